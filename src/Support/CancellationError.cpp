@@ -1,0 +1,10 @@
+#include "Support/CancellationError.h"
+
+namespace vantro {
+
+const char* CancellationError::what() const noexcept
+{
+    return "operation cancelled";
+}
+
+} // namespace vantro
