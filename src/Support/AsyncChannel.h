@@ -35,8 +35,7 @@ namespace vantro {
 //     if (channel->offer(std::move(frame)) != AsyncChannel<Frame>::OfferResult::accepted) ...
 //     // consumer, a coroutine on the main thread
 //     while (auto frame = co_await channel->next(token)) ...
-template <typename T>
-class AsyncChannel {
+template <typename T> class AsyncChannel {
 public:
     enum class OfferResult {
         accepted, // queued for the consumer

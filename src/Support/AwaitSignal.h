@@ -24,20 +24,19 @@ namespace detail {
 
 // Qt gives signals that only the class itself may emit a trailing argument of the private,
 // empty type `QPrivateSignal`; it is no value of the signal.
-template <typename... Args>
-constexpr std::size_t signalValueCount()
+template <typename... Args> constexpr std::size_t signalValueCount()
 {
     if constexpr (sizeof...(Args) == 0) {
         return 0;
     } else {
         using Last = std::tuple_element_t<sizeof...(Args) - 1, std::tuple<Args...>>;
-        constexpr bool privateTag = std::is_class_v<std::decay_t<Last>> && std::is_empty_v<std::decay_t<Last>>;
+        constexpr bool privateTag
+            = std::is_class_v<std::decay_t<Last>> && std::is_empty_v<std::decay_t<Last>>;
         return sizeof...(Args) - (privateTag ? 1 : 0);
     }
 }
 
-template <typename Indices, typename... Args>
-struct SignalValueTuple;
+template <typename Indices, typename... Args> struct SignalValueTuple;
 
 template <std::size_t... Indices, typename... Args>
 struct SignalValueTuple<std::index_sequence<Indices...>, Args...> {
@@ -45,30 +44,25 @@ struct SignalValueTuple<std::index_sequence<Indices...>, Args...> {
 };
 
 // No value: void; one: that value; more: a tuple.
-template <typename Tuple>
-struct SignalResult {
+template <typename Tuple> struct SignalResult {
     using type = Tuple;
 };
 
-template <>
-struct SignalResult<std::tuple<>> {
+template <> struct SignalResult<std::tuple<>> {
     using type = void;
 };
 
-template <typename Value>
-struct SignalResult<std::tuple<Value>> {
+template <typename Value> struct SignalResult<std::tuple<Value>> {
     using type = Value;
 };
 
-template <typename... Args>
-struct SignalValue {
+template <typename... Args> struct SignalValue {
     static constexpr std::size_t count = signalValueCount<Args...>();
     using Tuple = typename SignalValueTuple<std::make_index_sequence<count>, Args...>::type;
     using type = typename SignalResult<Tuple>::type;
 };
 
-template <typename Class, typename... Args>
-class SignalWait {
+template <typename Class, typename... Args> class SignalWait {
 public:
     using Tuple = typename SignalValue<Args...>::Tuple;
     using Signal = void (Class::*)(Args...);
@@ -127,30 +121,29 @@ private:
 
     void connect()
     {
-        // Connections without a context object are direct: the emitter's thread records the first emission and queues the
-        // resume, so the waiter never runs inside the emitter.
+        // Connections without a context object are direct: the emitter's thread records the first emission
+        // and queues the resume, so the waiter never runs inside the emitter.
         const auto state = m_state;
-        state->emitted = QObject::connect(
-            m_sender.data(), m_signal, [state](const auto&... arguments) {
-                if (state->ended.exchange(true))
-                    return;
-                state->values.emplace(firstValues(std::forward_as_tuple(arguments...)));
-                Suspension::resumeLater(state->suspension);
-            });
-        state->destroyed = QObject::connect(
-            m_sender.data(), &QObject::destroyed, [state] {
-                if (state->ended.exchange(true))
-                    return;
-                Suspension::resumeLater(state->suspension);
-            });
+        state->emitted = QObject::connect(m_sender.data(), m_signal, [state](const auto&... arguments) {
+            if (state->ended.exchange(true))
+                return;
+            state->values.emplace(firstValues(std::forward_as_tuple(arguments...)));
+            Suspension::resumeLater(state->suspension);
+        });
+        state->destroyed = QObject::connect(m_sender.data(), &QObject::destroyed, [state] {
+            if (state->ended.exchange(true))
+                return;
+            Suspension::resumeLater(state->suspension);
+        });
     }
 
-    template <typename Arguments>
-    static Tuple firstValues(const Arguments& arguments)
+    template <typename Arguments> static Tuple firstValues(const Arguments& arguments)
     {
-        return [&]<std::size_t... Indices>(std::index_sequence<Indices...>) {
+        return [&]<std::size_t... Indices>(std::index_sequence<Indices...>)
+        {
             return Tuple(std::get<Indices>(arguments)...);
-        }(std::make_index_sequence<std::tuple_size_v<Tuple>>());
+        }
+        (std::make_index_sequence<std::tuple_size_v<Tuple>>());
     }
 
     std::shared_ptr<State> m_state;
@@ -170,9 +163,9 @@ private:
 //
 //     const bool connected = co_await awaitSignal(socket, &Socket::stateChanged, token);
 template <typename Object, typename Class, typename... Args>
-    requires std::derived_from<Object, Class> && std::derived_from<Class, QObject>
-QCoro::Task<typename detail::SignalValue<Args...>::type> awaitSignal(Object* sender, void (Class::*signal)(Args...),
-                                                                    std::stop_token token = {})
+requires std::derived_from<Object, Class> && std::derived_from<Class, QObject>
+    QCoro::Task<typename detail::SignalValue<Args...>::type> awaitSignal(
+        Object* sender, void (Class::*signal)(Args...), std::stop_token token = {})
 {
     auto values = co_await detail::SignalWait<Class, Args...>(sender, signal, std::move(token));
     using Result = typename detail::SignalValue<Args...>::type;

@@ -27,8 +27,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Clock::Alarm> FakeTimeline::schedule(const std::shared_ptr<FakeTimeline>& self,
-                                                     Clock::Instant deadline, std::function<void()> fire)
+std::unique_ptr<Clock::Alarm> FakeTimeline::schedule(
+    const std::shared_ptr<FakeTimeline>& self, Clock::Instant deadline, std::function<void()> fire)
 {
     const auto key = std::pair(deadline, m_nextSequence++);
     m_alarms.emplace(key, std::move(fire));

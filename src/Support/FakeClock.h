@@ -20,8 +20,8 @@ class FakeTimeline {
 public:
     Clock::Instant now() const { return Clock::Instant(Clock::Duration(m_now.load())); }
 
-    std::unique_ptr<Clock::Alarm> schedule(const std::shared_ptr<FakeTimeline>& self, Clock::Instant deadline,
-                                           std::function<void()> fire);
+    std::unique_ptr<Clock::Alarm> schedule(
+        const std::shared_ptr<FakeTimeline>& self, Clock::Instant deadline, std::function<void()> fire);
     void cancel(std::pair<Clock::Instant, std::uint64_t> key) { m_alarms.erase(key); }
     void advance(const std::shared_ptr<FakeTimeline>& self, Clock::Duration by);
 
@@ -46,8 +46,7 @@ private:
 // everything due has happened, without running the event loop.
 //
 // Starts at the reading 0. now() is safe from any thread; the rest is main thread only.
-template <typename Interface>
-class FakeClock final : public Interface {
+template <typename Interface> class FakeClock final : public Interface {
 public:
     explicit FakeClock(Clock::Instant start = Clock::Instant())
     {

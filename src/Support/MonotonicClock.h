@@ -6,7 +6,6 @@ namespace vantro {
 
 // Elapsed time that stops while the computer is suspended (CLOCK_MONOTONIC). Production:
 // SystemMonotonicClock; tests: FakeMonotonicClock.
-class MonotonicClock : public Clock {
-};
+class MonotonicClock : public Clock { };
 
 } // namespace vantro

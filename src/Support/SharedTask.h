@@ -22,8 +22,7 @@ namespace vantro {
 // a caller's cancellation is never passed on to shared work.
 //
 // Typically a member of the object whose work it shares; main thread only.
-template <typename T = void>
-class SharedTask {
+template <typename T = void> class SharedTask {
 public:
     using Work = std::function<QCoro::Task<T>(std::stop_token)>;
 

@@ -10,9 +10,9 @@
 namespace vantro {
 
 // Suspends the calling coroutine until `clock` has advanced by `duration` (a duration of zero
-// or less returns at once). Throws CancellationError when `token` stops first: the sleeper
-// resumes at the next turn of the event loop and its alarm is disarmed, so it never fires
-// later. Main thread only; `clock` must outlive the sleep.
+// or less does not suspend). Throws CancellationError when `token` stops first, or has
+// stopped already: the sleeper resumes at the next turn of the event loop and its alarm is
+// disarmed, so it never fires later. Main thread only; `clock` must outlive the sleep.
 //
 //     co_await sleepFor(750ms, token, continuousClock);
 QCoro::Task<> sleepFor(Clock::Duration duration, std::stop_token token, Clock& clock);

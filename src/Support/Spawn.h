@@ -14,11 +14,9 @@ namespace vantro {
 
 namespace detail {
 
-template <typename Result>
-struct SpawnedValue;
+template <typename Result> struct SpawnedValue;
 
-template <typename T>
-struct SpawnedValue<QCoro::Task<T>> {
+template <typename T> struct SpawnedValue<QCoro::Task<T>> {
     using type = T;
 };
 
@@ -49,7 +47,7 @@ QCoro::Task<> runSpawned(std::shared_ptr<TaskState<T>> state, Function function)
 // lambda's captures stay valid throughout. Every exception the coroutine throws is kept for
 // result(); none escapes into the event loop.
 template <typename Function>
-    requires std::invocable<Function&, std::stop_token>
+requires std::invocable<Function&, std::stop_token>
 auto spawn(Function function)
 {
     using T = typename detail::SpawnedValue<std::invoke_result_t<Function&, std::stop_token>>::type;

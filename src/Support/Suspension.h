@@ -57,8 +57,8 @@ using StopRegistration = std::stop_callback<ResumeLaterOnStop>;
 
 // Registers the stop callback (on the heap, so awaiters stay movable: the compiler may move an
 // awaiter before it suspends).
-inline std::unique_ptr<StopRegistration> resumeLaterOnStop(const std::stop_token& token,
-                                                           std::shared_ptr<Suspension> suspension)
+inline std::unique_ptr<StopRegistration> resumeLaterOnStop(
+    const std::stop_token& token, std::shared_ptr<Suspension> suspension)
 {
     return std::make_unique<StopRegistration>(token, ResumeLaterOnStop { std::move(suspension) });
 }

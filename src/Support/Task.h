@@ -18,8 +18,7 @@
 
 namespace vantro {
 
-template <typename T>
-class Task;
+template <typename T> class Task;
 
 // Throws CancellationError when `token` has been asked to stop. Code that may have been
 // cancelled calls it after an await that does not check the token itself.
@@ -33,8 +32,7 @@ namespace detail {
 
 // The state one spawned coroutine shares with every handle and every waiter: its stop source
 // and, once it has finished, its value or its exception. Main thread only (cancel() excepted).
-template <typename T>
-class TaskState {
+template <typename T> class TaskState {
 public:
     using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
@@ -111,8 +109,10 @@ private:
 };
 
 struct TaskAccess {
-    template <typename T>
-    static Task<T> make(std::shared_ptr<TaskState<T>> state) { return Task<T>(std::move(state)); }
+    template <typename T> static Task<T> make(std::shared_ptr<TaskState<T>> state)
+    {
+        return Task<T>(std::move(state));
+    }
 };
 
 template <typename T>
@@ -126,6 +126,21 @@ QCoro::Task<T> awaitTaskState(std::shared_ptr<TaskState<T>> state, std::stop_tok
 
 } // namespace detail
 
+// The asynchronous toolkit, in brief:
+//   Support/Spawn.h        spawn(): start a coroutine with its own stop source, get a Task
+//   Support/Task.h         Task<T>: cancel(), result() for any number of waiters
+//   Support/SharedTask.h   single-flight work that callers join
+//   Support/AsyncChannel.h bounded stream from any thread to a coroutine on the main thread
+//   Support/Sleep.h        sleepFor()/sleepUntil() on an injected Clock (fakes: FakeClock.h)
+//   Support/AwaitSignal.h  wait for a Qt signal with a stop token
+//
+// Rules shared by every toolkit await that takes a std::stop_token:
+//   - it runs on the main thread, and it resumes there;
+//   - a stop request never resumes anything inside request_stop(): the waiter is resumed at
+//     the next turn of the event loop;
+//   - if its token has been stopped by the time it resumes, it throws CancellationError, even
+//     when what it waited for has happened too (a cancelled caller needs no result).
+//
 // Handle to a coroutine started by spawn() (Support/Spawn.h).
 //
 // A QCoro::Task can be awaited once only and cannot be cancelled from outside; a Task handle
@@ -154,12 +169,13 @@ QCoro::Task<T> awaitTaskState(std::shared_ptr<TaskState<T>> state, std::stop_tok
 // `this`: a cancelled coroutine resumes after the owner's destructor has returned, so even a
 // catch block must not touch the owner without checking `self`.
 //
-// Main thread only, except cancel(), which may be called from any thread.
-template <typename T = void>
-class Task {
+// Main thread only, except cancel(), which may be called from any thread as long as every
+// std::stop_callback on the coroutine's token is safe there (the toolkit's are: they only
+// queue a resume; one that calls QNetworkReply::abort() is not).
+template <typename T = void> class Task {
     static_assert(!std::is_reference_v<T>, "a task hands out copies of its value, not references");
     static_assert(std::is_void_v<T> || std::copy_constructible<T>,
-                  "every waiter gets its own copy of the value, so it must be copyable");
+        "every waiter gets its own copy of the value, so it must be copyable");
 
 public:
     using value_type = T;
@@ -183,7 +199,10 @@ public:
     bool isCancellationRequested() const { return m_state && m_state->stopSource.stop_requested(); }
 
     // The token the coroutine was given.
-    std::stop_token stopToken() const { return m_state ? m_state->stopSource.get_token() : std::stop_token(); }
+    std::stop_token stopToken() const
+    {
+        return m_state ? m_state->stopSource.get_token() : std::stop_token();
+    }
 
     // Waits for the coroutine to finish and returns (a copy of) its value, or rethrows its
     // exception. When `waiterToken` stops first, only this wait ends, with CancellationError;

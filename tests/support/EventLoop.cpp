@@ -19,7 +19,8 @@ void deliverDeferredDeletes()
 
 } // namespace
 
-bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound, std::source_location location)
+bool runUntil(
+    const std::function<bool()>& condition, std::chrono::milliseconds bound, std::source_location location)
 {
     const QDeadlineTimer deadline(bound, Qt::PreciseTimer);
     // Wakes the blocking processEvents() below when the bound passes with nothing else to do.

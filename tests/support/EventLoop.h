@@ -28,7 +28,7 @@ public:
 // Runs the event loop until `condition()` holds (checked first, then after every batch of
 // events), at most `bound`. On timeout, records a test failure at the caller and returns false.
 bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = defaultBound,
-              std::source_location location = std::source_location::current());
+    std::source_location location = std::source_location::current());
 
 // One turn of the event loop: delivers the events posted so far and the timers already due,
 // without waiting for more. (Objects whose deleteLater() was called are deleted too.)
@@ -40,8 +40,7 @@ void runFor(std::chrono::milliseconds duration);
 
 namespace detail {
 
-template <typename T>
-using Collected = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+template <typename T> using Collected = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
 template <typename T>
 QCoro::Task<> collect(QCoro::Task<T>& task, std::optional<Collected<T>>& value, std::exception_ptr& error)
@@ -59,8 +58,7 @@ QCoro::Task<> collect(QCoro::Task<T>& task, std::optional<Collected<T>>& value, 
 }
 
 // `task` has finished: its value, or its exception rethrown.
-template <typename T>
-T outcomeOf(QCoro::Task<T>& task)
+template <typename T> T outcomeOf(QCoro::Task<T>& task)
 {
     std::optional<Collected<T>> value;
     std::exception_ptr error;
@@ -80,7 +78,7 @@ T outcomeOf(QCoro::Task<T>& task)
 //     EXPECT_THROW(runUntilFinished(handle), CancellationError);
 template <typename T>
 T runUntilFinished(QCoro::Task<T> task, std::chrono::milliseconds bound = defaultBound,
-                   std::source_location location = std::source_location::current())
+    std::source_location location = std::source_location::current())
 {
     if (!runUntil([&] { return task.isReady(); }, bound, location))
         throw TimedOut("the task did not finish in time");
@@ -89,7 +87,7 @@ T runUntilFinished(QCoro::Task<T> task, std::chrono::milliseconds bound = defaul
 
 template <typename T>
 T runUntilFinished(const Task<T>& task, std::chrono::milliseconds bound = defaultBound,
-                   std::source_location location = std::source_location::current())
+    std::source_location location = std::source_location::current())
 {
     if (!runUntil([&] { return task.isFinished(); }, bound, location))
         throw TimedOut("the task did not finish in time");

@@ -75,7 +75,8 @@ TEST(AsyncChannelTest, TheSeventeenthOfferIsDroppedWhenSixteenWait)
             answers.push_back(channel->offer(i));
     });
     producer.join();
-    EXPECT_EQ(std::vector<Offer>(answers.begin(), answers.end() - 1), std::vector<Offer>(16, Offer::accepted));
+    EXPECT_EQ(
+        std::vector<Offer>(answers.begin(), answers.end() - 1), std::vector<Offer>(16, Offer::accepted));
     EXPECT_EQ(answers.back(), Offer::dropped);
     EXPECT_EQ(channel->size(), 16u);
 

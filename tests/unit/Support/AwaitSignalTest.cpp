@@ -86,7 +86,6 @@ TEST(AwaitSignalTest, TheSendersDestructionEndsTheWait)
     auto wait = awaitSignal(emitter.get(), &Emitter::one);
     emitter.reset();
     EXPECT_THROW(runUntilFinished(std::move(wait)), CancellationError);
-
 }
 
 TEST(AwaitSignalTest, AnEmissionFromAnotherThreadResumesOnTheMainThread)

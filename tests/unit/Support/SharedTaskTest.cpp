@@ -1,5 +1,5 @@
-#include "Support/CancellationError.h"
 #include "Support/SharedTask.h"
+#include "Support/CancellationError.h"
 
 #include "support/EventLoop.h"
 #include "support/Gate.h"

@@ -1,6 +1,6 @@
+#include "Support/Sleep.h"
 #include "Support/CancellationError.h"
 #include "Support/FakeClock.h"
-#include "Support/Sleep.h"
 #include "Support/Spawn.h"
 
 #include "support/EventLoop.h"
@@ -19,8 +19,7 @@ using test::runOneTurn;
 using test::runUntilFinished;
 
 // Both fake clocks share one implementation; each is checked through its own interface.
-template <typename FakeClockType>
-class FakeClockSleepTest : public ::testing::Test {
+template <typename FakeClockType> class FakeClockSleepTest : public ::testing::Test {
 protected:
     struct Wake {
         std::string sleeper;

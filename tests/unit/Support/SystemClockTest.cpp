@@ -46,8 +46,7 @@ private:
     Clock& m_inner;
 };
 
-template <typename SystemClock>
-class SystemClockSleepTest : public ::testing::Test {
+template <typename SystemClock> class SystemClockSleepTest : public ::testing::Test {
 protected:
     CountingClock clock { SystemClock::shared() };
 };

@@ -1,8 +1,8 @@
+#include "Support/Task.h"
 #include "Support/CancellationError.h"
 #include "Support/FakeClock.h"
 #include "Support/Sleep.h"
 #include "Support/Spawn.h"
-#include "Support/Task.h"
 
 #include "support/EventLoop.h"
 #include "support/Gate.h"

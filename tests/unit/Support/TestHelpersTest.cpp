@@ -96,8 +96,7 @@ TEST(GateLifetimeTest, DestroyingTheGateEndsItsWaitersWithCancellation)
 }
 
 // Runs `body` with failures captured instead of reported, and answers what failed.
-template <typename Body>
-std::vector<std::string> capturedFailures(Body body)
+template <typename Body> std::vector<std::string> capturedFailures(Body body)
 {
     ::testing::TestPartResultArray results;
     {
@@ -154,7 +153,8 @@ TEST(EventLoopTest, RunOneTurnDeliversWhatWasPostedBeforeIt)
         qApp,
         [&] {
             order.push_back(1);
-            QMetaObject::invokeMethod(qApp, [&] { order.push_back(2); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [&] { order.push_back(2); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
     runOneTurn();
