@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Streaming/RealtimeFallbackReason.h"
+#include "Streaming/RealtimeFinalResultMode.h"
+
+#include <QString>
+#include <optional>
+
+namespace vantro {
+
+// The outcome of DictationStreamingServing::finishResult().
+struct DictationStreamingResult {
+    QString text;
+    std::optional<RealtimeFinalResultMode> mode;
+    std::optional<RealtimeFallbackReason> fallbackReason;
+
+    friend bool operator==(const DictationStreamingResult&, const DictationStreamingResult&) = default;
+};
+
+} // namespace vantro
