@@ -19,20 +19,32 @@ QByteArray utf8(const QString& text);
 QByteArray utf8(QStringView text);
 QByteArray utf8(QLatin1StringView text);
 QByteArray utf8(std::string_view text);
-inline QByteArray utf8(const char* text) { return utf8(std::string_view(text)); }
-inline QByteArray utf8(LogLiteral text) { return utf8(text.view()); }
+inline QByteArray utf8(const char* text)
+{
+    return utf8(std::string_view(text));
+}
+inline QByteArray utf8(LogLiteral text)
+{
+    return utf8(text.view());
+}
 
 template <typename T>
-concept CharacterType = std::same_as<std::remove_cv_t<T>, char> || std::same_as<std::remove_cv_t<T>, signed char>
-    || std::same_as<std::remove_cv_t<T>, unsigned char> || std::same_as<std::remove_cv_t<T>, wchar_t>
-    || std::same_as<std::remove_cv_t<T>, char8_t> || std::same_as<std::remove_cv_t<T>, char16_t>
-    || std::same_as<std::remove_cv_t<T>, char32_t>;
+concept CharacterType = std::same_as < std::remove_cv_t<T>,
+char >
+    || std::same_as<std::remove_cv_t<T>,
+        signed char> || std::same_as<std::remove_cv_t<T>, unsigned char> || std::same_as<std::remove_cv_t<T>, wchar_t> || std::same_as<std::remove_cv_t<T>, char8_t> || std::same_as<std::remove_cv_t<T>, char16_t> || std::same_as<std::remove_cv_t<T>, char32_t>;
 
 template <typename E>
-concept HasLogText = requires(E value) { utf8(logText(value)); };
+concept HasLogText = requires(E value)
+{
+    utf8(logText(value));
+};
 
 template <typename E>
-concept HasRawValue = requires(E value) { utf8(rawValue(value)); };
+concept HasRawValue = requires(E value)
+{
+    utf8(rawValue(value));
+};
 
 } // namespace LogFieldDetail
 
@@ -41,7 +53,7 @@ concept HasRawValue = requires(E value) { utf8(rawValue(value)); };
 // (`rawValue(value)`).
 template <typename E>
 concept LogEnumeration
-    = std::is_enum_v<E> && (LogFieldDetail::HasLogText<E> || LogFieldDetail::HasRawValue<E>);
+    = std::is_enum_v<E> &&(LogFieldDetail::HasLogText<E> || LogFieldDetail::HasRawValue<E>);
 
 // A number that may appear in a log line. Characters are not numbers here.
 template <typename I>
@@ -58,8 +70,7 @@ public:
     {
     }
 
-    template <LogEnumeration E>
-    LogField(E value) // NOLINT(google-explicit-constructor)
+    template <LogEnumeration E> LogField(E value) // NOLINT(google-explicit-constructor)
     {
         if constexpr (LogFieldDetail::HasLogText<E>)
             m_text = LogFieldDetail::utf8(logText(value));
@@ -67,8 +78,7 @@ public:
             m_text = LogFieldDetail::utf8(rawValue(value));
     }
 
-    template <LogNumber I>
-    LogField(I value) // NOLINT(google-explicit-constructor)
+    template <LogNumber I> LogField(I value) // NOLINT(google-explicit-constructor)
     {
         if constexpr (std::same_as<I, bool>)
             m_text = value ? QByteArrayLiteral("true") : QByteArrayLiteral("false");

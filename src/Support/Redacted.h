@@ -18,8 +18,7 @@ QString redactedDescription(LogLiteral typeName);
 // error, a debugger print or a test failure message by accident: every way of printing it
 // gives "(redacted)". The value itself is reached only through reveal(), which makes each
 // use visible in the code.
-template <typename T>
-class Redacted {
+template <typename T> class Redacted {
 public:
     Redacted() = default;
     explicit Redacted(T value)

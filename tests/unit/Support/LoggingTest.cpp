@@ -51,7 +51,10 @@ const char* logText(SampleDictionaryStage stage)
     }
     return "";
 }
-[[maybe_unused]] const char* rawValue(SampleDictionaryStage) { return "raw-value-must-not-be-used"; }
+[[maybe_unused]] const char* rawValue(SampleDictionaryStage)
+{
+    return "raw-value-must-not-be-used";
+}
 
 enum class SampleDictionaryCategory { partialRowsSkipped, validationFailed, unsupportedSchema };
 
@@ -93,7 +96,7 @@ std::vector<CapturedMessage>& capturedMessages()
 
 void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    capturedMessages().push_back({type, context.category ? context.category : "", text});
+    capturedMessages().push_back({ type, context.category ? context.category : "", text });
 }
 
 class LogLineTest : public ::testing::Test {
@@ -114,12 +117,13 @@ private:
 TEST_F(LogLineTest, InsertionEventIsOneContentFreeLineAtTheDefaultLevel)
 {
     const auto event = SampleInsertionEvent::pasteboardWriteFailed;
-    writeLogLine(textInsertionLog(), LogLevel::notice, {{"stage", stageOf(event)}, {"event", event}});
+    writeLogLine(textInsertionLog(), LogLevel::notice, { { "stage", stageOf(event) }, { "event", event } });
 
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].type, QtInfoMsg);
     EXPECT_EQ(messages()[0].category, "com.halvorane.Vantro.text-insertion");
-    EXPECT_EQ(messages()[0].text, QStringLiteral("stage=clipboard_transaction event=pasteboard_write_failed"));
+    EXPECT_EQ(
+        messages()[0].text, QStringLiteral("stage=clipboard_transaction event=pasteboard_write_failed"));
 }
 
 TEST_F(LogLineTest, DictionaryEventsRenderNumbersAndAbsentNumbers)
@@ -132,16 +136,17 @@ TEST_F(LogLineTest, DictionaryEventsRenderNumbersAndAbsentNumbers)
         QString expected;
     };
     const std::vector<Case> cases = {
-        {SampleDictionaryStage::load, SampleDictionaryCategory::partialRowsSkipped, 2, 1,
-            QStringLiteral("stage=load category=partialRowsSkipped skipped=2 schema=1")},
-        {SampleDictionaryStage::save, SampleDictionaryCategory::validationFailed, std::nullopt, std::nullopt,
-            QStringLiteral("stage=save category=validationFailed skipped=none schema=none")},
-        {SampleDictionaryStage::openFile, SampleDictionaryCategory::unsupportedSchema, std::nullopt, -3,
-            QStringLiteral("stage=openFile category=unsupportedSchema skipped=none schema=-3")},
+        { SampleDictionaryStage::load, SampleDictionaryCategory::partialRowsSkipped, 2, 1,
+            QStringLiteral("stage=load category=partialRowsSkipped skipped=2 schema=1") },
+        { SampleDictionaryStage::save, SampleDictionaryCategory::validationFailed, std::nullopt, std::nullopt,
+            QStringLiteral("stage=save category=validationFailed skipped=none schema=none") },
+        { SampleDictionaryStage::openFile, SampleDictionaryCategory::unsupportedSchema, std::nullopt, -3,
+            QStringLiteral("stage=openFile category=unsupportedSchema skipped=none schema=-3") },
     };
     for (const Case& c : cases) {
         writeLogLine(dictionaryLog(), LogLevel::error,
-            {{"stage", c.stage}, {"category", c.category}, {"skipped", c.skipped}, {"schema", c.schema}});
+            { { "stage", c.stage }, { "category", c.category }, { "skipped", c.skipped },
+                { "schema", c.schema } });
     }
 
     ASSERT_EQ(messages().size(), cases.size());
@@ -155,7 +160,8 @@ TEST_F(LogLineTest, DictionaryEventsRenderNumbersAndAbsentNumbers)
 
 TEST_F(LogLineTest, FormattingKeepsOrderAndWritesFlagsAndLiterals)
 {
-    EXPECT_EQ(formatLogLine({{"b", 1}, {"a", true}, {"c", LogLiteral("word")}, {"d", std::uint16_t {65535}}}),
+    EXPECT_EQ(formatLogLine({ { "b", 1 }, { "a", true }, { "c", LogLiteral("word") },
+                  { "d", std::uint16_t { 65535 } } }),
         QByteArray("b=1 a=true c=word d=65535"));
     EXPECT_EQ(formatLogLine({}), QByteArray());
 }
@@ -165,8 +171,8 @@ TEST_F(LogLineTest, DisabledLevelWritesNothing)
     static LogCategory category("com.halvorane.test", "quiet");
     category.qtCategory().setEnabled(QtInfoMsg, false);
 
-    writeLogLine(category, LogLevel::notice, {{"event", SampleInsertionEvent::pasteAccepted}});
-    writeLogLine(category, LogLevel::error, {{"event", SampleInsertionEvent::pasteAccepted}});
+    writeLogLine(category, LogLevel::notice, { { "event", SampleInsertionEvent::pasteAccepted } });
+    writeLogLine(category, LogLevel::error, { { "event", SampleInsertionEvent::pasteAccepted } });
 
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].type, QtWarningMsg);
