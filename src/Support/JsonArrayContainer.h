@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Support/JsonDecoder.h"
+
+#include <QJsonArray>
+
+#include <type_traits>
+#include <vector>
+
+namespace vantro {
+
+// The array view of one JSON array, read front to back. Each element's reader carries the
+// element's index in its coding path.
+class JsonArrayContainer {
+public:
+    JsonArrayContainer(
+        QJsonArray array, JsonCodingPath codingPath, std::shared_ptr<const JsonDecodingOptions> options);
+
+    const JsonCodingPath& codingPath() const { return m_codingPath; }
+    qsizetype count() const { return m_array.size(); }
+    qsizetype currentIndex() const { return m_currentIndex; }
+    bool isAtEnd() const { return m_currentIndex >= m_array.size(); }
+
+    // A reader at the next element (value not found when the array is exhausted).
+    JsonDecoder nextDecoder();
+
+    // Reads every remaining element in order with `read(const JsonDecoder&)`; the first
+    // failing element fails the whole read.
+    template <typename Read>
+    auto decodeAll(Read&& read) -> std::vector<std::invoke_result_t<Read, const JsonDecoder&>>
+    {
+        std::vector<std::invoke_result_t<Read, const JsonDecoder&>> elements;
+        elements.reserve(static_cast<std::size_t>(count() - currentIndex()));
+        while (!isAtEnd())
+            elements.push_back(read(nextDecoder()));
+        return elements;
+    }
+
+private:
+    QJsonArray m_array;
+    JsonCodingPath m_codingPath;
+    std::shared_ptr<const JsonDecodingOptions> m_options;
+    qsizetype m_currentIndex = 0;
+};
+
+} // namespace vantro

@@ -1,0 +1,10 @@
+#include "Support/JsonEncodingError.h"
+
+namespace vantro {
+
+JsonEncodingError::JsonEncodingError(const QString& description)
+    : std::runtime_error(description.toStdString())
+{
+}
+
+} // namespace vantro

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+
+namespace vantro {
+
+// The canonical JSON writer. Object keys are sorted by UTF-16 code units; strings are
+// written as UTF-8 with only what JSON requires escaped (the quote, the backslash, control
+// characters as \b \f \n \r \t or \u00XX) plus, where the format asks for it, "/" as "\/".
+// A lone surrogate, which has no UTF-8 form, is written as a \uXXXX escape so that nothing
+// is lost. Integers are written exactly; other numbers in their shortest round-trip form.
+//
+// Absent optional fields are omitted by leaving them out of the QJsonObject; the writer
+// writes every member it is given, null included.
+class JsonWriter {
+public:
+    struct Options {
+        bool escapeSlashes = false;
+        // Two-space indentation, one member or element per line, " : " after each key.
+        bool prettyPrinted = false;
+    };
+
+    // Throws JsonEncodingError for a number that is not finite.
+    static QByteArray write(const QJsonValue& value, Options options);
+};
+
+} // namespace vantro

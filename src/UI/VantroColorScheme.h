@@ -1,0 +1,8 @@
+#pragma once
+
+namespace vantro {
+
+// The desktop's light or dark appearance, as the views resolve adaptive colours for it.
+enum class VantroColorScheme { light, dark };
+
+} // namespace vantro

@@ -1,0 +1,91 @@
+#include "UI/VantroFontRegistry.h"
+
+#include "UI/VantroTheme.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+
+namespace vantro {
+
+namespace {
+
+    const QStringList faceStyles = { QStringLiteral("Regular"), QStringLiteral("Medium"), QStringLiteral("Bold") };
+
+    class QtFontDatabase final : public VantroFontRegistry::FontDatabase {
+    public:
+        bool hasFace(const QString& style) const override
+        {
+            return QFontDatabase::styles(VantroTheme::fontFamily()).contains(style);
+        }
+        bool addApplicationFont(const QString& path) override
+        {
+            return QFontDatabase::addApplicationFont(path) != -1;
+        }
+    };
+
+    bool allFacesAvailable(const VantroFontRegistry::FontDatabase& database)
+    {
+        return std::ranges::all_of(faceStyles, [&](const QString& style) { return database.hasFace(style); });
+    }
+
+    QString errorMessage(VantroFontRegistry::RegistrationError::Kind kind)
+    {
+        return kind == VantroFontRegistry::RegistrationError::Kind::resourceMissing
+            ? QStringLiteral("the interface font is missing from the resources")
+            : QStringLiteral("the interface font could not be registered");
+    }
+
+} // namespace
+
+VantroFontRegistry::RegistrationError::RegistrationError(Kind kind, std::optional<QString> detail)
+    : std::runtime_error(errorMessage(kind).toStdString())
+    , m_kind(kind)
+    , m_detail(std::move(detail))
+{
+}
+
+VantroFontRegistry::FontDatabase& VantroFontRegistry::systemFontDatabase()
+{
+    static QtFontDatabase database;
+    return database;
+}
+
+QStringList VantroFontRegistry::fontFileNames()
+{
+    QStringList names;
+    for (const QString& style : faceStyles)
+        names << QStringLiteral("NotoSansCJKsc-%1.otf").arg(style);
+    return names;
+}
+
+bool VantroFontRegistry::registerBundledFont(const QString& bundle)
+{
+    return registerBundledFont(bundle, systemFontDatabase());
+}
+
+bool VantroFontRegistry::registerBundledFont(const QString& bundle, FontDatabase& database)
+{
+    if (allFacesAvailable(database))
+        return true;
+
+    const QDir directory(bundle);
+    QStringList paths;
+    for (const QString& name : fontFileNames()) {
+        const QString path = directory.filePath(name);
+        if (!QFileInfo(path).isFile())
+            throw RegistrationError(RegistrationError::Kind::resourceMissing);
+        paths << path;
+    }
+
+    QStringList refused;
+    for (const QString& path : paths) {
+        if (!database.addApplicationFont(path))
+            refused << QFileInfo(path).fileName();
+    }
+    if (refused.isEmpty() || allFacesAvailable(database))
+        return true;
+    throw RegistrationError(RegistrationError::Kind::registrationFailed, refused.join(QStringLiteral(", ")));
+}
+
+} // namespace vantro

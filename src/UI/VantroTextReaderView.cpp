@@ -1,0 +1,158 @@
+#include "UI/VantroTextReaderView.h"
+
+#include "UI/VantroCompactPrimaryButton.h"
+#include "UI/VantroShadow.h"
+#include "UI/VantroSurfaceBackdrop.h"
+#include "UI/VantroTextLabel.h"
+#include "UI/VantroTheme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace vantro {
+
+namespace {
+
+    constexpr qreal cardRadius = 16;
+    constexpr qreal bodyRadius = 10;
+    constexpr int bodyInset = 15;
+    constexpr int blockSpacing = 12;
+
+    // The body's rounded canvas.
+    class BodyBackground final : public QWidget {
+    public:
+        using QWidget::QWidget;
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()), bodyRadius, bodyRadius);
+            painter.fillPath(shape, VantroAppearance::resolve(VantroTheme::Palette::canvas(), this));
+        }
+    };
+
+    // Drawn over the scrolling body and transparent to the mouse: covers what scrolls past the
+    // rounded corners with the card's colour and strokes the body's border.
+    class BodyOutline final : public QWidget {
+    public:
+        explicit BodyOutline(QWidget* parent)
+            : QWidget(parent)
+        {
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath outside;
+            outside.addRect(QRectF(rect()));
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()), bodyRadius, bodyRadius);
+            painter.fillPath(outside.subtracted(shape), VantroAppearance::resolve(VantroTheme::Palette::raised(), this));
+            painter.setPen(QPen(VantroAppearance::resolve(VantroTheme::Palette::border(), this), 1));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), bodyRadius - 0.5, bodyRadius - 0.5);
+        }
+    };
+
+} // namespace
+
+VantroTextReaderView::VantroTextReaderView(VantroTextDocument document, std::function<void()> close, QWidget* parent)
+    : VantroView(parent)
+    , m_document(std::move(document))
+    , m_onClose(std::move(close))
+{
+    setObjectName(QStringLiteral("text-reader.") + rawValue(m_document.kind));
+    setFixedSize(viewSize);
+    setAttribute(Qt::WA_TranslucentBackground);
+    applyVantroShadow(this, 0.16, 20, QPointF(0, 16));
+
+    m_title = new VantroTextLabel(m_document.title, VantroTheme::readerTitle(), VantroTheme::Palette::primaryText(), this);
+    m_title->setObjectName(QStringLiteral("title"));
+    m_title->setSingleLine(true);
+    m_title->setHeading(true);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_title->setGeometry(titleFrame);
+
+    auto* background = new BodyBackground(this);
+    background->setGeometry(bodyFrame);
+
+    m_body = new QScrollArea(this);
+    m_body->setObjectName(QStringLiteral("body"));
+    m_body->setGeometry(bodyFrame);
+    m_body->setFrameShape(QFrame::NoFrame);
+    m_body->setWidgetResizable(true);
+    m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_body->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_body->setAttribute(Qt::WA_TranslucentBackground);
+    m_body->viewport()->setAutoFillBackground(false);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("body.content"));
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(bodyInset, bodyInset, bodyInset, bodyInset);
+    column->setSpacing(blockSpacing);
+    for (qsizetype index = 0; index < m_document.blocks.size(); ++index) {
+        const VantroTextBlock& block = m_document.blocks[index];
+        const bool heading = block.kind == VantroTextBlock::Kind::heading;
+        auto* label = new VantroTextLabel(block.text, heading ? VantroTheme::readerHeading() : VantroTheme::readerBody(),
+            heading ? VantroTheme::Palette::primaryText() : VantroTheme::Palette::secondaryText(), content);
+        label->setObjectName(QStringLiteral("block.%1").arg(index));
+        label->setLineSpacing(heading ? 6 : 7);
+        label->setHeading(heading);
+        column->addWidget(label);
+        m_blocks << label;
+    }
+    column->addStretch(1);
+    m_body->setWidget(content);
+
+    auto* outline = new BodyOutline(this);
+    outline->setGeometry(bodyFrame);
+
+    m_close = new VantroCompactPrimaryButton(QString(), closeFrame.width(), closeFrame.height(), this);
+    m_close->setObjectName(QStringLiteral("text-reader.close"));
+    m_close->move(closeFrame.topLeft());
+    connect(m_close, &QAbstractButton::clicked, this, [this] {
+        if (m_onClose)
+            m_onClose();
+    });
+
+    applyTexts();
+    applyAppearance();
+}
+
+void VantroTextReaderView::applyTexts()
+{
+    // The caption follows the document's language, not the surrounding interface's.
+    m_close->setCaption(vantroText(m_document.language, QStringLiteral("关闭"), QStringLiteral("Close")));
+    setAccessibleName(m_document.title);
+}
+
+void VantroTextReaderView::applyAppearance()
+{
+    QColor handle = color(VantroTheme::Palette::secondaryText());
+    handle.setAlphaF(0.45);
+    m_body->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 10px; margin: 4px 2px 4px 0; }"
+        "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 28px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(QStringLiteral("rgba(%1, %2, %3, %4)").arg(handle.red()).arg(handle.green()).arg(handle.blue()).arg(handle.alpha())));
+}
+
+void VantroTextReaderView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    VantroSurfaceBackdrop::paint(painter, rect(), cardRadius, color(VantroTheme::Palette::raised()),
+        color(VantroTheme::Palette::border()));
+}
+
+} // namespace vantro

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "UI/VantroAppearance.h"
+#include "UI/VantroColor.h"
+#include "UI/VantroLanguage.h"
+#include "UI/VantroLanguageScope.h"
+
+#include <QWidget>
+
+namespace vantro {
+
+// Base of the application's views: reads the interface language of the nearest language scope
+// and the appearance it draws with, and calls applyTexts() / applyAppearance() again whenever
+// either may have changed (language switch, moved to another tree, desktop appearance change).
+class VantroView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit VantroView(QWidget* parent = nullptr)
+        : QWidget(parent)
+    {
+    }
+
+    VantroLanguage language() const { return VantroLanguageScope::languageOf(this); }
+    VantroColorScheme colorScheme() const { return VantroAppearance::colorSchemeOf(this); }
+    QColor color(const VantroColor& colour) const { return colour.resolve(colorScheme()); }
+    QString text(const QString& chinese, const QString& english) const
+    {
+        return vantroText(language(), chinese, english);
+    }
+
+protected:
+    // Chooses every language-dependent text again.
+    virtual void applyTexts() { }
+    // Re-resolves colours held outside paintEvent (child widgets' palettes).
+    virtual void applyAppearance() { }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
+            applyTexts();
+        if (event->type() == VantroAppearance::changeEventType() || event->type() == QEvent::ParentChange) {
+            applyAppearance();
+            update();
+        }
+        return QWidget::event(event);
+    }
+};
+
+} // namespace vantro

@@ -1,0 +1,61 @@
+#include "support/EventLoop.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace vantro::test {
+
+namespace {
+
+void deliverDeferredDeletes()
+{
+    // Outside exec(), deleteLater() is only honoured when asked for explicitly.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound, std::source_location location)
+{
+    const QDeadlineTimer deadline(bound, Qt::PreciseTimer);
+    // Wakes the blocking processEvents() below when the bound passes with nothing else to do.
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.setSingleShot(true);
+    wake.start(bound);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            ADD_FAILURE_AT(location.file_name(), static_cast<int>(location.line()))
+                << "condition not reached within " << bound.count() << " ms";
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        deliverDeferredDeletes();
+    }
+    return true;
+}
+
+void runOneTurn()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    deliverDeferredDeletes();
+}
+
+void runFor(std::chrono::milliseconds duration)
+{
+    const QDeadlineTimer deadline(duration, Qt::PreciseTimer);
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.setSingleShot(true);
+    wake.start(duration);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        deliverDeferredDeletes();
+    }
+}
+
+} // namespace vantro::test

@@ -1,0 +1,327 @@
+#include "Support/JsonReader.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace vantro {
+namespace {
+
+using Kind = JsonDecodingError::Kind;
+
+// A small schema exercising every kind of field the strict reader offers.
+struct Item {
+    QString name;
+    qint64 count = 0;
+    bool operator==(const Item&) const = default;
+};
+
+struct Sample {
+    QString id;
+    qint64 amount = 0;
+    bool flag = false;
+    std::optional<QString> note;
+    std::optional<qint64> retry;
+    Item inner;
+    std::vector<Item> items;
+    qsizetype kind = -1;
+    QDateTime at;
+};
+
+Item decodeItem(const JsonDecoder& decoder)
+{
+    const JsonKeyedContainer container = decoder.keyedContainer();
+    Item item;
+    item.name = container.decodeString(QStringLiteral("name"));
+    item.count = container.decodeInteger(QStringLiteral("count"));
+    container.rejectUndeclaredKeys({ u"name", u"count" });
+    return item;
+}
+
+Sample decodeSample(const JsonDecoder& decoder)
+{
+    static constexpr QStringView kinds[] = { u"accepted", u"pending" };
+    const JsonKeyedContainer container = decoder.keyedContainer();
+    Sample sample;
+    sample.id = container.decodeString(QStringLiteral("id"));
+    sample.amount = container.decodeInteger(QStringLiteral("amount"));
+    sample.flag = container.decodeBool(QStringLiteral("flag"));
+    sample.note = container.decodeStringIfPresent(QStringLiteral("note"));
+    sample.retry = container.decodeIntegerIfPresent(QStringLiteral("retry"));
+    sample.inner = container.decode(QStringLiteral("inner"), decodeItem);
+    sample.items = container.decode(QStringLiteral("items"),
+        [](const JsonDecoder& value) { return value.arrayContainer().decodeAll(decodeItem); });
+    sample.kind = container.decode(
+        QStringLiteral("kind"), [](const JsonDecoder& value) { return value.decodeOneOf(kinds); });
+    container.decode(QStringLiteral("version"), [](const JsonDecoder& value) { value.decodeConstant(300); });
+    sample.at = container.decodeDate(QStringLiteral("at"));
+    container.rejectUndeclaredKeys(
+        { u"id", u"amount", u"flag", u"note", u"retry", u"inner", u"items", u"kind", u"version", u"at" });
+    return sample;
+}
+
+// A valid body with `replacement` spliced in place of the text "%1" of the template.
+QByteArray body(const char* replacement)
+{
+    return QStringLiteral(R"({"id":"a-1","amount":%1,"flag":true,"note":"n","inner":{"name":"x","count":1},)"
+                          R"("items":[{"name":"p","count":1},{"name":"q","count":2},{"name":"r","count":3}],)"
+                          R"("kind":"accepted","version":300,"at":"2026-03-01T08:30:00Z"})")
+        .arg(QString::fromUtf8(replacement))
+        .toUtf8();
+}
+
+QByteArray valid(const char* amount = "42")
+{
+    return body(amount);
+}
+
+// Replaces the first occurrence of `from` in a valid body.
+QByteArray edited(const char* from, const char* to)
+{
+    QByteArray text = valid();
+    const qsizetype at = text.indexOf(from);
+    EXPECT_GE(at, 0) << from;
+    return text.replace(at, qstrlen(from), to);
+}
+
+Sample read(const QByteArray& text)
+{
+    return decodeSample(JsonReader::read(text, 1 << 20));
+}
+
+struct FailureCase {
+    const char* name;
+    QByteArray text;
+    Kind kind;
+    QString path;
+};
+
+void PrintTo(const FailureCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class JsonReaderFailureTest : public testing::TestWithParam<FailureCase> { };
+
+TEST_P(JsonReaderFailureTest, ReportsKindAndCodingPath)
+{
+    const FailureCase& row = GetParam();
+    try {
+        read(row.text);
+        FAIL() << "decoded although it should fail: " << row.text.toStdString();
+    } catch (const JsonDecodingError& error) {
+        EXPECT_EQ(JsonDecodingError::kindName(error.kind()), JsonDecodingError::kindName(row.kind))
+            << error.what();
+        EXPECT_EQ(jsonCodingPathText(error.codingPath()), row.path) << error.what();
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, JsonReaderFailureTest, testing::Values(
+    FailureCase{"RequiredKeyAbsent", edited(R"("amount":42,)", ""), Kind::keyNotFound, "amount"},
+    FailureCase{"FirstOfTwoMissingKeysInKeyOrder", edited(R"("id":"a-1","amount":42,)", ""), Kind::keyNotFound, "id"},
+    FailureCase{"RequiredKeyNull", edited(R"("id":"a-1")", R"("id":null)"), Kind::valueNotFound, "id"},
+    FailureCase{"RequiredObjectNull", edited(R"("inner":{"name":"x","count":1})", R"("inner":null)"), Kind::valueNotFound, "inner"},
+    FailureCase{"IntegerWithFraction", valid("1.5"), Kind::dataCorrupted, "amount"},
+    FailureCase{"IntegerAsString", valid("\"42\""), Kind::typeMismatch, "amount"},
+    FailureCase{"IntegerJustBeyond64Bits", valid("9223372036854775808"), Kind::dataCorrupted, "amount"},
+    FailureCase{"NegativeIntegerJustBeyond64Bits", valid("-9223372036854775809"), Kind::dataCorrupted, "amount"},
+    FailureCase{"IntegerFarBeyond64Bits", valid("123456789012345678901234567890"), Kind::dataCorrupted, "amount"},
+    FailureCase{"IntegerWithHugeExponent", valid("1e400"), Kind::dataCorrupted, "amount"},
+    FailureCase{"FractionLostInDoublePrecision", valid("0.99999999999999999999"), Kind::dataCorrupted, "amount"},
+    FailureCase{"FractionBeyondDoublePrecision", valid("9007199254740992.5"), Kind::dataCorrupted, "amount"},
+    FailureCase{"IntegerAsBoolean", valid("true"), Kind::typeMismatch, "amount"},
+    FailureCase{"BooleanAsNumber", edited(R"("flag":true)", R"("flag":1)"), Kind::typeMismatch, "flag"},
+    FailureCase{"BooleanAsString", edited(R"("flag":true)", R"("flag":"true")"), Kind::typeMismatch, "flag"},
+    FailureCase{"StringAsNumber", edited(R"("id":"a-1")", R"("id":7)"), Kind::typeMismatch, "id"},
+    FailureCase{"OptionalPresentWithWrongType", edited(R"("note":"n")", R"("note":5)"), Kind::typeMismatch, "note"},
+    FailureCase{"InsideNestedObject", edited(R"("count":1})", R"("count":"1"})"), Kind::typeMismatch, "inner.count"},
+    FailureCase{"ArrayWhereObjectExpected", edited(R"("inner":{"name":"x","count":1})", R"("inner":[])"), Kind::typeMismatch, "inner"},
+    FailureCase{"UndeclaredKeyInNestedObject", edited(R"("count":1})", R"("count":1,"extra":null})"), Kind::dataCorrupted, "inner.extra"},
+    FailureCase{"InsideThirdArrayElement", edited(R"("count":3)", R"("count":1.5)"), Kind::dataCorrupted, "items[2].count"},
+    FailureCase{"UndeclaredKeyInThirdArrayElement", edited(R"("count":3)", R"("count":3,"zzz":0)"), Kind::dataCorrupted, "items[2].zzz"},
+    FailureCase{"NullThirdArrayElement", edited(R"({"name":"r","count":3})", "null"), Kind::valueNotFound, "items[2]"},
+    FailureCase{"ObjectWhereArrayExpected", edited(R"([{"name":"p","count":1},{"name":"q","count":2},{"name":"r","count":3}])", "{}"), Kind::typeMismatch, "items"},
+    FailureCase{"ClosedSetLetterCase", edited(R"("kind":"accepted")", R"("kind":"Accepted")"), Kind::dataCorrupted, "kind"},
+    FailureCase{"ClosedSetAsNumber", edited(R"("kind":"accepted")", R"("kind":1)"), Kind::typeMismatch, "kind"},
+    FailureCase{"IntegerConstantNearMiss", edited(R"("version":300)", R"("version":299)"), Kind::dataCorrupted, "version"},
+    FailureCase{"IntegerConstantAsString", edited(R"("version":300)", R"("version":"300")"), Kind::typeMismatch, "version"},
+    FailureCase{"ImpossibleDate", edited("2026-03-01T08:30:00Z", "2026-02-30T08:30:00Z"), Kind::dataCorrupted, "at"},
+    FailureCase{"DateWithoutOffset", edited("2026-03-01T08:30:00Z", "2026-03-01T08:30:00"), Kind::dataCorrupted, "at"},
+    FailureCase{"ExtraKeyWithNullValue", edited(R"({"id")", R"({"extra":null,"id")"), Kind::dataCorrupted, "extra"},
+    FailureCase{"ExtraKeyReportedOnlyAfterDeclaredKeys", edited(R"(,"at":"2026-03-01T08:30:00Z")", R"(,"aaa":null)"), Kind::keyNotFound, "at"},
+    FailureCase{"DeclaredKeyFailureBeforeExtraKey", edited(R"({"id":"a-1")", R"({"aaa":1,"id":2)"), Kind::typeMismatch, "id"},
+    FailureCase{"FirstUndeclaredKeyBySortOrder", edited(R"({"id")", R"({"zeta":1,"beta":2,"id")"), Kind::dataCorrupted, "beta"},
+    FailureCase{"KeyInOtherLetterCase", edited(R"("id":)", R"("Id":)"), Kind::keyNotFound, "id"},
+    FailureCase{"RootIsArray", "[]", Kind::typeMismatch, ""},
+    FailureCase{"RootIsNull", "null", Kind::valueNotFound, ""},
+    FailureCase{"NotJson", "{", Kind::dataCorrupted, ""},
+    FailureCase{"Empty", "", Kind::dataCorrupted, ""},
+    FailureCase{"TwoValues", "{} {}", Kind::dataCorrupted, ""},
+    FailureCase{"TrailingDecimalPoint", valid("1."), Kind::dataCorrupted, ""},
+    FailureCase{"LeadingDecimalPoint", valid(".5"), Kind::dataCorrupted, ""},
+    FailureCase{"LeadingZero", valid("042"), Kind::dataCorrupted, ""},
+    FailureCase{"UnknownEscape", edited(R"("a-1")", R"("a\x1")"), Kind::dataCorrupted, ""},
+    FailureCase{"RawControlCharacterInString", edited(R"("a-1")", "\"a\x01" "1\""), Kind::dataCorrupted, ""},
+    FailureCase{"ByteOrderMark", "\xEF\xBB\xBF" + valid(), Kind::dataCorrupted, ""},
+    FailureCase{"PlusSign", valid("+1"), Kind::dataCorrupted, ""},
+    FailureCase{"InvalidUtf8", edited(R"("a-1")", "\"a\xff\""), Kind::dataCorrupted, ""}
+), [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+// clang-format on
+
+TEST(JsonReaderTest, ReadsEveryFieldOfAValidBody)
+{
+    const Sample sample = read(valid());
+    EXPECT_EQ(sample.id, QStringLiteral("a-1"));
+    EXPECT_EQ(sample.amount, 42);
+    EXPECT_TRUE(sample.flag);
+    EXPECT_EQ(sample.note, QStringLiteral("n"));
+    EXPECT_EQ(sample.retry, std::nullopt);
+    EXPECT_EQ(sample.inner, (Item { QStringLiteral("x"), 1 }));
+    ASSERT_EQ(sample.items.size(), 3u);
+    EXPECT_EQ(sample.items[2], (Item { QStringLiteral("r"), 3 }));
+    EXPECT_EQ(sample.kind, 0);
+    EXPECT_EQ(sample.at, QDateTime(QDate(2026, 3, 1), QTime(8, 30), Qt::UTC));
+}
+
+TEST(JsonReaderTest, OptionalKeyAbsentOrNullGivesNoValue)
+{
+    EXPECT_EQ(read(edited(R"("note":"n",)", "")).note, std::nullopt);
+    EXPECT_EQ(read(edited(R"("note":"n")", R"("note":null)")).note, std::nullopt);
+    EXPECT_EQ(read(edited(R"("note":"n")", R"("retry":null)")).retry, std::nullopt);
+    EXPECT_EQ(read(edited(R"("note":"n")", R"("retry":-3)")).retry, -3);
+}
+
+TEST(JsonReaderTest, EmptyArrayAndEmptyStringAreAccepted)
+{
+    const Sample sample = read(
+        edited(R"("id":"a-1")", R"("id":"")")
+            .replace(QByteArray(R"([{"name":"p","count":1},{"name":"q","count":2},{"name":"r","count":3}])"),
+                "[]"));
+    EXPECT_EQ(sample.id, QString());
+    EXPECT_TRUE(sample.items.empty());
+}
+
+TEST(JsonReaderTest, IntegersAreExactAcrossTheWhole64BitRange)
+{
+    const std::vector<std::pair<const char*, qint64>> rows = {
+        { "9223372036854775807", std::numeric_limits<qint64>::max() },
+        { "-9223372036854775808", std::numeric_limits<qint64>::min() },
+        { "9007199254740993", 9007199254740993 }, // not representable as a double
+        { "9007199254740993.0", 9007199254740993 }, // whole although written with a fraction
+        { "3e2", 300 },
+        { "300.000", 300 },
+        { "12.5e1", 125 },
+        { "-0", 0 },
+        { "0", 0 },
+        { "-17", -17 },
+    };
+    for (const auto& [text, expected] : rows)
+        EXPECT_EQ(read(valid(text)).amount, expected) << text;
+}
+
+TEST(JsonReaderTest, StringsAreTakenUnchanged)
+{
+    const QByteArray text = edited(R"("id":"a-1")", R"("id":" \u4e2d\ud83d\ude00 \"\/\\ \t ")");
+    EXPECT_EQ(read(text).id, QString::fromUtf8(" 中😀 \"/\\ \t "));
+}
+
+TEST(JsonReaderTest, UndeclaredKeyFailureGivesTheCount)
+{
+    try {
+        read(edited(R"({"id")", R"({"zeta":1,"beta":null,"gamma":[],"id")"));
+        FAIL();
+    } catch (const JsonDecodingError& error) {
+        EXPECT_EQ(jsonCodingPathText(error.codingPath()), QStringLiteral("beta"));
+        EXPECT_TRUE(error.description().contains(QLatin1String("3"))) << error.what();
+    }
+}
+
+TEST(JsonReaderTest, UndeclaredKeysSortByCodePoint)
+{
+    // U+FF21 comes after U+1F600 in UTF-16 code units but before it by code point.
+    const QByteArray text = edited(R"({"id")", "{\"\xF0\x9F\x98\x80\":1,\"\xEF\xBC\xA1\":2,\"id\"");
+    try {
+        read(text);
+        FAIL();
+    } catch (const JsonDecodingError& error) {
+        EXPECT_EQ(jsonCodingPathText(error.codingPath()), QString(QChar(0xFF21)));
+    }
+}
+
+TEST(JsonReaderTest, DescriptionsNeverCarryTheValues)
+{
+    for (const QByteArray& text : { valid("\"secret-token\""), edited("accepted", "secret-token"),
+             edited(R"({"id")", R"({"secret-token":1,"id")") }) {
+        try {
+            read(text);
+            FAIL();
+        } catch (const JsonDecodingError& error) {
+            EXPECT_FALSE(error.description().contains(QLatin1String("secret"))) << error.what();
+        }
+    }
+}
+
+TEST(JsonReaderTest, SizeIsBoundBeforeParsing)
+{
+    const QByteArray text = valid();
+    EXPECT_NO_THROW(decodeSample(JsonReader::read(text, text.size())));
+    try {
+        JsonReader::read(text, text.size() - 1);
+        FAIL();
+    } catch (const JsonDecodingError& error) {
+        EXPECT_EQ(error.kind(), Kind::dataCorrupted);
+        EXPECT_TRUE(error.codingPath().isEmpty());
+    }
+}
+
+TEST(JsonReaderTest, ScalarsMayStandAtTheRoot)
+{
+    EXPECT_EQ(JsonReader::read("\"text\"", 64).decodeString(), QStringLiteral("text"));
+    EXPECT_EQ(JsonReader::read(" 7 ", 64).decodeInteger(), 7);
+    EXPECT_FALSE(JsonReader::read("false", 64).decodeBool());
+    EXPECT_TRUE(JsonReader::read("null", 64).isNull());
+}
+
+TEST(JsonReaderTest, ArrayViewReportsExhaustionAtTheNextIndex)
+{
+    JsonArrayContainer array = JsonReader::read("[1,2]", 64).arrayContainer();
+    EXPECT_EQ(array.count(), 2);
+    EXPECT_EQ(array.nextDecoder().decodeInteger(), 1);
+    EXPECT_EQ(array.nextDecoder().decodeInteger(), 2);
+    EXPECT_TRUE(array.isAtEnd());
+    try {
+        array.nextDecoder();
+        FAIL();
+    } catch (const JsonDecodingError& error) {
+        EXPECT_EQ(error.kind(), Kind::valueNotFound);
+        EXPECT_EQ(jsonCodingPathText(error.codingPath()), QStringLiteral("[2]"));
+    }
+}
+
+TEST(JsonReaderTest, ConfiguredDateReaderFailuresArePlacedAtTheValue)
+{
+    JsonDecodingOptions options;
+    options.dateReader = [](const QString& text) -> QDateTime {
+        if (text == QLatin1String("now"))
+            return QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC);
+        throw JsonDecodingError(Kind::dataCorrupted, {}, QStringLiteral("not a timestamp"));
+    };
+    const JsonKeyedContainer container = JsonReader::read(R"({"a":{"t":"now","u":"later"}})", 64, options)
+                                             .keyedContainer()
+                                             .decoder(QStringLiteral("a"))
+                                             .keyedContainer();
+    EXPECT_EQ(container.decodeDate(QStringLiteral("t")).date().year(), 2030);
+    try {
+        container.decodeDate(QStringLiteral("u"));
+        FAIL();
+    } catch (const JsonDecodingError& error) {
+        EXPECT_EQ(error.kind(), Kind::dataCorrupted);
+        EXPECT_EQ(jsonCodingPathText(error.codingPath()), QStringLiteral("a.u"));
+        EXPECT_EQ(error.description(), QStringLiteral("not a timestamp"));
+    }
+}
+
+} // namespace
+} // namespace vantro

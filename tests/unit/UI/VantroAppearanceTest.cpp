@@ -1,0 +1,131 @@
+#include "Platform/Appearance/FakeColorSchemeSource.h"
+#include "Platform/Appearance/PortalColorSchemeSource.h"
+#include "UI/VantroAppearance.h"
+#include "UI/VantroTheme.h"
+#include "UI/VantroView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDBusVariant>
+#include <QSignalSpy>
+
+namespace vantro {
+namespace {
+
+    // Counts appearance changes and remembers the canvas colour it would paint.
+    class SwatchView final : public VantroView {
+    public:
+        using VantroView::VantroView;
+        int appearanceChanges = 0;
+        QColor canvas() const { return color(VantroTheme::Palette::canvas()); }
+
+    protected:
+        void applyAppearance() override { ++appearanceChanges; }
+    };
+
+    class VantroAppearanceTest : public ::testing::Test {
+    protected:
+        void SetUp() override { originalPalette = QApplication::palette(); }
+        void TearDown() override { QApplication::setPalette(originalPalette); }
+
+        static QPalette paletteWithWindow(const QColor& colour)
+        {
+            QPalette palette = QApplication::palette();
+            palette.setColor(QPalette::Window, colour);
+            return palette;
+        }
+
+        QPalette originalPalette;
+    };
+
+    TEST_F(VantroAppearanceTest, PortalPreferenceWinsOverThePalette)
+    {
+        QApplication::setPalette(paletteWithWindow(Qt::white));
+        FakeColorSchemeSource source(ColorSchemePreference::preferDark);
+        VantroAppearance appearance(&source);
+        EXPECT_EQ(appearance.colorScheme(), VantroColorScheme::dark);
+
+        source.setPreference(ColorSchemePreference::preferLight);
+        QApplication::setPalette(paletteWithWindow(QColor(20, 20, 20)));
+        EXPECT_EQ(appearance.colorScheme(), VantroColorScheme::light);
+    }
+
+    TEST_F(VantroAppearanceTest, WithoutAPreferenceThePaletteLightnessDecides)
+    {
+        QApplication::setPalette(paletteWithWindow(QColor(240, 240, 240)));
+        FakeColorSchemeSource source(ColorSchemePreference::noPreference);
+        VantroAppearance appearance(&source);
+        EXPECT_EQ(appearance.colorScheme(), VantroColorScheme::light);
+
+        QSignalSpy changes(&appearance, &VantroAppearance::colorSchemeChanged);
+        QApplication::setPalette(paletteWithWindow(QColor(30, 30, 30)));
+        EXPECT_EQ(appearance.colorScheme(), VantroColorScheme::dark);
+        EXPECT_EQ(changes.size(), 1);
+
+        VantroAppearance withoutPortal;
+        EXPECT_EQ(withoutPortal.colorScheme(), VantroColorScheme::dark);
+    }
+
+    TEST_F(VantroAppearanceTest, InstalledAppearanceReachesLiveViewsAndTheirColoursFollow)
+    {
+        FakeColorSchemeSource source(ColorSchemePreference::preferLight);
+        VantroAppearance appearance(&source);
+        appearance.install();
+        ASSERT_EQ(VantroAppearance::installed(), &appearance);
+
+        QWidget window;
+        auto* view = new SwatchView(&window);
+        EXPECT_EQ(view->canvas(), QColor(251, 250, 248));
+        const int before = view->appearanceChanges;
+
+        source.setPreference(ColorSchemePreference::preferDark);
+        EXPECT_EQ(view->colorScheme(), VantroColorScheme::dark);
+        EXPECT_EQ(view->canvas(), QColor(28, 27, 26));
+        EXPECT_EQ(view->appearanceChanges, before + 1);
+    }
+
+    TEST_F(VantroAppearanceTest, ForcedSchemeHoldsForItsTreeOnly)
+    {
+        FakeColorSchemeSource source(ColorSchemePreference::preferLight);
+        VantroAppearance appearance(&source);
+        appearance.install();
+        QWidget window;
+        auto* forced = new QWidget(&window);
+        auto* view = new SwatchView(forced);
+        auto* sibling = new SwatchView(&window);
+
+        VantroAppearance::force(forced, VantroColorScheme::dark);
+        EXPECT_EQ(view->colorScheme(), VantroColorScheme::dark);
+        EXPECT_EQ(sibling->colorScheme(), VantroColorScheme::light);
+        EXPECT_GE(view->appearanceChanges, 1);
+
+        VantroAppearance::force(forced, std::nullopt);
+        EXPECT_EQ(view->colorScheme(), VantroColorScheme::light);
+    }
+
+    TEST(PortalColorSchemeSource, PortalValues)
+    {
+        const std::vector<std::pair<QVariant, ColorSchemePreference>> cases = {
+            { QVariant(uint(0)), ColorSchemePreference::noPreference },
+            { QVariant(uint(1)), ColorSchemePreference::preferDark },
+            { QVariant(uint(2)), ColorSchemePreference::preferLight },
+            { QVariant(uint(3)), ColorSchemePreference::noPreference },
+            { QVariant::fromValue(QDBusVariant(QVariant(uint(1)))), ColorSchemePreference::preferDark },
+            { QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(uint(2)))))),
+                ColorSchemePreference::preferLight },
+            { QVariant(QStringLiteral("dark")), ColorSchemePreference::noPreference },
+            { QVariant(), ColorSchemePreference::noPreference },
+        };
+        for (const auto& [value, expected] : cases)
+            EXPECT_EQ(PortalColorSchemeSource::fromPortalValue(value), expected) << value.toString().toStdString();
+    }
+
+    TEST(PortalColorSchemeSource, WithoutASessionBusThereIsNoPreference)
+    {
+        PortalColorSchemeSource source(QDBusConnection(QStringLiteral("vantro-not-connected")));
+        EXPECT_EQ(source.preference(), ColorSchemePreference::noPreference);
+    }
+
+} // namespace
+} // namespace vantro

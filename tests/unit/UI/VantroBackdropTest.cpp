@@ -1,0 +1,94 @@
+#include "UI/VantroAppearance.h"
+#include "UI/VantroLanguageScope.h"
+#include "UI/VantroSurfaceBackdrop.h"
+#include "UI/VantroTheme.h"
+#include "UI/VantroWindowBackdrop.h"
+#include "support/WidgetScreenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+namespace vantro {
+namespace {
+
+    QImage renderAtOneToOne(QWidget* widget)
+    {
+        QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    }
+
+    class VantroBackdropTest : public ::testing::TestWithParam<VantroColorScheme> { };
+
+    TEST_P(VantroBackdropTest, WindowBackdropIsTheCanvasWithABorderAtTheWindowEdge)
+    {
+        const VantroColorScheme scheme = GetParam();
+        VantroWindowBackdrop backdrop;
+        VantroAppearance::force(&backdrop, scheme);
+        EXPECT_EQ(backdrop.size(), QSize(720, 560));
+        EXPECT_EQ(backdrop.radius(), 16);
+        EXPECT_EQ(backdrop.fill(), VantroTheme::Palette::canvas());
+        EXPECT_EQ(backdrop.stroke(), VantroTheme::Palette::border());
+
+        const QImage image = renderAtOneToOne(&backdrop);
+        const QColor canvas = VantroTheme::Palette::canvas().resolve(scheme);
+        const QColor border = VantroTheme::Palette::border().resolve(scheme);
+        EXPECT_EQ(QColor(image.pixel(360, 280)), canvas);
+        EXPECT_EQ(QColor(image.pixel(360, 0)), border) << "top edge";
+        EXPECT_EQ(QColor(image.pixel(0, 280)), border) << "left edge";
+        EXPECT_EQ(QColor(image.pixel(719, 280)), border) << "right edge";
+        EXPECT_EQ(QColor(image.pixel(360, 559)), border) << "bottom edge";
+        EXPECT_EQ(QColor(image.pixel(360, 1)), canvas) << "the border is one pixel";
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "rounded corner";
+        EXPECT_EQ(qAlpha(image.pixel(719, 559)), 0) << "rounded corner";
+
+        const QString language = QStringLiteral("zh-Hans");
+        const QString name = QStringLiteral("window-backdrop-%1")
+                                 .arg(scheme == VantroColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        EXPECT_FALSE(test::saveWidgetScreenshot(&backdrop, name).isEmpty());
+    }
+
+    TEST_P(VantroBackdropTest, SquareSurfaceKeepsItsOnePixelBorder)
+    {
+        const VantroColorScheme scheme = GetParam();
+        VantroSurfaceBackdrop surface(
+            200, 100, 0, VantroTheme::Palette::raised(), VantroTheme::Palette::controlBorder());
+        VantroAppearance::force(&surface, scheme);
+        EXPECT_EQ(surface.size(), QSize(200, 100));
+        const QImage image = renderAtOneToOne(&surface);
+        const QColor stroke = VantroTheme::Palette::controlBorder().resolve(scheme);
+        EXPECT_EQ(QColor(image.pixel(0, 0)), stroke) << "square corner";
+        EXPECT_EQ(QColor(image.pixel(199, 99)), stroke) << "square corner";
+        EXPECT_EQ(QColor(image.pixel(1, 1)), VantroTheme::Palette::raised().resolve(scheme));
+    }
+
+    INSTANTIATE_TEST_SUITE_P(BothAppearances, VantroBackdropTest,
+        ::testing::Values(VantroColorScheme::light, VantroColorScheme::dark),
+        [](const auto& info) { return info.param == VantroColorScheme::dark ? "dark" : "light"; });
+
+    // Records where presses land.
+    class PressTarget final : public QWidget {
+    public:
+        using QWidget::QWidget;
+        int presses = 0;
+
+    protected:
+        void mousePressEvent(QMouseEvent*) override { ++presses; }
+    };
+
+    TEST(VantroBackdropHitTest, ClicksOnTheBorderReachTheSurfaceNotAnOverlay)
+    {
+        QWidget window;
+        VantroWindowBackdrop backdrop(&window);
+        window.resize(backdrop.size());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(backdrop.childAt(360, 0), nullptr) << "the border is drawn, not a widget of its own";
+        EXPECT_EQ(window.childAt(360, 0), &backdrop);
+        EXPECT_EQ(window.childAt(360, 280), &backdrop);
+    }
+
+} // namespace
+} // namespace vantro

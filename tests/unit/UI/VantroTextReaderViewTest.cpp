@@ -1,0 +1,253 @@
+#include "Documents/BundledVantroTextDocumentRepository.h"
+#include "UI/VantroAppearance.h"
+#include "UI/VantroCompactPrimaryButton.h"
+#include "UI/VantroFontRegistry.h"
+#include "UI/VantroLanguageScope.h"
+#include "UI/VantroTextLabel.h"
+#include "UI/VantroTextReaderView.h"
+#include "UI/VantroTheme.h"
+#include "support/WidgetScreenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+namespace vantro {
+namespace {
+
+    VantroTextDocument makeDocument(VantroTextDocumentKind kind, VantroLanguage language, QList<VantroTextBlock> blocks)
+    {
+        return { kind, language, title(kind, language), std::move(blocks) };
+    }
+
+    VantroTextDocument longDocument(VantroLanguage language)
+    {
+        QList<VantroTextBlock> blocks;
+        for (int section = 1; section <= 12; ++section) {
+            blocks << VantroTextBlock::heading(QStringLiteral("Section %1").arg(section));
+            blocks << VantroTextBlock::paragraph(
+                QStringLiteral("A paragraph long enough to wrap over more than one line of the reader's body, "
+                               "so that twelve of them make the document scroll.\nIts second line."));
+        }
+        return makeDocument(VantroTextDocumentKind::serviceTerms, language, blocks);
+    }
+
+    class VantroTextReaderViewTest : public ::testing::Test {
+    protected:
+        static void SetUpTestSuite()
+        {
+            try {
+                VantroFontRegistry::registerBundledFont();
+            } catch (const VantroFontRegistry::RegistrationError&) {
+                // The system's fonts take over; the geometry below does not depend on the face.
+            }
+        }
+    };
+
+    TEST_F(VantroTextReaderViewTest, EveryBundledDocumentInBothLanguagesHasTheFixedLayout)
+    {
+        const BundledVantroTextDocumentRepository repository;
+        for (VantroTextDocumentKind kind : allVantroTextDocumentKinds) {
+            for (VantroLanguage language : allVantroLanguages) {
+                const VantroTextDocument document = repository.document(kind, language);
+                const std::string where = document.id().toStdString();
+                VantroTextReaderView reader(document, [] { });
+                EXPECT_EQ(reader.objectName(), QStringLiteral("text-reader.") + rawValue(kind)) << where;
+                EXPECT_EQ(reader.size(), QSize(620, 460)) << where;
+                EXPECT_EQ(reader.titleLabel()->text(), title(kind, language)) << where;
+                EXPECT_EQ(reader.titleLabel()->geometry(), QRect(27, 19, 520, 32)) << where;
+                EXPECT_EQ(reader.titleLabel()->font(), VantroTheme::readerTitle()) << where;
+                EXPECT_EQ(reader.body()->geometry(), QRect(27, 67, 564, 310)) << where;
+
+                auto* close = reader.findChild<VantroCompactPrimaryButton*>(QStringLiteral("text-reader.close"));
+                ASSERT_NE(close, nullptr) << where;
+                EXPECT_EQ(close->geometry(), QRect(499, 393, 92, 42)) << where;
+                EXPECT_EQ(close->geometry().right() + 1, 591);
+                EXPECT_EQ(reader.body()->geometry().right() + 1, 591);
+                EXPECT_EQ(close->geometry().bottom() + 1, 435);
+                EXPECT_EQ(close->text(), language == VantroLanguage::english ? u"Close" : u"关闭") << where;
+                EXPECT_TRUE(close->isEnabled());
+                EXPECT_EQ(reader.blockLabels().size(), document.blocks.size()) << where;
+            }
+        }
+    }
+
+    TEST_F(VantroTextReaderViewTest, CloseCaptionFollowsTheDocumentNotTheSurroundingLanguage)
+    {
+        QWidget sheet;
+        VantroLanguageScope* scope = VantroLanguageScope::apply(&sheet, VantroLanguage::simplifiedChinese);
+        auto* reader = new VantroTextReaderView(
+            makeDocument(VantroTextDocumentKind::faq, VantroLanguage::english, { VantroTextBlock::paragraph("x") }),
+            [] { }, &sheet);
+        EXPECT_EQ(reader->closeButton()->text(), u"Close");
+        scope->setLanguage(VantroLanguage::english);
+        scope->setLanguage(VantroLanguage::simplifiedChinese);
+        EXPECT_EQ(reader->closeButton()->text(), u"Close");
+    }
+
+    TEST_F(VantroTextReaderViewTest, BlocksShowTheirTextsInTheirRoles)
+    {
+        const VantroTextDocument document = makeDocument(VantroTextDocumentKind::about, VantroLanguage::english,
+            { VantroTextBlock::heading("Heading"), VantroTextBlock::paragraph("First line\n**not bold**") });
+        VantroTextReaderView reader(document, [] { });
+        const QList<VantroTextLabel*> blocks = reader.blockLabels();
+        ASSERT_EQ(blocks.size(), 2);
+        EXPECT_EQ(blocks[0]->text(), u"Heading");
+        EXPECT_EQ(blocks[0]->font(), VantroTheme::readerHeading());
+        EXPECT_EQ(blocks[0]->color(), VantroTheme::Palette::primaryText());
+        EXPECT_EQ(blocks[0]->lineSpacing(), 6);
+        EXPECT_EQ(blocks[1]->text(), u"First line\n**not bold**");
+        EXPECT_EQ(blocks[1]->textFormat(), Qt::PlainText);
+        EXPECT_EQ(blocks[1]->font(), VantroTheme::readerBody());
+        EXPECT_EQ(blocks[1]->color(), VantroTheme::Palette::secondaryText());
+        EXPECT_EQ(blocks[1]->lineSpacing(), 7);
+        // The line feed breaks the paragraph: two lines and one line spacing.
+        const int oneLine = QFontMetrics(VantroTheme::readerBody()).height();
+        EXPECT_GE(blocks[1]->heightForWidth(500), 2 * oneLine);
+
+        // The title is exposed as a heading.
+        QAccessibleInterface* title = QAccessible::queryAccessibleInterface(reader.titleLabel());
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->role(), QAccessible::Heading);
+        EXPECT_EQ(title->text(QAccessible::Name), u"About Vantro");
+    }
+
+    TEST_F(VantroTextReaderViewTest, CloseButtonCallsCloseOncePerPress)
+    {
+        int closes = 0;
+        VantroTextReaderView reader(
+            makeDocument(VantroTextDocumentKind::privacyNotice, VantroLanguage::simplifiedChinese,
+                { VantroTextBlock::paragraph("x") }),
+            [&] { ++closes; });
+        EXPECT_EQ(reader.objectName(), u"text-reader.privacy-notice");
+        reader.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&reader));
+        QTest::mouseClick(reader.closeButton(), Qt::LeftButton);
+        EXPECT_EQ(closes, 1);
+    }
+
+    TEST_F(VantroTextReaderViewTest, LongTitleIsCutToOneLine)
+    {
+        VantroTextDocument document = makeDocument(
+            VantroTextDocumentKind::faq, VantroLanguage::english, { VantroTextBlock::heading("Only a heading") });
+        document.title = QStringLiteral("A title far too long to fit into five hundred and twenty pixels of the reader");
+        VantroTextReaderView reader(document, [] { });
+        const QString shown = reader.titleLabel()->displayedText();
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_LE(QFontMetrics(VantroTheme::readerTitle()).horizontalAdvance(shown), 520);
+        EXPECT_EQ(reader.titleLabel()->text(), document.title) << "accessibility reads the whole title";
+        ASSERT_EQ(reader.blockLabels().size(), 1);
+        EXPECT_EQ(reader.blockLabels()[0]->text(), u"Only a heading");
+    }
+
+    TEST_F(VantroTextReaderViewTest, LongDocumentScrollsInsideTheBodyWhileTitleAndCloseStay)
+    {
+        VantroTextReaderView reader(longDocument(VantroLanguage::english), [] { });
+        reader.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&reader));
+        QCoreApplication::processEvents();
+        QScrollBar* bar = reader.body()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << "the document is longer than the body";
+        EXPECT_TRUE(bar->isVisible());
+
+        const QRect titleBefore = reader.titleLabel()->geometry();
+        const QRect closeBefore = reader.closeButton()->geometry();
+        QWidget* content = reader.body()->widget();
+        const QPoint contentBefore = content->pos();
+        bar->setValue(bar->maximum());
+        EXPECT_LT(content->pos().y(), contentBefore.y());
+        EXPECT_EQ(reader.titleLabel()->geometry(), titleBefore);
+        EXPECT_EQ(reader.closeButton()->geometry(), closeBefore);
+        EXPECT_EQ(reader.body()->geometry(), QRect(27, 67, 564, 310));
+        // The last block is reachable at the end of the scroll.
+        VantroTextLabel* last = reader.blockLabels().back();
+        const QPoint lastBottom = last->mapTo(reader.body()->viewport(), QPoint(0, last->height()));
+        EXPECT_LE(lastBottom.y(), reader.body()->viewport()->height());
+    }
+
+    TEST_F(VantroTextReaderViewTest, ScreenshotsInBothLanguagesAndAppearances)
+    {
+        const BundledVantroTextDocumentRepository repository;
+        for (VantroLanguage language : allVantroLanguages) {
+            for (VantroColorScheme scheme : { VantroColorScheme::light, VantroColorScheme::dark }) {
+                // A host with room for the card's shadow, on the window canvas.
+                QWidget host;
+                host.setFixedSize(680, 540);
+                VantroAppearance::force(&host, scheme);
+                QPalette palette = host.palette();
+                palette.setColor(QPalette::Window, VantroTheme::Palette::canvas().resolve(scheme));
+                host.setPalette(palette);
+                host.setAutoFillBackground(true);
+                VantroLanguageScope::apply(&host, language);
+                auto* reader = new VantroTextReaderView(
+                    repository.document(VantroTextDocumentKind::privacyNotice, language), [] { }, &host);
+                reader->move(30, 24);
+                host.show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+                const QString name = QStringLiteral("text-reader-%1-%2")
+                                         .arg(rawValue(language),
+                                             scheme == VantroColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                EXPECT_FALSE(test::saveWidgetScreenshot(&host, name).isEmpty()) << name.toStdString();
+            }
+        }
+    }
+
+    TEST(VantroCompactPrimaryButton, WidthIsTheCaptionPlusTwentyEightOrExactlyTheFixedWidth)
+    {
+        VantroCompactPrimaryButton free(QStringLiteral("去开启"), std::nullopt, 40);
+        const qreal caption = QFontMetricsF(VantroTheme::control()).horizontalAdvance(QStringLiteral("去开启"));
+        EXPECT_EQ(free.width(), static_cast<int>(std::ceil(caption + 28)));
+        EXPECT_EQ(free.height(), 40);
+        EXPECT_EQ(free.font(), VantroTheme::control());
+
+        VantroCompactPrimaryButton fixed(QStringLiteral("A caption much wider than the button"), 92, 42);
+        EXPECT_EQ(fixed.size(), QSize(92, 42));
+        fixed.setCaption(QStringLiteral("Close"));
+        EXPECT_EQ(fixed.size(), QSize(92, 42));
+
+        free.setCaption(QStringLiteral("Open the settings"));
+        const qreal longer = QFontMetricsF(VantroTheme::control()).horizontalAdvance(QStringLiteral("Open the settings"));
+        EXPECT_EQ(free.width(), static_cast<int>(std::ceil(longer + 28)));
+    }
+
+    TEST(VantroCompactPrimaryButton, PressedFillDimsAndDisabledLooksTheSameButTakesNoInput)
+    {
+        QWidget host;
+        host.resize(200, 100);
+        auto* button = new VantroCompactPrimaryButton(QStringLiteral("Go"), 92, 42, &host);
+        button->move(50, 20);
+        // The fill alone, without the shadow drawn around it.
+        button->setGraphicsEffect(nullptr);
+        VantroAppearance::force(&host, VantroColorScheme::light);
+        int clicks = 0;
+        QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+        const auto fillAtEdge = [&] {
+            QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            button->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return QColor::fromRgba(image.pixel(6, button->height() / 2));
+        };
+        const QColor normal = fillAtEdge();
+        EXPECT_EQ(normal.alpha(), 255);
+        button->setDown(true);
+        const QColor pressed = fillAtEdge();
+        EXPECT_NEAR(pressed.alphaF(), 0.78, 0.01);
+        button->setDown(false);
+
+        button->setEnabled(false);
+        EXPECT_EQ(fillAtEdge(), normal);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(clicks, 0);
+        button->setEnabled(true);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(clicks, 1);
+    }
+
+} // namespace
+} // namespace vantro
