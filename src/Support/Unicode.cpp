@@ -191,6 +191,20 @@ QStringList graphemeClusters(QStringView text)
     return clusters;
 }
 
+bool isGraphemeBoundary(QStringView text, qsizetype index)
+{
+    if (index < 0 || index > text.size()) {
+        return false;
+    }
+    if (index == 0 || index == text.size()) {
+        return true;
+    }
+    icu::BreakIterator& iterator = characterIterator();
+    const icu::UnicodeString alias = aliasOf(text);
+    iterator.setText(alias);
+    return iterator.isBoundary(static_cast<int32_t>(index));
+}
+
 QString canonicalKey(QStringView text)
 {
     UErrorCode status = U_ZERO_ERROR;

@@ -50,6 +50,9 @@ bool containsScalar(QStringView text, ScalarPredicate predicate);
 // User-perceived characters (extended grapheme clusters, ICU's rules).
 qsizetype graphemeCount(QStringView text);
 QStringList graphemeClusters(QStringView text);
+// Whether a user-perceived character begins (or the text ends) at the UTF-16 index; the
+// start and the end of the text are boundaries, an index outside it is not.
+bool isGraphemeBoundary(QStringView text, qsizetype index);
 
 // Unicode canonical equivalence: "é" as one scalar equals "e" followed by U+0301; letter
 // case is significant.

@@ -173,6 +173,21 @@ TEST(UnicodeTest, SplitsIntoClustersAtTheirBoundaries)
     EXPECT_EQ(clusters, expected);
 }
 
+TEST(UnicodeTest, TellsWhereCharactersBegin)
+{
+    const QString text = fromScalars(U"<!--\u0301a\U0001F44D\U0001F3FD");
+    // Indices: "<!--" 0..3, U+0301 at 4 (joins "-"), "a" at 5, the emoji pair 6..9.
+    const struct {
+        qsizetype index;
+        bool boundary;
+    } cases[] = { { -1, false }, { 0, true }, { 3, true }, { 4, false }, { 5, true }, { 6, true },
+        { 7, false }, { 8, false }, { 10, true }, { 11, false } };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Unicode::isGraphemeBoundary(text, c.index), c.boundary) << c.index;
+    }
+    EXPECT_TRUE(Unicode::isGraphemeBoundary(QString(), 0));
+}
+
 TEST(UnicodeTest, CountsAHundredEmojiWithModifiersAsAHundredCharacters)
 {
     QString text;

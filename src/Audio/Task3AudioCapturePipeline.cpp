@@ -1,0 +1,124 @@
+#include "Audio/Task3AudioCapturePipeline.h"
+
+#include "Audio/Task3AudioCaptureError.h"
+#include "Audio/Task3AudioLevelMeter.h"
+#include "Audio/VantroInputDeviceProviding.h"
+#include "Support/MonotonicClock.h"
+
+namespace vantro {
+
+namespace {
+constexpr Clock::Duration levelReportInterval = std::chrono::milliseconds(50);
+
+std::exception_ptr captureError(Task3AudioCaptureError::Code code)
+{
+    return std::make_exception_ptr(Task3AudioCaptureError(code));
+}
+} // namespace
+
+Task3AudioCapturePipeline::Task3AudioCapturePipeline(std::unique_ptr<Task3PCMConverter> converter,
+    std::shared_ptr<Task3AudioFrameChannel> continuation, DictationAudioLevelHandler audioLevelHandler,
+    std::shared_ptr<const VantroInputDeviceProviding> deviceProvider, VantroInputDeviceIdentity sessionDevice,
+    std::shared_ptr<const MonotonicClock> clock)
+    : m_converter(std::move(converter))
+    , m_continuation(std::move(continuation))
+    , m_audioLevelHandler(std::move(audioLevelHandler))
+    , m_deviceProvider(std::move(deviceProvider))
+    , m_sessionDevice(std::move(sessionDevice))
+    , m_clock(std::move(clock))
+{
+}
+
+void Task3AudioCapturePipeline::consume(const AudioPCMBuffer& buffer)
+{
+    std::lock_guard lock(m_lock);
+    if (m_terminated)
+        return;
+    try {
+        verifyInputDeviceHasNotChanged();
+        const std::vector<QByteArray> chunks = m_converter->convert(buffer);
+        for (const QByteArray& chunk : chunks) {
+            emitAudioLevelIfNeeded(chunk);
+            for (QByteArray& frame : m_frames.append(chunk)) {
+                if (!yield(std::move(frame)))
+                    return;
+            }
+        }
+    } catch (...) {
+        terminate(std::current_exception());
+    }
+}
+
+void Task3AudioCapturePipeline::finish(std::exception_ptr error)
+{
+    std::lock_guard lock(m_lock);
+    if (m_terminated)
+        return;
+    if (error) {
+        terminate(std::move(error));
+        return;
+    }
+    QByteArray remainder = m_frames.finish();
+    if (!remainder.isEmpty() && !yield(std::move(remainder)))
+        return;
+    m_terminated = true;
+    m_continuation->finish();
+}
+
+bool Task3AudioCapturePipeline::isTerminated() const
+{
+    std::lock_guard lock(m_lock);
+    return m_terminated;
+}
+
+void Task3AudioCapturePipeline::verifyInputDeviceHasNotChanged()
+{
+    // Only the identifier counts: a renamed device is the same device.
+    try {
+        if (m_deviceProvider->currentInputDevice().uid == m_sessionDevice.uid)
+            return;
+    } catch (...) {
+    }
+    throw Task3AudioCaptureError(Task3AudioCaptureError::Code::inputDeviceChanged);
+}
+
+void Task3AudioCapturePipeline::emitAudioLevelIfNeeded(QByteArrayView chunk)
+{
+    const Clock::Instant uptime = m_clock->now();
+    if (m_lastLevelEmissionUptime && uptime - *m_lastLevelEmissionUptime < levelReportInterval)
+        return;
+    m_lastLevelEmissionUptime = uptime;
+    const double level = Task3AudioLevelMeter::normalizedRMS(chunk);
+    // The handler hops to its own thread; the audio thread does not wait for it (its task
+    // finishes on its own once dropped here).
+    if (m_audioLevelHandler)
+        [[maybe_unused]] auto report = m_audioLevelHandler(level);
+}
+
+bool Task3AudioCapturePipeline::yield(QByteArray frame)
+{
+    switch (m_continuation->offer(std::move(frame))) {
+    case Task3AudioFrameChannel::OfferResult::accepted:
+        return true;
+    case Task3AudioFrameChannel::OfferResult::dropped:
+        terminate(captureError(Task3AudioCaptureError::Code::frameBufferOverflow));
+        return false;
+    case Task3AudioFrameChannel::OfferResult::terminated:
+        // Nobody reads any more: stop quietly, the stream has already ended.
+        m_terminated = true;
+        m_frames.discard();
+        return false;
+    }
+    return false;
+}
+
+void Task3AudioCapturePipeline::terminate(std::exception_ptr error)
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    m_frames.discard();
+    m_continuation->finish(std::move(error));
+}
+
+} // namespace vantro

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "App/DictationAudioCapturing.h"
+#include "Audio/Task3PCMConverter.h"
+#include "Audio/Task3PCMFrameAssembler.h"
+#include "Audio/VantroInputDeviceIdentity.h"
+#include "Support/AsyncChannel.h"
+#include "Support/Clock.h"
+
+#include <QByteArray>
+
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace vantro {
+
+class MonotonicClock;
+class VantroInputDeviceProviding;
+
+using Task3AudioFrameChannel = AsyncChannel<QByteArray>;
+
+// Everything the audio thread touches during one recording: the device check, the
+// converter, level throttling, framing and the producing end of the frame stream. Every
+// operation runs under one lock, so finishing never interleaves with a buffer in progress.
+// The stream ends exactly once; after its first error no frame follows.
+class Task3AudioCapturePipeline {
+public:
+    Task3AudioCapturePipeline(std::unique_ptr<Task3PCMConverter> converter,
+        std::shared_ptr<Task3AudioFrameChannel> continuation, DictationAudioLevelHandler audioLevelHandler,
+        std::shared_ptr<const VantroInputDeviceProviding> deviceProvider, VantroInputDeviceIdentity sessionDevice,
+        std::shared_ptr<const MonotonicClock> clock);
+    Task3AudioCapturePipeline(const Task3AudioCapturePipeline&) = delete;
+    Task3AudioCapturePipeline& operator=(const Task3AudioCapturePipeline&) = delete;
+
+    // The audio input's tap: one buffer in the input's own format.
+    void consume(const AudioPCMBuffer& buffer);
+
+    // Without an error: flushes the remainder as the last frame and ends the stream
+    // normally. With one: drops what is pending and ends the stream with it.
+    void finish(std::exception_ptr error = nullptr);
+
+    bool isTerminated() const;
+
+private:
+    // Under m_lock, for every private step below.
+    void verifyInputDeviceHasNotChanged();
+    void emitAudioLevelIfNeeded(QByteArrayView chunk);
+    // Answers whether the frame was accepted; terminates the pipeline when it was not.
+    bool yield(QByteArray frame);
+    void terminate(std::exception_ptr error);
+
+    mutable std::mutex m_lock;
+    std::unique_ptr<Task3PCMConverter> m_converter;
+    std::shared_ptr<Task3AudioFrameChannel> m_continuation;
+    DictationAudioLevelHandler m_audioLevelHandler;
+    std::shared_ptr<const VantroInputDeviceProviding> m_deviceProvider;
+    VantroInputDeviceIdentity m_sessionDevice;
+    std::shared_ptr<const MonotonicClock> m_clock;
+    Task3PCMFrameAssembler m_frames;
+    bool m_terminated = false;
+    std::optional<Clock::Instant> m_lastLevelEmissionUptime;
+};
+
+} // namespace vantro

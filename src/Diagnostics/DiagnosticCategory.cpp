@@ -1,0 +1,30 @@
+#include "Diagnostics/DiagnosticCategory.h"
+
+#include "Diagnostics/DiagnosticRawValueTable.h"
+
+namespace vantro {
+namespace {
+
+constexpr DiagnosticRawValueTable<DiagnosticCategory, 7> table { {
+    u"application",
+    u"authentication",
+    u"dictation",
+    u"insertion",
+    u"update",
+    u"custom_asr",
+    u"custom_optimization",
+} };
+
+} // namespace
+
+QString rawValue(DiagnosticCategory value)
+{
+    return table.rawValue(value);
+}
+
+std::optional<DiagnosticCategory> diagnosticCategoryFromRawValue(QStringView raw)
+{
+    return table.fromRawValue(raw);
+}
+
+} // namespace vantro

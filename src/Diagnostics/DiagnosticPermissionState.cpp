@@ -1,0 +1,28 @@
+#include "Diagnostics/DiagnosticPermissionState.h"
+
+#include "Diagnostics/DiagnosticRawValueTable.h"
+
+namespace vantro {
+namespace {
+
+constexpr DiagnosticRawValueTable<DiagnosticPermissionState, 5> table { {
+    u"authorized",
+    u"denied",
+    u"not_determined",
+    u"restricted",
+    u"unknown",
+} };
+
+} // namespace
+
+QString rawValue(DiagnosticPermissionState value)
+{
+    return table.rawValue(value);
+}
+
+std::optional<DiagnosticPermissionState> diagnosticPermissionStateFromRawValue(QStringView raw)
+{
+    return table.fromRawValue(raw);
+}
+
+} // namespace vantro

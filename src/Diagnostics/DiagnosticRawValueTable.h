@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <array>
+#include <cstddef>
+#include <optional>
+
+namespace vantro {
+
+// The raw values of a closed diagnostic enumeration whose cases are numbered 0 to N-1 in
+// declaration order: entry i is the raw value of case i.
+template <typename Enum, std::size_t N> struct DiagnosticRawValueTable {
+    std::array<QStringView, N> rawValues;
+
+    QString rawValue(Enum value) const
+    {
+        const auto index = static_cast<std::size_t>(value);
+        return index < N ? rawValues[index].toString() : QString();
+    }
+
+    std::optional<Enum> fromRawValue(QStringView raw) const
+    {
+        for (std::size_t index = 0; index < N; ++index) {
+            if (rawValues[index] == raw)
+                return static_cast<Enum>(index);
+        }
+        return std::nullopt;
+    }
+};
+
+} // namespace vantro

@@ -1,0 +1,112 @@
+#include "Dictionary/DictionaryStore.h"
+
+#include "Dictionary/DictionaryMarkdownError.h"
+#include "Dictionary/DictionaryStoreError.h"
+#include "Dictionary/SecureDictionaryFileSystem.h"
+#include "Support/SecureFileError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace vantro {
+
+DictionaryStore::DictionaryStore(
+    QUrl fileURL, std::unique_ptr<DictionaryFileSystem> fileSystem, DictionaryMarkdownCodec codec)
+    : m_fileURL(std::move(fileURL))
+    , m_fileSystem(std::move(fileSystem))
+    , m_codec(codec)
+{
+}
+
+std::unique_ptr<DictionaryStore> DictionaryStore::production()
+{
+    return std::make_unique<DictionaryStore>(
+        productionFileURL(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)),
+        std::make_unique<SecureDictionaryFileSystem>());
+}
+
+QUrl DictionaryStore::productionFileURL(const QString& applicationSupportDirectory)
+{
+    const QString canonical = QFileInfo(applicationSupportDirectory).canonicalFilePath();
+    const QString base = canonical.isEmpty() ? QDir::cleanPath(applicationSupportDirectory) : canonical;
+    return QUrl::fromLocalFile(base + QStringLiteral("/Vantro/Dictionary/") + fileName);
+}
+
+QUrl DictionaryStore::fileURL() const
+{
+    return m_fileURL;
+}
+
+QString DictionaryStore::filePath() const
+{
+    return m_fileURL.toLocalFile();
+}
+
+QString DictionaryStore::directoryPath() const
+{
+    return QFileInfo(filePath()).path();
+}
+
+QCoro::Task<VantroDictionaryDocument> DictionaryStore::load()
+{
+    if (!m_fileSystem->fileExists(filePath())) {
+        co_return VantroDictionaryDocument::empty();
+    }
+    std::optional<QByteArray> bytes;
+    try {
+        // One byte beyond the codec's limit is enough for the codec to refuse the size; a
+        // larger file is never read into memory.
+        bytes = m_fileSystem->readData(filePath(), DictionaryMarkdownCodec::maximumFileBytes + 1);
+    } catch (const SecureFileError& error) {
+        if (error.kind() == SecureFileError::Kind::oversized) {
+            throw DictionaryMarkdownError::oversizedFile();
+        }
+        throw DictionaryStoreError(DictionaryStoreError::Kind::readFailed);
+    } catch (const std::exception&) {
+        throw DictionaryStoreError(DictionaryStoreError::Kind::readFailed);
+    }
+    if (!bytes) {
+        co_return VantroDictionaryDocument::empty(); // removed between the two looks
+    }
+    co_return m_codec.decode(*bytes);
+}
+
+QCoro::Task<> DictionaryStore::save(QList<VantroDictionaryEntry> entries)
+{
+    const QByteArray bytes = m_codec.encode(entries);
+    createDirectory();
+    write(bytes);
+    co_return;
+}
+
+QCoro::Task<QUrl> DictionaryStore::ensureFileExists()
+{
+    // QCoro 0.8 moves from a non-const lvalue given to co_return, so the member is copied.
+    if (m_fileSystem->fileExists(filePath())) {
+        co_return QUrl(m_fileURL);
+    }
+    createDirectory();
+    write(m_codec.encode({}));
+    co_return QUrl(m_fileURL);
+}
+
+void DictionaryStore::createDirectory()
+{
+    try {
+        m_fileSystem->createDirectory(directoryPath());
+    } catch (const std::exception&) {
+        throw DictionaryStoreError(DictionaryStoreError::Kind::directoryCreationFailed);
+    }
+}
+
+void DictionaryStore::write(const QByteArray& bytes)
+{
+    try {
+        m_fileSystem->writeData(bytes, filePath());
+    } catch (const std::exception&) {
+        throw DictionaryStoreError(DictionaryStoreError::Kind::writeFailed);
+    }
+}
+
+} // namespace vantro

@@ -1,0 +1,10 @@
+#include "Dictionary/PassthroughDictionaryTextReplacer.h"
+
+namespace vantro {
+
+QCoro::Task<QString> PassthroughDictionaryTextReplacer::replaceFinalText(QString text)
+{
+    co_return text;
+}
+
+} // namespace vantro

@@ -1,0 +1,164 @@
+#include "Dictionary/ProductDictionaryRuntime.h"
+
+#include "Dictionary/DictionaryMarkdownError.h"
+#include "Dictionary/DictionaryStoreError.h"
+#include "Support/CancellationError.h"
+
+namespace vantro {
+namespace {
+
+struct FailureMetadata {
+    DictionaryDiagnosticCategory category;
+    std::optional<qint64> schemaVersion;
+};
+
+FailureMetadata metadata(const std::exception_ptr& error)
+{
+    using Category = DictionaryDiagnosticCategory;
+    try {
+        std::rethrow_exception(error);
+    } catch (const DictionaryStoreError& storeError) {
+        switch (storeError.kind()) {
+        case DictionaryStoreError::Kind::readFailed:
+            return { Category::readFailed, std::nullopt };
+        case DictionaryStoreError::Kind::directoryCreationFailed:
+            return { Category::directoryCreationFailed, std::nullopt };
+        case DictionaryStoreError::Kind::writeFailed:
+            return { Category::writeFailed, std::nullopt };
+        }
+    } catch (const DictionaryMarkdownError& codecError) {
+        switch (codecError.kind()) {
+        case DictionaryMarkdownError::Kind::unsupportedSchema:
+            return { Category::unsupportedSchema, codecError.schemaVersion() };
+        case DictionaryMarkdownError::Kind::invalidEntry:
+        case DictionaryMarkdownError::Kind::duplicateWrong:
+        case DictionaryMarkdownError::Kind::tooManyEntries:
+        case DictionaryMarkdownError::Kind::encodingFailed:
+            return { Category::validationFailed, std::nullopt };
+        case DictionaryMarkdownError::Kind::oversizedFile:
+            return { Category::oversizedFile, std::nullopt };
+        case DictionaryMarkdownError::Kind::invalidUTF8:
+            return { Category::invalidUTF8, std::nullopt };
+        case DictionaryMarkdownError::Kind::missingSchema:
+            return { Category::missingSchema, std::nullopt };
+        case DictionaryMarkdownError::Kind::invalidStructure:
+            return { Category::invalidStructure, std::nullopt };
+        }
+    } catch (...) {
+    }
+    return { Category::unknown, std::nullopt };
+}
+
+} // namespace
+
+ProductDictionaryRuntime::ProductDictionaryRuntime(
+    std::shared_ptr<DictionaryStoring> store, std::shared_ptr<DictionaryDiagnosticRecording> diagnostics)
+    : m_store(std::move(store))
+    , m_diagnostics(std::move(diagnostics))
+{
+}
+
+QUrl ProductDictionaryRuntime::fileURL() const
+{
+    return m_store->fileURL();
+}
+
+QCoro::Task<VantroDictionaryDocument> ProductDictionaryRuntime::loadForEditing()
+{
+    co_return co_await loadAndActivate(DictionaryDiagnosticStage::load);
+}
+
+QCoro::Task<VantroDictionaryDocument> ProductDictionaryRuntime::reload()
+{
+    co_return co_await loadAndActivate(DictionaryDiagnosticStage::reload);
+}
+
+QCoro::Task<VantroDictionaryDocument> ProductDictionaryRuntime::loadAndActivate(
+    DictionaryDiagnosticStage stage)
+{
+    const quint64 generation = ++m_issuedGeneration;
+    VantroDictionaryDocument document;
+    std::exception_ptr failure;
+    try {
+        document = co_await m_store->load();
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await recordFailure(stage, failure);
+        std::rethrow_exception(failure);
+    }
+    install(generation, document.entries);
+    if (document.skippedLineCount >= 1) {
+        co_await m_diagnostics->record({ stage, DictionaryDiagnosticCategory::partialRowsSkipped,
+            static_cast<qint64>(document.skippedLineCount), document.schemaVersion });
+    }
+    co_return document;
+}
+
+QCoro::Task<VantroDictionaryDocument> ProductDictionaryRuntime::save(QList<VantroDictionaryEntry> entries)
+{
+    const quint64 generation = ++m_issuedGeneration;
+    std::exception_ptr failure;
+    try {
+        co_await m_store->save(entries);
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await recordFailure(DictionaryDiagnosticStage::save, failure);
+        std::rethrow_exception(failure);
+    }
+    install(generation, entries);
+    co_return VantroDictionaryDocument { 1, std::move(entries), 0 };
+}
+
+QCoro::Task<QUrl> ProductDictionaryRuntime::ensureFileExists()
+{
+    QUrl url;
+    std::exception_ptr failure;
+    try {
+        url = co_await m_store->ensureFileExists();
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await recordFailure(DictionaryDiagnosticStage::openFile, failure);
+        std::rethrow_exception(failure);
+    }
+    co_return url;
+}
+
+QCoro::Task<QString> ProductDictionaryRuntime::replaceFinalText(QString text)
+{
+    if (!m_hasLoadedSnapshot) {
+        co_await loadAndActivate(DictionaryDiagnosticStage::prepare);
+    }
+    co_return m_replacer.replace(text);
+}
+
+void ProductDictionaryRuntime::install(quint64 generation, const QList<VantroDictionaryEntry>& entries)
+{
+    if (generation <= m_installedGeneration) {
+        return; // a later load or save has installed its result already
+    }
+    m_installedGeneration = generation;
+    m_entries = entries;
+    m_replacer = DictionaryReplacer(entries);
+    m_hasLoadedSnapshot = true;
+}
+
+QCoro::Task<> ProductDictionaryRuntime::recordFailure(
+    DictionaryDiagnosticStage stage, std::exception_ptr error)
+{
+    const FailureMetadata failure = metadata(error);
+    co_await m_diagnostics->record({ stage, failure.category, std::nullopt, failure.schemaVersion });
+}
+
+} // namespace vantro

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QSslConfiguration>
+#include <QTcpServer>
+
+#include <optional>
+
+class QTcpSocket;
+
+namespace vantro {
+
+// A TCP listener on 127.0.0.1 at a port the OS picks, optionally speaking TLS: each
+// accepted descriptor is wrapped in a QSslSocket that starts server-side encryption, and
+// is handed on only once the handshake succeeded. Failed handshakes are counted.
+class LoopbackTcpServer : public QTcpServer {
+    Q_OBJECT
+public:
+    explicit LoopbackTcpServer(QObject* parent = nullptr);
+
+    // Starts listening; with a configuration every connection must complete a TLS handshake.
+    bool listenOnLoopback(std::optional<QSslConfiguration> tls = std::nullopt);
+    bool isSecure() const { return m_tls.has_value(); }
+
+    // Connections handed on through connectionReady().
+    int readyConnectionCount() const { return m_readyConnections; }
+    int failedHandshakeCount() const { return m_failedHandshakes; }
+
+Q_SIGNALS:
+    // A plain connection, or an encrypted one. The receiver takes ownership of the socket.
+    void connectionReady(QTcpSocket* socket);
+    void handshakeFailed(const QString& reason);
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    std::optional<QSslConfiguration> m_tls;
+    int m_readyConnections = 0;
+    int m_failedHandshakes = 0;
+};
+
+} // namespace vantro

@@ -1,0 +1,157 @@
+#include "support/LoopbackWebSocketServer.h"
+
+#include "support/LoopbackTcpServer.h"
+
+#include <QCoroSignal>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+namespace vantro {
+
+LoopbackWebSocketServer::LoopbackWebSocketServer(QObject* parent)
+    : QObject(parent)
+    , m_listener(new LoopbackTcpServer(this))
+{
+    connect(m_listener, &LoopbackTcpServer::connectionReady, this, [this](QTcpSocket* socket) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { inspectUpgrade(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        if (socket->bytesAvailable() > 0)
+            inspectUpgrade(socket);
+    });
+    connect(m_listener, &LoopbackTcpServer::handshakeFailed, this, &LoopbackWebSocketServer::handshakeFailed);
+}
+
+LoopbackWebSocketServer::~LoopbackWebSocketServer()
+{
+    // Sessions first: they own the sockets the WebSocket server hands out.
+    qDeleteAll(m_sessions);
+    m_sessions.clear();
+}
+
+bool LoopbackWebSocketServer::listen(std::optional<QSslConfiguration> tls)
+{
+    // The TLS handshake happens in our listener; QWebSocketServer only ever sees sockets
+    // that are already encrypted, and is told the mode so it describes them rightly.
+    const auto mode = tls ? QWebSocketServer::SecureMode : QWebSocketServer::NonSecureMode;
+    m_webSockets = new QWebSocketServer(QStringLiteral("Vantro loopback"), mode, this);
+    if (tls)
+        m_webSockets->setSslConfiguration(*tls);
+    connect(m_webSockets, &QWebSocketServer::newConnection, this,
+        &LoopbackWebSocketServer::acceptPendingSessions);
+    return m_listener->listenOnLoopback(std::move(tls));
+}
+
+quint16 LoopbackWebSocketServer::port() const
+{
+    return m_listener->serverPort();
+}
+
+QUrl LoopbackWebSocketServer::url(const QString& pathAndQuery) const
+{
+    const QString scheme = m_listener->isSecure() ? QStringLiteral("wss") : QStringLiteral("ws");
+    return QUrl(scheme + QStringLiteral("://127.0.0.1:") + QString::number(port()) + pathAndQuery);
+}
+
+void LoopbackWebSocketServer::enqueue(LoopbackWebSocketScript script)
+{
+    m_scripts.push_back(std::move(script));
+}
+
+void LoopbackWebSocketServer::setDefaultScript(LoopbackWebSocketScript script)
+{
+    m_defaultScript = std::move(script);
+}
+
+void LoopbackWebSocketServer::setMessageHandler(MessageHandler handler)
+{
+    m_handler = std::move(handler);
+}
+
+void LoopbackWebSocketServer::rejectNextUpgrade(LoopbackHttpResponse response)
+{
+    m_rejections.push_back(std::move(response));
+}
+
+int LoopbackWebSocketServer::connectionCount() const
+{
+    return m_listener->readyConnectionCount();
+}
+
+int LoopbackWebSocketServer::failedHandshakeCount() const
+{
+    return m_listener->failedHandshakeCount();
+}
+
+QCoro::Task<LoopbackWebSocketSession*> LoopbackWebSocketServer::waitForSession(
+    qsizetype index, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (m_sessions.size() <= index) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !co_await qCoro(this, &LoopbackWebSocketServer::sessionStarted, left))
+            co_return nullptr;
+    }
+    co_return m_sessions.at(index);
+}
+
+void LoopbackWebSocketServer::inspectUpgrade(QTcpSocket* socket)
+{
+    // Peek, so the bytes stay for QWebSocketServer to read.
+    QByteArray head = socket->peek(socket->bytesAvailable());
+    LoopbackHttpRequest request;
+    const auto status = LoopbackHttpRequest::parse(head, request);
+    if (status == LoopbackHttpRequest::ParseStatus::incomplete)
+        return;
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    if (status == LoopbackHttpRequest::ParseStatus::malformed) {
+        socket->abort();
+        return;
+    }
+    request.connection = m_listener->readyConnectionCount() - 1;
+    m_upgradeRequests.append(request);
+
+    if (!m_rejections.empty()) {
+        const LoopbackHttpResponse response = std::move(m_rejections.front());
+        m_rejections.pop_front();
+        socket->readAll();
+        socket->write(response.bytes());
+        socket->disconnectFromHost();
+        return;
+    }
+    m_handshaking.insert(socket->peerPort(), request);
+    disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    m_webSockets->handleConnection(socket);
+}
+
+void LoopbackWebSocketServer::acceptPendingSessions()
+{
+    while (m_webSockets->hasPendingConnections()) {
+        QWebSocket* socket = m_webSockets->nextPendingConnection();
+        LoopbackWebSocketScript script = m_defaultScript;
+        if (!m_scripts.empty()) {
+            script = std::move(m_scripts.front());
+            m_scripts.pop_front();
+        }
+        auto* session = new LoopbackWebSocketSession(
+            socket, m_handshaking.take(socket->peerPort()), static_cast<int>(m_sessions.size()),
+            std::move(script),
+            [this](LoopbackWebSocketSession& current, const LoopbackWebSocketMessage& message) {
+                if (m_handler)
+                    m_handler(current, message);
+            },
+            this);
+        m_sessions.append(session);
+        connect(session, &LoopbackWebSocketSession::messageReceived, this,
+            [this, session](const LoopbackWebSocketMessage& message) {
+                m_receivedMessages.append(message);
+                Q_EMIT messageReceived(session, message);
+            });
+        Q_EMIT sessionStarted(session);
+    }
+}
+
+} // namespace vantro

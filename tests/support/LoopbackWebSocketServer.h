@@ -1,0 +1,88 @@
+#pragma once
+
+#include "support/LoopbackHttpRequest.h"
+#include "support/LoopbackHttpResponse.h"
+#include "support/LoopbackWebSocketMessage.h"
+#include "support/LoopbackWebSocketScript.h"
+#include "support/LoopbackWebSocketSession.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QUrl>
+
+#include <chrono>
+#include <deque>
+#include <optional>
+
+class QTcpSocket;
+class QWebSocketServer;
+
+namespace vantro {
+
+class LoopbackTcpServer;
+
+// A WebSocket server on 127.0.0.1 (port picked by the OS), plain or TLS, scripted per
+// connection. It reads each upgrade request itself, so it records it exactly as sent
+// (headers in order, Authorization included), then hands the connection to
+// QWebSocketServer for the handshake, or answers it with a scripted HTTP response instead.
+//
+// Each accepted connection becomes a LoopbackWebSocketSession that plays the next queued
+// script, or the default script when none is queued (the default does nothing: the
+// session just records what it receives).
+class LoopbackWebSocketServer : public QObject {
+    Q_OBJECT
+public:
+    using MessageHandler = LoopbackWebSocketSession::MessageHandler;
+
+    explicit LoopbackWebSocketServer(QObject* parent = nullptr);
+    ~LoopbackWebSocketServer() override;
+
+    // Plain ws://, or wss:// with the given server configuration (see TestCertificateAuthority).
+    bool listen(std::optional<QSslConfiguration> tls = std::nullopt);
+    quint16 port() const;
+    // ws(s)://127.0.0.1:<port><pathAndQuery>
+    QUrl url(const QString& pathAndQuery = QStringLiteral("/")) const;
+
+    void enqueue(LoopbackWebSocketScript script);
+    void setDefaultScript(LoopbackWebSocketScript script);
+    // Called for every message any session receives, before that session's script goes on.
+    void setMessageHandler(MessageHandler handler);
+    // Answers the next upgrade request with this response instead of accepting it.
+    void rejectNextUpgrade(LoopbackHttpResponse response);
+
+    // Every upgrade request received, accepted or rejected, in order of arrival.
+    const QList<LoopbackHttpRequest>& upgradeRequests() const { return m_upgradeRequests; }
+    const QList<LoopbackWebSocketSession*>& sessions() const { return m_sessions; }
+    // Every message received on any session, in order of arrival.
+    const QList<LoopbackWebSocketMessage>& receivedMessages() const { return m_receivedMessages; }
+    int connectionCount() const;
+    int failedHandshakeCount() const;
+
+    // Completes with session number `index` (from 0) once it exists, or with nullptr after
+    // `timeout`. The server must outlive the wait.
+    QCoro::Task<LoopbackWebSocketSession*> waitForSession(qsizetype index, std::chrono::milliseconds timeout);
+
+Q_SIGNALS:
+    void sessionStarted(LoopbackWebSocketSession* session);
+    void messageReceived(LoopbackWebSocketSession* session, const LoopbackWebSocketMessage& message);
+    void handshakeFailed(const QString& reason);
+
+private:
+    void inspectUpgrade(QTcpSocket* socket);
+    void acceptPendingSessions();
+
+    LoopbackTcpServer* m_listener;
+    QWebSocketServer* m_webSockets = nullptr;
+    std::deque<LoopbackWebSocketScript> m_scripts;
+    LoopbackWebSocketScript m_defaultScript;
+    MessageHandler m_handler;
+    std::deque<LoopbackHttpResponse> m_rejections;
+    QHash<quint16, LoopbackHttpRequest> m_handshaking; // by the client's port
+    QList<LoopbackHttpRequest> m_upgradeRequests;
+    QList<LoopbackWebSocketSession*> m_sessions;
+    QList<LoopbackWebSocketMessage> m_receivedMessages;
+};
+
+} // namespace vantro

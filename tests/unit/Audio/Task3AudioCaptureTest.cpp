@@ -1,0 +1,499 @@
+#include "Audio/Task3AudioCapture.h"
+#include "Audio/Task3AudioCaptureError.h"
+#include "Audio/Task3AudioLevelMeter.h"
+#include "Audio/Task3PCMConverter.h"
+#include "Audio/VantroInputDeviceError.h"
+#include "Audio/VantroInputDeviceProviding.h"
+#include "Platform/Audio/FakeAudioInputEngine.h"
+#include "Support/CancellationError.h"
+#include "Support/FakeClock.h"
+#include "support/EventLoop.h"
+#include "support/Gate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <numbers>
+#include <thread>
+#include <variant>
+
+namespace vantro {
+namespace {
+
+using namespace std::chrono_literals;
+using Code = Task3AudioCaptureError::Code;
+
+// The default input as a test sets it; any thread may read it.
+class FakeInputDeviceProvider final : public VantroInputDeviceProviding {
+public:
+    VantroInputDeviceIdentity currentInputDevice() const override
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_device)
+            throw VantroInputDeviceError(VantroInputDeviceError::Code::unavailable);
+        return *m_device;
+    }
+
+    void setDevice(std::optional<VantroInputDeviceIdentity> device)
+    {
+        std::lock_guard lock(m_mutex);
+        m_device = std::move(device);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::optional<VantroInputDeviceIdentity> m_device { VantroInputDeviceIdentity { "mic-a", "Microphone A" } };
+};
+
+// How a frame stream ended, with everything it delivered.
+struct Drained {
+    std::vector<QByteArray> frames;
+    std::variant<std::monostate, Code, CancellationError> end; // monostate: finished normally
+
+    bool endedWith(Code code) const { return std::holds_alternative<Code>(end) && std::get<Code>(end) == code; }
+    bool cancelled() const { return std::holds_alternative<CancellationError>(end); }
+    bool finishedNormally() const { return std::holds_alternative<std::monostate>(end); }
+};
+
+QCoro::Task<Drained> drain(std::shared_ptr<DictationAudioFrameStream> stream)
+{
+    Drained result;
+    try {
+        while (auto frame = co_await stream->next({}))
+            result.frames.push_back(std::move(*frame));
+    } catch (const Task3AudioCaptureError& error) {
+        result.end = error.code();
+    } catch (const CancellationError& error) {
+        result.end = error;
+    }
+    co_return result;
+}
+
+std::optional<Code> failureOf(auto&& task)
+{
+    try {
+        test::runUntilFinished(std::move(task));
+    } catch (const Task3AudioCaptureError& error) {
+        return error.code();
+    }
+    return std::nullopt;
+}
+
+QByteArray stereoFloatTone(int frames, int offset = 0)
+{
+    QByteArray bytes(frames * 8, Qt::Uninitialized);
+    for (int i = 0; i < frames; ++i) {
+        const float value = static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * 440 * (offset + i) / 48000.0));
+        std::memcpy(bytes.data() + i * 8, &value, 4);
+        std::memcpy(bytes.data() + i * 8 + 4, &value, 4);
+    }
+    return bytes;
+}
+
+QByteArray monoInt16(int samples, qint16 value = 1000)
+{
+    QByteArray bytes(samples * 2, Qt::Uninitialized);
+    for (int i = 0; i < samples; ++i)
+        std::memcpy(bytes.data() + i * 2, &value, 2);
+    return bytes;
+}
+
+class Task3AudioCaptureTest : public testing::Test {
+protected:
+    static constexpr AudioFormat stereoFloat48k { 48000, 2, AudioSampleFormat::Float32 };
+    static constexpr AudioFormat monoInt16At16k { 16000, 1, AudioSampleFormat::Int16 };
+
+    std::unique_ptr<Task3AudioCapture> makeCapture()
+    {
+        return std::make_unique<Task3AudioCapture>(provider,
+            [this](const QString& uid) -> std::shared_ptr<AudioInputEngine> {
+                requestedDevices.push_back(uid);
+                if (!deviceExists)
+                    return nullptr;
+                auto engine = std::make_shared<FakeAudioInputEngine>(engineFormat);
+                engine->startSucceeds = engineStarts;
+                engine->onStart = onEngineStart;
+                engines.push_back(engine);
+                return engine;
+            },
+            clock);
+    }
+
+    std::shared_ptr<DictationAudioFrameStream> startRecording(Task3AudioCapture& capture)
+    {
+        return test::runUntilFinished(capture.start([this](double level) -> QCoro::Task<> {
+            std::lock_guard lock(levelMutex);
+            levels.push_back(level);
+            co_return;
+        }));
+    }
+
+    std::vector<double> reportedLevels()
+    {
+        std::lock_guard lock(levelMutex);
+        return levels;
+    }
+
+    FakeAudioInputEngine& engine() { return *engines.back(); }
+
+    std::shared_ptr<FakeInputDeviceProvider> provider = std::make_shared<FakeInputDeviceProvider>();
+    std::shared_ptr<FakeMonotonicClock> clock = std::make_shared<FakeMonotonicClock>();
+    std::optional<AudioFormat> engineFormat = stereoFloat48k;
+    bool deviceExists = true;
+    bool engineStarts = true;
+    std::function<QCoro::Task<bool>()> onEngineStart;
+    std::vector<QString> requestedDevices;
+    std::vector<std::shared_ptr<FakeAudioInputEngine>> engines;
+    std::mutex levelMutex;
+    std::vector<double> levels;
+};
+
+TEST_F(Task3AudioCaptureTest, DeliversWholeFramesFromTheAudioThreadAndFlushesTheRemainderOnStop)
+{
+    auto capture = makeCapture();
+    test::runUntilFinished(capture->preflight());
+    auto stream = startRecording(*capture);
+    ASSERT_EQ(requestedDevices, std::vector<QString> { "mic-a" }) << "the input opened is the default one";
+    EXPECT_EQ(engine().requestedFramesPerBuffer(), 1024u);
+    EXPECT_TRUE(engine().isRunning());
+
+    // 15 buffers of 1024 frames at 48 kHz: about 10 240 bytes after conversion.
+    const QByteArray input = stereoFloatTone(15 * 1024);
+    std::thread audioThread([&] {
+        for (int i = 0; i < 15; ++i)
+            EXPECT_TRUE(engine().deliver(input.mid(i * 1024 * 8, 1024 * 8)));
+    });
+    audioThread.join();
+    test::runUntilFinished(capture->stop());
+    EXPECT_FALSE(engine().isRunning());
+    EXPECT_FALSE(engine().hasTap());
+
+    const Drained drained = test::runUntilFinished(drain(stream));
+    EXPECT_TRUE(drained.finishedNormally());
+    ASSERT_GE(drained.frames.size(), 4u);
+    for (std::size_t i = 0; i + 1 < drained.frames.size(); ++i)
+        EXPECT_EQ(drained.frames[i].size(), 3200) << "frame " << i;
+    const QByteArray& last = drained.frames.back();
+    EXPECT_GE(last.size(), 2);
+    EXPECT_LE(last.size(), 3198);
+    EXPECT_EQ(last.size() % 2, 0);
+
+    // The frames are exactly the converted audio, in order.
+    Task3PCMConverter reference(stereoFloat48k);
+    QByteArray expected;
+    for (int i = 0; i < 15; ++i) {
+        const QByteArray buffer = input.mid(i * 1024 * 8, 1024 * 8);
+        for (const auto& chunk : reference.convert({ stereoFloat48k,
+                 std::as_bytes(std::span<const char>(buffer.constData(), static_cast<std::size_t>(buffer.size()))) }))
+            expected += chunk;
+    }
+    QByteArray joined;
+    for (const auto& frame : drained.frames)
+        joined += frame;
+    EXPECT_EQ(joined, expected);
+
+    // A second stop, and a cancel after it, change nothing.
+    test::runUntilFinished(capture->stop());
+    test::runUntilFinished(capture->cancel());
+    EXPECT_EQ(engine().stopCount(), 1);
+}
+
+TEST_F(Task3AudioCaptureTest, StopWithNothingPendingSendsNoShortFrame)
+{
+    engineFormat = monoInt16At16k;
+    auto capture = makeCapture();
+    auto stream = startRecording(*capture);
+    engine().deliver(monoInt16(1600));
+    engine().deliver(monoInt16(1600));
+    test::runUntilFinished(capture->stop());
+    const Drained drained = test::runUntilFinished(drain(stream));
+    EXPECT_TRUE(drained.finishedNormally());
+    ASSERT_EQ(drained.frames.size(), 2u) << "two whole frames and nothing else";
+    EXPECT_EQ(drained.frames[0], monoInt16(1600));
+    EXPECT_EQ(drained.frames[1], monoInt16(1600));
+}
+
+TEST_F(Task3AudioCaptureTest, CancelEndsTheStreamWithTheCancellationAndFlushesNothing)
+{
+    engineFormat = monoInt16At16k;
+    auto capture = makeCapture();
+    auto stream = startRecording(*capture);
+    engine().deliver(monoInt16(1600 + 500)); // one frame and 1000 bytes pending
+    test::runUntilFinished(capture->cancel());
+    EXPECT_FALSE(engine().isRunning());
+    EXPECT_FALSE(engine().hasTap());
+    EXPECT_FALSE(engine().deliver(monoInt16(1600))) << "the input is off";
+
+    const Drained drained = test::runUntilFinished(drain(stream));
+    EXPECT_TRUE(drained.cancelled());
+    ASSERT_EQ(drained.frames.size(), 1u) << "the queued frame, but no remainder";
+    EXPECT_EQ(drained.frames[0].size(), 3200);
+}
+
+TEST_F(Task3AudioCaptureTest, SeventeenthWaitingFrameOverflowsTheStream)
+{
+    engineFormat = monoInt16At16k;
+    auto capture = makeCapture();
+    auto stream = startRecording(*capture);
+    for (int i = 0; i < 17; ++i)
+        engine().deliver(monoInt16(1600, static_cast<qint16>(i)));
+    // Later buffers are ignored; the input keeps running until the engine stops it.
+    engine().deliver(monoInt16(1600, 99));
+    EXPECT_TRUE(engine().isRunning());
+
+    const Drained drained = test::runUntilFinished(drain(stream));
+    EXPECT_TRUE(drained.endedWith(Code::frameBufferOverflow));
+    ASSERT_EQ(drained.frames.size(), 16u);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(drained.frames[static_cast<std::size_t>(i)], monoInt16(1600, static_cast<qint16>(i)));
+
+    test::runUntilFinished(capture->stop());
+    EXPECT_FALSE(engine().isRunning());
+}
+
+struct DeviceChangeCase {
+    const char* name;
+    std::optional<VantroInputDeviceIdentity> changedTo;
+    bool endsWithDeviceChange;
+};
+
+TEST_F(Task3AudioCaptureTest, EndsWithInputDeviceChangedOnlyWhenTheIdentifierChanges)
+{
+    const std::vector<DeviceChangeCase> cases {
+        { "another device", VantroInputDeviceIdentity { "mic-b", "Microphone B" }, true },
+        { "no default device any more", std::nullopt, true },
+        { "the same device renamed", VantroInputDeviceIdentity { "mic-a", "Renamed" }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engineFormat = monoInt16At16k;
+        provider->setDevice(VantroInputDeviceIdentity { "mic-a", "Microphone A" });
+        auto capture = makeCapture();
+        test::runUntilFinished(capture->preflight());
+        auto stream = startRecording(*capture);
+        engine().deliver(monoInt16(1600, 1));
+        provider->setDevice(c.changedTo);
+        engine().deliver(monoInt16(1600, 2));
+        engine().deliver(monoInt16(1600, 3));
+        test::runUntilFinished(capture->stop());
+
+        const Drained drained = test::runUntilFinished(drain(stream));
+        if (c.endsWithDeviceChange) {
+            EXPECT_TRUE(drained.endedWith(Code::inputDeviceChanged));
+            EXPECT_EQ(drained.frames.size(), 1u) << "nothing after the change is delivered";
+        } else {
+            EXPECT_TRUE(drained.finishedNormally());
+            EXPECT_EQ(drained.frames.size(), 3u);
+        }
+    }
+}
+
+TEST_F(Task3AudioCaptureTest, StartComparesTheDeviceWithTheLastPreflight)
+{
+    auto capture = makeCapture();
+    test::runUntilFinished(capture->preflight());
+    provider->setDevice(VantroInputDeviceIdentity { "mic-b", "Microphone B" });
+    EXPECT_EQ(failureOf(capture->start()), Code::inputDeviceChanged);
+    EXPECT_TRUE(requestedDevices.empty()) << "nothing was started";
+
+    // A later preflight on the new device lets the start through.
+    test::runUntilFinished(capture->preflight());
+    auto stream = startRecording(*capture);
+    EXPECT_EQ(requestedDevices, std::vector<QString> { "mic-b" });
+    test::runUntilFinished(capture->cancel());
+
+    // Without any preflight there is nothing to compare.
+    auto fresh = makeCapture();
+    provider->setDevice(VantroInputDeviceIdentity { "mic-c", "Microphone C" });
+    auto freshStream = startRecording(*fresh);
+    EXPECT_EQ(requestedDevices.back(), "mic-c");
+}
+
+TEST_F(Task3AudioCaptureTest, ReportsLevelsAtMostEveryFiftyMilliseconds)
+{
+    engineFormat = monoInt16At16k;
+    auto capture = makeCapture();
+    auto stream = startRecording(*capture);
+    const QByteArray loud = monoInt16(800, 3277); // a 1600-byte chunk, about -20 dBFS
+    const std::vector<std::pair<std::chrono::milliseconds, bool>> steps {
+        { 0ms, true }, // the first chunk always reports
+        { 30ms, false },
+        { 19ms, false }, // 49 ms after the first report
+        { 1ms, true }, // 50 ms
+        { 49ms, false },
+        { 200ms, true },
+    };
+    std::size_t expectedReports = 0;
+    for (const auto& [advance, reports] : steps) {
+        clock->advance(advance);
+        engine().deliver(loud);
+        expectedReports += reports ? 1 : 0;
+        EXPECT_EQ(reportedLevels().size(), expectedReports) << "after advancing " << advance.count() << " ms";
+    }
+    for (double level : reportedLevels())
+        EXPECT_NEAR(level, Task3AudioLevelMeter::normalizedRMS(loud), 1e-12);
+
+    // An empty buffer produces no chunk, no report and no frame.
+    clock->advance(1s);
+    engine().deliver(QByteArray());
+    EXPECT_EQ(reportedLevels().size(), expectedReports);
+    test::runUntilFinished(capture->stop());
+    const Drained drained = test::runUntilFinished(drain(stream));
+    EXPECT_TRUE(drained.finishedNormally());
+    EXPECT_EQ(drained.frames.size(), 3u) << "six 1600-byte chunks make three frames";
+}
+
+TEST_F(Task3AudioCaptureTest, SecondStartWhileRecordingIsInvalidAndLeavesTheRecordingAlone)
+{
+    engineFormat = monoInt16At16k;
+    auto capture = makeCapture();
+    auto stream = startRecording(*capture);
+    EXPECT_EQ(failureOf(capture->start()), Code::invalidState);
+    EXPECT_EQ(engines.size(), 1u);
+    EXPECT_TRUE(engine().isRunning());
+    engine().deliver(monoInt16(1600));
+    test::runUntilFinished(capture->stop());
+    const Drained drained = test::runUntilFinished(drain(stream));
+    EXPECT_TRUE(drained.finishedNormally());
+    EXPECT_EQ(drained.frames.size(), 1u);
+
+    // Once stopped, the same capture records again with a new input.
+    auto again = startRecording(*capture);
+    EXPECT_EQ(engines.size(), 2u);
+    engine().deliver(monoInt16(100));
+    test::runUntilFinished(capture->stop());
+    const Drained second = test::runUntilFinished(drain(again));
+    ASSERT_EQ(second.frames.size(), 1u);
+    EXPECT_EQ(second.frames[0].size(), 200);
+}
+
+TEST_F(Task3AudioCaptureTest, MicrophoneUnavailableWhenNothingCanBeRecorded)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        Code expected;
+    };
+    const std::vector<Case> cases {
+        { "no default device", [this] { provider->setDevice(std::nullopt); }, Code::microphoneUnavailable },
+        { "the default device is not among the inputs", [this] { deviceExists = false; }, Code::microphoneUnavailable },
+        { "the input has no readable format", [this] { engineFormat = std::nullopt; }, Code::microphoneUnavailable },
+        { "the input does not start", [this] { engineStarts = false; }, Code::microphoneUnavailable },
+        { "no converter for the format", [this] { engineFormat = AudioFormat { 0, 2, AudioSampleFormat::Float32 }; },
+            Code::conversionUnavailable },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        provider->setDevice(VantroInputDeviceIdentity { "mic-a", "Microphone A" });
+        deviceExists = true;
+        engineStarts = true;
+        engineFormat = stereoFloat48k;
+        engines.clear();
+        c.arrange();
+        auto capture = makeCapture();
+        EXPECT_EQ(failureOf(capture->start()), c.expected);
+        for (const auto& started : engines) {
+            EXPECT_FALSE(started->isRunning());
+            EXPECT_FALSE(started->hasTap());
+        }
+        // The capture is idle again: a working input records.
+        provider->setDevice(VantroInputDeviceIdentity { "mic-a", "Microphone A" });
+        deviceExists = true;
+        engineStarts = true;
+        engineFormat = stereoFloat48k;
+        EXPECT_NO_THROW(startRecording(*capture));
+    }
+
+    provider->setDevice(std::nullopt);
+    auto capture = makeCapture();
+    EXPECT_EQ(failureOf(capture->preflight()), Code::microphoneUnavailable);
+}
+
+TEST_F(Task3AudioCaptureTest, ConversionFailureEndsTheStream)
+{
+    engineFormat = monoInt16At16k;
+    auto capture = makeCapture();
+    auto stream = startRecording(*capture);
+    engine().deliver(monoInt16(1600));
+    engine().deliver(stereoFloat48k, stereoFloatTone(1024)); // not the format the input announced
+    const Drained drained = test::runUntilFinished(drain(stream));
+    EXPECT_TRUE(drained.endedWith(Code::conversionFailed));
+    EXPECT_EQ(drained.frames.size(), 1u);
+}
+
+TEST_F(Task3AudioCaptureTest, ACancelDuringStartIsNotLost)
+{
+    test::Gate inputOpens;
+    onEngineStart = [&inputOpens]() -> QCoro::Task<bool> {
+        co_await inputOpens.wait();
+        co_return true;
+    };
+    auto capture = makeCapture();
+    auto start = capture->start();
+    ASSERT_TRUE(test::runUntil([&] { return inputOpens.waitingCount() == 1; }));
+    test::runUntilFinished(capture->cancel());
+    inputOpens.open();
+
+    EXPECT_THROW(test::runUntilFinished(std::move(start)), CancellationError);
+    EXPECT_EQ(engine().startCount(), 1);
+    EXPECT_FALSE(engine().isRunning()) << "the input that opened after the cancel is stopped";
+    EXPECT_FALSE(engine().hasTap());
+
+    // The capture is idle and can record again; the old cancel does not reach a new start.
+    onEngineStart = nullptr;
+    auto stream = startRecording(*capture);
+    EXPECT_TRUE(engine().isRunning());
+}
+
+TEST_F(Task3AudioCaptureTest, AStopDuringStartLeavesNoInputRunning)
+{
+    test::Gate inputOpens;
+    onEngineStart = [&inputOpens]() -> QCoro::Task<bool> {
+        co_await inputOpens.wait();
+        co_return true;
+    };
+    auto capture = makeCapture();
+    auto start = capture->start();
+    ASSERT_TRUE(test::runUntil([&] { return inputOpens.waitingCount() == 1; }));
+    test::runUntilFinished(capture->stop());
+    inputOpens.open();
+
+    auto stream = test::runUntilFinished(std::move(start));
+    EXPECT_FALSE(engine().isRunning());
+    const Drained drained = test::runUntilFinished(drain(stream));
+    EXPECT_TRUE(drained.finishedNormally());
+    EXPECT_TRUE(drained.frames.empty());
+}
+
+TEST_F(Task3AudioCaptureTest, ReleasingTheCaptureEndsItsRecording)
+{
+    engineFormat = monoInt16At16k;
+    auto capture = makeCapture();
+    auto stream = startRecording(*capture);
+    engine().deliver(monoInt16(2000));
+    capture.reset();
+    EXPECT_FALSE(engine().isRunning());
+    EXPECT_FALSE(engine().hasTap());
+    const Drained drained = test::runUntilFinished(drain(stream));
+    EXPECT_TRUE(drained.cancelled());
+    EXPECT_EQ(drained.frames.size(), 1u);
+}
+
+TEST_F(Task3AudioCaptureTest, AReaderThatLeavesStopsTheFramesQuietly)
+{
+    engineFormat = monoInt16At16k;
+    auto capture = makeCapture();
+    auto stream = startRecording(*capture);
+    engine().deliver(monoInt16(1600));
+    stream.reset(); // the reader is gone
+    engine().deliver(monoInt16(1600));
+    engine().deliver(monoInt16(1600));
+    EXPECT_TRUE(engine().isRunning()) << "only stop() or cancel() turn the input off";
+    test::runUntilFinished(capture->stop());
+    EXPECT_FALSE(engine().isRunning());
+}
+
+} // namespace
+} // namespace vantro
