@@ -2,6 +2,33 @@
 
 namespace vantro {
 
+RealtimeDictationError RealtimeDictationError::fromServerFailure(RealtimeFailureCode serverFailure)
+{
+    switch (serverFailure) {
+    case RealtimeFailureCode::authRequired:
+        return RealtimeDictationError(Code::authRequired);
+    case RealtimeFailureCode::sessionReplaced:
+        return RealtimeDictationError(Code::sessionReplaced);
+    case RealtimeFailureCode::sessionExpired:
+        return RealtimeDictationError(Code::sessionExpired);
+    case RealtimeFailureCode::accountDisabled:
+        return RealtimeDictationError(Code::accountDisabled);
+    case RealtimeFailureCode::tooManyRequests:
+        return RealtimeDictationError(Code::tooManyRequests);
+    case RealtimeFailureCode::billingQuotaExhausted:
+        return RealtimeDictationError(Code::billingQuotaExhausted);
+    case RealtimeFailureCode::protocolError:
+        return RealtimeDictationError(Code::protocolViolation);
+    case RealtimeFailureCode::audioLimitExceeded:
+        return RealtimeDictationError(Code::audioLimitExceeded);
+    case RealtimeFailureCode::upstreamUnavailable:
+        return RealtimeDictationError(Code::serviceUnavailable);
+    case RealtimeFailureCode::finalTimeout:
+        return RealtimeDictationError(Code::finalTimeout);
+    }
+    return RealtimeDictationError(Code::serviceUnavailable);
+}
+
 const char* RealtimeDictationError::what() const noexcept
 {
     switch (m_code) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Streaming/RealtimeFailureCode.h"
+
 #include <exception>
 
 namespace vantro {
@@ -27,6 +29,9 @@ public:
         : m_code(code)
     {
     }
+
+    // The error a "session.failed" code stands for (a total mapping).
+    static RealtimeDictationError fromServerFailure(RealtimeFailureCode serverFailure);
 
     Code code() const { return m_code; }
     // The case name; never carries content.
