@@ -5,6 +5,7 @@
 #include "Support/SecureFile.h"
 
 #include "DictionaryTestSupport.h"
+#include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,8 @@
 namespace vantro {
 namespace {
 
+using test::runUntilFinished;
 using testing_support::entry;
-using testing_support::run;
 
 const QByteArray emptyTable
     = "<!-- vantro-dictionary-schema: 1 -->\n\n| wrong | correct | enabled |\n| --- | --- | --- |\n";
@@ -121,7 +122,7 @@ protected:
 TEST_F(DictionaryStoreTest, LoadsTheEmptyDocumentWhenNothingExistsAndCreatesNothing)
 {
     DictionaryStore store = storeAt(filePath());
-    EXPECT_EQ(run(store.load()), VantroDictionaryDocument::empty());
+    EXPECT_EQ(runUntilFinished(store.load()), VantroDictionaryDocument::empty());
     EXPECT_TRUE(everything().isEmpty());
 }
 
@@ -129,11 +130,11 @@ TEST_F(DictionaryStoreTest, SavesAndLoadsThroughAPrivateFile)
 {
     DictionaryStore store = storeAt(filePath());
     const QList<VantroDictionaryEntry> entries { entry("因该", "应该"), entry("teh", "the", false) };
-    run(store.save(entries));
+    runUntilFinished(store.save(entries));
     EXPECT_EQ(modeOf(filePath()), 0600u);
     EXPECT_EQ(modeOf(path(QStringLiteral("Vantro/Dictionary"))), 0700u);
     EXPECT_EQ(modeOf(path(QStringLiteral("Vantro"))), 0700u);
-    const VantroDictionaryDocument document = run(store.load());
+    const VantroDictionaryDocument document = runUntilFinished(store.load());
     EXPECT_EQ(document.entries, entries);
     EXPECT_EQ(document.skippedLineCount, 0);
     EXPECT_EQ(store.fileURL(), QUrl::fromLocalFile(filePath()));
@@ -146,14 +147,14 @@ TEST_F(DictionaryStoreTest, ReportsWhatCannotBeRead)
     // A folder at the file's path.
     QDir().mkpath(filePath());
     std::optional<DictionaryStoreError> storeError
-        = errorOf<DictionaryStoreError>([&] { run(store.load()); });
+        = errorOf<DictionaryStoreError>([&] { runUntilFinished(store.load()); });
     EXPECT_TRUE(storeError == DictionaryStoreError(DictionaryStoreError::Kind::readFailed));
     QDir(filePath()).removeRecursively();
 
     // Bytes that are not UTF-8 reach the codec, which names the problem.
     writeFile(filePath(), emptyTable + "| \xFF | b | true |\n");
     std::optional<DictionaryMarkdownError> codecError
-        = errorOf<DictionaryMarkdownError>([&] { run(store.load()); });
+        = errorOf<DictionaryMarkdownError>([&] { runUntilFinished(store.load()); });
     EXPECT_TRUE(codecError == DictionaryMarkdownError::invalidUTF8());
 }
 
@@ -166,7 +167,7 @@ TEST_F(DictionaryStoreTest, ReportsAnUnreadableFile)
     ASSERT_EQ(::chmod(QFile::encodeName(filePath()).constData(), 0), 0);
     DictionaryStore store = storeAt(filePath());
     const std::optional<DictionaryStoreError> error
-        = errorOf<DictionaryStoreError>([&] { run(store.load()); });
+        = errorOf<DictionaryStoreError>([&] { runUntilFinished(store.load()); });
     EXPECT_TRUE(error == DictionaryStoreError(DictionaryStoreError::Kind::readFailed));
 }
 
@@ -180,7 +181,8 @@ TEST_F(DictionaryStoreTest, NeverFollowsALinkNorWaitsOnAFifoNorReadsAnOversizedF
     // A symbolic link at the file's name is refused and stays.
     ASSERT_EQ(
         ::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(filePath()).constData()), 0);
-    std::optional<DictionaryStoreError> error = errorOf<DictionaryStoreError>([&] { run(store.load()); });
+    std::optional<DictionaryStoreError> error
+        = errorOf<DictionaryStoreError>([&] { runUntilFinished(store.load()); });
     EXPECT_TRUE(error == DictionaryStoreError(DictionaryStoreError::Kind::readFailed));
     EXPECT_EQ(QFileInfo(filePath()).symLinkTarget(), outside);
     ASSERT_EQ(::unlink(QFile::encodeName(filePath()).constData()), 0);
@@ -195,8 +197,8 @@ TEST_F(DictionaryStoreTest, NeverFollowsALinkNorWaitsOnAFifoNorReadsAnOversizedF
         } else {
             ASSERT_EQ(::mkfifo(QFile::encodeName(filePath()).constData(), 0600), 0);
         }
-        auto pending = std::async(
-            std::launch::async, [&] { return errorOf<DictionaryStoreError>([&] { run(store.load()); }); });
+        auto pending = std::async(std::launch::async,
+            [&] { return errorOf<DictionaryStoreError>([&] { runUntilFinished(store.load()); }); });
         if (pending.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
             // Release the blocked reader before failing, so the suite cannot hang.
             const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
@@ -216,7 +218,7 @@ TEST_F(DictionaryStoreTest, NeverFollowsALinkNorWaitsOnAFifoNorReadsAnOversizedF
         writeFile(filePath(), QByteArray());
         ASSERT_EQ(::truncate(QFile::encodeName(filePath()).constData(), static_cast<off_t>(size)), 0);
         const std::optional<DictionaryMarkdownError> codecError
-            = errorOf<DictionaryMarkdownError>([&] { run(store.load()); });
+            = errorOf<DictionaryMarkdownError>([&] { runUntilFinished(store.load()); });
         EXPECT_TRUE(codecError == DictionaryMarkdownError::oversizedFile()) << size;
     }
 }
@@ -227,9 +229,9 @@ TEST_F(DictionaryStoreTest, ReportsWhatCannotBeWrittenAndKeepsTheOldFile)
     writeFile(path(QStringLiteral("Vantro")), "a file");
     DictionaryStore blocked = storeAt(filePath());
     std::optional<DictionaryStoreError> error
-        = errorOf<DictionaryStoreError>([&] { run(blocked.save({ entry("a", "b") })); });
+        = errorOf<DictionaryStoreError>([&] { runUntilFinished(blocked.save({ entry("a", "b") })); });
     EXPECT_TRUE(error == DictionaryStoreError(DictionaryStoreError::Kind::directoryCreationFailed));
-    error = errorOf<DictionaryStoreError>([&] { run(blocked.ensureFileExists()); });
+    error = errorOf<DictionaryStoreError>([&] { runUntilFinished(blocked.ensureFileExists()); });
     EXPECT_TRUE(error == DictionaryStoreError(DictionaryStoreError::Kind::directoryCreationFailed));
     EXPECT_EQ(readFile(path(QStringLiteral("Vantro"))), QByteArray("a file"));
 
@@ -237,7 +239,7 @@ TEST_F(DictionaryStoreTest, ReportsWhatCannotBeWrittenAndKeepsTheOldFile)
     const QString file = path(QStringLiteral("data/Vantro-Dictionary.md"));
     writeFile(file, emptyTable + "| old | entry | true |\n");
     DictionaryStore failing = storeAt(file, std::make_unique<FailingRenameFileSystem>());
-    error = errorOf<DictionaryStoreError>([&] { run(failing.save({ entry("new", "entry") })); });
+    error = errorOf<DictionaryStoreError>([&] { runUntilFinished(failing.save({ entry("new", "entry") })); });
     EXPECT_TRUE(error == DictionaryStoreError(DictionaryStoreError::Kind::writeFailed));
     EXPECT_EQ(readFile(file), emptyTable + "| old | entry | true |\n");
     EXPECT_EQ(
@@ -255,7 +257,7 @@ TEST_F(DictionaryStoreTest, ReportsAReadOnlyFolderAndKeepsTheOldFile)
     ASSERT_EQ(::chmod(folder.constData(), 0500), 0);
     DictionaryStore store = storeAt(filePath());
     const std::optional<DictionaryStoreError> error
-        = errorOf<DictionaryStoreError>([&] { run(store.save({ entry("new", "entry") })); });
+        = errorOf<DictionaryStoreError>([&] { runUntilFinished(store.save({ entry("new", "entry") })); });
     ::chmod(folder.constData(), 0700);
     EXPECT_TRUE(error == DictionaryStoreError(DictionaryStoreError::Kind::writeFailed));
     EXPECT_EQ(readFile(filePath()), emptyTable + "| old | entry | true |\n");
@@ -265,7 +267,7 @@ TEST_F(DictionaryStoreTest, SavingAnInvalidListTouchesNothing)
 {
     DictionaryStore store = storeAt(filePath());
     const std::optional<DictionaryMarkdownError> error = errorOf<DictionaryMarkdownError>([&] {
-        run(store.save({ entry("a", "b"), entry("c", "c") }));
+        runUntilFinished(store.save({ entry("a", "b"), entry("c", "c") }));
     });
     EXPECT_TRUE(error == DictionaryMarkdownError::invalidEntry(1));
     EXPECT_TRUE(everything().isEmpty());
@@ -274,13 +276,13 @@ TEST_F(DictionaryStoreTest, SavingAnInvalidListTouchesNothing)
 TEST_F(DictionaryStoreTest, EnsuresTheFileExistsWithoutTouchingAnExistingOne)
 {
     DictionaryStore store = storeAt(filePath());
-    EXPECT_EQ(run(store.ensureFileExists()), QUrl::fromLocalFile(filePath()));
+    EXPECT_EQ(runUntilFinished(store.ensureFileExists()), QUrl::fromLocalFile(filePath()));
     EXPECT_EQ(readFile(filePath()), emptyTable);
     EXPECT_EQ(modeOf(filePath()), 0600u);
     EXPECT_EQ(modeOf(path(QStringLiteral("Vantro/Dictionary"))), 0700u);
 
     writeFile(filePath(), "not a dictionary");
-    EXPECT_EQ(run(store.ensureFileExists()), QUrl::fromLocalFile(filePath()));
+    EXPECT_EQ(runUntilFinished(store.ensureFileExists()), QUrl::fromLocalFile(filePath()));
     EXPECT_EQ(readFile(filePath()), QByteArray("not a dictionary"));
 }
 

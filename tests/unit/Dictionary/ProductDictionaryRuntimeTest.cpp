@@ -4,6 +4,8 @@
 #include "Dictionary/PassthroughDictionaryTextReplacer.h"
 
 #include "DictionaryTestSupport.h"
+#include "support/EventLoop.h"
+#include "support/Gate.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +16,9 @@
 namespace vantro {
 namespace {
 
+using test::Gate;
+using test::runUntilFinished;
 using testing_support::entry;
-using testing_support::Gate;
-using testing_support::run;
-using testing_support::Started;
 using Stage = DictionaryDiagnosticStage;
 using Category = DictionaryDiagnosticCategory;
 
@@ -142,10 +143,10 @@ protected:
 
 TEST_F(ProductDictionaryRuntimeTest, FirstDictationWithoutAFileUsesAnEmptySnapshotOnce)
 {
-    EXPECT_EQ(run(runtime.replaceFinalText(QStringLiteral("因该"))), QStringLiteral("因该"));
+    EXPECT_EQ(runUntilFinished(runtime.replaceFinalText(QStringLiteral("因该"))), QStringLiteral("因该"));
     EXPECT_TRUE(runtime.hasLoadedSnapshot());
     EXPECT_TRUE(diagnostics->events.isEmpty());
-    EXPECT_EQ(run(runtime.replaceFinalText(QStringLiteral("again"))), QStringLiteral("again"));
+    EXPECT_EQ(runUntilFinished(runtime.replaceFinalText(QStringLiteral("again"))), QStringLiteral("again"));
     EXPECT_EQ(store->loadCount, 1);
     EXPECT_EQ(runtime.fileURL(), store->fileURL());
 }
@@ -158,12 +159,13 @@ TEST_F(ProductDictionaryRuntimeTest, DictationsReadTheFileUntilTheFirstSuccess)
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::exception_ptr failure
-            = failureOf([&] { run(runtime.replaceFinalText(QStringLiteral("我因该去"))); });
+            = failureOf([&] { runUntilFinished(runtime.replaceFinalText(QStringLiteral("我因该去"))); });
         EXPECT_TRUE(holds(failure, DictionaryMarkdownError::missingSchema()));
         EXPECT_FALSE(runtime.hasLoadedSnapshot());
     }
-    EXPECT_EQ(run(runtime.replaceFinalText(QStringLiteral("我因该去"))), QStringLiteral("我应该去"));
-    EXPECT_EQ(run(runtime.replaceFinalText(QStringLiteral("因该"))), QStringLiteral("应该"));
+    EXPECT_EQ(
+        runUntilFinished(runtime.replaceFinalText(QStringLiteral("我因该去"))), QStringLiteral("我应该去"));
+    EXPECT_EQ(runUntilFinished(runtime.replaceFinalText(QStringLiteral("因该"))), QStringLiteral("应该"));
     EXPECT_EQ(store->loadCount, 3);
     const DictionaryDiagnosticEvent missing { Stage::prepare, Category::missingSchema, std::nullopt,
         std::nullopt };
@@ -190,7 +192,7 @@ TEST_F(ProductDictionaryRuntimeTest, RecordsSkippedRowsWithTheStageOfEachLoad)
         auto localDiagnostics = std::make_shared<RecordingDiagnostics>();
         ProductDictionaryRuntime local(localStore, localDiagnostics);
         localStore->answerLoad(documentWith({ entry("a", "b") }, 3));
-        run(c.load(local));
+        runUntilFinished(c.load(local));
         EXPECT_EQ(local.entries(), (QList<VantroDictionaryEntry> { entry("a", "b") }));
         EXPECT_EQ(localDiagnostics->events,
             (QList<DictionaryDiagnosticEvent> { { c.stage, Category::partialRowsSkipped, 3, 1 } }));
@@ -237,10 +239,11 @@ TEST_F(ProductDictionaryRuntimeTest, MapsEveryFailureToItsCategoryAndRethrowsIt)
         SCOPED_TRACE(c.label);
         diagnostics->events.clear();
         store->saveError = c.error;
-        std::exception_ptr failure = failureOf([&] { run(runtime.save({ entry("a", "b") })); });
+        std::exception_ptr failure = failureOf([&] { runUntilFinished(runtime.save({ entry("a", "b") })); });
         ASSERT_TRUE(failure);
         store->ensureError = c.error;
-        const std::exception_ptr ensureFailure = failureOf([&] { run(runtime.ensureFileExists()); });
+        const std::exception_ptr ensureFailure
+            = failureOf([&] { runUntilFinished(runtime.ensureFileExists()); });
         ASSERT_TRUE(ensureFailure);
         EXPECT_EQ(diagnostics->events,
             (QList<DictionaryDiagnosticEvent> { { Stage::save, c.category, std::nullopt, c.schema },
@@ -256,45 +259,47 @@ TEST_F(ProductDictionaryRuntimeTest, AFailedReloadKeepsTheActiveSnapshot)
 {
     store->answerLoad(documentWith({ entry("teh", "the") }));
     store->failLoad(DictionaryStoreError(DictionaryStoreError::Kind::readFailed));
-    EXPECT_EQ(run(runtime.loadForEditing()).entries.size(), 1);
+    EXPECT_EQ(runUntilFinished(runtime.loadForEditing()).entries.size(), 1);
 
-    const std::exception_ptr failure = failureOf([&] { run(runtime.reload()); });
+    const std::exception_ptr failure = failureOf([&] { runUntilFinished(runtime.reload()); });
     EXPECT_TRUE(holds(failure, DictionaryStoreError(DictionaryStoreError::Kind::readFailed)));
     EXPECT_EQ(diagnostics->events,
         (QList<DictionaryDiagnosticEvent> {
             { Stage::reload, Category::readFailed, std::nullopt, std::nullopt } }));
-    EXPECT_EQ(run(runtime.replaceFinalText(QStringLiteral("teh cat"))), QStringLiteral("the cat"));
+    EXPECT_EQ(
+        runUntilFinished(runtime.replaceFinalText(QStringLiteral("teh cat"))), QStringLiteral("the cat"));
     EXPECT_EQ(store->loadCount, 2);
 }
 
 TEST_F(ProductDictionaryRuntimeTest, SavesTakeEffectAtOnceAndFailedSavesChangeNothing)
 {
     store->answerLoad(documentWith({ entry("teh", "the") }));
-    run(runtime.loadForEditing());
+    runUntilFinished(runtime.loadForEditing());
 
     store->saveError = std::make_exception_ptr(DictionaryMarkdownError::invalidEntry(1));
     const std::exception_ptr failure = failureOf([&] {
-        run(runtime.save({ entry("a", "b"), entry("c", "c") }));
+        runUntilFinished(runtime.save({ entry("a", "b"), entry("c", "c") }));
     });
     EXPECT_TRUE(holds(failure, DictionaryMarkdownError::invalidEntry(1)));
     EXPECT_EQ(diagnostics->events,
         (QList<DictionaryDiagnosticEvent> {
             { Stage::save, Category::validationFailed, std::nullopt, std::nullopt } }));
-    EXPECT_EQ(run(runtime.replaceFinalText(QStringLiteral("teh"))), QStringLiteral("the"));
+    EXPECT_EQ(runUntilFinished(runtime.replaceFinalText(QStringLiteral("teh"))), QStringLiteral("the"));
 
     const QList<VantroDictionaryEntry> saved { entry("因该", "应该"), entry("x", "y", false) };
-    EXPECT_EQ(run(runtime.save(saved)), documentWith(saved));
+    EXPECT_EQ(runUntilFinished(runtime.save(saved)), documentWith(saved));
     EXPECT_EQ(runtime.entries(), saved);
-    EXPECT_EQ(run(runtime.replaceFinalText(QStringLiteral("因该 teh x"))), QStringLiteral("应该 teh x"));
+    EXPECT_EQ(runUntilFinished(runtime.replaceFinalText(QStringLiteral("因该 teh x"))),
+        QStringLiteral("应该 teh x"));
     EXPECT_EQ(store->loadCount, 1);
     EXPECT_EQ(diagnostics->events.size(), 1);
 }
 
 TEST_F(ProductDictionaryRuntimeTest, ASaveAloneMarksTheSnapshotLoaded)
 {
-    run(runtime.save({ entry("a", "b") }));
+    runUntilFinished(runtime.save({ entry("a", "b") }));
     EXPECT_TRUE(runtime.hasLoadedSnapshot());
-    EXPECT_EQ(run(runtime.replaceFinalText(QStringLiteral("a"))), QStringLiteral("b"));
+    EXPECT_EQ(runUntilFinished(runtime.replaceFinalText(QStringLiteral("a"))), QStringLiteral("b"));
     EXPECT_EQ(store->loadCount, 0);
 }
 
@@ -305,21 +310,22 @@ TEST_F(ProductDictionaryRuntimeTest, AnOlderLoadThatFinishesLastDoesNotReplaceNe
     store->answerLoad(documentWith({ entry("old", "1") }), &older);
     store->answerLoad(documentWith({ entry("new", "2") }), &newer);
 
-    Started<QString> first(runtime.replaceFinalText(QStringLiteral("old new")));
-    Started<VantroDictionaryDocument> second(runtime.reload());
-    ASSERT_TRUE(older.hasWaiter());
-    ASSERT_TRUE(newer.hasWaiter());
+    QCoro::Task<QString> first = runtime.replaceFinalText(QStringLiteral("old new"));
+    QCoro::Task<VantroDictionaryDocument> second = runtime.reload();
+    ASSERT_EQ(older.waitingCount(), 1u);
+    ASSERT_EQ(newer.waitingCount(), 1u);
 
     newer.open();
-    ASSERT_TRUE(second.finished());
-    EXPECT_EQ(second.get().entries, (QList<VantroDictionaryEntry> { entry("new", "2") }));
+    ASSERT_TRUE(second.isReady());
+    EXPECT_EQ(
+        runUntilFinished(std::move(second)).entries, (QList<VantroDictionaryEntry> { entry("new", "2") }));
     EXPECT_EQ(runtime.entries(), (QList<VantroDictionaryEntry> { entry("new", "2") }));
 
     older.open();
-    ASSERT_TRUE(first.finished());
-    EXPECT_EQ(first.get(), QStringLiteral("old 2"));
+    ASSERT_TRUE(first.isReady());
+    EXPECT_EQ(runUntilFinished(std::move(first)), QStringLiteral("old 2"));
     EXPECT_EQ(runtime.entries(), (QList<VantroDictionaryEntry> { entry("new", "2") }));
-    EXPECT_EQ(run(runtime.replaceFinalText(QStringLiteral("old new"))), QStringLiteral("old 2"));
+    EXPECT_EQ(runUntilFinished(runtime.replaceFinalText(QStringLiteral("old new"))), QStringLiteral("old 2"));
 }
 
 TEST_F(ProductDictionaryRuntimeTest, LoadsThatFinishInOrderInstallEachInTurn)
@@ -328,34 +334,35 @@ TEST_F(ProductDictionaryRuntimeTest, LoadsThatFinishInOrderInstallEachInTurn)
     Gate second;
     store->answerLoad(documentWith({ entry("one", "1") }), &first);
     store->answerLoad(documentWith({ entry("two", "2") }), &second);
-    Started<VantroDictionaryDocument> load(runtime.loadForEditing());
-    Started<VantroDictionaryDocument> reload(runtime.reload());
+    QCoro::Task<VantroDictionaryDocument> load = runtime.loadForEditing();
+    QCoro::Task<VantroDictionaryDocument> reload = runtime.reload();
 
     first.open();
     EXPECT_EQ(runtime.entries(), (QList<VantroDictionaryEntry> { entry("one", "1") }));
     second.open();
     EXPECT_EQ(runtime.entries(), (QList<VantroDictionaryEntry> { entry("two", "2") }));
-    EXPECT_TRUE(load.finished() && reload.finished());
+    EXPECT_TRUE(load.isReady() && reload.isReady());
 }
 
 TEST_F(ProductDictionaryRuntimeTest, ALoadStartedBeforeASaveCannotUndoIt)
 {
     Gate slowRead;
     store->answerLoad(documentWith({ entry("stale", "x") }), &slowRead);
-    Started<VantroDictionaryDocument> load(runtime.loadForEditing());
+    QCoro::Task<VantroDictionaryDocument> load = runtime.loadForEditing();
     const QList<VantroDictionaryEntry> saved { entry("fresh", "y") };
-    EXPECT_EQ(run(runtime.save(saved)).entries, saved);
+    EXPECT_EQ(runUntilFinished(runtime.save(saved)).entries, saved);
 
     slowRead.open();
-    ASSERT_TRUE(load.finished());
+    ASSERT_TRUE(load.isReady());
     EXPECT_EQ(runtime.entries(), saved);
     // A dictation waiting meanwhile uses whatever snapshot is active.
-    EXPECT_EQ(run(runtime.replaceFinalText(QStringLiteral("fresh stale"))), QStringLiteral("y stale"));
+    EXPECT_EQ(
+        runUntilFinished(runtime.replaceFinalText(QStringLiteral("fresh stale"))), QStringLiteral("y stale"));
 }
 
 TEST_F(ProductDictionaryRuntimeTest, EnsuringTheFileNeverTouchesTheSnapshot)
 {
-    EXPECT_EQ(run(runtime.ensureFileExists()), store->fileURL());
+    EXPECT_EQ(runUntilFinished(runtime.ensureFileExists()), store->fileURL());
     EXPECT_FALSE(runtime.hasLoadedSnapshot());
     EXPECT_EQ(store->loadCount, 0);
     EXPECT_TRUE(diagnostics->events.isEmpty());
@@ -365,7 +372,7 @@ TEST(PassthroughDictionaryTextReplacerTest, ReturnsEveryTextUnchanged)
 {
     PassthroughDictionaryTextReplacer replacer;
     for (const QString& text : { QString(), QStringLiteral("因该"), QStringLiteral("  spaced\n") }) {
-        EXPECT_EQ(run(replacer.replaceFinalText(text)), text);
+        EXPECT_EQ(runUntilFinished(replacer.replaceFinalText(text)), text);
     }
 }
 

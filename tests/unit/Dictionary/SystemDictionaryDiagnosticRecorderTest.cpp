@@ -1,6 +1,7 @@
 #include "Dictionary/SystemDictionaryDiagnosticRecorder.h"
 
 #include "DictionaryTestSupport.h"
+#include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 namespace vantro {
 namespace {
 
-using testing_support::run;
+using test::runUntilFinished;
 using Stage = DictionaryDiagnosticStage;
 using Category = DictionaryDiagnosticCategory;
 
@@ -66,7 +67,7 @@ TEST_F(SystemDictionaryDiagnosticRecorderTest, WritesOneContentFreeErrorLinePerE
     };
     SystemDictionaryDiagnosticRecorder recorder;
     for (const auto& c : cases) {
-        run(recorder.record(c.event));
+        runUntilFinished(recorder.record(c.event));
     }
     ASSERT_EQ(loggedLines().size(), std::size(cases));
     for (size_t index = 0; index < std::size(cases); ++index) {
