@@ -1,0 +1,87 @@
+#include "Platform/Keyboard/XkbKeyboardLayout.h"
+
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+namespace vantro {
+
+XkbKeyboardLayout::XkbKeyboardLayout(xkb_context* context, xkb_keymap* keymap)
+    : m_context(context)
+    , m_keymap(keymap)
+{
+}
+
+XkbKeyboardLayout::~XkbKeyboardLayout()
+{
+    xkb_keymap_unref(m_keymap);
+    xkb_context_unref(m_context);
+}
+
+std::unique_ptr<XkbKeyboardLayout> XkbKeyboardLayout::fromNames(const QString& layout, const QString& variant)
+{
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+    if (!context)
+        return nullptr;
+    const QByteArray layoutName = layout.toUtf8();
+    const QByteArray variantName = variant.toUtf8();
+    xkb_rule_names names {};
+    names.rules = "evdev";
+    names.model = "pc105";
+    names.layout = layoutName.constData();
+    names.variant = variantName.isEmpty() ? nullptr : variantName.constData();
+    xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (!keymap) {
+        xkb_context_unref(context);
+        return nullptr;
+    }
+    return std::unique_ptr<XkbKeyboardLayout>(new XkbKeyboardLayout(context, keymap));
+}
+
+std::unique_ptr<XkbKeyboardLayout> XkbKeyboardLayout::fromX11(xcb_connection_t* connection)
+{
+    if (!connection
+        || !xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
+            XKB_X11_MIN_MINOR_XKB_VERSION, XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr,
+            nullptr))
+        return nullptr;
+    const int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
+    if (device < 0)
+        return nullptr;
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (!context)
+        return nullptr;
+    xkb_keymap* keymap
+        = xkb_x11_keymap_new_from_device(context, connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (!keymap) {
+        xkb_context_unref(context);
+        return nullptr;
+    }
+    return std::unique_ptr<XkbKeyboardLayout>(new XkbKeyboardLayout(context, keymap));
+}
+
+quint32 XkbKeyboardLayout::baseKeysym(quint32 x11Keycode, quint32 group) const
+{
+    const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(m_keymap, x11Keycode);
+    if (layouts == 0)
+        return XKB_KEY_NoSymbol;
+    // Out-of-range groups wrap, as the X server does.
+    const xkb_layout_index_t layout = group % layouts;
+    const xkb_keysym_t* syms = nullptr;
+    const int count = xkb_keymap_key_get_syms_by_level(m_keymap, x11Keycode, layout, 0, &syms);
+    return count == 1 ? syms[0] : XKB_KEY_NoSymbol;
+}
+
+QString XkbKeyboardLayout::charactersIgnoringModifiers(quint32 x11Keycode, quint32 group) const
+{
+    const quint32 keysym = baseKeysym(x11Keycode, group);
+    if (keysym == XKB_KEY_NoSymbol)
+        return {};
+    char buffer[16] = {};
+    const int length = xkb_keysym_to_utf8(keysym, buffer, sizeof(buffer));
+    // The length counts the terminating NUL; 0 means the keysym has no text.
+    if (length <= 1)
+        return {};
+    return QString::fromUtf8(buffer, length - 1);
+}
+
+} // namespace vantro

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+
+struct xcb_connection_t;
+struct xkb_context;
+struct xkb_keymap;
+
+namespace vantro {
+
+// A keyboard layout through xkbcommon: what a key gives without modifiers.
+class XkbKeyboardLayout {
+public:
+    // A layout built from XKB names ("us", "de" with an optional variant); nothing when
+    // xkbcommon cannot compile it.
+    static std::unique_ptr<XkbKeyboardLayout> fromNames(const QString& layout, const QString& variant = {});
+    // The keymap of the X server's core keyboard; nothing without the XKB extension.
+    static std::unique_ptr<XkbKeyboardLayout> fromX11(xcb_connection_t* connection);
+
+    ~XkbKeyboardLayout();
+    XkbKeyboardLayout(const XkbKeyboardLayout&) = delete;
+    XkbKeyboardLayout& operator=(const XkbKeyboardLayout&) = delete;
+
+    // The keysym on the first shift level of the key in the given layout group (the group
+    // is bits 13-14 of an X11 event state); 0 when the key has none.
+    quint32 baseKeysym(quint32 x11Keycode, quint32 group) const;
+
+    // The text of that keysym ("k" for the K key, "y" for the same key on a German layout);
+    // empty when it has none.
+    QString charactersIgnoringModifiers(quint32 x11Keycode, quint32 group) const;
+
+private:
+    XkbKeyboardLayout(xkb_context* context, xkb_keymap* keymap);
+
+    xkb_context* m_context;
+    xkb_keymap* m_keymap;
+};
+
+} // namespace vantro
