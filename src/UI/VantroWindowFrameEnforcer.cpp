@@ -1,5 +1,6 @@
 #include "UI/VantroWindowFrameEnforcer.h"
 
+#include "UI/VantroAppearance.h"
 #include "UI/VantroWindowConfigurator.h"
 
 #include <QEvent>
@@ -45,6 +46,11 @@ void VantroWindowFrameEnforcer::watch(QWidget* window)
 bool VantroWindowFrameEnforcer::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window) {
+        // A new appearance changes the canvas colour the background must have.
+        if (event->type() == VantroAppearance::changeEventType()) {
+            scheduleEnforcement();
+            return QObject::eventFilter(watched, event);
+        }
         switch (event->type()) {
         case QEvent::Resize:
         case QEvent::WindowStateChange:

@@ -10,7 +10,7 @@ class QWidget;
 namespace vantro {
 
 // Keeps one main window on its contract (VantroWindowConfigurator). It watches the window's
-// events (resize, state change, show, palette, repaint requests) and answers any burst of them with
+// events (resize, state change, show, palette, appearance, repaint requests) and answers any burst of them with
 // at most one queued pass on the event loop:
 // - the first pass on a window always applies the contract and raises and activates the window;
 // - every later pass tests the contract and re-applies it only when the window has drifted; a

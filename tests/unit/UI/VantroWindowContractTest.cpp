@@ -141,6 +141,17 @@ namespace {
         EXPECT_FALSE(passes->at(0).at(0).toBool()) << "a window that has not drifted is left alone";
     }
 
+    TEST_F(VantroWindowContractTest, BackgroundFollowsTheAppearance)
+    {
+        VantroAppearance::force(&window, VantroColorScheme::dark);
+        settle();
+        EXPECT_EQ(window.palette().color(QPalette::Window), QColor(28, 27, 26));
+        VantroAppearance::force(&window, VantroColorScheme::light);
+        settle();
+        EXPECT_EQ(window.palette().color(QPalette::Window), QColor(251, 250, 248));
+        expectContract();
+    }
+
     TEST_F(VantroWindowContractTest, TitleAloneIsNotDrift)
     {
         passes->clear();

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "UI/VantroFittedText.h"
+#include "UI/VantroView.h"
+
+#include <optional>
+
+namespace vantro {
+
+// A physical-looking keyboard key with a caption, in fixed colours that do not follow the
+// appearance. At scale 1 it is 80 high and as wide as its caption plus 24 on each side, at least
+// 80 and at most maximumWidth (a layout may stretch it up to that); at any other scale it is the
+// 80 × 80 key scaled about its centre and takes only the scaled room. Accessibility reads
+// "快捷键 <label>" or "Shortcut <label>".
+class VantroLargeKeycap : public VantroView {
+    Q_OBJECT
+
+public:
+    struct Options {
+        qreal scale = 1;
+        std::optional<qreal> maximumWidth;
+        int lineLimit = 1;
+        qreal minimumScaleFactor = 1;
+        qreal fontSize = 28;
+    };
+
+    static constexpr qreal keySide = 80;
+    static constexpr qreal captionInset = 24;
+
+    explicit VantroLargeKeycap(const QString& label, QWidget* parent = nullptr);
+    VantroLargeKeycap(const QString& label, Options options, QWidget* parent = nullptr);
+
+    const QString& label() const { return m_label; }
+    const Options& options() const { return m_options; }
+
+    // The caption as it is drawn at the key's current size.
+    VantroFittedText caption() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    static QString accessibilityLabel(VantroLanguage language, const QString& label);
+
+protected:
+    void applyTexts() override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The unscaled key's rectangle in its own coordinates.
+    QRectF keyRect() const;
+
+    QString m_label;
+    Options m_options;
+};
+
+} // namespace vantro

@@ -1,0 +1,107 @@
+#include "UI/VantroStatusSettingsMenu.h"
+
+#include "UI/VantroImageAsset.h"
+#include "UI/VantroFittedText.h"
+#include "UI/VantroTheme.h"
+
+#include <QPainter>
+
+namespace vantro {
+
+namespace {
+
+    struct RowDefinition {
+        const char* icon;
+        qreal iconSize;
+        const char* chinese;
+        const char* english;
+    };
+
+    const RowDefinition rowDefinitions[] = {
+        { "VantroStatusSparkles", 18, "AI 识别服务", "AI Services" },
+        { "VantroStatusKeyboard", 18, "快捷键", "Shortcut" },
+        { "VantroStatusDictionary", 22.222, "词典", "Dictionary" },
+        { "VantroStatusInfo", 18, "关于 Vantro", "About Vantro" },
+    };
+
+} // namespace
+
+VantroStatusSettingsMenu::VantroStatusSettingsMenu(Actions actions, QWidget* parent)
+    : VantroView(parent)
+{
+    setFixedSize(menuSize);
+    const std::function<void()> rowActions[] = { std::move(actions.showCustomAISettings),
+        std::move(actions.showShortcutEditor), std::move(actions.showDictionary), std::move(actions.showAbout) };
+    for (int index = 0; index < 4; ++index) {
+        auto* row = new VantroStatusSettingsRow(
+            QString::fromUtf8(rowDefinitions[index].icon), rowDefinitions[index].iconSize, this);
+        row->setGeometry(QRect(QPoint(0, index * rowSize.height()), rowSize));
+        connect(row, &QAbstractButton::clicked, this, [action = rowActions[index]] {
+            if (action)
+                action();
+        });
+        m_rows << row;
+    }
+    applyTexts();
+}
+
+void VantroStatusSettingsMenu::applyTexts()
+{
+    for (int index = 0; index < m_rows.size(); ++index) {
+        const QString title = text(QString::fromUtf8(rowDefinitions[index].chinese), QString::fromUtf8(rowDefinitions[index].english));
+        m_rows[index]->setText(title);
+        m_rows[index]->setAccessibleName(title);
+        m_rows[index]->update();
+    }
+}
+
+VantroStatusSettingsRow::VantroStatusSettingsRow(const QString& iconAsset, qreal iconSize, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_iconAsset(iconAsset)
+    , m_iconSize(iconSize)
+{
+    setFont(VantroTheme::compactBody());
+    setFixedSize(VantroStatusSettingsMenu::rowSize);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+qreal VantroStatusSettingsRow::titleRoom() const { return width() - iconSlot - minimumGap - 2 * spacing; }
+
+QFont VantroStatusSettingsRow::titleFont() const
+{
+    return VantroFittedText::fit(text(), VantroTheme::compactBody(), titleRoom(), 1, minimumTitleScale).font;
+}
+
+QString VantroStatusSettingsRow::displayedTitle() const
+{
+    return VantroFittedText::fit(text(), VantroTheme::compactBody(), titleRoom(), 1, minimumTitleScale).lines.value(0);
+}
+
+QRectF VantroStatusSettingsRow::iconRect() const
+{
+    // The icon is centred in an 18-point slot at the leading edge; larger icons reach beyond it.
+    const QPointF centre(iconSlot / 2, height() / 2.0);
+    return QRectF(centre.x() - m_iconSize / 2, centre.y() - m_iconSize / 2, m_iconSize, m_iconSize);
+}
+
+bool VantroStatusSettingsRow::event(QEvent* event)
+{
+    if (event->type() == VantroAppearance::changeEventType())
+        update();
+    return QAbstractButton::event(event);
+}
+
+void VantroStatusSettingsRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    VantroImageAsset::paintTemplate(
+        painter, m_iconAsset, iconRect(), VantroAppearance::resolve(VantroTheme::Palette::warmAccent(), this));
+    const VantroFittedText title
+        = VantroFittedText::fit(text(), VantroTheme::compactBody(), titleRoom(), 1, minimumTitleScale);
+    painter.setFont(title.font);
+    painter.setPen(VantroAppearance::resolve(VantroTheme::Palette::secondaryText(), this));
+    painter.drawText(QRectF(rect()), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, title.lines.value(0));
+}
+
+} // namespace vantro
