@@ -1,0 +1,234 @@
+// Records through a real PulseAudio server (started by desktop-session with the virtual
+// microphone "vmic" as its default source): speech played into the virtual sink, PCM
+// written into a pipe source, and a change of the server's default source mid-recording.
+#include "Audio/PulseAudioInputDeviceProvider.h"
+#include "Audio/Task3AudioCapture.h"
+#include "Audio/Task3AudioCaptureError.h"
+#include "Audio/Task3AudioLevelMeter.h"
+#include "Audio/VantroInputDeviceError.h"
+#include "Platform/Audio/PulseDefaultSourceMonitor.h"
+#include "Platform/Audio/QtAudioInputEngine.h"
+#include "Support/CancellationError.h"
+#include "Support/SystemMonotonicClock.h"
+#include "support/EventLoop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+namespace vantro {
+namespace {
+
+using namespace std::chrono_literals;
+
+QString scratch()
+{
+    return qEnvironmentVariable("VANTRO_TEST_SCRATCH", QDir::tempPath());
+}
+
+int run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// Loads the pipe source once, before Qt Multimedia first lists the inputs.
+class PulseEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        fifo = QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath("mic.fifo");
+        ASSERT_EQ(run("pactl",
+                      { "load-module", "module-pipe-source", "source_name=pipemic", "file=" + fifo, "format=s16le",
+                          "rate=16000", "channels=1", "source_properties=device.description=PipeMic" }),
+            0);
+    }
+    static inline QString fifo;
+};
+
+struct Recording {
+    std::vector<QByteArray> frames;
+    std::optional<Task3AudioCaptureError::Code> error;
+    bool finished = false;
+};
+
+QCoro::Task<> drain(std::shared_ptr<DictationAudioFrameStream> stream, Recording& recording)
+{
+    try {
+        while (auto frame = co_await stream->next({}))
+            recording.frames.push_back(std::move(*frame));
+    } catch (const Task3AudioCaptureError& error) {
+        recording.error = error.code();
+    } catch (const CancellationError&) {
+    }
+    recording.finished = true;
+}
+
+class AudioCaptureIntegrationTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(run("pactl", { "set-default-source", "vmic" }), 0);
+        ASSERT_TRUE(waitForDefault("vmic"));
+    }
+
+    bool waitForDefault(const QString& uid)
+    {
+        return test::runUntil([&] {
+            try {
+                return provider->currentInputDevice().uid == uid;
+            } catch (const VantroInputDeviceError&) {
+                return false;
+            }
+        });
+    }
+
+    std::unique_ptr<Task3AudioCapture> makeCapture()
+    {
+        return std::make_unique<Task3AudioCapture>(provider, QtAudioInputEngine::factory(), clock);
+    }
+
+    std::shared_ptr<PulseDefaultSourceMonitor> monitor = std::make_shared<PulseDefaultSourceMonitor>();
+    std::shared_ptr<PulseAudioInputDeviceProvider> provider = std::make_shared<PulseAudioInputDeviceProvider>(monitor);
+    std::shared_ptr<SystemMonotonicClock> clock = std::make_shared<SystemMonotonicClock>();
+    std::mutex levelMutex;
+    std::vector<double> levels;
+};
+
+TEST_F(AudioCaptureIntegrationTest, TheProviderNamesTheServersDefaultSource)
+{
+    EXPECT_EQ(provider->currentInputDevice(), (VantroInputDeviceIdentity { "vmic", "VirtualMic" }));
+    ASSERT_EQ(run("pactl", { "set-default-source", "pipemic" }), 0);
+    ASSERT_TRUE(waitForDefault("pipemic"));
+    EXPECT_EQ(provider->currentInputDevice().displayName, "PipeMic");
+}
+
+TEST_F(AudioCaptureIntegrationTest, RecordsSpeechFromTheDefaultInputAtItsLevel)
+{
+    const QString speech = QDir(scratch()).filePath("speech.wav");
+    const QString speech16k = QDir(scratch()).filePath("speech16k.raw");
+    ASSERT_EQ(run("espeak-ng", { "-w", speech, "Vantro records the default microphone in frames of one tenth of a second" }), 0);
+    ASSERT_EQ(run("sox", { speech, "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer", "-t", "raw", speech16k }), 0);
+    QFile reference(speech16k);
+    ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
+    const QByteArray referencePcm = reference.readAll();
+    // Loud parts only: the level of the source where it speaks.
+    auto loudLevel = [](const QByteArray& pcm) {
+        std::vector<double> windowLevels;
+        for (qsizetype offset = 0; offset + 1600 <= pcm.size(); offset += 1600)
+            windowLevels.push_back(Task3AudioLevelMeter::normalizedRMS(pcm.mid(offset, 1600)));
+        std::sort(windowLevels.begin(), windowLevels.end());
+        return windowLevels.empty() ? 0.0 : windowLevels[windowLevels.size() * 9 / 10];
+    };
+
+    // The phrase plays in a loop into the sink whose monitor feeds the virtual microphone.
+    QProcess player;
+    player.start("sh", { "-c", "while :; do paplay -d vsink \"$0\" || exit 1; done", speech });
+    ASSERT_TRUE(player.waitForStarted());
+
+    auto capture = makeCapture();
+    test::runUntilFinished(capture->preflight());
+    auto stream = test::runUntilFinished(capture->start([this](double level) -> QCoro::Task<> {
+        std::lock_guard lock(levelMutex);
+        levels.push_back(level);
+        co_return;
+    }));
+    Recording recording;
+    auto reading = drain(stream, recording);
+    test::runFor(3000ms);
+    test::runUntilFinished(capture->stop());
+    test::runUntilFinished(std::move(reading));
+    player.kill();
+    player.waitForFinished();
+
+    EXPECT_FALSE(recording.error.has_value());
+    EXPECT_GE(recording.frames.size(), 26u);
+    EXPECT_LE(recording.frames.size(), 32u);
+    QByteArray captured;
+    for (std::size_t i = 0; i + 1 < recording.frames.size(); ++i)
+        EXPECT_EQ(recording.frames[i].size(), 3200);
+    for (const auto& frame : recording.frames)
+        captured += frame;
+    EXPECT_NEAR(loudLevel(captured), loudLevel(referencePcm), 0.05);
+    std::lock_guard lock(levelMutex);
+    EXPECT_GE(levels.size(), 20u) << "about one report every 0.05 s while buffers arrive";
+    EXPECT_GT(*std::max_element(levels.begin(), levels.end()), 0.5);
+}
+
+TEST_F(AudioCaptureIntegrationTest, PcmWrittenIntoAPipeSourceComesOutSampleExact)
+{
+    ASSERT_EQ(run("pactl", { "set-default-source", "pipemic" }), 0);
+    ASSERT_TRUE(waitForDefault("pipemic"));
+
+    // One second of a sweep with a ramp under it: no two stretches look alike.
+    QByteArray written(32000, Qt::Uninitialized);
+    for (int i = 0; i < 16000; ++i) {
+        const double sweep = 0.5 * std::sin(2 * M_PI * (200 + 0.1 * i) * i / 16000.0);
+        qToLittleEndian<qint16>(static_cast<qint16>(std::lround(sweep * 20000 + (i % 997) - 498)), written.data() + 2 * i);
+    }
+
+    auto capture = makeCapture();
+    test::runUntilFinished(capture->preflight());
+    auto stream = test::runUntilFinished(capture->start());
+    Recording recording;
+    auto reading = drain(stream, recording);
+    // Silence after it pushes the last samples through the input's 1024-frame buffering.
+    const QByteArray fed = written + QByteArray(8192, '\0');
+    std::thread writer([&] {
+        const int fd = ::open(PulseEnvironment::fifo.toLocal8Bit().constData(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        qsizetype done = 0;
+        while (done < fed.size()) {
+            const ssize_t n = ::write(fd, fed.constData() + done, static_cast<size_t>(fed.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        ::close(fd);
+    });
+    writer.join();
+    test::runFor(1500ms);
+    test::runUntilFinished(capture->stop());
+    test::runUntilFinished(std::move(reading));
+
+    EXPECT_FALSE(recording.error.has_value());
+    QByteArray captured;
+    for (const auto& frame : recording.frames)
+        captured += frame;
+    EXPECT_GE(captured.size(), written.size());
+    EXPECT_GE(captured.indexOf(written), 0) << "the written samples appear unchanged and in order";
+}
+
+TEST_F(AudioCaptureIntegrationTest, SwitchingTheDefaultSourceEndsTheRecording)
+{
+    auto capture = makeCapture();
+    test::runUntilFinished(capture->preflight());
+    auto stream = test::runUntilFinished(capture->start());
+    Recording recording;
+    auto reading = drain(stream, recording);
+    ASSERT_TRUE(test::runUntil([&] { return recording.frames.size() >= 3; })) << "the virtual microphone delivers";
+
+    ASSERT_EQ(run("pactl", { "set-default-source", "pipemic" }), 0);
+    ASSERT_TRUE(test::runUntil([&] { return recording.finished; }));
+    EXPECT_EQ(recording.error, Task3AudioCaptureError::Code::inputDeviceChanged);
+    test::runUntilFinished(capture->stop());
+}
+
+} // namespace
+} // namespace vantro
+
+[[maybe_unused]] static testing::Environment* const pulseEnvironment
+    = testing::AddGlobalTestEnvironment(new vantro::PulseEnvironment);
