@@ -1,0 +1,262 @@
+// The session engine's start of a dictation, the callbacks of capture and client, the audio
+// pump and the maximum-duration timer.
+#include "App/AppCoordinator.h"
+
+#include "Support/Spawn.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace vantro {
+
+using EventKind = DictationEvent::Kind;
+using StateKind = DictationState::Kind;
+
+namespace {
+
+bool onMainThread()
+{
+    const auto* application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+} // namespace
+
+QCoro::Task<> AppCoordinator::startSession()
+{
+    if (!m_sessionIdentifier)
+        co_return;
+    const std::optional<QUuid> startIdentifier = m_sessionIdentifier;
+    const QUuid identifier = *startIdentifier;
+    if (m_capture || m_client)
+        co_return;
+
+    const std::shared_ptr<DictationAudioCapturing> capture = m_dependencies.captureFactory();
+    m_capture = capture;
+
+    std::exception_ptr error;
+    try {
+        co_await capture->preflight();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        co_await handle(error, identifier, DiagnosticStage::capturePreflight, DictationFailure::captureUnavailable);
+        co_return;
+    }
+    if (!isCurrent(startIdentifier))
+        co_return;
+
+    DictationStreamingSession session;
+    try {
+        session = co_await m_dependencies.streamingSessionFactory();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        co_await handle(error, identifier, DiagnosticStage::sessionRestore, DictationFailure::serviceUnavailable);
+        co_return;
+    }
+    if (!isCurrent(startIdentifier))
+        co_return;
+    const std::shared_ptr<DictationStreamingServing> client = session.client;
+    m_client = client;
+
+    // The maximum duration counts from the start of the recording.
+    m_captureStartedAt = m_dependencies.clock->now();
+    // The callbacks are built outside the awaits: GCC 12 destroys the captures of a lambda
+    // written inside a co_await expression twice.
+    DictationAudioLevelHandler onAudioLevel
+        = [self = QPointer(this), identifier](double level) { return deliverAudioLevel(self, identifier, level); };
+    std::shared_ptr<DictationAudioFrameStream> frames;
+    try {
+        frames = co_await capture->start(std::move(onAudioLevel));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        co_await handle(error, identifier, DiagnosticStage::captureStart, DictationFailure::captureUnavailable);
+        co_return;
+    }
+    if (!isCurrent(startIdentifier))
+        co_return;
+    // Frames are read from now on, while the client is still starting.
+    m_audioPump = std::make_shared<DictationAudioPump>(std::move(frames));
+
+    // A mode change made while the steps above were suspended counts.
+    const RealtimeSessionMode mode
+        = m_mode == DictationMode::verbatim ? RealtimeSessionMode::verbatim : RealtimeSessionMode::smart;
+    DictationPartialHandler onPartial = [self = QPointer(this), identifier](QString text) {
+        return deliverPartial(self, identifier, std::move(text));
+    };
+    DictationOrganizingHandler onOrganizing
+        = [self = QPointer(this), identifier]() { return deliverOrganizing(self, identifier); };
+    try {
+        co_await client->start(session.accessToken, mode, std::move(onPartial), std::move(onOrganizing));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        co_await handle(error, identifier, DiagnosticStage::streamStart, DictationFailure::serviceUnavailable);
+        co_return;
+    }
+    if (!isCurrent(startIdentifier))
+        co_return;
+
+    m_pumpTask = makePumpTask(m_audioPump, client, identifier);
+    co_await send(DictationEvent::plain(EventKind::sessionStarted));
+    if (!isCurrent(startIdentifier))
+        co_return;
+    armMaximumDuration(identifier);
+}
+
+// --- callbacks ---------------------------------------------------------------------------
+
+QCoro::Task<> AppCoordinator::deliverAudioLevel(QPointer<AppCoordinator> self, QUuid sessionIdentifier, double level)
+{
+    if (!onMainThread()) {
+        // The engine lives on the main thread; hop there and do not wait.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, sessionIdentifier, level] {
+                if (self)
+                    self->receiveAudioLevel(level, sessionIdentifier);
+            },
+            Qt::QueuedConnection);
+        co_return;
+    }
+    if (self)
+        self->receiveAudioLevel(level, sessionIdentifier);
+}
+
+QCoro::Task<> AppCoordinator::deliverPartial(QPointer<AppCoordinator> self, QUuid sessionIdentifier, QString text)
+{
+    if (!onMainThread()) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, sessionIdentifier, text] {
+                if (self)
+                    self->receivePartial(text, sessionIdentifier);
+            },
+            Qt::QueuedConnection);
+        co_return;
+    }
+    if (self)
+        co_await self->receivePartial(std::move(text), sessionIdentifier);
+}
+
+QCoro::Task<> AppCoordinator::deliverOrganizing(QPointer<AppCoordinator> self, QUuid sessionIdentifier)
+{
+    if (!onMainThread()) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, sessionIdentifier] {
+                if (self)
+                    self->receiveOrganizing(sessionIdentifier);
+            },
+            Qt::QueuedConnection);
+        co_return;
+    }
+    if (self)
+        co_await self->receiveOrganizing(sessionIdentifier);
+}
+
+void AppCoordinator::receiveAudioLevel(double level, QUuid sessionIdentifier)
+{
+    if (m_sessionIdentifier != sessionIdentifier)
+        return;
+    if (m_state.kind() != StateKind::listening)
+        return;
+    publishAudioLevel(m_audioLevelSmoother.update(level));
+}
+
+QCoro::Task<> AppCoordinator::receivePartial(QString text, QUuid sessionIdentifier)
+{
+    if (m_sessionIdentifier != sessionIdentifier)
+        co_return;
+    co_await send(DictationEvent::partialTranscript(TranscriptSnapshot { std::move(text) }));
+}
+
+QCoro::Task<> AppCoordinator::receiveOrganizing(QUuid sessionIdentifier)
+{
+    if (m_sessionIdentifier != sessionIdentifier)
+        co_return;
+    co_await send(DictationEvent::plain(EventKind::organizingStarted));
+}
+
+// --- the audio pump ----------------------------------------------------------------------
+
+Task<> AppCoordinator::makePumpTask(std::shared_ptr<DictationAudioPump> pump,
+    std::shared_ptr<DictationStreamingServing> client, QUuid sessionIdentifier)
+{
+    return spawn([self = QPointer(this), pump = std::move(pump), client = std::move(client),
+                     sessionIdentifier](std::stop_token token) {
+        return runPump(self, pump, client, sessionIdentifier, std::move(token));
+    });
+}
+
+QCoro::Task<> AppCoordinator::runPump(QPointer<AppCoordinator> self, std::shared_ptr<DictationAudioPump> pump,
+    std::shared_ptr<DictationStreamingServing> client, QUuid sessionIdentifier, std::stop_token token)
+{
+    std::exception_ptr error;
+    DictationAudioPump::Outcome outcome = DictationAudioPump::Outcome::streamEnded;
+    try {
+        outcome = co_await pump->sendAll(std::move(client), std::move(token));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        if (self)
+            co_await self->handle(error, sessionIdentifier, DiagnosticStage::audioPump,
+                DictationFailure::captureUnavailable);
+        std::rethrow_exception(error);
+    }
+    if (outcome == DictationAudioPump::Outcome::budgetReached && self)
+        self->audioBudgetReached(sessionIdentifier);
+}
+
+void AppCoordinator::audioBudgetReached(QUuid sessionIdentifier)
+{
+    if (m_sessionIdentifier != sessionIdentifier)
+        return;
+    // Ends the recording exactly as the maximum duration does, from a task of its own: the
+    // stop waits for this pump to finish, so the pump must not wait for the stop.
+    m_audioBudgetReached = true;
+    armMaximumDuration(sessionIdentifier);
+}
+
+// --- the maximum-duration timer ------------------------------------------------------------
+
+void AppCoordinator::armMaximumDuration(QUuid sessionIdentifier)
+{
+    m_maximumDurationTask.cancel();
+    const std::shared_ptr<DictationClock> clock = m_dependencies.clock;
+    const Clock::Instant startedAt = m_captureStartedAt.value_or(clock->now());
+    const Clock::Instant deadline = m_audioBudgetReached ? clock->now() : startedAt + m_dependencies.maximumDuration;
+    m_maximumDurationTask = spawn([self = QPointer(this), sessionIdentifier, clock, deadline](std::stop_token token) {
+        return runMaximumDurationTimer(self, sessionIdentifier, clock, deadline, std::move(token));
+    });
+}
+
+QCoro::Task<> AppCoordinator::runMaximumDurationTimer(QPointer<AppCoordinator> self, QUuid sessionIdentifier,
+    std::shared_ptr<DictationClock> clock, Clock::Instant deadline, std::stop_token token)
+{
+    try {
+        co_await clock->sleepUntil(deadline, token);
+    } catch (...) {
+        co_return;
+    }
+    if (token.stop_requested())
+        co_return;
+    if (self)
+        co_await self->maximumDurationReached(sessionIdentifier);
+}
+
+QCoro::Task<> AppCoordinator::maximumDurationReached(QUuid sessionIdentifier)
+{
+    if (m_sessionIdentifier != sessionIdentifier)
+        co_return;
+    co_await send(DictationEvent::plain(EventKind::maximumDurationReached));
+}
+
+} // namespace vantro

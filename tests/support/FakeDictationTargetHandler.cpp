@@ -1,0 +1,48 @@
+#include "support/FakeDictationTargetHandler.h"
+
+namespace vantro::test {
+
+DictationTarget FakeDictationTargetHandler::makeTarget(int n)
+{
+    return { QUuid(static_cast<uint>(n), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), 1000 + n };
+}
+
+FakeDictationTargetHandler::FakeDictationTargetHandler(std::shared_ptr<FakeCallLog> log)
+    : defaultOutcome(DictationTargetCaptureOutcome::captured(makeTarget(0)))
+    , m_log(std::move(log))
+{
+}
+
+DictationTargetCaptureOutcome FakeDictationTargetHandler::capture()
+{
+    m_log->add("target.capture");
+    ++captureCount;
+    DictationTargetCaptureOutcome outcome = defaultOutcome;
+    if (!outcomes.empty()) {
+        outcome = outcomes.front();
+        outcomes.pop_front();
+    }
+    if (outcome.target())
+        captured.push_back(*outcome.target());
+    return outcome;
+}
+
+bool FakeDictationTargetHandler::insert(const QString& text, const DictationTarget& target)
+{
+    m_log->add("target.insert");
+    insertions.push_back({ text, target });
+    if (!insertResults.empty()) {
+        const bool result = insertResults.front();
+        insertResults.pop_front();
+        return result;
+    }
+    return defaultInsertResult;
+}
+
+void FakeDictationTargetHandler::discard(const DictationTarget& target)
+{
+    m_log->add("target.discard");
+    discarded.push_back(target);
+}
+
+} // namespace vantro::test

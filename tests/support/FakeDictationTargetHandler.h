@@ -1,0 +1,46 @@
+#pragma once
+
+#include "App/DictationTargetHandling.h"
+#include "support/FakeCallLog.h"
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace vantro::test {
+
+// A DictationTargetHandling that answers capture() from a queue of outcomes (then a fixed
+// one), insert() with a configurable result, and logs "target.capture", "target.insert"
+// and "target.discard".
+class FakeDictationTargetHandler final : public DictationTargetHandling {
+public:
+    explicit FakeDictationTargetHandler(std::shared_ptr<FakeCallLog> log);
+
+    DictationTargetCaptureOutcome capture() override;
+    bool insert(const QString& text, const DictationTarget& target) override;
+    void discard(const DictationTarget& target) override;
+
+    // Outcomes for the next capture() calls; afterwards `defaultOutcome`.
+    std::deque<DictationTargetCaptureOutcome> outcomes;
+    DictationTargetCaptureOutcome defaultOutcome;
+    // Results for the next insert() calls; afterwards `defaultInsertResult`.
+    std::deque<bool> insertResults;
+    bool defaultInsertResult = true;
+
+    struct Insertion {
+        QString text;
+        DictationTarget target;
+    };
+    std::vector<Insertion> insertions;
+    std::vector<DictationTarget> discarded;
+    std::vector<DictationTarget> captured; // targets handed out
+    int captureCount = 0;
+
+    static DictationTarget makeTarget(int n);
+
+private:
+    std::shared_ptr<FakeCallLog> m_log;
+    int m_nextTarget = 1;
+};
+
+} // namespace vantro::test

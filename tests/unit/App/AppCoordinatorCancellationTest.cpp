@@ -1,0 +1,142 @@
+#include "AppCoordinatorFixture.h"
+
+namespace vantro::test {
+namespace {
+
+enum class HeldAt { preflight, sessionFactory, captureStart, clientStart, finishResult };
+
+struct CancelCase {
+    const char* name;
+    HeldAt point;
+    std::vector<std::string> cancelCalls;
+};
+
+class AppCoordinatorCancelWhileSuspendedTest : public AppCoordinatorFixture,
+                                               public ::testing::WithParamInterface<CancelCase> { };
+
+TEST_P(AppCoordinatorCancelWhileSuspendedTest, EndsIdleAndNothingHappensAfterwards)
+{
+    const CancelCase& c = GetParam();
+    Gate gate;
+    switch (c.point) {
+    case HeldAt::preflight:
+        captureOptions.preflightGate = &gate;
+        break;
+    case HeldAt::sessionFactory:
+        sessionGate = &gate;
+        break;
+    case HeldAt::captureStart:
+        captureOptions.startGate = &gate;
+        break;
+    case HeldAt::clientStart:
+        clientOptions.startGate = &gate;
+        break;
+    case HeldAt::finishResult:
+        clientOptions.finishGate = &gate;
+        break;
+    }
+    makeEngine();
+    if (c.point == HeldAt::finishResult)
+        startListening();
+    QCoro::Task<> command = engine->toggle();
+    ASSERT_TRUE(runUntil([&] { return gate.waitingCount() == 1; }));
+
+    const std::size_t beforeCancel = log->size();
+    EXPECT_TRUE(run(engine->cancel()));
+    EXPECT_EQ(engine->state(), DictationState::idle());
+    EXPECT_EQ(log->since(beforeCancel), c.cancelCalls);
+
+    const std::size_t afterCancel = log->size();
+    const std::size_t publishedAfterCancel = published.size();
+    gate.open();
+    run(std::move(command));
+    runOneTurn();
+    EXPECT_EQ(log->since(afterCancel), std::vector<std::string> {});
+    EXPECT_EQ(published.size(), publishedAfterCancel);
+    EXPECT_TRUE(recorder->incidents.empty());
+    EXPECT_EQ(engine->state(), DictationState::idle());
+    const auto fields = engine->sessionFieldsForTesting();
+    EXPECT_FALSE(fields.sessionIdentifier || fields.capture || fields.client || fields.target || fields.pumpTask
+        || fields.maximumDurationTask || fields.cancellationTask);
+    EXPECT_EQ(engine->audioLevel(), std::nullopt);
+    EXPECT_EQ(engine->completionTextOptimizationFallbackReason(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(SuspensionPoints, AppCoordinatorCancelWhileSuspendedTest,
+    ::testing::Values(CancelCase { "preflight", HeldAt::preflight, { "capture.cancel", "target.discard" } },
+        CancelCase { "sessionFactory", HeldAt::sessionFactory, { "capture.cancel", "target.discard" } },
+        CancelCase {
+            "captureStart", HeldAt::captureStart, { "capture.cancel", "client.cancel", "target.discard" } },
+        CancelCase { "clientStart", HeldAt::clientStart, { "capture.cancel", "client.cancel", "target.discard" } },
+        CancelCase {
+            "finishResult", HeldAt::finishResult, { "capture.cancel", "client.cancel", "target.discard" } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class AppCoordinatorCancellationTest : public AppCoordinatorFixture { };
+
+TEST_F(AppCoordinatorCancellationTest, ConcurrentCancelsShareOneRequest)
+{
+    Gate cancelling;
+    captureOptions.cancelGate = &cancelling;
+    makeEngine();
+    startListening();
+    const quint64 generation = engine->sessionFieldsForTesting().lifecycleGeneration;
+    auto first = engine->cancel();
+    auto second = engine->cancel();
+    ASSERT_TRUE(runUntil([&] { return cancelling.waitingCount() == 1; }));
+    EXPECT_TRUE(engine->sessionFieldsForTesting().cancellationTask);
+    cancelling.open();
+    EXPECT_TRUE(run(std::move(first)));
+    EXPECT_TRUE(run(std::move(second)));
+    EXPECT_EQ(log->count("capture.cancel"), 1u);
+    EXPECT_EQ(engine->sessionFieldsForTesting().lifecycleGeneration, generation + 1);
+    EXPECT_FALSE(engine->sessionFieldsForTesting().cancellationTask);
+}
+
+TEST_F(AppCoordinatorCancellationTest, PressDuringACancellationStartsNothing)
+{
+    Gate cancelling;
+    captureOptions.cancelGate = &cancelling;
+    makeEngine();
+    startListening();
+    auto cancel = engine->cancel();
+    ASSERT_TRUE(runUntil([&] { return cancelling.waitingCount() == 1; }));
+    ASSERT_EQ(engine->state(), DictationState::idle());
+    const auto publishedBefore = published.size();
+    run(engine->toggle());
+    EXPECT_EQ(published.size(), publishedBefore);
+    EXPECT_EQ(captures.size(), 1u);
+    cancelling.open();
+    EXPECT_TRUE(run(std::move(cancel)));
+    run(engine->toggle());
+    EXPECT_EQ(engine->state(), DictationState::listening({}));
+}
+
+TEST_F(AppCoordinatorCancellationTest, CancelAfterTheTextExistsIsRefused)
+{
+    target->insertResults = { false };
+    makeEngine();
+    EXPECT_FALSE(run(engine->cancel())); // idle: nothing runs
+    startListening();
+    run(engine->toggle());
+    ASSERT_EQ(engine->state().kind(), DictationState::Kind::resultFallback);
+    EXPECT_FALSE(run(engine->cancel()));
+    EXPECT_EQ(engine->state().kind(), DictationState::Kind::resultFallback);
+    EXPECT_EQ(log->count("capture.cancel"), 0u);
+}
+
+TEST_F(AppCoordinatorCancellationTest, TerminationCancelsAnActiveDictationAndIgnoresIdle)
+{
+    makeEngine();
+    const auto publishedBefore = published.size();
+    run(engine->terminate());
+    EXPECT_EQ(published.size(), publishedBefore);
+    startListening();
+    run(engine->terminate());
+    EXPECT_EQ(engine->state(), DictationState::idle());
+    EXPECT_EQ(log->count("capture.cancel"), 1u);
+    EXPECT_EQ(log->count("client.cancel"), 1u);
+}
+
+} // namespace
+} // namespace vantro::test
