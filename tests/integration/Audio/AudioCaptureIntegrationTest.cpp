@@ -221,8 +221,14 @@ TEST_F(AudioCaptureIntegrationTest, SwitchingTheDefaultSourceEndsTheRecording)
     auto reading = drain(stream, recording);
     ASSERT_TRUE(test::runUntil([&] { return recording.frames.size() >= 3; })) << "the virtual microphone delivers";
 
+    // The server may move the running stream to the new default; feed that one too, since
+    // the change is noticed at the next buffer.
+    QProcess feeder;
+    feeder.start("sh", { "-c", "exec timeout 4 cat /dev/zero > \"$0\"", PulseEnvironment::fifo });
     ASSERT_EQ(run("pactl", { "set-default-source", "pipemic" }), 0);
     ASSERT_TRUE(test::runUntil([&] { return recording.finished; }));
+    feeder.kill();
+    feeder.waitForFinished();
     EXPECT_EQ(recording.error, Task3AudioCaptureError::Code::inputDeviceChanged);
     test::runUntilFinished(capture->stop());
 }
