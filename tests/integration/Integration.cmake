@@ -29,6 +29,7 @@ function(vantro_add_integration_suite name)
     LABELS "integration;${ARG_FACILITIES}"
     TIMEOUT ${ARG_TIMEOUT}
     SKIP_RETURN_CODE 77
+    RUN_SERIAL TRUE
     ENVIRONMENT "${platform};VANTRO_APP=$<TARGET_FILE:vantro>;VANTRO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
