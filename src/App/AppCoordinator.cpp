@@ -283,17 +283,7 @@ QCoro::Task<> AppCoordinator::cancelActiveSession()
         m_audioPump->cancel();
     m_maximumDurationTask = {};
     m_pumpTask = {};
-    m_audioPump.reset();
-    m_capture.reset();
-    m_client.reset();
-    m_target.reset();
-    m_sessionIdentifier.reset();
-    m_sessionDestination = SessionDestination::insertion;
-    m_captureStartedAt.reset();
-    m_audioBudgetReached = false;
-
-    publishAudioLevel(std::nullopt);
-    resetAudioLevelSmoother();
+    forgetSessionFields();
     publishFallbackReason(std::nullopt);
 
     if (capture)
@@ -304,14 +294,10 @@ QCoro::Task<> AppCoordinator::cancelActiveSession()
         m_dependencies.targetHandler->discard(*target);
 }
 
-void AppCoordinator::releaseCompletedSession()
+// Forgets everything the current dictation held, so an operation resuming later finds its
+// dictation no longer current; the caller has already stopped the timer and the pump.
+void AppCoordinator::forgetSessionFields()
 {
-    const auto target = m_target;
-    m_maximumDurationTask.cancel();
-    m_maximumDurationTask = {};
-    // The pump has finished (finalisation waited for it); the capture and the client have
-    // ended their work.
-    m_pumpTask = {};
     m_audioPump.reset();
     m_capture.reset();
     m_client.reset();
@@ -323,6 +309,17 @@ void AppCoordinator::releaseCompletedSession()
 
     publishAudioLevel(std::nullopt);
     resetAudioLevelSmoother();
+}
+
+void AppCoordinator::releaseCompletedSession()
+{
+    const auto target = m_target;
+    m_maximumDurationTask.cancel();
+    m_maximumDurationTask = {};
+    // The pump has finished (finalisation waited for it); the capture and the client have
+    // ended their work.
+    m_pumpTask = {};
+    forgetSessionFields();
 
     if (target)
         m_dependencies.targetHandler->discard(*target);

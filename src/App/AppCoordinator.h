@@ -115,6 +115,7 @@ private:
     QCoro::Task<> insert(QString text);
     QCoro::Task<> cancelActiveSession();
     void releaseCompletedSession();
+    void forgetSessionFields();
 
     // Collaborator errors into one event, at most the documented incidents, and a handler.
     QCoro::Task<> handle(std::exception_ptr error, QUuid sessionIdentifier, DiagnosticStage stage,

@@ -1,7 +1,7 @@
 // The session engine's stop, finalisation, preparation and insertion.
 #include "App/AppCoordinator.h"
 
-#include "Domain/DictationText.h"
+#include "Support/Unicode.h"
 
 #include <QDateTime>
 
@@ -15,7 +15,7 @@ namespace {
 // fallback exactly when it gives a reason for it.
 bool isAcceptable(const DictationStreamingResult& result)
 {
-    if (!DictationText::isNonEmptyAfterTrimming(result.text))
+    if (!Unicode::isNonEmptyAfterTrimming(result.text))
         return false;
     const bool fallbackMode = result.mode == RealtimeFinalResultMode::verbatimFallback;
     return fallbackMode == result.fallbackReason.has_value();
@@ -102,7 +102,7 @@ QCoro::Task<> AppCoordinator::prepareFinal(QString text)
     }
     if (!isCurrent(startIdentifier))
         co_return;
-    if (prepared && DictationText::isNonEmptyAfterTrimming(*prepared))
+    if (prepared && Unicode::isNonEmptyAfterTrimming(*prepared))
         co_await send(DictationEvent::finalPrepared(std::move(*prepared)));
     else
         co_await send(DictationEvent::finalPreparedWithFallback(std::move(text)));

@@ -1,6 +1,6 @@
 #include "Domain/DictationStateReducer.h"
 
-#include "Domain/DictationText.h"
+#include "Support/Unicode.h"
 
 namespace vantro {
 
@@ -126,7 +126,7 @@ std::optional<DictationTransition> reduceSpecific(const DictationState& state, c
             return handled(DictationState::finalizing(state.snapshot()), { DictationEffect::stopAndFinalize() });
         return std::nullopt;
     case StateKind::finalizing:
-        if (ev == EventKind::finalTranscript && DictationText::isNonEmptyAfterTrimming(event.text()))
+        if (ev == EventKind::finalTranscript && Unicode::isNonEmptyAfterTrimming(event.text()))
             return handled(state, { DictationEffect::prepareFinal(event.text()) });
         if (ev == EventKind::finalPrepared || ev == EventKind::finalPreparedWithFallback)
             return handled(DictationState::inserting(event.text()), { DictationEffect::insert(event.text()) });
@@ -134,10 +134,10 @@ std::optional<DictationTransition> reduceSpecific(const DictationState& state, c
             return handled(DictationState::organizing());
         return std::nullopt;
     case StateKind::organizing:
-        if (ev == EventKind::finalTranscript && DictationText::isNonEmptyAfterTrimming(event.text()))
+        if (ev == EventKind::finalTranscript && Unicode::isNonEmptyAfterTrimming(event.text()))
             return handled(state, { DictationEffect::prepareFinal(event.text()) });
         if ((ev == EventKind::finalPrepared || ev == EventKind::finalPreparedWithFallback)
-            && DictationText::isNonEmptyAfterTrimming(event.text()))
+            && Unicode::isNonEmptyAfterTrimming(event.text()))
             return handled(DictationState::inserting(event.text()), { DictationEffect::insert(event.text()) });
         return std::nullopt;
     case StateKind::inserting:

@@ -35,10 +35,10 @@ public:
         // An all-zero it_value would disarm the timer; the earliest deadline is 1 ns.
         const auto sinceOrigin = std::max(deadline.time_since_epoch(), Clock::Duration(1));
         const auto seconds = std::chrono::floor<std::chrono::seconds>(sinceOrigin);
-        itimerspec specification {};
-        specification.it_value.tv_sec = static_cast<time_t>(seconds.count());
-        specification.it_value.tv_nsec = static_cast<long>((sinceOrigin - seconds).count());
-        if (timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &specification, nullptr) != 0) {
+        itimerspec timerSetting {};
+        timerSetting.it_value.tv_sec = static_cast<time_t>(seconds.count());
+        timerSetting.it_value.tv_nsec = static_cast<long>((sinceOrigin - seconds).count());
+        if (timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &timerSetting, nullptr) != 0) {
             const int error = errno;
             ::close(m_fd);
             throw std::system_error(error, std::generic_category(), "timerfd_settime");
