@@ -166,6 +166,29 @@ protected:
     std::vector<Scheduled> scheduled;
 };
 
+TEST_F(EvdevFunctionKeyEventTapTest, TheDeviceProbeRefusesWhatIsNotAnInputDevice)
+{
+    devices.add(QStringLiteral("event0"));
+    QFile regular(devices.directory.filePath(QStringLiteral("event1")));
+    ASSERT_TRUE(regular.open(QIODevice::WriteOnly));
+    regular.write(QByteArray(sizeof(input_event) * 4, '\0'));
+    regular.close();
+    for (const char* name : { "event0", "event1" }) {
+        SCOPED_TRACE(name);
+        const QByteArray path = QFile::encodeName(devices.directory.filePath(QString::fromLatin1(name)));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(EvdevDeviceCapabilities::probe(fd), std::nullopt);
+        ::close(fd);
+    }
+    // With the production probe nothing there counts as a keyboard.
+    EvdevFunctionKeyEventTap::Options options;
+    options.directory = devices.path();
+    EvdevFunctionKeyEventTap eventTap(std::move(options));
+    EXPECT_FALSE(eventTap.canReadFunctionKey());
+    EXPECT_FALSE(eventTap.start([](const Task3HotkeyInputEvent&) { return Task3HotkeyDecision::passThrough; }));
+}
+
 TEST_F(EvdevFunctionKeyEventTapTest, StartsOnlyWhenAKeyboardThatReportsFnCanBeRead)
 {
     struct Case {
