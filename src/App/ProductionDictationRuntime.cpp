@@ -5,7 +5,7 @@
 #include "Audio/VantroInputDeviceProviding.h"
 #include "Persistence/UserDefaultsDictationModeStore.h"
 #include "Persistence/UserDefaultsShortcutStore.h"
-#include "Platform/Audio/QtAudioInputEngine.h"
+#include "Platform/Audio/PulseAudioInputEngine.h"
 #include "Platform/Defaults/QSettingsUserDefaults.h"
 #include "Support/Spawn.h"
 #include "Support/SystemMonotonicClock.h"
@@ -111,7 +111,7 @@ std::unique_ptr<ProductionDictationRuntime> ProductionDictationRuntime::producti
     AppDependencies dependencies {
         [inputDeviceProvider, monotonicClock]() -> std::shared_ptr<DictationAudioCapturing> {
             return std::make_shared<Task3AudioCapture>(
-                inputDeviceProvider, QtAudioInputEngine::factory(), monotonicClock);
+                inputDeviceProvider, PulseAudioInputEngine::factory(), monotonicClock);
         },
         std::move(streamingSessionFactory),
         std::move(targetHandler),
