@@ -186,7 +186,8 @@ TEST_F(EvdevFunctionKeyEventTapTest, TheDeviceProbeRefusesWhatIsNotAnInputDevice
     options.directory = devices.path();
     EvdevFunctionKeyEventTap eventTap(std::move(options));
     EXPECT_FALSE(eventTap.canReadFunctionKey());
-    EXPECT_FALSE(eventTap.start([](const Task3HotkeyInputEvent&) { return Task3HotkeyDecision::passThrough; }));
+    EXPECT_FALSE(
+        eventTap.start([](const Task3HotkeyInputEvent&) { return Task3HotkeyDecision::passThrough; }));
 }
 
 TEST_F(EvdevFunctionKeyEventTapTest, StartsOnlyWhenAKeyboardThatReportsFnCanBeRead)
