@@ -43,6 +43,8 @@ struct WindowCase {
     std::function<QByteArray()> window;
     std::optional<QString> level; // to five significant figures
     QString ratio; // to five significant figures
+
+    friend void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class VantroPCMWindowAnalyzerExamples : public testing::TestWithParam<WindowCase> { };

@@ -32,6 +32,8 @@ struct ValidityCase {
     const char* name;
     std::function<void(VantroDistanceGateProfile&, VantroInputDeviceIdentity&)> change;
     bool valid;
+
+    friend void PrintTo(const ValidityCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class VantroDistanceGateProfileValidity : public testing::TestWithParam<ValidityCase> { };
