@@ -105,6 +105,8 @@ QByteArray VantroDistanceGateProfile::toJson() const
 
 std::optional<VantroDistanceGateProfile> VantroDistanceGateProfile::fromJson(const QByteArray& data)
 {
+    // The levels and the date are fractional numbers, which the strict reader does not read
+    // (it reads integers only), so this form is parsed as a document and checked key by key.
     if (data.size() > maximumJsonBytes)
         return std::nullopt;
     QJsonParseError error;

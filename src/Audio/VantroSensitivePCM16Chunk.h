@@ -6,7 +6,7 @@
 
 namespace vantro {
 
-// One piece of captured 16 kHz mono signed 16-bit little-endian PCM, shared between the
+// A stretch of captured 16 kHz mono signed 16-bit little-endian PCM, shared between the
 // audio source that made it and the consumer that reads it. Whoever reads the bytes copies
 // what it needs and clears the chunk, under the chunk's lock; the source clears whatever is
 // left when the recording ends, and a chunk clears itself when it is destroyed, so its

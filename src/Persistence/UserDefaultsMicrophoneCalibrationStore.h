@@ -9,8 +9,8 @@ namespace vantro {
 
 // Calibration profiles in the user-defaults domain: each device's profile as its compact
 // JSON form, stored as a data value under "vantro.microphone-calibration.v1." followed by
-// the lower-case hexadecimal bytes of the device's uid in UTF-8 (the display name plays no
-// part). A stored value that cannot be read or is not valid for the asking device reads as
+// the lower-case hexadecimal bytes of the device's uid in UTF-8 (the display name does not
+// count). A stored value that cannot be read or is not valid for the asking device reads as
 // no profile, and stays stored.
 class UserDefaultsMicrophoneCalibrationStore final : public MicrophoneCalibrationStoring {
 public:

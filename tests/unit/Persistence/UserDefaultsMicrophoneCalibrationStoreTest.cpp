@@ -60,7 +60,7 @@ TEST_F(UserDefaultsMicrophoneCalibrationStoreTest, KeyIsTheHexOfTheUidBytes)
             UserDefaultsMicrophoneCalibrationStore::storageKey(VantroInputDeviceIdentity { c.uid, "any" }),
             c.key)
             << c.uid.toStdString();
-        // The display name plays no part.
+        // The display name does not count.
         EXPECT_EQ(
             UserDefaultsMicrophoneCalibrationStore::storageKey(VantroInputDeviceIdentity { c.uid, "other" }),
             c.key);
