@@ -39,12 +39,10 @@ struct ReaderCase {
 TEST(PulseAudioInputDeviceProviderTest, TrimsTheReadsAndMapsEveryFailure)
 {
     const std::vector<ReaderCase> cases {
-        { "plain", false, 7, false, "alsa_input.usb", false, "USB Mic",
-            VantroInputDeviceIdentity { "alsa_input.usb", "USB Mic" } },
+        { "plain", false, 7, false, "alsa_input.usb", false, "USB Mic", VantroInputDeviceIdentity { "alsa_input.usb", "USB Mic" } },
         { "name with leading space and trailing newline", false, 7, false, "mic", false, " Built-in\n",
             VantroInputDeviceIdentity { "mic", "Built-in" } },
-        { "index 0 is a real source", false, 0, false, "first", false, "First",
-            VantroInputDeviceIdentity { "first", "First" } },
+        { "index 0 is a real source", false, 0, false, "first", false, "First", VantroInputDeviceIdentity { "first", "First" } },
         { "identifier of spaces", false, 7, false, "   ", false, "Mic", Code::invalidIdentity },
         { "empty name", false, 7, false, "mic", false, "\t\n", Code::invalidIdentity },
         { "no device number", false, PulseAudioInputDeviceProvider::noDevice, false, "mic", false, "Mic",

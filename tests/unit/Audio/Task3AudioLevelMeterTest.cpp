@@ -52,8 +52,7 @@ TEST(Task3AudioLevelMeterTest, MeasuresChunksOnTheSixtyDecibelScale)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_NEAR(
-            Task3AudioLevelMeter::normalizedRMS(testCase.buffer), testCase.expected, testCase.tolerance);
+        EXPECT_NEAR(Task3AudioLevelMeter::normalizedRMS(testCase.buffer), testCase.expected, testCase.tolerance);
     }
 
     const double full = Task3AudioLevelMeter::normalizedRMS(pcm(fullScale));

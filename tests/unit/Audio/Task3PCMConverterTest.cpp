@@ -1,5 +1,5 @@
-#include "Audio/Task3PCMConverter.h"
 #include "Audio/Task3AudioCaptureError.h"
+#include "Audio/Task3PCMConverter.h"
 
 #include <QtEndian>
 
@@ -50,25 +50,22 @@ QByteArray sine(const AudioFormat& format, double frequency, double amplitude, i
     return bytes;
 }
 
-AudioPCMBuffer view(
-    const AudioFormat& format, const QByteArray& bytes, qsizetype offset = 0, qsizetype size = -1)
+AudioPCMBuffer view(const AudioFormat& format, const QByteArray& bytes, qsizetype offset = 0, qsizetype size = -1)
 {
     if (size < 0)
         size = bytes.size() - offset;
-    return { format,
-        std::as_bytes(std::span<const char>(bytes.constData() + offset, static_cast<std::size_t>(size))) };
+    return { format, std::as_bytes(std::span<const char>(bytes.constData() + offset, static_cast<std::size_t>(size))) };
 }
 
 // Converts `bytes` in buffers of `framesPerBuffer` frames, as the audio input delivers
 // them, and returns the output samples; checks every chunk on the way.
-std::vector<qint16> convertAll(
-    Task3PCMConverter& converter, const QByteArray& bytes, int framesPerBuffer = 1024)
+std::vector<qint16> convertAll(Task3PCMConverter& converter, const QByteArray& bytes, int framesPerBuffer = 1024)
 {
     const qsizetype step = static_cast<qsizetype>(framesPerBuffer) * converter.sourceFormat().bytesPerFrame();
     std::vector<qint16> samples;
     for (qsizetype offset = 0; offset < bytes.size(); offset += step) {
-        for (const QByteArray& chunk : converter.convert(
-                 view(converter.sourceFormat(), bytes, offset, std::min(step, bytes.size() - offset)))) {
+        for (const QByteArray& chunk : converter.convert(view(converter.sourceFormat(), bytes, offset,
+                 std::min(step, bytes.size() - offset)))) {
             EXPECT_GE(chunk.size(), 2);
             EXPECT_LE(chunk.size(), 6400);
             EXPECT_EQ(chunk.size() % 2, 0);
@@ -105,10 +102,7 @@ double frequency(const std::vector<qint16>& samples, std::size_t skip, double ra
     return crossings > 0 ? crossings * rate / static_cast<double>(last - first) : 0;
 }
 
-double decibels(double ratio)
-{
-    return 20 * std::log10(ratio);
-}
+double decibels(double ratio) { return 20 * std::log10(ratio); }
 
 struct ToneCase {
     const char* name;
@@ -199,8 +193,7 @@ TEST(Task3PCMConverterTest, ClipsInsteadOfWrappingAround)
     const AudioFormat format { 16000, 1, AudioSampleFormat::Float32 };
     const std::vector<float> loud { 1.5f, -1.5f, 1.0f, -1.0f, std::numeric_limits<float>::quiet_NaN() };
     Task3PCMConverter converter(format);
-    const QByteArray bytes(
-        reinterpret_cast<const char*>(loud.data()), static_cast<qsizetype>(loud.size() * 4));
+    const QByteArray bytes(reinterpret_cast<const char*>(loud.data()), static_cast<qsizetype>(loud.size() * 4));
     const auto samples = convertAll(converter, bytes);
     EXPECT_EQ(samples, (std::vector<qint16> { 32767, -32768, 32767, -32768, 0 }));
 }
@@ -240,17 +233,10 @@ TEST(Task3PCMConverterTest, ReportsUnusableFormatsAndBuffers)
         return std::nullopt;
     };
     using Code = Task3AudioCaptureError::Code;
-    EXPECT_EQ(codeOf([] {
-        Task3PCMConverter({ 0, 1, AudioSampleFormat::Int16 });
-    }),
+    EXPECT_EQ(codeOf([] { Task3PCMConverter({ 0, 1, AudioSampleFormat::Int16 }); }), Code::conversionUnavailable);
+    EXPECT_EQ(codeOf([] { Task3PCMConverter({ 48000, 0, AudioSampleFormat::Int16 }); }),
         Code::conversionUnavailable);
-    EXPECT_EQ(codeOf([] {
-        Task3PCMConverter({ 48000, 0, AudioSampleFormat::Int16 });
-    }),
-        Code::conversionUnavailable);
-    EXPECT_EQ(codeOf([] {
-        Task3PCMConverter({ -8000, 1, AudioSampleFormat::Int16 });
-    }),
+    EXPECT_EQ(codeOf([] { Task3PCMConverter({ -8000, 1, AudioSampleFormat::Int16 }); }),
         Code::conversionUnavailable);
 
     const AudioFormat format { 48000, 2, AudioSampleFormat::Int16 };
@@ -259,9 +245,7 @@ TEST(Task3PCMConverterTest, ReportsUnusableFormatsAndBuffers)
     const QByteArray bytes(4096, '\1');
     EXPECT_EQ(codeOf([&] { converter.convert(view(format, bytes, 0, 4095)); }), Code::conversionFailed)
         << "a partial frame";
-    EXPECT_EQ(codeOf([&] {
-        converter.convert(view({ 44100, 2, AudioSampleFormat::Int16 }, bytes));
-    }),
+    EXPECT_EQ(codeOf([&] { converter.convert(view({ 44100, 2, AudioSampleFormat::Int16 }, bytes)); }),
         Code::conversionFailed)
         << "a buffer of another format";
 }
