@@ -23,18 +23,19 @@ namespace vantro {
 // CancellationError passes unchanged.
 class APICallRunner {
 public:
-    APICallRunner(QUrl serverURL, APIClientConfiguration configuration, std::shared_ptr<APITransport> transport,
-        std::vector<std::shared_ptr<APIMiddleware>> middlewares);
+    APICallRunner(QUrl serverURL, APIClientConfiguration configuration,
+        std::shared_ptr<APITransport> transport, std::vector<std::shared_ptr<APIMiddleware>> middlewares);
 
     const QUrl& serverURL() const { return m_serverURL; }
     const APIClientConfiguration& configuration() const { return m_configuration; }
 
     template <typename Input, typename Output>
-    static QCoro::Task<Output> call(std::shared_ptr<const APICallRunner> self, QString operationID, Input input,
-        PreparedRequest (*build)(const Input&, const APIClientConfiguration&),
+    static QCoro::Task<Output> call(std::shared_ptr<const APICallRunner> self, QString operationID,
+        Input input, PreparedRequest (*build)(const Input&, const APIClientConfiguration&),
         Output (*read)(const APIResponseReader&), std::stop_token token)
     {
-        PreparedRequest prepared = self->prepare(operationID, [&] { return build(input, self->m_configuration); });
+        PreparedRequest prepared
+            = self->prepare(operationID, [&] { return build(input, self->m_configuration); });
         const HttpResponse response = co_await send(self, operationID, std::move(prepared), token);
         try {
             co_return read(APIResponseReader(response, self->m_configuration));
@@ -46,8 +47,8 @@ public:
 
 private:
     PreparedRequest prepare(const QString& operationID, const std::function<PreparedRequest()>& build) const;
-    static QCoro::Task<HttpResponse> send(
-        std::shared_ptr<const APICallRunner> self, QString operationID, PreparedRequest prepared, std::stop_token token);
+    static QCoro::Task<HttpResponse> send(std::shared_ptr<const APICallRunner> self, QString operationID,
+        PreparedRequest prepared, std::stop_token token);
     static QCoro::Task<HttpResponse> runChain(std::shared_ptr<const APICallRunner> self, std::size_t index,
         HttpRequest request, std::optional<QByteArray> body, QUrl baseURL, QString operationID,
         std::stop_token token);

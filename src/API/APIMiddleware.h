@@ -19,13 +19,13 @@ namespace vantro {
 // what `next` returned, or a response of its own. Errors of `next` should pass unchanged.
 class APIMiddleware {
 public:
-    using Next
-        = std::function<QCoro::Task<HttpResponse>(HttpRequest request, std::optional<QByteArray> body, QUrl baseURL)>;
+    using Next = std::function<QCoro::Task<HttpResponse>(
+        HttpRequest request, std::optional<QByteArray> body, QUrl baseURL)>;
 
     virtual ~APIMiddleware() = default;
 
-    virtual QCoro::Task<HttpResponse> intercept(HttpRequest request, std::optional<QByteArray> body, QUrl baseURL,
-        QString operationID, std::stop_token token, Next next)
+    virtual QCoro::Task<HttpResponse> intercept(HttpRequest request, std::optional<QByteArray> body,
+        QUrl baseURL, QString operationID, std::stop_token token, Next next)
         = 0;
 };
 

@@ -21,43 +21,59 @@ public:
     virtual ~APIProtocol() = default;
 
     virtual QCoro::Task<Operations::RequestSmsVerificationChallenge::Output> requestSmsVerificationChallenge(
-        Operations::RequestSmsVerificationChallenge::Input input, std::stop_token token = {}) = 0;
+        Operations::RequestSmsVerificationChallenge::Input input, std::stop_token token = {})
+        = 0;
     virtual QCoro::Task<Operations::VerifySmsChallenge::Output> verifySmsChallenge(
-        Operations::VerifySmsChallenge::Input input, std::stop_token token = {}) = 0;
+        Operations::VerifySmsChallenge::Input input, std::stop_token token = {})
+        = 0;
     virtual QCoro::Task<Operations::RefreshSession::Output> refreshSession(
-        Operations::RefreshSession::Input input, std::stop_token token = {}) = 0;
+        Operations::RefreshSession::Input input, std::stop_token token = {})
+        = 0;
     virtual QCoro::Task<Operations::Logout::Output> logout(
-        Operations::Logout::Input input, std::stop_token token = {}) = 0;
+        Operations::Logout::Input input, std::stop_token token = {})
+        = 0;
     virtual QCoro::Task<Operations::GetCurrentAccount::Output> getCurrentAccount(
-        Operations::GetCurrentAccount::Input input, std::stop_token token = {}) = 0;
+        Operations::GetCurrentAccount::Input input, std::stop_token token = {})
+        = 0;
     virtual QCoro::Task<Operations::GetCurrentAccountContext::Output> getCurrentAccountContext(
-        Operations::GetCurrentAccountContext::Input input, std::stop_token token = {}) = 0;
+        Operations::GetCurrentAccountContext::Input input, std::stop_token token = {})
+        = 0;
     virtual QCoro::Task<Operations::GetBillingOffer::Output> getBillingOffer(
-        Operations::GetBillingOffer::Input input, std::stop_token token = {}) = 0;
+        Operations::GetBillingOffer::Input input, std::stop_token token = {})
+        = 0;
     virtual QCoro::Task<Operations::GetBillingStatus::Output> getBillingStatus(
-        Operations::GetBillingStatus::Input input, std::stop_token token = {}) = 0;
+        Operations::GetBillingStatus::Input input, std::stop_token token = {})
+        = 0;
     virtual QCoro::Task<Operations::CreateBillingOrder::Output> createBillingOrder(
-        Operations::CreateBillingOrder::Input input, std::stop_token token = {}) = 0;
+        Operations::CreateBillingOrder::Input input, std::stop_token token = {})
+        = 0;
     virtual QCoro::Task<Operations::GetBillingOrder::Output> getBillingOrder(
-        Operations::GetBillingOrder::Input input, std::stop_token token = {}) = 0;
+        Operations::GetBillingOrder::Input input, std::stop_token token = {})
+        = 0;
     virtual QCoro::Task<Operations::GetCurrentBillingOrder::Output> getCurrentBillingOrder(
-        Operations::GetCurrentBillingOrder::Input input, std::stop_token token = {}) = 0;
+        Operations::GetCurrentBillingOrder::Input input, std::stop_token token = {})
+        = 0;
     virtual QCoro::Task<Operations::RecoverBillingOrderCode::Output> recoverBillingOrderCode(
-        Operations::RecoverBillingOrderCode::Input input, std::stop_token token = {}) = 0;
+        Operations::RecoverBillingOrderCode::Input input, std::stop_token token = {})
+        = 0;
     virtual QCoro::Task<Operations::CreateDiagnosticReport::Output> createDiagnosticReport(
-        Operations::CreateDiagnosticReport::Input input, std::stop_token token = {}) = 0;
+        Operations::CreateDiagnosticReport::Input input, std::stop_token token = {})
+        = 0;
 
     // The account operations with the input's members as arguments.
-    QCoro::Task<Operations::RequestSmsVerificationChallenge::Output> requestSmsVerificationChallenge(Operations::RequestSmsVerificationChallenge::Input::Headers headers,
+    QCoro::Task<Operations::RequestSmsVerificationChallenge::Output> requestSmsVerificationChallenge(
+        Operations::RequestSmsVerificationChallenge::Input::Headers headers,
         Operations::RequestSmsVerificationChallenge::Input::Body body, std::stop_token token = {});
     QCoro::Task<Operations::RequestSmsVerificationChallenge::Output> requestSmsVerificationChallenge(
         Operations::RequestSmsVerificationChallenge::Input::Body body, std::stop_token token = {});
-    QCoro::Task<Operations::VerifySmsChallenge::Output> verifySmsChallenge(Operations::VerifySmsChallenge::Input::Headers headers,
+    QCoro::Task<Operations::VerifySmsChallenge::Output> verifySmsChallenge(
+        Operations::VerifySmsChallenge::Input::Headers headers,
         Operations::VerifySmsChallenge::Input::Body body, std::stop_token token = {});
     QCoro::Task<Operations::VerifySmsChallenge::Output> verifySmsChallenge(
         Operations::VerifySmsChallenge::Input::Body body, std::stop_token token = {});
-    QCoro::Task<Operations::RefreshSession::Output> refreshSession(Operations::RefreshSession::Input::Headers headers,
-        Operations::RefreshSession::Input::Body body, std::stop_token token = {});
+    QCoro::Task<Operations::RefreshSession::Output> refreshSession(
+        Operations::RefreshSession::Input::Headers headers, Operations::RefreshSession::Input::Body body,
+        std::stop_token token = {});
     QCoro::Task<Operations::RefreshSession::Output> refreshSession(
         Operations::RefreshSession::Input::Body body, std::stop_token token = {});
     QCoro::Task<Operations::Logout::Output> logout(

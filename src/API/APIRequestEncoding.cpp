@@ -44,7 +44,8 @@ QByteArray APIRequestEncoding::renderPath(QByteArrayView pathTemplate, const QSt
     return path;
 }
 
-QByteArray APIRequestEncoding::jsonBody(const QJsonObject& object, const APIClientConfiguration& configuration)
+QByteArray APIRequestEncoding::jsonBody(
+    const QJsonObject& object, const APIClientConfiguration& configuration)
 {
     return JsonWriter::write(object, configuration.jsonWriting);
 }

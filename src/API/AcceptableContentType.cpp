@@ -29,8 +29,8 @@ std::size_t qHash(const AcceptableContentType& type, std::size_t seed)
 
 void PrintTo(const AcceptableContentType& type, std::ostream* out)
 {
-    *out << (type.kind() == AcceptableContentType::Case::json ? "json" : "other(") << type.rawValue().toStdString()
-         << (type.kind() == AcceptableContentType::Case::json ? "" : ")");
+    *out << (type.kind() == AcceptableContentType::Case::json ? "json" : "other(")
+         << type.rawValue().toStdString() << (type.kind() == AcceptableContentType::Case::json ? "" : ")");
 }
 
 } // namespace vantro

@@ -15,7 +15,10 @@ public:
     enum class Case { json, other };
 
     static AcceptableContentType json() { return AcceptableContentType(Case::json, {}); }
-    static AcceptableContentType other(QString mediaType) { return AcceptableContentType(Case::other, mediaType); }
+    static AcceptableContentType other(QString mediaType)
+    {
+        return AcceptableContentType(Case::other, mediaType);
+    }
     // `json` when the text lower-cased is "application/json", else `other` with the text as given.
     static AcceptableContentType fromRawValue(const QString& rawValue);
     // Every case a caller may list: `json` alone.

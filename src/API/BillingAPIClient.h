@@ -15,17 +15,23 @@ public:
     virtual ~BillingAPIClient() = default;
 
     virtual QCoro::Task<Operations::GetBillingOffer::Output> getBillingOffer(
-        Operations::GetBillingOffer::Input input, std::stop_token token = {}) = 0;
+        Operations::GetBillingOffer::Input input, std::stop_token token = {})
+        = 0;
     virtual QCoro::Task<Operations::GetBillingStatus::Output> getBillingStatus(
-        Operations::GetBillingStatus::Input input, std::stop_token token = {}) = 0;
+        Operations::GetBillingStatus::Input input, std::stop_token token = {})
+        = 0;
     virtual QCoro::Task<Operations::CreateBillingOrder::Output> createBillingOrder(
-        Operations::CreateBillingOrder::Input input, std::stop_token token = {}) = 0;
+        Operations::CreateBillingOrder::Input input, std::stop_token token = {})
+        = 0;
     virtual QCoro::Task<Operations::GetBillingOrder::Output> getBillingOrder(
-        Operations::GetBillingOrder::Input input, std::stop_token token = {}) = 0;
+        Operations::GetBillingOrder::Input input, std::stop_token token = {})
+        = 0;
     virtual QCoro::Task<Operations::GetCurrentBillingOrder::Output> getCurrentBillingOrder(
-        Operations::GetCurrentBillingOrder::Input input, std::stop_token token = {}) = 0;
+        Operations::GetCurrentBillingOrder::Input input, std::stop_token token = {})
+        = 0;
     virtual QCoro::Task<Operations::RecoverBillingOrderCode::Output> recoverBillingOrderCode(
-        Operations::RecoverBillingOrderCode::Input input, std::stop_token token = {}) = 0;
+        Operations::RecoverBillingOrderCode::Input input, std::stop_token token = {})
+        = 0;
 };
 
 } // namespace vantro

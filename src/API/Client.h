@@ -57,12 +57,12 @@ public:
     QCoro::Task<Operations::CreateDiagnosticReport::Output> createDiagnosticReport(
         Operations::CreateDiagnosticReport::Input input, std::stop_token token = {}) override;
 
-    using APIProtocol::requestSmsVerificationChallenge;
-    using APIProtocol::verifySmsChallenge;
-    using APIProtocol::refreshSession;
-    using APIProtocol::logout;
     using APIProtocol::getCurrentAccount;
     using APIProtocol::getCurrentAccountContext;
+    using APIProtocol::logout;
+    using APIProtocol::refreshSession;
+    using APIProtocol::requestSmsVerificationChallenge;
+    using APIProtocol::verifySmsChallenge;
 
     const QUrl& serverURL() const;
 

@@ -15,7 +15,8 @@ public:
     virtual ~DiagnosticReportAPIClient() = default;
 
     virtual QCoro::Task<Operations::CreateDiagnosticReport::Output> createDiagnosticReport(
-        Operations::CreateDiagnosticReport::Input input, std::stop_token token = {}) = 0;
+        Operations::CreateDiagnosticReport::Input input, std::stop_token token = {})
+        = 0;
 };
 
 } // namespace vantro

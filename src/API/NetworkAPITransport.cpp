@@ -25,8 +25,8 @@ NetworkAPITransport::NetworkAPITransport(Options options)
 
 NetworkAPITransport::~NetworkAPITransport() = default;
 
-QCoro::Task<HttpResponse> NetworkAPITransport::send(
-    HttpRequest request, std::optional<QByteArray> body, QUrl baseURL, QString operationID, std::stop_token token)
+QCoro::Task<HttpResponse> NetworkAPITransport::send(HttpRequest request, std::optional<QByteArray> body,
+    QUrl baseURL, QString operationID, std::stop_token token)
 {
     Q_UNUSED(operationID);
     throwIfCancelled(token);
@@ -34,7 +34,8 @@ QCoro::Task<HttpResponse> NetworkAPITransport::send(
     QNetworkRequest networkRequest(request.url(baseURL));
     for (const auto& [name, value] : request.headerFields.fields())
         networkRequest.setRawHeader(name, value);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    networkRequest.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     networkRequest.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);

@@ -21,7 +21,8 @@ namespace vantro {
 class NetworkReplyCollector : public QObject {
     Q_OBJECT
 public:
-    NetworkReplyCollector(QNetworkReply* reply, std::chrono::milliseconds inactivityTimeout, qint64 maximumBodySize);
+    NetworkReplyCollector(
+        QNetworkReply* reply, std::chrono::milliseconds inactivityTimeout, qint64 maximumBodySize);
     ~NetworkReplyCollector() override;
 
     bool isSettled() const { return m_settled; }

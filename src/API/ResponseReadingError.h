@@ -10,7 +10,8 @@ namespace vantro {
 // adds the operation and the status.
 class ResponseReadingError : public std::exception {
 public:
-    ResponseReadingError(ClientError::Cause cause, JsonCodingPath codingPath, std::exception_ptr underlyingError)
+    ResponseReadingError(
+        ClientError::Cause cause, JsonCodingPath codingPath, std::exception_ptr underlyingError)
         : m_cause(cause)
         , m_codingPath(std::move(codingPath))
         , m_underlyingError(std::move(underlyingError))

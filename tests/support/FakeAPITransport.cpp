@@ -6,7 +6,8 @@
 
 namespace vantro::test {
 
-HttpResponse FakeAPITransport::response(int statusCode, HttpFields headerFields, std::optional<QByteArray> body)
+HttpResponse FakeAPITransport::response(
+    int statusCode, HttpFields headerFields, std::optional<QByteArray> body)
 {
     HttpResponse response;
     response.statusCode = statusCode;
@@ -26,8 +27,8 @@ void FakeAPITransport::enqueueError(std::exception_ptr error)
     m_answers.emplace_back(std::move(error));
 }
 
-QCoro::Task<HttpResponse> FakeAPITransport::send(
-    HttpRequest request, std::optional<QByteArray> body, QUrl baseURL, QString operationID, std::stop_token token)
+QCoro::Task<HttpResponse> FakeAPITransport::send(HttpRequest request, std::optional<QByteArray> body,
+    QUrl baseURL, QString operationID, std::stop_token token)
 {
     m_sent.append(Sent { std::move(request), std::move(body), std::move(baseURL), std::move(operationID) });
     if (m_gate)

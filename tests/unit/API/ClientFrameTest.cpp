@@ -40,16 +40,18 @@ private:
     QByteArray m_value;
 };
 
-class ClientFrameTest : public ClientTestFixture {
-};
+class ClientFrameTest : public ClientTestFixture { };
 
 TEST_F(ClientFrameTest, MiddlewaresRunInOrderBeforeTheTransport)
 {
     const auto first = std::make_shared<RecordingMiddleware>("Authorization", "Bearer first");
     const auto second = std::make_shared<RecordingMiddleware>("Authorization", "Bearer second");
-    Client withMiddlewares(QUrl(QStringLiteral("https://api.example.test")), {}, transport, { first, second });
+    Client withMiddlewares(
+        QUrl(QStringLiteral("https://api.example.test")), {}, transport, { first, second });
     transport->enqueue(jsonResponse(200, validBody("AccountProfile")));
-    EXPECT_TRUE(test::runUntilFinished(withMiddlewares.getCurrentAccount(Operations::GetCurrentAccount::Input {})).ok());
+    EXPECT_TRUE(
+        test::runUntilFinished(withMiddlewares.getCurrentAccount(Operations::GetCurrentAccount::Input {}))
+            .ok());
 
     EXPECT_FALSE(first->seenFields.contains("Authorization"));
     EXPECT_EQ(second->seenFields.values("Authorization"), QList<QByteArray> { "Bearer first" });
@@ -121,7 +123,8 @@ TEST_F(ClientFrameTest, TheBaseAddressPathPrefixesEveryRequestPath)
     };
     for (const auto& row : rows) {
         const HttpRequest request { "GET", "/v1/auth/me", {} };
-        EXPECT_EQ(request.url(QUrl(QString::fromLatin1(row.base))).toEncoded(), QByteArray(row.url)) << row.base;
+        EXPECT_EQ(request.url(QUrl(QString::fromLatin1(row.base))).toEncoded(), QByteArray(row.url))
+            << row.base;
     }
 }
 

@@ -13,8 +13,7 @@ using namespace Operations;
 
 template <typename S> S sample(const char* schema)
 {
-    return S::decode(
-        JsonReader::read(validBody(schema), 1 << 20, testing_schemas::clientDecodingOptions()));
+    return S::decode(JsonReader::read(validBody(schema), 1 << 20, testing_schemas::clientDecodingOptions()));
 }
 
 QByteArray reportBody()
@@ -30,7 +29,8 @@ QList<OperationRow> buildTable()
         = { { 401, "unauthorized", "SessionStateError" }, { 403, "forbidden", "AccountDisabledError" },
               { 503, "serviceUnavailable", "ServiceUnavailableError" } };
     const QList<DocumentedStatus> billingCommon = { { 401, "unauthorized", "BillingSessionError" },
-        { 403, "forbidden", "BillingAccountDisabledError" }, { 429, "tooManyRequests", "BillingTooManyRequestsError" },
+        { 403, "forbidden", "BillingAccountDisabledError" },
+        { 429, "tooManyRequests", "BillingTooManyRequestsError" },
         { 503, "serviceUnavailable", "BillingServiceUnavailableError" } };
 
     QList<OperationRow> rows;
@@ -72,9 +72,11 @@ QList<OperationRow> buildTable()
         } });
     rows.append({ "logout", "POST", "/v1/auth/logout", false, std::nullopt,
         QList<DocumentedStatus> { { 204, "noContent", nullptr } } + accountCommon,
-        [](Client& client) -> QCoro::Task<Observed> { const Logout::Input input;
+        [](Client& client) -> QCoro::Task<Observed> {
+            const Logout::Input input;
             const auto output = co_await client.logout(input);
-            co_return observe(output); } });
+            co_return observe(output);
+        } });
     rows.append({ "getCurrentAccount", "GET", "/v1/auth/me", false, std::nullopt,
         QList<DocumentedStatus> { { 200, "ok", "AccountProfile" } } + accountCommon,
         [](Client& client) -> QCoro::Task<Observed> {
@@ -83,7 +85,8 @@ QList<OperationRow> buildTable()
             co_return observe(output);
         } });
     rows.append({ "getCurrentAccountContext", "GET", "/v1/auth/account-context", false, std::nullopt,
-        QList<DocumentedStatus> { { 200, "ok", "AccountContext" }, { 400, "badRequest", "InvalidRequestError" } }
+        QList<DocumentedStatus> {
+            { 200, "ok", "AccountContext" }, { 400, "badRequest", "InvalidRequestError" } }
             + accountCommon,
         [](Client& client) -> QCoro::Task<Observed> {
             const GetCurrentAccountContext::Input input;
@@ -91,7 +94,8 @@ QList<OperationRow> buildTable()
             co_return observe(output);
         } });
     rows.append({ "getBillingOffer", "GET", "/v1/billing/offer", false, std::nullopt,
-        QList<DocumentedStatus> { { 200, "ok", "BillingOffer" }, { 409, "conflict", "BillingOfferConflictError" } }
+        QList<DocumentedStatus> {
+            { 200, "ok", "BillingOffer" }, { 409, "conflict", "BillingOfferConflictError" } }
             + billingCommon,
         [](Client& client) -> QCoro::Task<Observed> {
             const GetBillingOffer::Input input;
@@ -107,7 +111,8 @@ QList<OperationRow> buildTable()
         } });
     rows.append({ "createBillingOrder", "POST", "/v1/billing/orders", true,
         QByteArray("{\n  \"productId\" : \"vantro-monthly-cloud-10h\"\n}"),
-        QList<DocumentedStatus> { { 201, "created", "BillingOrder" }, { 400, "badRequest", "BillingInvalidRequestError" },
+        QList<DocumentedStatus> { { 201, "created", "BillingOrder" },
+            { 400, "badRequest", "BillingInvalidRequestError" },
             { 409, "conflict", "BillingCreateConflictError" } }
             + billingCommon,
         [](Client& client) -> QCoro::Task<Observed> {
@@ -116,16 +121,19 @@ QList<OperationRow> buildTable()
             const auto output = co_await client.createBillingOrder(input);
             co_return observe(output);
         } });
-    rows.append({ "getBillingOrder", "GET", QByteArray("/v1/billing/orders/") + sampleOrderID, false, std::nullopt,
-        QList<DocumentedStatus> { { 200, "ok", "BillingOrder" }, { 400, "badRequest", "BillingInvalidRequestError" },
-            { 404, "notFound", "BillingInvalidRequestError" }, { 409, "conflict", "BillingPaymentExceptionError" } }
-            + billingCommon,
-        [](Client& client) -> QCoro::Task<Observed> {
-            GetBillingOrder::Input input;
-            input.path.orderId = QString::fromLatin1(sampleOrderID);
-            const auto output = co_await client.getBillingOrder(input);
-            co_return observe(output);
-        } });
+    rows.append(
+        { "getBillingOrder", "GET", QByteArray("/v1/billing/orders/") + sampleOrderID, false, std::nullopt,
+            QList<DocumentedStatus> { { 200, "ok", "BillingOrder" },
+                { 400, "badRequest", "BillingInvalidRequestError" },
+                { 404, "notFound", "BillingInvalidRequestError" },
+                { 409, "conflict", "BillingPaymentExceptionError" } }
+                + billingCommon,
+            [](Client& client) -> QCoro::Task<Observed> {
+                GetBillingOrder::Input input;
+                input.path.orderId = QString::fromLatin1(sampleOrderID);
+                const auto output = co_await client.getBillingOrder(input);
+                co_return observe(output);
+            } });
     rows.append({ "getCurrentBillingOrder", "GET", "/v1/billing/orders/current", false, std::nullopt,
         QList<DocumentedStatus> { { 200, "ok", "BillingOrder" }, { 204, "noContent", nullptr },
             { 400, "badRequest", "BillingInvalidRequestError" } }
@@ -135,10 +143,12 @@ QList<OperationRow> buildTable()
             const auto output = co_await client.getCurrentBillingOrder(input);
             co_return observe(output);
         } });
-    rows.append({ "recoverBillingOrderCode", "POST", QByteArray("/v1/billing/orders/") + sampleOrderID + "/recover",
-        true, QByteArray("{}"),
-        QList<DocumentedStatus> { { 200, "ok", "BillingOrder" }, { 400, "badRequest", "BillingInvalidRequestError" },
-            { 404, "notFound", "BillingInvalidRequestError" }, { 409, "conflict", "BillingCreateConflictError" } }
+    rows.append({ "recoverBillingOrderCode", "POST",
+        QByteArray("/v1/billing/orders/") + sampleOrderID + "/recover", true, QByteArray("{}"),
+        QList<DocumentedStatus> { { 200, "ok", "BillingOrder" },
+            { 400, "badRequest", "BillingInvalidRequestError" },
+            { 404, "notFound", "BillingInvalidRequestError" },
+            { 409, "conflict", "BillingCreateConflictError" } }
             + billingCommon,
         [](Client& client) -> QCoro::Task<Observed> {
             RecoverBillingOrderCode::Input input;

@@ -6,8 +6,7 @@
 namespace vantro::testing_client {
 namespace {
 
-class ClientRequestTest : public ClientTestFixture {
-};
+class ClientRequestTest : public ClientTestFixture { };
 
 TEST_F(ClientRequestTest, EveryOperationSendsItsMethodPathHeadersAndBody)
 {
@@ -37,7 +36,8 @@ TEST_F(ClientRequestTest, EveryOperationSendsItsMethodPathHeadersAndBody)
 
         EXPECT_EQ(observed.caseName, QStringLiteral("undocumented"));
         transport = std::make_shared<test::FakeAPITransport>();
-        client = Client(QUrl(QStringLiteral("https://api.example.test/base")), APIClientConfiguration {}, transport);
+        client = Client(
+            QUrl(QStringLiteral("https://api.example.test/base")), APIClientConfiguration {}, transport);
     }
 }
 
@@ -46,7 +46,8 @@ TEST_F(ClientRequestTest, ReportBodyIsPrettyPrintedWithSortedKeysAndMillisecondD
     const OperationRow& report = operationTable().last();
     ASSERT_EQ(report.operationID, QStringLiteral("createDiagnosticReport"));
     const QByteArray body = *report.body;
-    EXPECT_TRUE(body.startsWith("{\n  \"app\" : {\n    \"architecture\" : \"x86_64\",")) << body.left(80).constData();
+    EXPECT_TRUE(body.startsWith("{\n  \"app\" : {\n    \"architecture\" : \"x86_64\","))
+        << body.left(80).constData();
     EXPECT_TRUE(body.contains("\"occurredAt\" : \"2026-03-01T08:30:00.000Z\"")) << body.constData();
     EXPECT_TRUE(body.contains("\"confirmedAt\" : \"2026-03-01T08:30:01.500Z\""));
     EXPECT_LT(body.indexOf("\"consent\""), body.indexOf("\"events\""));
@@ -55,7 +56,8 @@ TEST_F(ClientRequestTest, ReportBodyIsPrettyPrintedWithSortedKeysAndMillisecondD
 TEST_F(ClientRequestTest, DatesInBodiesAreWrittenInUtcWithThreeFractionalDigits)
 {
     Operations::CreateDiagnosticReport::Input input;
-    input.body.json.occurredAt = QDateTime(QDate(2026, 3, 1), QTime(16, 30, 15, 5), Qt::OffsetFromUTC, 8 * 3600);
+    input.body.json.occurredAt
+        = QDateTime(QDate(2026, 3, 1), QTime(16, 30, 15, 5), Qt::OffsetFromUTC, 8 * 3600);
     input.body.json.consent.confirmedAt = QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC);
     transport->enqueue(test::FakeAPITransport::response(599));
     test::runUntilFinished(client.createDiagnosticReport(input));
@@ -127,12 +129,15 @@ TEST_F(ClientRequestTest, AccountOperationsAcceptTheInputMembersAsArguments)
     body.json.refreshRequestId = QStringLiteral("r-1");
     test::runUntilFinished(client.refreshSession(body));
     test::runUntilFinished(client.logout());
-    test::runUntilFinished(client.getCurrentAccountContext(Operations::GetCurrentAccountContext::Input::Headers {}));
+    test::runUntilFinished(
+        client.getCurrentAccountContext(Operations::GetCurrentAccountContext::Input::Headers {}));
     ASSERT_EQ(transport->sent().size(), 3);
     EXPECT_EQ(transport->sent()[0].operationID, QStringLiteral("refreshSession"));
-    EXPECT_EQ(transport->sent()[0].body, QByteArray("{\n  \"refreshRequestId\" : \"r-1\",\n  \"refreshToken\" : \"rt-1\"\n}"));
+    EXPECT_EQ(transport->sent()[0].body,
+        QByteArray("{\n  \"refreshRequestId\" : \"r-1\",\n  \"refreshToken\" : \"rt-1\"\n}"));
     EXPECT_EQ(transport->sent()[1].request.path, QByteArray("/v1/auth/logout"));
-    EXPECT_EQ(transport->sent()[2].request.headerFields.values("Accept"), QList<QByteArray> { "application/json" });
+    EXPECT_EQ(
+        transport->sent()[2].request.headerFields.values("Accept"), QList<QByteArray> { "application/json" });
 }
 
 TEST_F(ClientRequestTest, ABodyThatCannotBeWrittenFailsBeforeAnythingIsSent)
@@ -147,7 +152,8 @@ TEST_F(ClientRequestTest, ABodyThatCannotBeWrittenFailsBeforeAnythingIsSent)
 
 TEST(AcceptableContentTypeTest, RawValuesAndEquality)
 {
-    const AcceptableContentType mixedCase = AcceptableContentType::fromRawValue(QStringLiteral("Application/JSON"));
+    const AcceptableContentType mixedCase
+        = AcceptableContentType::fromRawValue(QStringLiteral("Application/JSON"));
     EXPECT_EQ(mixedCase.kind(), AcceptableContentType::Case::json);
     EXPECT_EQ(mixedCase.rawValue(), QStringLiteral("application/json"));
 
@@ -161,7 +167,8 @@ TEST(AcceptableContentTypeTest, RawValuesAndEquality)
     EXPECT_NE(other, AcceptableContentType::json());
 
     ASSERT_EQ(AcceptableContentType::allCases().size(), 1u);
-    EXPECT_EQ(AcceptEntry::defaultList(), (std::vector<AcceptEntry> { { AcceptableContentType::json(), 1.0 } }));
+    EXPECT_EQ(
+        AcceptEntry::defaultList(), (std::vector<AcceptEntry> { { AcceptableContentType::json(), 1.0 } }));
 }
 
 } // namespace

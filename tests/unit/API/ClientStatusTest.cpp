@@ -11,7 +11,8 @@ protected:
     Observed callWith(const OperationRow& row, HttpResponse response)
     {
         transport = std::make_shared<test::FakeAPITransport>();
-        client = Client(QUrl(QStringLiteral("https://api.example.test")), APIClientConfiguration {}, transport);
+        client
+            = Client(QUrl(QStringLiteral("https://api.example.test")), APIClientConfiguration {}, transport);
         transport->enqueue(std::move(response));
         return test::runUntilFinished(row.call(client));
     }
@@ -37,8 +38,8 @@ TEST_F(ClientStatusTest, EveryDocumentedStatusGivesItsCase)
 // an HTML page under an undocumented status is no failure.
 TEST_F(ClientStatusTest, EveryOtherStatusIsUndocumentedWithItsBodyKept)
 {
-    const int candidates[] = { 100, 200, 201, 202, 204, 301, 302, 304, 400, 401, 403, 404, 409, 413, 422, 429, 500,
-        502, 503, 504 };
+    const int candidates[] = { 100, 200, 201, 202, 204, 301, 302, 304, 400, 401, 403, 404, 409, 413, 422, 429,
+        500, 502, 503, 504 };
     for (const OperationRow& row : operationTable()) {
         std::set<int> documented;
         for (const DocumentedStatus& status : row.documented)
@@ -48,7 +49,8 @@ TEST_F(ClientStatusTest, EveryOtherStatusIsUndocumentedWithItsBodyKept)
                 continue;
             SCOPED_TRACE(row.operationID.toStdString() + " " + std::to_string(status));
             const HttpResponse response = test::FakeAPITransport::response(status,
-                { { "Content-Type", "text/html" }, { "Retry-After", "soon" }, { "Cache-Control", "private" } },
+                { { "Content-Type", "text/html" }, { "Retry-After", "soon" },
+                    { "Cache-Control", "private" } },
                 QByteArray("<html>not json</html>"));
             const Observed observed = callWith(row, response);
             EXPECT_EQ(observed.caseName, QStringLiteral("undocumented"));
@@ -70,7 +72,8 @@ TEST_F(ClientStatusTest, CasesCarryTheDecodedHeadersAndBody)
         Components::Schemas::SmsSendUnavailableError::CodePayload::smsProviderUnavailable);
     EXPECT_EQ(sms.serviceUnavailable()->body.json.retryAfterSeconds, 30);
 
-    transport->enqueue(jsonResponse(409, validBody("BillingPaymentExceptionError"), { { "Cache-Control", "no-store" } }));
+    transport->enqueue(
+        jsonResponse(409, validBody("BillingPaymentExceptionError"), { { "Cache-Control", "no-store" } }));
     Operations::GetBillingOrder::Input order;
     order.path.orderId = QStringLiteral("o-1");
     const auto conflict = test::runUntilFinished(client.getBillingOrder(order));
@@ -80,7 +83,8 @@ TEST_F(ClientStatusTest, CasesCarryTheDecodedHeadersAndBody)
 
     transport->enqueue(jsonResponse(429, validBody("BillingTooManyRequestsError"),
         { { "Cache-Control", "no-store" }, { "Retry-After", "7" } }));
-    const auto throttled = test::runUntilFinished(client.getBillingStatus(Operations::GetBillingStatus::Input {}));
+    const auto throttled
+        = test::runUntilFinished(client.getBillingStatus(Operations::GetBillingStatus::Input {}));
     ASSERT_TRUE(throttled.tooManyRequests());
     EXPECT_EQ(throttled.tooManyRequests()->headers.retryAfter, 7);
     EXPECT_EQ(throttled.tooManyRequests()->body.json.retryAfterSeconds, 5);
@@ -88,13 +92,15 @@ TEST_F(ClientStatusTest, CasesCarryTheDecodedHeadersAndBody)
     transport->enqueue(jsonResponse(200, validBody("DiagnosticReportSuccess")));
     transport->enqueue(jsonResponse(201, validBody("DiagnosticReportSuccess")));
     Operations::CreateDiagnosticReport::Input report;
-    report.body.json.occurredAt = report.body.json.consent.confirmedAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    report.body.json.occurredAt = report.body.json.consent.confirmedAt
+        = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
     const auto replayed = test::runUntilFinished(client.createDiagnosticReport(report));
     const auto created = test::runUntilFinished(client.createDiagnosticReport(report));
     ASSERT_TRUE(replayed.ok());
     ASSERT_TRUE(created.created());
     EXPECT_EQ(replayed.ok()->body.json, created.created()->body.json);
-    EXPECT_EQ(created.created()->body.json.receivedAt, QDateTime(QDate(2026, 3, 1), QTime(8, 30, 2), Qt::UTC));
+    EXPECT_EQ(
+        created.created()->body.json.receivedAt, QDateTime(QDate(2026, 3, 1), QTime(8, 30, 2), Qt::UTC));
 }
 
 TEST_F(ClientStatusTest, OutputsCompareByCaseAndPayloadAndUndocumentedBodiesByIdentity)
@@ -104,7 +110,8 @@ TEST_F(ClientStatusTest, OutputsCompareByCaseAndPayloadAndUndocumentedBodiesById
     const auto sameBytes = std::make_shared<const HttpBody>(QByteArray("x"));
     const HttpFields fields { { "X-A", "1" } };
     EXPECT_EQ(Output::undocumented(404, { fields, body }), Output::undocumented(404, { fields, body }));
-    EXPECT_EQ(qHash(Output::undocumented(404, { fields, body }), 1), qHash(Output::undocumented(404, { fields, body }), 1));
+    EXPECT_EQ(qHash(Output::undocumented(404, { fields, body }), 1),
+        qHash(Output::undocumented(404, { fields, body }), 1));
     EXPECT_NE(Output::undocumented(404, { fields, body }), Output::undocumented(404, { fields, sameBytes }));
     EXPECT_EQ(Output::undocumented(404, { fields, nullptr }), Output::undocumented(404, { fields, nullptr }));
     EXPECT_NE(Output::undocumented(404, { fields, nullptr }), Output::undocumented(405, { fields, nullptr }));

@@ -81,7 +81,8 @@ TEST_F(NetworkAPITransportTest, RoundTripsOverTls)
         Components::Responses::BillingOrderCreated::Headers::CacheControlPayload::noStore);
     EXPECT_EQ(created.created()->body.json.orderId, QStringLiteral("o-1"));
 
-    const auto account = test::runUntilFinished(client.getCurrentAccount(Operations::GetCurrentAccount::Input {}));
+    const auto account
+        = test::runUntilFinished(client.getCurrentAccount(Operations::GetCurrentAccount::Input {}));
     ASSERT_TRUE(account.ok());
     EXPECT_TRUE(account.ok()->body.json.loggedIn);
 
@@ -125,14 +126,16 @@ TEST_F(NetworkAPITransportTest, RedirectsAreNotFollowedAndCookiesNotKept)
                        .header("Set-Cookie", "session=abc; Path=/")
                        .body("moved"));
     server.enqueue(json(200, validBody("AccountProfile")));
-    const auto redirected = test::runUntilFinished(client.getCurrentAccount(Operations::GetCurrentAccount::Input {}));
+    const auto redirected
+        = test::runUntilFinished(client.getCurrentAccount(Operations::GetCurrentAccount::Input {}));
     ASSERT_TRUE(redirected.undocumented());
     EXPECT_EQ(redirected.undocumented()->statusCode, 302);
     ASSERT_TRUE(redirected.undocumented()->payload.body);
     EXPECT_EQ(redirected.undocumented()->payload.body->bytes(), "moved");
     EXPECT_EQ(server.requests().size(), 1);
 
-    EXPECT_TRUE(test::runUntilFinished(client.getCurrentAccount(Operations::GetCurrentAccount::Input {})).ok());
+    EXPECT_TRUE(
+        test::runUntilFinished(client.getCurrentAccount(Operations::GetCurrentAccount::Input {})).ok());
     ASSERT_EQ(server.requests().size(), 2);
     EXPECT_EQ(server.requests()[1].target, "/v1/auth/me");
     EXPECT_FALSE(server.requests()[1].hasHeader("Cookie"));
@@ -160,7 +163,8 @@ TEST_F(NetworkAPITransportTest, ABodyPastTheCapFailsWhileItArrives)
     QByteArray atCap = validBody("AccountProfile");
     atCap += QByteArray(4096 - atCap.size(), ' ');
     server.enqueue(json(200, atCap));
-    EXPECT_TRUE(test::runUntilFinished(client.getCurrentAccount(Operations::GetCurrentAccount::Input {})).ok());
+    EXPECT_TRUE(
+        test::runUntilFinished(client.getCurrentAccount(Operations::GetCurrentAccount::Input {})).ok());
 }
 
 TEST_F(NetworkAPITransportTest, DefaultCapIsOneMebibyte)
@@ -185,7 +189,8 @@ TEST_F(NetworkAPITransportTest, AStalledServerTimesOutAndCancellationIsNoTimeOut
     const qsizetype head = slow.headSize();
     slow.pauseAfter(head + 10, 120ms).pauseAfter(head + 20, 120ms).pauseAfter(head + 30, 120ms);
     server.enqueue(slow);
-    EXPECT_TRUE(test::runUntilFinished(client.getCurrentAccount(Operations::GetCurrentAccount::Input {})).ok());
+    EXPECT_TRUE(
+        test::runUntilFinished(client.getCurrentAccount(Operations::GetCurrentAccount::Input {})).ok());
 
     Client patient = makeClient();
     server.enqueue(json(200, validBody("AccountProfile")).delayBefore(10s));

@@ -45,9 +45,9 @@ TEST_F(ResponseReadingTest, RetryAfterIsASignedWholeNumberOfSeconds)
         EXPECT_EQ(output.tooManyRequests()->headers.retryAfter, row.expected);
     }
 
-    const QList<QByteArray> refused[] = { { "1.5" }, { "12a" }, { "" }, { " 5" }, { "+" }, { "--1" },
-        { "Wed, 21 Oct 2026 07:28:00 GMT" }, { "5", "7" }, { "9223372036854775808" }, { "%" }, { "%3" },
-        { "%zz" }, { "%FF" }, { "١٢" } };
+    const QList<QByteArray> refused[]
+        = { { "1.5" }, { "12a" }, { "" }, { " 5" }, { "+" }, { "--1" }, { "Wed, 21 Oct 2026 07:28:00 GMT" },
+              { "5", "7" }, { "9223372036854775808" }, { "%" }, { "%3" }, { "%zz" }, { "%FF" }, { "١٢" } };
     for (const QList<QByteArray>& values : refused) {
         SCOPED_TRACE(values.join('|').toStdString());
         HttpFields fields;
@@ -85,7 +85,8 @@ TEST_F(ResponseReadingTest, CacheControlMustBeExactlyNoStore)
         for (const auto& field : row.fields)
             fields.append(field.first, field.second);
         transport->enqueue(jsonResponse(200, validBody("BillingOffer"), fields));
-        const auto output = test::runUntilFinished(client.getBillingOffer(Operations::GetBillingOffer::Input {}));
+        const auto output
+            = test::runUntilFinished(client.getBillingOffer(Operations::GetBillingOffer::Input {}));
         ASSERT_TRUE(output.ok());
         EXPECT_EQ(output.ok()->headers.cacheControl, row.expected);
     }
@@ -98,7 +99,8 @@ TEST_F(ResponseReadingTest, CacheControlMustBeExactlyNoStore)
         for (const QByteArray& value : values)
             fields.append("Cache-Control", value);
         transport->enqueue(jsonResponse(200, validBody("BillingOffer"), fields));
-        const ClientError error = expectClientError(client.getBillingOffer(Operations::GetBillingOffer::Input {}));
+        const ClientError error
+            = expectClientError(client.getBillingOffer(Operations::GetBillingOffer::Input {}));
         EXPECT_EQ(error.cause(), ClientError::Cause::headerDecodingFailed);
         EXPECT_EQ(error.codingPath(), JsonCodingPath { JsonCodingKey::key(QStringLiteral("Cache-Control")) });
     }
@@ -107,20 +109,25 @@ TEST_F(ResponseReadingTest, CacheControlMustBeExactlyNoStore)
 // Only the fields a response declares are read: the others may hold anything.
 TEST_F(ResponseReadingTest, UndeclaredHeaderFieldsAreIgnored)
 {
-    transport->enqueue(jsonResponse(200, validBody("AccountProfile"), { { "Cache-Control", "private, max-age=9" } }));
-    EXPECT_TRUE(test::runUntilFinished(client.getCurrentAccount(Operations::GetCurrentAccount::Input {})).ok());
+    transport->enqueue(
+        jsonResponse(200, validBody("AccountProfile"), { { "Cache-Control", "private, max-age=9" } }));
+    EXPECT_TRUE(
+        test::runUntilFinished(client.getCurrentAccount(Operations::GetCurrentAccount::Input {})).ok());
 
-    transport->enqueue(jsonResponse(503, validBody("ServiceUnavailableError"), { { "Retry-After", "tomorrow" } }));
+    transport->enqueue(
+        jsonResponse(503, validBody("ServiceUnavailableError"), { { "Retry-After", "tomorrow" } }));
     EXPECT_TRUE(test::runUntilFinished(refresh()).serviceUnavailable());
 
-    transport->enqueue(jsonResponse(503, validBody("BillingServiceUnavailableError"), { { "Retry-After", "x" } }));
+    transport->enqueue(
+        jsonResponse(503, validBody("BillingServiceUnavailableError"), { { "Retry-After", "x" } }));
     EXPECT_TRUE(test::runUntilFinished(client.getBillingStatus(Operations::GetBillingStatus::Input {}))
                     .serviceUnavailable());
 
-    transport->enqueue(jsonResponse(503, validBody("SmsSendUnavailableError"), { { "Cache-Control", "no-cache" } }));
-    EXPECT_TRUE(
-        test::runUntilFinished(client.requestSmsVerificationChallenge(Operations::RequestSmsVerificationChallenge::Input {}))
-            .serviceUnavailable());
+    transport->enqueue(
+        jsonResponse(503, validBody("SmsSendUnavailableError"), { { "Cache-Control", "no-cache" } }));
+    EXPECT_TRUE(test::runUntilFinished(
+        client.requestSmsVerificationChallenge(Operations::RequestSmsVerificationChallenge::Input {}))
+                    .serviceUnavailable());
 }
 
 TEST_F(ResponseReadingTest, ResponsesDeclaredWithTheirOperationReadTheirHeaders)
@@ -132,20 +139,26 @@ TEST_F(ResponseReadingTest, ResponsesDeclaredWithTheirOperationReadTheirHeaders)
     EXPECT_EQ(context.ok()->body.json.accountId, QStringLiteral("acc-1"));
 
     transport->enqueue(jsonResponse(200, validBody("AccountContext"), { { "Cache-Control", "no-cache" } }));
-    EXPECT_EQ(expectClientError(client.getCurrentAccountContext()).cause(), ClientError::Cause::headerDecodingFailed);
+    EXPECT_EQ(expectClientError(client.getCurrentAccountContext()).cause(),
+        ClientError::Cause::headerDecodingFailed);
 
     using Current = Operations::GetCurrentBillingOrder::Output;
     transport->enqueue(test::FakeAPITransport::response(204));
-    EXPECT_EQ(test::runUntilFinished(client.getCurrentBillingOrder(Operations::GetCurrentBillingOrder::Input {})),
+    EXPECT_EQ(
+        test::runUntilFinished(client.getCurrentBillingOrder(Operations::GetCurrentBillingOrder::Input {})),
         Current::noContent({}));
-    transport->enqueue(test::FakeAPITransport::response(204, { { "Cache-Control", "no-store" } }, QByteArray("junk")));
+    transport->enqueue(
+        test::FakeAPITransport::response(204, { { "Cache-Control", "no-store" } }, QByteArray("junk")));
     const auto noStore
         = test::runUntilFinished(client.getCurrentBillingOrder(Operations::GetCurrentBillingOrder::Input {}));
     ASSERT_TRUE(noStore.noContent());
-    EXPECT_EQ(noStore.noContent()->headers.cacheControl, Current::NoContent::Headers::CacheControlPayload::noStore);
+    EXPECT_EQ(
+        noStore.noContent()->headers.cacheControl, Current::NoContent::Headers::CacheControlPayload::noStore);
     for (const QByteArray& value : { QByteArray("no-cache"), QByteArray("No-Store") }) {
         transport->enqueue(test::FakeAPITransport::response(204, { { "Cache-Control", value } }));
-        EXPECT_EQ(expectClientError(client.getCurrentBillingOrder(Operations::GetCurrentBillingOrder::Input {})).cause(),
+        EXPECT_EQ(
+            expectClientError(client.getCurrentBillingOrder(Operations::GetCurrentBillingOrder::Input {}))
+                .cause(),
             ClientError::Cause::headerDecodingFailed);
     }
 
@@ -166,7 +179,8 @@ TEST_F(ResponseReadingTest, OnlyJsonMediaTypesAreRead)
         if (contentType)
             fields.append("Content-Type", *contentType);
         transport->enqueue(test::FakeAPITransport::response(200, fields, validBody("AccountProfile")));
-        const auto output = test::runUntilFinished(client.getCurrentAccount(Operations::GetCurrentAccount::Input {}));
+        const auto output
+            = test::runUntilFinished(client.getCurrentAccount(Operations::GetCurrentAccount::Input {}));
         ASSERT_TRUE(output.ok());
         EXPECT_EQ(output.ok()->body.json.maskedPhone, QStringLiteral("138****8000"));
     }
@@ -175,7 +189,8 @@ TEST_F(ResponseReadingTest, OnlyJsonMediaTypesAreRead)
     for (const QByteArray& contentType : { QByteArray("text/html"), QByteArray("application/problem+json"),
              QByteArray("text/plain; charset=utf-8"), QByteArray("application/jsonx") }) {
         SCOPED_TRACE(contentType.toStdString());
-        transport->enqueue(test::FakeAPITransport::response(503, { { "content-type", contentType } }, QByteArray("<html>")));
+        transport->enqueue(
+            test::FakeAPITransport::response(503, { { "content-type", contentType } }, QByteArray("<html>")));
         const ClientError error = expectClientError(refresh());
         EXPECT_EQ(error.cause(), ClientError::Cause::unexpectedContentType);
         EXPECT_EQ(error.statusCode(), 503);
@@ -226,7 +241,8 @@ TEST_F(ResponseReadingTest, ADocumentedBodyMustBePresentAndValid)
 
     // With an offset or without a fraction, it reads.
     order = validBody("BillingOrder");
-    order.replace("\"createdAt\":\"2026-03-01T08:30:00.000Z\"", "\"createdAt\":\"2026-03-01T16:30:00+08:00\"");
+    order.replace(
+        "\"createdAt\":\"2026-03-01T08:30:00.000Z\"", "\"createdAt\":\"2026-03-01T16:30:00+08:00\"");
     transport->enqueue(jsonResponse(200, order));
     const auto read = test::runUntilFinished(client.getBillingOrder(input));
     ASSERT_TRUE(read.ok());
