@@ -102,6 +102,29 @@ TEST_F(NetworkAPITransportTest, RoundTripsOverTls)
     EXPECT_TRUE(get.body.isEmpty());
 }
 
+TEST_F(NetworkAPITransportTest, APostWithoutBodyAndRepeatedResponseFields)
+{
+    Client client = makeClient();
+    server.enqueue(LoopbackHttpResponse::status(204));
+    EXPECT_EQ(test::runUntilFinished(client.logout()), Operations::Logout::Output::noContent({}));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].method, "POST");
+    EXPECT_FALSE(server.requests()[0].hasHeader("Content-Type"));
+    EXPECT_TRUE(server.requests()[0].body.isEmpty());
+
+    // Two "Retry-After" fields reach the reader as one list, which is no number.
+    server.enqueue(
+        json(429, validBody("TooManyRequestsError")).header("Retry-After", "5").header("Retry-After", "7"));
+    Operations::RefreshSession::Input input;
+    input.body.json.refreshToken = QStringLiteral("rt-1");
+    try {
+        test::runUntilFinished(client.refreshSession(input));
+        ADD_FAILURE() << "two Retry-After fields were accepted";
+    } catch (const ClientError& error) {
+        EXPECT_EQ(error.cause(), ClientError::Cause::headerDecodingFailed);
+    }
+}
+
 TEST_F(NetworkAPITransportTest, EscapesReachTheServerAsSent)
 {
     Client client = makeClient();
@@ -178,16 +201,17 @@ TEST_F(NetworkAPITransportTest, DefaultCapIsOneMebibyte)
 TEST_F(NetworkAPITransportTest, AStalledServerTimesOutAndCancellationIsNoTimeOut)
 {
     NetworkAPITransport::Options options;
-    options.inactivityTimeout = 200ms;
+    options.inactivityTimeout = 400ms;
     Client client = makeClient(options);
     server.enqueue(json(200, validBody("AccountProfile")).delayBefore(10s));
     EXPECT_EQ(failureOf(client.getCurrentAccount(Operations::GetCurrentAccount::Input {})),
         NetworkTransportError::Kind::timedOut);
 
-    // Bytes that keep arriving keep the request alive past the time-out.
+    // Bytes that keep arriving keep the request alive past the time-out (three pauses of
+    // 150 ms outlast one time-out of 400 ms, each well inside it).
     LoopbackHttpResponse slow = json(200, validBody("AccountProfile"));
     const qsizetype head = slow.headSize();
-    slow.pauseAfter(head + 10, 120ms).pauseAfter(head + 20, 120ms).pauseAfter(head + 30, 120ms);
+    slow.pauseAfter(head + 10, 150ms).pauseAfter(head + 20, 150ms).pauseAfter(head + 30, 150ms);
     server.enqueue(slow);
     EXPECT_TRUE(
         test::runUntilFinished(client.getCurrentAccount(Operations::GetCurrentAccount::Input {})).ok());
