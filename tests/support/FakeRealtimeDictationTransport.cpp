@@ -78,8 +78,12 @@ QCoro::Task<> FakeRealtimeDictationTransport::close()
 {
     calls.push_back("close");
     ++closeCount;
-    m_open = false;
-    m_incoming->finish(std::make_exception_ptr(RealtimeConnectionError(RealtimeConnectionError::Reason::closed)));
+    // Like the real transport: closing before the connection exists does nothing.
+    if (m_open) {
+        m_open = false;
+        m_incoming->finish(
+            std::make_exception_ptr(RealtimeConnectionError(RealtimeConnectionError::Reason::closed)));
+    }
     co_return;
 }
 

@@ -18,8 +18,9 @@ namespace vantro::test {
 
 // A scripted realtime server behind the transport interface. The test queues what the
 // server sends (messages or receive errors); receive() hands them out in order and waits
-// when none is queued. close() ends the connection: a waiting or later receive() throws
-// RealtimeConnectionError::closed once the queue is empty. Each operation can be held at a
+// when none is queued. close() ends an open connection: a waiting or later receive() throws
+// RealtimeConnectionError::closed once the queue is empty; before connect() it does
+// nothing, as on the real transport. Each operation can be held at a
 // gate (open by default) to place another call at that suspension point. Main thread only.
 class FakeRealtimeDictationTransport final : public RealtimeDictationTransport {
 public:

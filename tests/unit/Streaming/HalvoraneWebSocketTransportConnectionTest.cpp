@@ -159,6 +159,8 @@ TEST_F(HalvoraneWebSocketTransportConnectionTest, CapsIncomingMessagesAt65536Byt
     // The connection is over: later reads say so too.
     EXPECT_EQ(connectionErrorOf(transport->receive()), Reason::connectionLost);
     ASSERT_TRUE(waitForDisconnect(session));
+    // The socket ends such a connection itself, with the code for a message too big.
+    EXPECT_EQ(session->closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
 }
 
 TEST_F(HalvoraneWebSocketTransportConnectionTest, ABinaryMessageFailsItsReceiveOnly)
