@@ -5,8 +5,8 @@ namespace {
 
 bool isTokenCharacter(char16_t ch)
 {
-    return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9') || ch == u'-'
-        || ch == u'.' || ch == u'_' || ch == u'~' || ch == u'+' || ch == u'/';
+    return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9')
+        || ch == u'-' || ch == u'.' || ch == u'_' || ch == u'~' || ch == u'+' || ch == u'/';
 }
 
 } // namespace

@@ -70,7 +70,10 @@ public:
     QCoro::Task<RealtimeServerControl> receive() override;
     QCoro::Task<> close() override;
 
-    bool isConnected() const { return !m_task.isNull(); }
+    bool isConnected() const
+    {
+        return !m_task.isNull();
+    }
 
 private:
     QUrl m_baseURL;

@@ -8,8 +8,8 @@
 
 namespace vantro {
 
-RealtimeWebSocketConnection::RealtimeWebSocketConnection(const QNetworkRequest& request, QSslConfiguration tls,
-    qint64 maximumIncomingMessageBytes, std::chrono::milliseconds handshakeTimeout)
+RealtimeWebSocketConnection::RealtimeWebSocketConnection(const QNetworkRequest& request,
+    QSslConfiguration tls, qint64 maximumIncomingMessageBytes, std::chrono::milliseconds handshakeTimeout)
     : m_socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
     , m_incoming(std::make_shared<AsyncChannel<Incoming>>(incomingCapacity))
 {
@@ -29,15 +29,18 @@ RealtimeWebSocketConnection::RealtimeWebSocketConnection(const QNetworkRequest& 
         Q_EMIT phaseChanged();
     });
     QObject::connect(m_socket, &QWebSocket::disconnected, this, [this] {
-        end(RealtimeConnectionError(m_phase == Phase::connecting ? RealtimeConnectionError::Reason::handshakeFailed
-                                                                 : RealtimeConnectionError::Reason::connectionLost));
+        end(RealtimeConnectionError(m_phase == Phase::connecting
+                ? RealtimeConnectionError::Reason::handshakeFailed
+                : RealtimeConnectionError::Reason::connectionLost));
         if (m_closeRequested)
             deleteLater();
     });
-    QObject::connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
-        end(RealtimeConnectionError(m_phase == Phase::connecting ? RealtimeConnectionError::Reason::handshakeFailed
-                                                                 : RealtimeConnectionError::Reason::connectionLost));
-    });
+    QObject::connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+        [this](QAbstractSocket::SocketError) {
+            end(RealtimeConnectionError(m_phase == Phase::connecting
+                    ? RealtimeConnectionError::Reason::handshakeFailed
+                    : RealtimeConnectionError::Reason::connectionLost));
+        });
     QObject::connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString& message) {
         if (m_phase == Phase::ended)
             return;

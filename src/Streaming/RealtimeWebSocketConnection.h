@@ -46,7 +46,8 @@ public:
     // Starts opening at once. `maximumIncomingMessageBytes` caps every incoming frame and
     // message; a larger one ends the connection before it is buffered whole.
     RealtimeWebSocketConnection(const QNetworkRequest& request, QSslConfiguration tls,
-        qint64 maximumIncomingMessageBytes, std::chrono::milliseconds handshakeTimeout = defaultHandshakeTimeout);
+        qint64 maximumIncomingMessageBytes,
+        std::chrono::milliseconds handshakeTimeout = defaultHandshakeTimeout);
     ~RealtimeWebSocketConnection() override;
 
     Phase phase() const { return m_phase; }

@@ -39,7 +39,8 @@ void zero(QByteArray& bytes)
 std::shared_ptr<StreamingDictationClient> StreamingDictationClient::create(
     std::shared_ptr<RealtimeDictationTransport> transport, TextOptimizationPromptLoader promptLoader)
 {
-    return std::make_shared<StreamingDictationClient>(Passkey(), std::move(transport), std::move(promptLoader));
+    return std::make_shared<StreamingDictationClient>(
+        Passkey(), std::move(transport), std::move(promptLoader));
 }
 
 StreamingDictationClient::StreamingDictationClient(
@@ -79,7 +80,8 @@ QCoro::Task<> StreamingDictationClient::start(QString accessToken, RealtimeSessi
         throwUnlessStarting();
         if (first.is<RealtimeServerControl::Started>()) {
             m_state = State::streaming;
-            m_receiverTask = spawn([client = self](std::stop_token token) { return client->receiveLoop(token); });
+            m_receiverTask
+                = spawn([client = self](std::stop_token token) { return client->receiveLoop(token); });
             co_return;
         }
         m_state = State::ended;
@@ -250,8 +252,8 @@ QCoro::Task<std::optional<StreamingDictationClient::Outcome>> StreamingDictation
     if (const auto* fallback = message.getIf<RealtimeServerControl::FinalFallback>()) {
         if (!finishing || mode != RealtimeSessionMode::smart || !m_organizingReceived || !undecided)
             co_return violation;
-        m_finalResult
-            = DictationStreamingResult { fallback->text, RealtimeFinalResultMode::verbatimFallback, fallback->reason };
+        m_finalResult = DictationStreamingResult { fallback->text, RealtimeFinalResultMode::verbatimFallback,
+            fallback->reason };
         co_return std::nullopt;
     }
     if (const auto* failed = message.getIf<RealtimeServerControl::Failed>()) {

@@ -44,11 +44,12 @@ public:
 
     // `promptLoader` supplies the refinement prompt of a smart dictation (by default the
     // built-in prompt among the application's resources, read and verified at every call).
-    static std::shared_ptr<StreamingDictationClient> create(std::shared_ptr<RealtimeDictationTransport> transport,
+    static std::shared_ptr<StreamingDictationClient> create(
+        std::shared_ptr<RealtimeDictationTransport> transport,
         TextOptimizationPromptLoader promptLoader = BuiltInTextOptimizationPrompt::resourceLoader());
 
-    StreamingDictationClient(
-        Passkey, std::shared_ptr<RealtimeDictationTransport> transport, TextOptimizationPromptLoader promptLoader);
+    StreamingDictationClient(Passkey, std::shared_ptr<RealtimeDictationTransport> transport,
+        TextOptimizationPromptLoader promptLoader);
     ~StreamingDictationClient() override;
 
     StreamingDictationClient(const StreamingDictationClient&) = delete;

@@ -1,5 +1,5 @@
-#include "App/AppDependencyError.h"
 #include "Product/CloudDictationSessionFactory.h"
+#include "App/AppDependencyError.h"
 #include "Streaming/StreamingDictationClient.h"
 #include "support/EventLoop.h"
 #include "support/FakeDictationAccessTokenProvider.h"
@@ -36,7 +36,8 @@ protected:
 
     TestCertificateAuthority authority;
     LoopbackWebSocketServer server;
-    std::shared_ptr<FakeDictationAccessTokenProvider> provider = std::make_shared<FakeDictationAccessTokenProvider>();
+    std::shared_ptr<FakeDictationAccessTokenProvider> provider
+        = std::make_shared<FakeDictationAccessTokenProvider>();
     int promptLoads = 0;
 };
 
@@ -106,7 +107,8 @@ TEST_F(CloudDictationSessionFactoryTest, GivesEveryDictationItsOwnConnectionToTh
 
     const auto noPartial = [](QString) -> QCoro::Task<> { co_return; };
     const auto noOrganizing = []() -> QCoro::Task<> { co_return; };
-    QCoro::Task<> startingFirst = first.client->start(first.accessToken, RealtimeSessionMode::smart, noPartial, noOrganizing);
+    QCoro::Task<> startingFirst
+        = first.client->start(first.accessToken, RealtimeSessionMode::smart, noPartial, noOrganizing);
     QCoro::Task<> startingSecond
         = second.client->start(second.accessToken, RealtimeSessionMode::verbatim, noPartial, noOrganizing);
     ASSERT_TRUE(test::runUntil([&] { return server.sessions().size() == 2; }));
@@ -122,8 +124,9 @@ TEST_F(CloudDictationSessionFactoryTest, GivesEveryDictationItsOwnConnectionToTh
     QStringList modes;
     for (const LoopbackWebSocketSession* session : server.sessions()) {
         const QString start = session->received().first().text;
-        modes.append(start.contains(QStringLiteral(R"("content":"整理\/文本")")) ? QStringLiteral("smart+prompt")
-                                                                                 : QStringLiteral("plain"));
+        modes.append(start.contains(QStringLiteral(R"("content":"整理\/文本")"))
+                ? QStringLiteral("smart+prompt")
+                : QStringLiteral("plain"));
     }
     modes.sort();
     EXPECT_EQ(modes, (QStringList { QStringLiteral("plain"), QStringLiteral("smart+prompt") }));

@@ -24,8 +24,8 @@ const QString token = QStringLiteral("tok.EN-1_~+/=");
 
 QByteArray startedMessage()
 {
-    return R"({"type":"session.started","requestId":")" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces)
-        + R"("})";
+    return R"({"type":"session.started","requestId":")"
+        + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + R"("})";
 }
 
 // The text of a valid "transcript.partial" message of exactly `size` bytes: four-byte
@@ -151,7 +151,8 @@ TEST_F(HalvoraneWebSocketTransportConnectionTest, CapsIncomingMessagesAt65536Byt
     const QString largest = partialOfSize(65536);
     session->sendText(largest);
     const RealtimeServerControl received = test::runUntilFinished(transport->receive());
-    EXPECT_EQ(received, RealtimeServerControl { RealtimeServerControl::Partial { partialTextForSize(65536) } });
+    EXPECT_EQ(
+        received, RealtimeServerControl { RealtimeServerControl::Partial { partialTextForSize(65536) } });
 
     // One byte more is refused by the connection as it arrives (the parser never sees it).
     session->sendText(partialOfSize(65537));
@@ -173,7 +174,8 @@ TEST_F(HalvoraneWebSocketTransportConnectionTest, ABinaryMessageFailsItsReceiveO
     session->sendText(QStringLiteral(R"({"type":"session.ended"})"));
     session->sendText(QStringLiteral(R"({"type":"session.ended","extra":1})"));
     EXPECT_EQ(realtimeErrorOf(transport->receive()), Code::protocolViolation);
-    EXPECT_EQ(test::runUntilFinished(transport->receive()), RealtimeServerControl { RealtimeServerControl::Ended {} });
+    EXPECT_EQ(test::runUntilFinished(transport->receive()),
+        RealtimeServerControl { RealtimeServerControl::Ended {} });
     EXPECT_THROW(test::runUntilFinished(transport->receive()), RealtimeProtocolError);
     EXPECT_TRUE(session->isConnected());
 }
@@ -185,7 +187,8 @@ TEST_F(HalvoraneWebSocketTransportConnectionTest, RefusesMalformedAudioWithoutTo
     ASSERT_NE(session, nullptr);
 
     for (const qsizetype size : { 0, 3, 6399, 6401, 6402 })
-        EXPECT_EQ(realtimeErrorOf(transport->send(QByteArray(size, '\x01'))), Code::invalidAudioFrame) << size;
+        EXPECT_EQ(realtimeErrorOf(transport->send(QByteArray(size, '\x01'))), Code::invalidAudioFrame)
+            << size;
     test::runUntilFinished(transport->send(QByteArray(2, '\x02')));
     test::runUntil([&] { return session->received().size() == 2; });
     test::runFor(20ms);
@@ -234,7 +237,8 @@ TEST_F(HalvoraneWebSocketTransportConnectionTest, ConnectRefusesAnUnusableReques
     };
     for (const auto& c : cases) {
         HalvoraneWebSocketTransport transport(c.baseURL, authority.clientConfiguration());
-        EXPECT_EQ(realtimeErrorOf(transport.connect(c.token)), Code::serviceUnavailable) << c.baseURL.toString().toStdString();
+        EXPECT_EQ(realtimeErrorOf(transport.connect(c.token)), Code::serviceUnavailable)
+            << c.baseURL.toString().toStdString();
         EXPECT_FALSE(transport.isConnected());
     }
     EXPECT_TRUE(server.upgradeRequests().isEmpty());
@@ -262,7 +266,8 @@ TEST_F(HalvoraneWebSocketTransportConnectionTest, AFailedHandshakeSurfacesOnTheF
         c.arrange();
         auto transport = c.make();
         test::runUntilFinished(transport->connect(token));
-        EXPECT_EQ(connectionErrorOf(transport->send(RealtimeClientControl::finish())), Reason::handshakeFailed)
+        EXPECT_EQ(
+            connectionErrorOf(transport->send(RealtimeClientControl::finish())), Reason::handshakeFailed)
             << c.name;
         EXPECT_EQ(connectionErrorOf(transport->receive()), Reason::handshakeFailed) << c.name;
         test::runUntilFinished(transport->close());

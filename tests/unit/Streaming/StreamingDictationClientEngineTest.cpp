@@ -42,12 +42,11 @@ protected:
     {
         AppDependencies dependencies {
             [this] {
-                capture = std::make_shared<test::FakeDictationAudioCapture>(log, test::FakeDictationAudioCapture::Options {});
+                capture = std::make_shared<test::FakeDictationAudioCapture>(
+                    log, test::FakeDictationAudioCapture::Options {});
                 return capture;
             },
-            [this]() -> QCoro::Task<DictationStreamingSession> {
-                return makeSession(transport);
-            },
+            [this]() -> QCoro::Task<DictationStreamingSession> { return makeSession(transport); },
             target,
             preparer,
             std::make_shared<ContinuousDictationClock>(clock),
@@ -72,19 +71,23 @@ protected:
         test::runOneTurn();
     }
 
-    static QCoro::Task<DictationStreamingSession> makeSession(std::shared_ptr<FakeRealtimeDictationTransport> transport)
+    static QCoro::Task<DictationStreamingSession> makeSession(
+        std::shared_ptr<FakeRealtimeDictationTransport> transport)
     {
-        co_return DictationStreamingSession { StreamingDictationClient::create(transport, {}), QStringLiteral("tok-1"),
-            DictationBackend::vantroCloud };
+        co_return DictationStreamingSession { StreamingDictationClient::create(transport, {}),
+            QStringLiteral("tok-1"), DictationBackend::vantroCloud };
     }
 
     std::shared_ptr<test::FakeCallLog> log = std::make_shared<test::FakeCallLog>();
     FakeContinuousClock clock;
-    std::shared_ptr<test::FakeDictationTargetHandler> target = std::make_shared<test::FakeDictationTargetHandler>(log);
-    std::shared_ptr<test::FakeFinalTextPreparer> preparer = std::make_shared<test::FakeFinalTextPreparer>(log);
+    std::shared_ptr<test::FakeDictationTargetHandler> target
+        = std::make_shared<test::FakeDictationTargetHandler>(log);
+    std::shared_ptr<test::FakeFinalTextPreparer> preparer
+        = std::make_shared<test::FakeFinalTextPreparer>(log);
     std::shared_ptr<test::FakeDiagnosticIncidentRecorder> recorder
         = std::make_shared<test::FakeDiagnosticIncidentRecorder>();
-    std::shared_ptr<FakeRealtimeDictationTransport> transport = std::make_shared<FakeRealtimeDictationTransport>();
+    std::shared_ptr<FakeRealtimeDictationTransport> transport
+        = std::make_shared<FakeRealtimeDictationTransport>();
     std::shared_ptr<test::FakeDictationAudioCapture> capture;
     int quotaCalls = 0;
     std::vector<DictationAvailability> authenticationCalls;
@@ -117,9 +120,8 @@ TEST_P(StreamingDictationClientEngineTest, AFailureWhileRecordingReachesTheEngin
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, StreamingDictationClientEngineTest,
-    ::testing::Values(
-        ServerFailureCase { "QuotaExhausted", RealtimeFailureCode::billingQuotaExhausted,
-            DictationState::failed(DictationFailure::billingQuotaExhausted), 1, {} },
+    ::testing::Values(ServerFailureCase { "QuotaExhausted", RealtimeFailureCode::billingQuotaExhausted,
+                          DictationState::failed(DictationFailure::billingQuotaExhausted), 1, {} },
         ServerFailureCase { "TooManyRequests", RealtimeFailureCode::tooManyRequests,
             DictationState::failed(DictationFailure::tooManyRequests), 0, {} },
         ServerFailureCase { "SessionExpired", RealtimeFailureCode::sessionExpired,

@@ -104,7 +104,8 @@ TEST_P(StreamingDictationClientLoopbackTest, ClosesTheConnectionWithCode1000)
 {
     const EndingCase& c = GetParam();
     server.enqueue(c.script());
-    auto transport = std::make_shared<HalvoraneWebSocketTransport>(server.url(), authority.clientConfiguration());
+    auto transport
+        = std::make_shared<HalvoraneWebSocketTransport>(server.url(), authority.clientConfiguration());
     auto client = StreamingDictationClient::create(transport, [] { return testPrompt(); });
 
     QCoro::Task<> starting = client->start(
@@ -145,7 +146,8 @@ TEST_P(StreamingDictationClientLoopbackTest, ClosesTheConnectionWithCode1000)
     EXPECT_EQ(session->closeCode(), QWebSocketProtocol::CloseCodeNormal);
     EXPECT_EQ(session->upgradeRequest().header("Authorization"), "Bearer tok-1");
     if (c.drive == Drive::cancel) {
-        EXPECT_EQ(session->received().back(), Message::makeText(QStringLiteral(R"({"type":"session.cancel"})")));
+        EXPECT_EQ(
+            session->received().back(), Message::makeText(QStringLiteral(R"({"type":"session.cancel"})")));
     }
 }
 
@@ -223,8 +225,8 @@ INSTANTIATE_TEST_SUITE_P(Endings, StreamingDictationClientLoopbackTest,
             },
             Drive::finish, Code::protocolViolation, std::nullopt },
         EndingCase { "CancelledWhileRecording", Mode::verbatim,
-            [] { return LoopbackWebSocketScript().waitForMessage(isStart).sendText(started()); }, Drive::cancel,
-            std::nullopt, std::nullopt },
+            [] { return LoopbackWebSocketScript().waitForMessage(isStart).sendText(started()); },
+            Drive::cancel, std::nullopt, std::nullopt },
         EndingCase { "StartRefused", Mode::verbatim,
             [] {
                 return LoopbackWebSocketScript().waitForMessage(isStart).sendText(
@@ -246,7 +248,8 @@ TEST(StreamingDictationClientLoopbackCancelTest, ACancelDuringTheHandshakeLeaves
     ASSERT_TRUE(server.listen(authority.serverConfiguration()));
     // The server would accept the upgrade only after the cancel.
     server.rejectNextUpgrade(LoopbackHttpResponse::status(503).delayBefore(3s));
-    auto transport = std::make_shared<HalvoraneWebSocketTransport>(server.url(), authority.clientConfiguration());
+    auto transport
+        = std::make_shared<HalvoraneWebSocketTransport>(server.url(), authority.clientConfiguration());
     auto client = StreamingDictationClient::create(transport, [] { return testPrompt(); });
 
     QCoro::Task<> starting = client->start(

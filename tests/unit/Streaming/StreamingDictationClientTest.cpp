@@ -1,6 +1,6 @@
+#include "Streaming/StreamingDictationClient.h"
 #include "Streaming/RealtimeConnectionError.h"
 #include "Streaming/RealtimeProtocolError.h"
-#include "Streaming/StreamingDictationClient.h"
 #include "Support/CancellationError.h"
 #include "TextOptimization/BuiltInTextOptimizationPromptError.h"
 #include "support/EventLoop.h"
@@ -84,7 +84,8 @@ template <typename T> std::optional<Code> errorOf(QCoro::Task<T> task)
 
 class StreamingDictationClientTest : public ::testing::Test {
 protected:
-    std::shared_ptr<FakeRealtimeDictationTransport> transport = std::make_shared<FakeRealtimeDictationTransport>();
+    std::shared_ptr<FakeRealtimeDictationTransport> transport
+        = std::make_shared<FakeRealtimeDictationTransport>();
     int promptLoads = 0;
     std::exception_ptr promptError;
     std::shared_ptr<StreamingDictationClient> client = StreamingDictationClient::create(transport, [this] {
@@ -198,7 +199,8 @@ TEST_P(StreamingDictationClientSequenceTest, DeliversTheFinalTextOnceTheServerEn
     EXPECT_EQ(transport->connectTokens, QStringList { QStringLiteral("token-1") });
     ASSERT_EQ(transport->sentControls.size(), 2);
     EXPECT_EQ(transport->sentControls[0],
-        RealtimeClientControl::start(c.mode, c.mode == Mode::smart ? std::optional(testPrompt()) : std::nullopt));
+        RealtimeClientControl::start(
+            c.mode, c.mode == Mode::smart ? std::optional(testPrompt()) : std::nullopt));
     EXPECT_EQ(transport->sentControls[1], RealtimeClientControl::finish());
     EXPECT_FALSE(sent("send cancel"));
 }
@@ -206,11 +208,13 @@ TEST_P(StreamingDictationClientSequenceTest, DeliversTheFinalTextOnceTheServerEn
 INSTANTIATE_TEST_SUITE_P(Modes, StreamingDictationClientSequenceTest,
     ::testing::Values(
         SequenceCase { "SmartOrganized", Mode::smart, { partial("你好"), partial("你好 世界") },
-            { partial("你好世界"), organizing(), finalResult("你好，世界。", RealtimeFinalResultMode::smart), ended() },
+            { partial("你好世界"), organizing(), finalResult("你好，世界。", RealtimeFinalResultMode::smart),
+                ended() },
             { QStringLiteral("你好，世界。"), RealtimeFinalResultMode::smart, std::nullopt },
             { QStringLiteral("你好"), QStringLiteral("你好 世界"), QStringLiteral("你好世界") }, 1 },
         SequenceCase { "SmartFellBackToVerbatim", Mode::smart, { partial("hello") },
-            { organizing(), fallback("hello there", RealtimeFallbackReason::textOptimizationTimeout), ended() },
+            { organizing(), fallback("hello there", RealtimeFallbackReason::textOptimizationTimeout),
+                ended() },
             { QStringLiteral("hello there"), RealtimeFinalResultMode::verbatimFallback,
                 RealtimeFallbackReason::textOptimizationTimeout },
             { QStringLiteral("hello") }, 1 },
@@ -221,9 +225,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, StreamingDictationClientSequenceTest,
             { finalResult("one two three", RealtimeFinalResultMode::verbatim), ended() },
             { QStringLiteral("one two three"), RealtimeFinalResultMode::verbatim, std::nullopt },
             { QStringLiteral("one"), QStringLiteral("one two") }, 0 },
-        SequenceCase { "Dictation", Mode::dictation, { partial("a") }, { partial("ab"), plainFinal("abc"), ended() },
-            { QStringLiteral("abc"), std::nullopt, std::nullopt }, { QStringLiteral("a"), QStringLiteral("ab") },
-            0 }),
+        SequenceCase { "Dictation", Mode::dictation, { partial("a") },
+            { partial("ab"), plainFinal("abc"), ended() },
+            { QStringLiteral("abc"), std::nullopt, std::nullopt },
+            { QStringLiteral("a"), QStringLiteral("ab") }, 0 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- start -------------------------------------------------------------------------------
@@ -286,11 +291,11 @@ TEST_P(StreamingDictationClientStartFailureTest, EndsTheClientAndClosesTheConnec
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, StreamingDictationClientStartFailureTest,
-    ::testing::Values(
-        StartFailureCase { "FirstMessageIsAPartial", Mode::verbatim,
-            [](auto&, auto& t) { t.serverSends(partial("too early")); }, Code::protocolViolation, true, true },
-        StartFailureCase { "FirstMessageIsAnEnd", Mode::verbatim, [](auto&, auto& t) { t.serverSends(ended()); },
-            Code::protocolViolation, true, true },
+    ::testing::Values(StartFailureCase { "FirstMessageIsAPartial", Mode::verbatim,
+                          [](auto&, auto& t) { t.serverSends(partial("too early")); },
+                          Code::protocolViolation, true, true },
+        StartFailureCase { "FirstMessageIsAnEnd", Mode::verbatim,
+            [](auto&, auto& t) { t.serverSends(ended()); }, Code::protocolViolation, true, true },
         StartFailureCase { "AccountDisabled", Mode::verbatim,
             [](auto&, auto& t) { t.serverSends(failed(RealtimeFailureCode::accountDisabled)); },
             Code::accountDisabled, true, true },
@@ -305,7 +310,8 @@ INSTANTIATE_TEST_SUITE_P(Failures, StreamingDictationClientStartFailureTest,
             Code::protocolViolation, true, true },
         StartFailureCase { "BinaryFirstMessage", Mode::verbatim,
             [](auto&, auto& t) {
-                t.serverFailsReceive(std::make_exception_ptr(RealtimeDictationError(Code::protocolViolation)));
+                t.serverFailsReceive(
+                    std::make_exception_ptr(RealtimeDictationError(Code::protocolViolation)));
             },
             Code::protocolViolation, true, true },
         StartFailureCase { "UnusableAddress", Mode::verbatim,
@@ -415,11 +421,13 @@ INSTANTIATE_TEST_SUITE_P(Violations, StreamingDictationClientViolationTest,
         ViolationCase { "FailureAfterFinal", Mode::dictation, {},
             { plainFinal("x"), failed(RealtimeFailureCode::finalTimeout) } },
         ViolationCase { "FinalAfterFailure", Mode::verbatim, {},
-            { failed(RealtimeFailureCode::finalTimeout), finalResult("x", RealtimeFinalResultMode::verbatim) } },
-        ViolationCase { "PartialAfterFailure", Mode::verbatim, { failed(RealtimeFailureCode::tooManyRequests) },
-            { partial("x") } },
+            { failed(RealtimeFailureCode::finalTimeout),
+                finalResult("x", RealtimeFinalResultMode::verbatim) } },
+        ViolationCase { "PartialAfterFailure", Mode::verbatim,
+            { failed(RealtimeFailureCode::tooManyRequests) }, { partial("x") } },
         ViolationCase { "SecondFailure", Mode::verbatim,
-            { failed(RealtimeFailureCode::tooManyRequests), failed(RealtimeFailureCode::sessionExpired) }, {} }),
+            { failed(RealtimeFailureCode::tooManyRequests), failed(RealtimeFailureCode::sessionExpired) },
+            {} }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- receive errors and server failures -------------------------------------------------
@@ -451,16 +459,18 @@ TEST_P(StreamingDictationClientReceiveErrorTest, EndsTheDictationWithTheMappedEr
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, StreamingDictationClientReceiveErrorTest,
-    ::testing::Values(ReceiveErrorCase { "ConnectionLost",
-                          std::make_exception_ptr(
-                              RealtimeConnectionError(RealtimeConnectionError::Reason::connectionLost)),
-                          Code::serviceUnavailable },
-        ReceiveErrorCase { "InvalidMessage", std::make_exception_ptr(RealtimeProtocolError()), Code::protocolViolation },
-        ReceiveErrorCase { "BinaryMessage", std::make_exception_ptr(RealtimeDictationError(Code::protocolViolation)),
+    ::testing::Values(
+        ReceiveErrorCase { "ConnectionLost",
+            std::make_exception_ptr(RealtimeConnectionError(RealtimeConnectionError::Reason::connectionLost)),
+            Code::serviceUnavailable },
+        ReceiveErrorCase {
+            "InvalidMessage", std::make_exception_ptr(RealtimeProtocolError()), Code::protocolViolation },
+        ReceiveErrorCase { "BinaryMessage",
+            std::make_exception_ptr(RealtimeDictationError(Code::protocolViolation)),
             Code::protocolViolation },
         ReceiveErrorCase { "Cancellation", std::make_exception_ptr(CancellationError()), Code::cancelled },
-        ReceiveErrorCase { "Unexpected", std::make_exception_ptr(std::runtime_error("boom")),
-            Code::serviceUnavailable }),
+        ReceiveErrorCase {
+            "Unexpected", std::make_exception_ptr(std::runtime_error("boom")), Code::serviceUnavailable }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ServerFailureCase {
@@ -508,24 +518,24 @@ TEST_P(StreamingDictationClientServerFailureTest, ReportsTheServersFailureToEver
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, StreamingDictationClientServerFailureTest,
-    ::testing::Values(ServerFailureCase { "QuotaExhaustedWhileRecording", RealtimeFailureCode::billingQuotaExhausted,
-                          Code::billingQuotaExhausted, true },
+    ::testing::Values(ServerFailureCase { "QuotaExhaustedWhileRecording",
+                          RealtimeFailureCode::billingQuotaExhausted, Code::billingQuotaExhausted, true },
         ServerFailureCase { "SessionReplacedWhileRecording", RealtimeFailureCode::sessionReplaced,
             Code::sessionReplaced, true },
-        ServerFailureCase { "SessionExpiredWhileRecording", RealtimeFailureCode::sessionExpired,
-            Code::sessionExpired, true },
+        ServerFailureCase {
+            "SessionExpiredWhileRecording", RealtimeFailureCode::sessionExpired, Code::sessionExpired, true },
         ServerFailureCase { "AccountDisabledWhileRecording", RealtimeFailureCode::accountDisabled,
             Code::accountDisabled, true },
         ServerFailureCase { "TooManyRequestsWhileRecording", RealtimeFailureCode::tooManyRequests,
             Code::tooManyRequests, true },
         ServerFailureCase { "AudioLimitWhileRecording", RealtimeFailureCode::audioLimitExceeded,
             Code::audioLimitExceeded, true },
-        ServerFailureCase { "FinalTimeoutWhileFinishing", RealtimeFailureCode::finalTimeout, Code::finalTimeout,
-            false },
+        ServerFailureCase {
+            "FinalTimeoutWhileFinishing", RealtimeFailureCode::finalTimeout, Code::finalTimeout, false },
         ServerFailureCase { "UpstreamUnavailableWhileFinishing", RealtimeFailureCode::upstreamUnavailable,
             Code::serviceUnavailable, false },
-        ServerFailureCase { "AuthRequiredWhileFinishing", RealtimeFailureCode::authRequired, Code::authRequired,
-            false },
+        ServerFailureCase {
+            "AuthRequiredWhileFinishing", RealtimeFailureCode::authRequired, Code::authRequired, false },
         ServerFailureCase { "ProtocolErrorWhileFinishing", RealtimeFailureCode::protocolError,
             Code::protocolViolation, false }),
     [](const auto& info) { return std::string(info.param.name); });
@@ -637,7 +647,8 @@ TEST_F(StreamingDictationClientTest, AFailedFrameLeavesTheDictationGoing)
         std::exception_ptr error;
         Code expected;
     } failures[] = {
-        { "connection", std::make_exception_ptr(RealtimeConnectionError(RealtimeConnectionError::Reason::refused)),
+        { "connection",
+            std::make_exception_ptr(RealtimeConnectionError(RealtimeConnectionError::Reason::refused)),
             Code::serviceUnavailable },
         { "transport's own", std::make_exception_ptr(RealtimeDictationError(Code::invalidAudioFrame)),
             Code::invalidAudioFrame },
@@ -712,14 +723,15 @@ void PrintTo(const CancelDuringStartCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class StreamingDictationClientCancelDuringStartTest : public StreamingDictationClientTest,
-                                                      public ::testing::WithParamInterface<CancelDuringStartCase> { };
+class StreamingDictationClientCancelDuringStartTest
+    : public StreamingDictationClientTest,
+      public ::testing::WithParamInterface<CancelDuringStartCase> { };
 
 TEST_P(StreamingDictationClientCancelDuringStartTest, TheStartEndsCancelledAndLeavesNoConnection)
 {
     const CancelDuringStartCase& c = GetParam();
     test::Gate* held = c.point == CancelPoint::connecting ? &transport->connectGate
-        : c.point == CancelPoint::sendingStart           ? &transport->sendControlGate
+        : c.point == CancelPoint::sendingStart            ? &transport->sendControlGate
                                                           : nullptr;
     if (held)
         held->close();
@@ -752,7 +764,8 @@ TEST_P(StreamingDictationClientCancelDuringStartTest, TheStartEndsCancelledAndLe
 INSTANTIATE_TEST_SUITE_P(Points, StreamingDictationClientCancelDuringStartTest,
     ::testing::Values(CancelDuringStartCase { "WhileConnecting", CancelPoint::connecting, false },
         CancelDuringStartCase { "WhileSendingTheStart", CancelPoint::sendingStart, false },
-        CancelDuringStartCase { "WhileAwaitingTheAcknowledgement", CancelPoint::awaitingAcknowledgement, true }),
+        CancelDuringStartCase {
+            "WhileAwaitingTheAcknowledgement", CancelPoint::awaitingAcknowledgement, true }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StreamingDictationClientTest, CancelWhileStreamingTellsTheServerAndEndsEveryLaterCall)
