@@ -108,7 +108,10 @@ QCoro::Task<> HalvoraneWebSocketTransport::send(RealtimeClientControl control)
     if (!text)
         fail(RealtimeDictationError::Code::protocolViolation);
     const QPointer<RealtimeWebSocketConnection> connection = m_task;
-    co_await RealtimeWebSocketConnection::waitUntilOpen(connection);
+    // The wait is built in a statement of its own: GCC 12 destroys the temporaries of an
+    // expression holding co_await twice.
+    QCoro::Task<> opening = RealtimeWebSocketConnection::waitUntilOpen(connection);
+    co_await std::move(opening);
     if (!connection)
         throw RealtimeConnectionError(RealtimeConnectionError::Reason::closed);
     connection->sendText(*text);
@@ -121,7 +124,10 @@ QCoro::Task<> HalvoraneWebSocketTransport::send(QByteArray audio)
     if (audio.isEmpty() || audio.size() > maximumAudioFrameBytes || audio.size() % 2 != 0)
         fail(RealtimeDictationError::Code::invalidAudioFrame);
     const QPointer<RealtimeWebSocketConnection> connection = m_task;
-    co_await RealtimeWebSocketConnection::waitUntilOpen(connection);
+    // The wait is built in a statement of its own: GCC 12 destroys the temporaries of an
+    // expression holding co_await twice.
+    QCoro::Task<> opening = RealtimeWebSocketConnection::waitUntilOpen(connection);
+    co_await std::move(opening);
     if (!connection)
         throw RealtimeConnectionError(RealtimeConnectionError::Reason::closed);
     connection->sendBinary(audio);

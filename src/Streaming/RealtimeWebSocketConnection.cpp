@@ -81,7 +81,9 @@ QCoro::Task<> RealtimeWebSocketConnection::waitUntilOpen(QPointer<RealtimeWebSoc
 {
     while (connection && connection->m_phase == Phase::connecting) {
         try {
-            co_await awaitSignal(connection.data(), &RealtimeWebSocketConnection::phaseChanged, {});
+            auto changed = awaitSignal(
+                connection.data(), &RealtimeWebSocketConnection::phaseChanged, std::stop_token());
+            co_await std::move(changed);
         } catch (const CancellationError&) {
             break; // the connection is gone
         }

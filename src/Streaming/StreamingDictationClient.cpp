@@ -7,6 +7,10 @@
 #include <coroutine>
 #include <cstring>
 
+// Every awaited call is made in a statement of its own and its task awaited by name: GCC 12
+// destroys the temporaries of a full-expression holding co_await twice (an argument copied
+// for the call would lose a reference it never took).
+
 namespace vantro {
 
 namespace {
@@ -71,9 +75,12 @@ QCoro::Task<> StreamingDictationClient::start(QString accessToken, RealtimeSessi
             prompt = m_promptLoader();
         // A cancel() may complete the client at each of these waits; the start then stops
         // there, so no connection outlives the cancelled dictation.
-        co_await m_transport->connect(accessToken);
+        QCoro::Task<> connecting = m_transport->connect(accessToken);
+        co_await std::move(connecting);
         throwUnlessStarting();
-        co_await m_transport->send(RealtimeClientControl::start(mode, std::move(prompt)));
+        const RealtimeClientControl startMessage = RealtimeClientControl::start(mode, std::move(prompt));
+        QCoro::Task<> sendingStart = m_transport->send(startMessage);
+        co_await std::move(sendingStart);
         m_startSent = true;
         throwUnlessStarting();
         const RealtimeServerControl first = co_await m_transport->receive();
@@ -117,7 +124,8 @@ QCoro::Task<> StreamingDictationClient::send(QByteArray audio)
     const qint64 length = copy.size();
     std::exception_ptr error;
     try {
-        co_await m_transport->send(copy);
+        QCoro::Task<> sending = m_transport->send(copy);
+        co_await std::move(sending);
     } catch (...) {
         error = std::current_exception();
     }
@@ -147,12 +155,15 @@ QCoro::Task<DictationStreamingResult> StreamingDictationClient::finishResult()
     m_state = State::finishing;
     std::exception_ptr error;
     try {
-        co_await m_transport->send(RealtimeClientControl::finish());
+        QCoro::Task<> sendingFinish = m_transport->send(RealtimeClientControl::finish());
+        co_await std::move(sendingFinish);
     } catch (...) {
         error = std::current_exception();
     }
-    if (error)
-        co_await complete(map(error));
+    if (error) {
+        QCoro::Task<> completing = complete(map(error));
+        co_await std::move(completing);
+    }
     co_await TerminalOutcomeWait { m_terminalOutcome.has_value(), m_terminalContinuation };
 
     Q_ASSERT(m_terminalOutcome.has_value());
@@ -177,14 +188,16 @@ QCoro::Task<> StreamingDictationClient::cancel()
         // connection may still be opening: waiting for it would hold the cancel up).
         if (m_startSent) {
             try {
-                co_await m_transport->send(RealtimeClientControl::cancel());
+                QCoro::Task<> sendingCancel = m_transport->send(RealtimeClientControl::cancel());
+                co_await std::move(sendingCancel);
             } catch (...) {
                 // The dictation ends anyway.
             }
         }
         break;
     }
-    co_await complete(RealtimeDictationError(Code::cancelled));
+    QCoro::Task<> completing = complete(RealtimeDictationError(Code::cancelled));
+    co_await std::move(completing);
 }
 
 QCoro::Task<> StreamingDictationClient::receiveLoop(std::stop_token token)
@@ -196,12 +209,14 @@ QCoro::Task<> StreamingDictationClient::receiveLoop(std::stop_token token)
             // Someone else ended the dictation during the wait: nothing more to judge.
             if (!isLive())
                 co_return;
-            ending = co_await accept(std::move(message));
+            QCoro::Task<std::optional<Outcome>> judging = accept(std::move(message));
+            ending = co_await std::move(judging);
         } catch (...) {
             ending = map(std::current_exception());
         }
         if (ending) {
-            co_await complete(std::move(*ending));
+            QCoro::Task<> completing = complete(std::move(*ending));
+            co_await std::move(completing);
             co_return;
         }
     }
@@ -220,8 +235,10 @@ QCoro::Task<std::optional<StreamingDictationClient::Outcome>> StreamingDictation
             co_return violation;
         // A copy: the handler must outlive its call even if the dictation ends meanwhile.
         const DictationPartialHandler handler = m_partialHandler;
-        if (handler)
-            co_await handler(partial->text);
+        if (handler) {
+            QCoro::Task<> delivering = handler(partial->text);
+            co_await std::move(delivering);
+        }
         co_return std::nullopt;
     }
     if (message.is<RealtimeServerControl::Organizing>()) {
@@ -229,8 +246,10 @@ QCoro::Task<std::optional<StreamingDictationClient::Outcome>> StreamingDictation
             co_return violation;
         m_organizingReceived = true;
         const DictationOrganizingHandler handler = m_organizingHandler;
-        if (handler)
-            co_await handler();
+        if (handler) {
+            QCoro::Task<> delivering = handler();
+            co_await std::move(delivering);
+        }
         co_return std::nullopt;
     }
     if (const auto* finalText = message.getIf<RealtimeServerControl::Final>()) {
