@@ -44,7 +44,8 @@ public:
     static constexpr std::chrono::seconds closingBound { 5 };
 
     // Starts opening at once. `maximumIncomingMessageBytes` caps every incoming frame and
-    // message; a larger one ends the connection before it is buffered whole.
+    // message; a larger one ends the connection before it is buffered whole (the socket
+    // itself closes it then, with code 1009, "message too big", not 1000).
     RealtimeWebSocketConnection(const QNetworkRequest& request, QSslConfiguration tls,
         qint64 maximumIncomingMessageBytes,
         std::chrono::milliseconds handshakeTimeout = defaultHandshakeTimeout);
