@@ -1,14 +1,23 @@
 #include "Streaming/HalvoraneWebSocketTransport.h"
 
+#include "Streaming/BearerTokenSyntax.h"
+#include "Streaming/RealtimeConnectionError.h"
 #include "Streaming/RealtimeDictationError.h"
+#include "Streaming/RealtimeProtocolCodec.h"
+#include "Streaming/RealtimeWebSocketConnection.h"
 #include "Support/Unicode.h"
 
 namespace vantro {
 namespace {
 
+[[noreturn]] void fail(RealtimeDictationError::Code code)
+{
+    throw RealtimeDictationError(code);
+}
+
 [[noreturn]] void unavailable()
 {
-    throw RealtimeDictationError(RealtimeDictationError::Code::serviceUnavailable);
+    fail(RealtimeDictationError::Code::serviceUnavailable);
 }
 
 QNetworkRequest buildRequest(const QUrl& baseURL, const QString& accessToken, bool allowsInsecureLoopback)
@@ -21,7 +30,9 @@ QNetworkRequest buildRequest(const QUrl& baseURL, const QString& accessToken, bo
         unavailable();
     if (!baseURL.userName().isEmpty() || !baseURL.password().isEmpty())
         unavailable();
-    if (accessToken.isEmpty() || Unicode::containsScalar(accessToken, &Unicode::isWhitespaceOrNewline))
+    // Not trimmed here (the caller has done it). Only a b64token goes into the header: white
+    // space, line breaks or other characters could change what the header says.
+    if (!BearerTokenSyntax::isValid(accessToken))
         unavailable();
     const bool secure = scheme == u"wss";
     const bool insecureLoopback = allowsInsecureLoopback && scheme == u"ws" && host == u"127.0.0.1";
@@ -45,7 +56,21 @@ QNetworkRequest buildRequest(const QUrl& baseURL, const QString& accessToken, bo
 
 } // namespace
 
+HalvoraneWebSocketTransport::HalvoraneWebSocketTransport(QUrl baseURL, QSslConfiguration tls)
+    : m_baseURL(std::move(baseURL))
+    , m_tls(std::move(tls))
+{
+}
+
 #if VANTRO_TESTING
+HalvoraneWebSocketTransport::HalvoraneWebSocketTransport(
+    QUrl baseURL, QSslConfiguration tls, bool allowsInsecureLoopbackForTesting)
+    : m_baseURL(std::move(baseURL))
+    , m_tls(std::move(tls))
+    , m_allowsInsecureLoopbackForTesting(allowsInsecureLoopbackForTesting)
+{
+}
+
 QNetworkRequest HalvoraneWebSocketTransport::makeRequest(
     const QUrl& baseURL, const QString& accessToken, bool allowsInsecureLoopbackForTesting)
 {
@@ -57,5 +82,77 @@ QNetworkRequest HalvoraneWebSocketTransport::makeRequest(const QUrl& baseURL, co
     return buildRequest(baseURL, accessToken, false);
 }
 #endif
+
+HalvoraneWebSocketTransport::~HalvoraneWebSocketTransport()
+{
+    if (m_task)
+        m_task->close();
+}
+
+QCoro::Task<> HalvoraneWebSocketTransport::connect(QString accessToken)
+{
+    if (m_task)
+        fail(RealtimeDictationError::Code::invalidState);
+    const QNetworkRequest request = buildRequest(m_baseURL, accessToken, m_allowsInsecureLoopbackForTesting);
+    m_task = new RealtimeWebSocketConnection(
+        request, m_tls, maximumIncomingMessageBytes, std::chrono::seconds(requestTimeoutSeconds));
+    co_return;
+}
+
+QCoro::Task<> HalvoraneWebSocketTransport::send(RealtimeClientControl control)
+{
+    if (!m_task)
+        fail(RealtimeDictationError::Code::invalidState);
+    const QByteArray bytes = RealtimeProtocolCodec::encode(control);
+    const std::optional<QString> text = Unicode::decodeUtf8(bytes);
+    if (!text)
+        fail(RealtimeDictationError::Code::protocolViolation);
+    const QPointer<RealtimeWebSocketConnection> connection = m_task;
+    // The wait is built in a statement of its own: GCC 12 destroys the temporaries of an
+    // expression holding co_await twice.
+    QCoro::Task<> opening = RealtimeWebSocketConnection::waitUntilOpen(connection);
+    co_await std::move(opening);
+    if (!connection)
+        throw RealtimeConnectionError(RealtimeConnectionError::Reason::closed);
+    connection->sendText(*text);
+}
+
+QCoro::Task<> HalvoraneWebSocketTransport::send(QByteArray audio)
+{
+    if (!m_task)
+        fail(RealtimeDictationError::Code::invalidState);
+    if (audio.isEmpty() || audio.size() > maximumAudioFrameBytes || audio.size() % 2 != 0)
+        fail(RealtimeDictationError::Code::invalidAudioFrame);
+    const QPointer<RealtimeWebSocketConnection> connection = m_task;
+    // The wait is built in a statement of its own: GCC 12 destroys the temporaries of an
+    // expression holding co_await twice.
+    QCoro::Task<> opening = RealtimeWebSocketConnection::waitUntilOpen(connection);
+    co_await std::move(opening);
+    if (!connection)
+        throw RealtimeConnectionError(RealtimeConnectionError::Reason::closed);
+    connection->sendBinary(audio);
+}
+
+QCoro::Task<RealtimeServerControl> HalvoraneWebSocketTransport::receive()
+{
+    if (!m_task)
+        fail(RealtimeDictationError::Code::invalidState);
+    // The queue outlives the connection object, so this wait survives a close().
+    const std::shared_ptr<AsyncChannel<RealtimeWebSocketConnection::Incoming>> incoming = m_task->incoming();
+    std::optional<RealtimeWebSocketConnection::Incoming> message = co_await incoming->next();
+    if (!message)
+        throw RealtimeConnectionError(RealtimeConnectionError::Reason::closed);
+    if (message->isBinary)
+        fail(RealtimeDictationError::Code::protocolViolation);
+    const QByteArray bytes = message->text.toUtf8();
+    co_return RealtimeProtocolCodec::decodeServer(bytes);
+}
+
+QCoro::Task<> HalvoraneWebSocketTransport::close()
+{
+    if (const QPointer<RealtimeWebSocketConnection> connection = std::exchange(m_task, nullptr))
+        connection->close();
+    co_return;
+}
 
 } // namespace vantro

@@ -1,32 +1,85 @@
 #pragma once
 
+#include "Streaming/RealtimeDictationTransport.h"
+
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 
 namespace vantro {
 
-// The WebSocket connection of one cloud dictation. So far: building the authorised
-// upgrade request for the realtime endpoint.
-class HalvoraneWebSocketTransport {
+class RealtimeWebSocketConnection;
+
+// The WebSocket connection of one cloud dictation: builds the authorised request for the
+// realtime endpoint, opens the connection, sends control messages as text and audio as
+// binary messages, receives and decodes server messages, and closes the connection. A new
+// transport serves each dictation; it connects once.
+//
+// Errors: RealtimeDictationError for what the transport itself refuses (see each
+// operation), RealtimeProtocolError for a server message that breaks the protocol, the
+// codec's JsonEncodingError, and RealtimeConnectionError for the connection itself.
+class HalvoraneWebSocketTransport : public RealtimeDictationTransport {
 public:
     // Path of the realtime endpoint; the base address's own path is never used.
     static constexpr const char* endpointPath = "/v2/realtime-dictations";
-    // Request time-out.
+    // Request time-out (here: the longest wait for the opening handshake).
     static constexpr int requestTimeoutSeconds = 305;
+    // Largest message accepted from the server, in bytes.
+    static constexpr qint64 maximumIncomingMessageBytes = 65536;
+    // Most bytes one audio message may carry.
+    static constexpr qsizetype maximumAudioFrameBytes = 6400;
+
+    // `tls` supplies the trusted certificate authorities (the system's by default); peer
+    // verification is always on.
+    explicit HalvoraneWebSocketTransport(
+        QUrl baseURL, QSslConfiguration tls = QSslConfiguration::defaultConfiguration());
+#if VANTRO_TESTING
+    // Test builds may reach an unencrypted "ws" server on exactly 127.0.0.1.
+    HalvoraneWebSocketTransport(QUrl baseURL, QSslConfiguration tls, bool allowsInsecureLoopbackForTesting);
+#endif
+    // An open connection is closed (code 1000).
+    ~HalvoraneWebSocketTransport() override;
+
+    HalvoraneWebSocketTransport(const HalvoraneWebSocketTransport&) = delete;
+    HalvoraneWebSocketTransport& operator=(const HalvoraneWebSocketTransport&) = delete;
 
     // The request for the realtime endpoint: the base address's scheme (lower-cased; "wss"
     // only), host and port with the endpoint path, no cached data, a 305 s time-out and
     // "Authorization: Bearer <token>". Throws RealtimeDictationError (serviceUnavailable)
     // for a base address without scheme or host, with credentials or another scheme, and
-    // for an empty token or one holding white space or a newline.
+    // for a token that is not an RFC 6750 b64token (empty, white space, line breaks ...).
 #if VANTRO_TESTING
-    // Test builds may reach an unencrypted "ws" server on exactly 127.0.0.1.
     static QNetworkRequest makeRequest(
         const QUrl& baseURL, const QString& accessToken, bool allowsInsecureLoopbackForTesting);
 #else
     static QNetworkRequest makeRequest(const QUrl& baseURL, const QString& accessToken);
 #endif
+
+    // invalidState when already connected; the request's errors propagate.
+    QCoro::Task<> connect(QString accessToken) override;
+    // invalidState when not connected; the encoder's error propagates. Waits for the
+    // handshake if it is still under way.
+    QCoro::Task<> send(RealtimeClientControl control) override;
+    // invalidState when not connected; invalidAudioFrame for an empty, odd or oversized
+    // frame, before anything reaches the connection.
+    QCoro::Task<> send(QByteArray audio) override;
+    // invalidState when not connected; protocolViolation for a binary message; the
+    // codec's RealtimeProtocolError for a text message it refuses.
+    QCoro::Task<RealtimeServerControl> receive() override;
+    QCoro::Task<> close() override;
+
+    bool isConnected() const
+    {
+        return !m_task.isNull();
+    }
+
+private:
+    QUrl m_baseURL;
+    QSslConfiguration m_tls;
+    bool m_allowsInsecureLoopbackForTesting = false;
+    QPointer<RealtimeWebSocketConnection> m_task;
 };
 
 } // namespace vantro

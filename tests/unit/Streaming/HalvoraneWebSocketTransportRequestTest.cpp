@@ -72,8 +72,22 @@ INSTANTIATE_TEST_SUITE_P(Requests, HalvoraneWebSocketTransportRequestTest,
         RequestCase {
             "TokenWithTrailingNewline", "wss://rt.example.com", QStringLiteral("abc\n"), false, nullptr },
         RequestCase { "TokenWithTab", "wss://rt.example.com", QStringLiteral("a\tb"), false, nullptr },
-        RequestCase { "TokenWithIdeographicSpace", "wss://rt.example.com", QStringLiteral("a\u3000b"), false,
-            nullptr }),
+        RequestCase {
+            "TokenWithIdeographicSpace", "wss://rt.example.com", QStringLiteral("a\u3000b"), false, nullptr },
+        // Only RFC 6750 b64token characters go into the header.
+        RequestCase { "TokenWithHeaderInjection", "wss://rt.example.com", QStringLiteral("a\r\nX-Evil: 1"),
+            false, nullptr },
+        RequestCase { "TokenWithQuote", "wss://rt.example.com", QStringLiteral("a\"b"), false, nullptr },
+        RequestCase { "TokenWithComma", "wss://rt.example.com", QStringLiteral("a,b"), false, nullptr },
+        RequestCase { "TokenWithColon", "wss://rt.example.com", QStringLiteral("a:b"), false, nullptr },
+        RequestCase { "TokenWithNonAscii", "wss://rt.example.com", QStringLiteral("tök"), false, nullptr },
+        RequestCase {
+            "TokenWithZeroWidthSpace", "wss://rt.example.com", QStringLiteral("a\u200Bb"), false, nullptr },
+        RequestCase {
+            "TokenWithInnerPadding", "wss://rt.example.com", QStringLiteral("ab=cd"), false, nullptr },
+        RequestCase { "TokenOfPaddingOnly", "wss://rt.example.com", QStringLiteral("=="), false, nullptr },
+        RequestCase { "TokenWithTrailingPadding", "wss://rt.example.com", QStringLiteral("ab=="), false,
+            "wss://rt.example.com/v2/realtime-dictations" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

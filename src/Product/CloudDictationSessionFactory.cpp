@@ -1,0 +1,50 @@
+#include "Product/CloudDictationSessionFactory.h"
+
+#include "App/AppDependencyError.h"
+#include "Streaming/BearerTokenSyntax.h"
+#include "Streaming/HalvoraneWebSocketTransport.h"
+#include "Streaming/StreamingDictationClient.h"
+#include "Support/Unicode.h"
+
+namespace vantro {
+
+CloudDictationSessionFactory::CloudDictationSessionFactory(ProductConfiguration configuration,
+    std::shared_ptr<DictationAccessTokenProviding> accessTokenProvider, QSslConfiguration tls,
+    TextOptimizationPromptLoader promptLoader)
+    : m_configuration(std::move(configuration))
+    , m_accessTokenProvider(std::move(accessTokenProvider))
+    , m_tls(std::move(tls))
+    , m_promptLoader(std::move(promptLoader))
+{
+}
+
+QCoro::Task<DictationStreamingSession> CloudDictationSessionFactory::makeSession() const
+{
+    // Everything the session needs is copied before the wait: the factory may be gone
+    // by the time the token arrives.
+    const ProductConfiguration configuration = m_configuration;
+    const QSslConfiguration tls = m_tls;
+    const TextOptimizationPromptLoader promptLoader = m_promptLoader;
+    const std::shared_ptr<DictationAccessTokenProviding> provider = m_accessTokenProvider;
+
+    const QString received = co_await provider->accessToken();
+    const QString token = Unicode::trimmedWhitespaceAndNewlines(received);
+    // Only a b64token may go into the Authorization header; anything else could change what
+    // the header says.
+    if (!BearerTokenSyntax::isValid(token))
+        throw AppDependencyError(AppDependencyError::Code::invalidAccessToken);
+
+#if VANTRO_TESTING
+    auto transport = std::make_shared<HalvoraneWebSocketTransport>(
+        configuration.realtimeBaseURL, tls, configuration.allowsInsecureLoopbackForTesting);
+#else
+    auto transport = std::make_shared<HalvoraneWebSocketTransport>(configuration.realtimeBaseURL, tls);
+#endif
+    co_return DictationStreamingSession {
+        StreamingDictationClient::create(std::move(transport), promptLoader),
+        token,
+        DictationBackend::vantroCloud,
+    };
+}
+
+} // namespace vantro

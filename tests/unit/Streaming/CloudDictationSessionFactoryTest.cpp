@@ -1,0 +1,141 @@
+#include "Product/CloudDictationSessionFactory.h"
+#include "App/AppDependencyError.h"
+#include "Streaming/StreamingDictationClient.h"
+#include "support/EventLoop.h"
+#include "support/FakeDictationAccessTokenProvider.h"
+#include "support/LoopbackWebSocketServer.h"
+#include "support/TestCertificateAuthority.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace vantro {
+namespace {
+
+using test::FakeDictationAccessTokenProvider;
+
+TextOptimizationPrompt testPrompt()
+{
+    return { QStringLiteral("v5"), QStringLiteral("abc123"), 9, QStringLiteral("整理/文本") };
+}
+
+class CloudDictationSessionFactoryTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.listen(authority.serverConfiguration())); }
+
+    CloudDictationSessionFactory makeFactory()
+    {
+        ProductConfiguration configuration;
+        configuration.realtimeBaseURL = server.url(QStringLiteral("/some/path"));
+        return CloudDictationSessionFactory(configuration, provider, authority.clientConfiguration(), [this] {
+            ++promptLoads;
+            return testPrompt();
+        });
+    }
+
+    TestCertificateAuthority authority;
+    LoopbackWebSocketServer server;
+    std::shared_ptr<FakeDictationAccessTokenProvider> provider
+        = std::make_shared<FakeDictationAccessTokenProvider>();
+    int promptLoads = 0;
+};
+
+TEST_F(CloudDictationSessionFactoryTest, TrimsTheTokenAndRefusesAnyThatIsNotABearerToken)
+{
+    const struct {
+        QString received;
+        std::optional<QString> expected; // nothing: invalidAccessToken
+    } cases[] = {
+        { QStringLiteral("tok.EN-1_~+/=="), QStringLiteral("tok.EN-1_~+/==") },
+        { QStringLiteral(" \t tok-1 \r\n"), QStringLiteral("tok-1") },
+        { QStringLiteral("\u3000tok-1\u2028"), QStringLiteral("tok-1") },
+        { QString(), std::nullopt },
+        { QStringLiteral(" \n "), std::nullopt },
+        { QStringLiteral("tok 1"), std::nullopt },
+        { QStringLiteral("tok\n1"), std::nullopt },
+        { QStringLiteral("tok\u00A01"), std::nullopt },
+        { QStringLiteral("tok\r\nX-Injected: 1"), std::nullopt },
+        { QStringLiteral("tok,1"), std::nullopt },
+        { QStringLiteral("tok\"1"), std::nullopt },
+        { QStringLiteral("tok=1"), std::nullopt },
+        { QStringLiteral("=tok"), std::nullopt },
+        { QStringLiteral("tök"), std::nullopt },
+        { QStringLiteral("tok\u200B1"), std::nullopt },
+        { QStringLiteral("tok\u00001"), std::nullopt },
+    };
+    const CloudDictationSessionFactory factory = makeFactory();
+    for (const auto& c : cases) {
+        provider->token = c.received;
+        const std::string name = c.received.toStdString();
+        if (c.expected) {
+            const DictationStreamingSession session = test::runUntilFinished(factory.makeSession());
+            EXPECT_EQ(session.accessToken, *c.expected) << name;
+            EXPECT_EQ(session.backend, DictationBackend::vantroCloud) << name;
+            EXPECT_NE(std::dynamic_pointer_cast<StreamingDictationClient>(session.client), nullptr) << name;
+        } else {
+            EXPECT_THROW(test::runUntilFinished(factory.makeSession()), AppDependencyError) << name;
+        }
+    }
+    EXPECT_EQ(provider->accessTokenCalls, int(std::size(cases)));
+    EXPECT_EQ(provider->refreshCalls, 0);
+}
+
+TEST_F(CloudDictationSessionFactoryTest, PassesTheTokenProvidersErrorOnUnchanged)
+{
+    struct SignedOut : std::runtime_error {
+        SignedOut()
+            : std::runtime_error("signed out")
+        {
+        }
+    };
+    provider->error = std::make_exception_ptr(SignedOut());
+    EXPECT_THROW(test::runUntilFinished(makeFactory().makeSession()), SignedOut);
+}
+
+TEST_F(CloudDictationSessionFactoryTest, GivesEveryDictationItsOwnConnectionToTheConfiguredService)
+{
+    provider->token = QStringLiteral("  tok-1\n");
+    const CloudDictationSessionFactory factory = makeFactory();
+    const DictationStreamingSession first = test::runUntilFinished(factory.makeSession());
+    const DictationStreamingSession second = test::runUntilFinished(factory.makeSession());
+    ASSERT_NE(first.client, nullptr);
+    ASSERT_NE(first.client, second.client);
+
+    // Neither session is started by the factory.
+    EXPECT_TRUE(server.upgradeRequests().isEmpty());
+
+    const auto noPartial = [](QString) -> QCoro::Task<> { co_return; };
+    const auto noOrganizing = []() -> QCoro::Task<> { co_return; };
+    QCoro::Task<> startingFirst
+        = first.client->start(first.accessToken, RealtimeSessionMode::smart, noPartial, noOrganizing);
+    QCoro::Task<> startingSecond
+        = second.client->start(second.accessToken, RealtimeSessionMode::verbatim, noPartial, noOrganizing);
+    ASSERT_TRUE(test::runUntil([&] { return server.sessions().size() == 2; }));
+    for (LoopbackWebSocketSession* session : server.sessions())
+        ASSERT_TRUE(test::runUntil([&] { return !session->received().isEmpty(); }));
+
+    for (const LoopbackHttpRequest& upgrade : server.upgradeRequests()) {
+        EXPECT_EQ(upgrade.target, "/v2/realtime-dictations");
+        EXPECT_EQ(upgrade.header("Authorization"), "Bearer tok-1");
+    }
+    // The smart dictation's start carries the prompt the factory was given.
+    EXPECT_EQ(promptLoads, 1);
+    QStringList modes;
+    for (const LoopbackWebSocketSession* session : server.sessions()) {
+        const QString start = session->received().first().text;
+        modes.append(start.contains(QStringLiteral(R"("content":"整理\/文本")"))
+                ? QStringLiteral("smart+prompt")
+                : QStringLiteral("plain"));
+    }
+    modes.sort();
+    EXPECT_EQ(modes, (QStringList { QStringLiteral("plain"), QStringLiteral("smart+prompt") }));
+
+    test::runUntilFinished(first.client->cancel());
+    test::runUntilFinished(second.client->cancel());
+    EXPECT_THROW(test::runUntilFinished(std::move(startingFirst)), RealtimeDictationError);
+    EXPECT_THROW(test::runUntilFinished(std::move(startingSecond)), RealtimeDictationError);
+}
+
+} // namespace
+} // namespace vantro

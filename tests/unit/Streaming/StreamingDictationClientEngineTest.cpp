@@ -1,0 +1,285 @@
+#include "App/AppCoordinator.h"
+#include "App/ContinuousDictationClock.h"
+#include "Product/CloudDictationSessionFactory.h"
+#include "Streaming/StreamingDictationClient.h"
+#include "Support/FakeClock.h"
+#include "support/DictationPrinters.h"
+#include "support/EventLoop.h"
+#include "support/FakeCallLog.h"
+#include "support/FakeDiagnosticIncidentRecorder.h"
+#include "support/FakeDictationAccessTokenProvider.h"
+#include "support/FakeDictationAudioCapture.h"
+#include "support/FakeDictationTargetHandler.h"
+#include "support/FakeFinalTextPreparer.h"
+#include "support/FakeRealtimeDictationTransport.h"
+#include "support/LoopbackWebSocketServer.h"
+#include "support/TestCertificateAuthority.h"
+
+#include <gtest/gtest.h>
+
+#include <QUuid>
+
+// The dictation engine driving the cloud client: what the server says about a dictation
+// reaches the engine as that failure, not as a misuse of the client; and whole dictations
+// through the session factory, the client and the transport against a loopback server.
+//
+// The server sends no partial transcript to the engine here: the engine's partial path
+// builds its event inside a co_await expression, which GCC 12 destroys twice, so a partial
+// whose text lives on the heap is freed while still in use. Add one once that is mended.
+
+namespace vantro {
+namespace {
+
+using test::FakeRealtimeDictationTransport;
+
+struct ServerFailureCase {
+    const char* name;
+    RealtimeFailureCode code;
+    DictationState expectedState;
+    int expectedQuotaCalls;
+    std::vector<DictationAvailability> expectedAuthenticationCalls;
+};
+
+void PrintTo(const ServerFailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StreamingDictationClientEngineTest : public ::testing::TestWithParam<ServerFailureCase> {
+protected:
+    void SetUp() override
+    {
+        AppDependencies dependencies {
+            [this] {
+                capture = std::make_shared<test::FakeDictationAudioCapture>(
+                    log, test::FakeDictationAudioCapture::Options {});
+                return capture;
+            },
+            [this]() -> QCoro::Task<DictationStreamingSession> { return makeSession(transport); },
+            target,
+            preparer,
+            std::make_shared<ContinuousDictationClock>(clock),
+            std::chrono::seconds(300),
+        };
+        engine = std::make_unique<AppCoordinator>(
+            std::move(dependencies), DictationState::idle(), DictationMode::verbatim, recorder,
+            [this]() -> QCoro::Task<> {
+                ++quotaCalls;
+                co_return;
+            },
+            [this](DictationAvailability availability) -> QCoro::Task<> {
+                authenticationCalls.push_back(availability);
+                co_return;
+            });
+    }
+
+    void TearDown() override
+    {
+        engine.reset();
+        test::runOneTurn();
+        test::runOneTurn();
+    }
+
+    static QCoro::Task<DictationStreamingSession> makeSession(
+        std::shared_ptr<FakeRealtimeDictationTransport> transport)
+    {
+        co_return DictationStreamingSession { StreamingDictationClient::create(transport, {}),
+            QStringLiteral("tok-1"), DictationBackend::vantroCloud };
+    }
+
+    std::shared_ptr<test::FakeCallLog> log = std::make_shared<test::FakeCallLog>();
+    FakeContinuousClock clock;
+    std::shared_ptr<test::FakeDictationTargetHandler> target
+        = std::make_shared<test::FakeDictationTargetHandler>(log);
+    std::shared_ptr<test::FakeFinalTextPreparer> preparer
+        = std::make_shared<test::FakeFinalTextPreparer>(log);
+    std::shared_ptr<test::FakeDiagnosticIncidentRecorder> recorder
+        = std::make_shared<test::FakeDiagnosticIncidentRecorder>();
+    std::shared_ptr<FakeRealtimeDictationTransport> transport
+        = std::make_shared<FakeRealtimeDictationTransport>();
+    std::shared_ptr<test::FakeDictationAudioCapture> capture;
+    int quotaCalls = 0;
+    std::vector<DictationAvailability> authenticationCalls;
+    std::unique_ptr<AppCoordinator> engine;
+};
+
+TEST_P(StreamingDictationClientEngineTest, AFailureWhileRecordingReachesTheEngineAsItself)
+{
+    const ServerFailureCase& c = GetParam();
+    transport->serverSends({ RealtimeServerControl::Started { QUuid::createUuid() } });
+    test::runUntilFinished(engine->toggle());
+    ASSERT_EQ(engine->state(), DictationState::listening({}));
+
+    capture->stream().push(test::FakeDictationAudioCapture::makeFrame(0, 3200));
+    ASSERT_TRUE(test::runUntil([&] { return transport->sentAudio.size() == 1; }));
+
+    // The server ends the dictation while the user still speaks; the engine learns of it
+    // with its next frame.
+    transport->serverSends({ RealtimeServerControl::Failed { c.code } });
+    transport->serverSends({ RealtimeServerControl::Ended {} });
+    ASSERT_TRUE(test::runUntil([&] { return !transport->isOpen(); }));
+    capture->stream().push(test::FakeDictationAudioCapture::makeFrame(1, 3200));
+
+    ASSERT_TRUE(test::runUntil([&] { return engine->state() == c.expectedState; }));
+    EXPECT_EQ(quotaCalls, c.expectedQuotaCalls);
+    EXPECT_EQ(authenticationCalls, c.expectedAuthenticationCalls);
+    EXPECT_TRUE(recorder->incidents.empty()) << "no protocol-violation incident";
+    EXPECT_EQ(transport->sentAudio.size(), 1);
+    EXPECT_TRUE(target->insertions.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, StreamingDictationClientEngineTest,
+    ::testing::Values(ServerFailureCase { "QuotaExhausted", RealtimeFailureCode::billingQuotaExhausted,
+                          DictationState::failed(DictationFailure::billingQuotaExhausted), 1, {} },
+        ServerFailureCase { "TooManyRequests", RealtimeFailureCode::tooManyRequests,
+            DictationState::failed(DictationFailure::tooManyRequests), 0, {} },
+        ServerFailureCase { "SessionExpired", RealtimeFailureCode::sessionExpired,
+            DictationState::unavailable(DictationAvailability::sessionExpired), 0,
+            { DictationAvailability::sessionExpired } },
+        ServerFailureCase { "SessionReplaced", RealtimeFailureCode::sessionReplaced,
+            DictationState::unavailable(DictationAvailability::sessionReplaced), 0,
+            { DictationAvailability::sessionReplaced } },
+        ServerFailureCase { "AccountDisabled", RealtimeFailureCode::accountDisabled,
+            DictationState::unavailable(DictationAvailability::accountDisabled), 0,
+            { DictationAvailability::accountDisabled } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- the whole cloud path against a loopback realtime server --------------------------
+
+bool isStart(const LoopbackWebSocketMessage& message)
+{
+    return message.isText() && message.text.contains(QStringLiteral(R"("type":"session.start")"));
+}
+bool isFinish(const LoopbackWebSocketMessage& message)
+{
+    return message.isText() && message.text == QStringLiteral(R"({"type":"session.finish"})");
+}
+
+struct EndToEndCase {
+    const char* name;
+    DictationMode mode;
+    const char* expectedStartMode;
+    QStringList resultMessages; // what the server answers to "session.finish"
+    QString expectedInsertion;
+    std::optional<RealtimeFallbackReason> expectedFallbackReason;
+};
+
+void PrintTo(const EndToEndCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CloudDictationEndToEndTest : public ::testing::TestWithParam<EndToEndCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listen(authority.serverConfiguration()));
+        ProductConfiguration configuration;
+        configuration.realtimeBaseURL = server.url();
+        provider->token = QStringLiteral(" tok-1\n");
+        auto factory = std::make_shared<CloudDictationSessionFactory>(
+            configuration, provider, authority.clientConfiguration(), [] {
+                return TextOptimizationPrompt { QStringLiteral("v5"), QStringLiteral("abc123"), 9,
+                    QStringLiteral("整理/文本") };
+            });
+        AppDependencies dependencies {
+            [this] {
+                capture = std::make_shared<test::FakeDictationAudioCapture>(
+                    log, test::FakeDictationAudioCapture::Options {});
+                return capture;
+            },
+            [factory] { return factory->makeSession(); },
+            target,
+            preparer,
+            std::make_shared<ContinuousDictationClock>(clock),
+            std::chrono::seconds(300),
+        };
+        engine = std::make_unique<AppCoordinator>(
+            std::move(dependencies), DictationState::idle(), GetParam().mode, recorder,
+            []() -> QCoro::Task<> { co_return; }, [](DictationAvailability) -> QCoro::Task<> { co_return; });
+    }
+
+    void TearDown() override
+    {
+        engine.reset();
+        test::runOneTurn();
+        test::runOneTurn();
+    }
+
+    TestCertificateAuthority authority;
+    LoopbackWebSocketServer server;
+    std::shared_ptr<test::FakeDictationAccessTokenProvider> provider
+        = std::make_shared<test::FakeDictationAccessTokenProvider>();
+    std::shared_ptr<test::FakeCallLog> log = std::make_shared<test::FakeCallLog>();
+    FakeContinuousClock clock;
+    std::shared_ptr<test::FakeDictationTargetHandler> target
+        = std::make_shared<test::FakeDictationTargetHandler>(log);
+    std::shared_ptr<test::FakeFinalTextPreparer> preparer
+        = std::make_shared<test::FakeFinalTextPreparer>(log);
+    std::shared_ptr<test::FakeDiagnosticIncidentRecorder> recorder
+        = std::make_shared<test::FakeDiagnosticIncidentRecorder>();
+    std::shared_ptr<test::FakeDictationAudioCapture> capture;
+    std::unique_ptr<AppCoordinator> engine;
+};
+
+TEST_P(CloudDictationEndToEndTest, DictatesThroughTheRealtimeServiceIntoTheTarget)
+{
+    const EndToEndCase& c = GetParam();
+    LoopbackWebSocketScript script;
+    script.waitForMessage(isStart)
+        .sendText(R"({"type":"session.started","requestId":")"
+            + QUuid::createUuid().toString(QUuid::WithoutBraces) + R"("})")
+        .waitForMessage(isFinish);
+    for (const QString& message : c.resultMessages)
+        script.sendText(message);
+    server.enqueue(std::move(script));
+
+    test::runUntilFinished(engine->toggle());
+    ASSERT_EQ(engine->state(), DictationState::listening({}));
+    for (int i = 0; i < 3; ++i)
+        capture->stream().push(test::FakeDictationAudioCapture::makeFrame(i, 3200));
+    // (No partial transcript here: see the note at the top of this file.)
+    ASSERT_TRUE(test::runUntil([&] { return server.receivedMessages().size() == 4; }));
+
+    test::runUntilFinished(engine->toggle(), std::chrono::milliseconds(10000));
+    EXPECT_EQ(engine->state(), DictationState::completed());
+    ASSERT_EQ(target->insertions.size(), 1u);
+    EXPECT_EQ(target->insertions[0].text, c.expectedInsertion);
+    EXPECT_EQ(engine->completionTextOptimizationFallbackReason(), c.expectedFallbackReason);
+    EXPECT_TRUE(recorder->incidents.empty());
+
+    LoopbackWebSocketSession* session = test::runUntilFinished(server.waitForSession(0, test::defaultBound));
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->upgradeRequest().header("Authorization"), "Bearer tok-1");
+    const QList<LoopbackWebSocketMessage>& received = session->received();
+    ASSERT_EQ(received.size(), 5);
+    EXPECT_TRUE(received[0].text.contains(QString::fromLatin1(c.expectedStartMode)));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(received[1 + i],
+            LoopbackWebSocketMessage::makeBinary(test::FakeDictationAudioCapture::makeFrame(i, 3200)));
+    EXPECT_TRUE(isFinish(received[4]));
+    ASSERT_TRUE(test::runUntil([&] { return !session->isConnected(); }));
+    EXPECT_EQ(session->closeCode(), QWebSocketProtocol::CloseCodeNormal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CloudDictationEndToEndTest,
+    ::testing::Values(
+        EndToEndCase { "Smart", DictationMode::smart, R"("mode":"smart")",
+            { QStringLiteral(R"({"type":"transcript.organizing"})"),
+                QStringLiteral(R"({"type":"transcript.final","text":"你好。","resultMode":"smart"})"),
+                QStringLiteral(R"({"type":"session.ended"})") },
+            QStringLiteral("你好。!"), std::nullopt },
+        EndToEndCase { "SmartFallback", DictationMode::smart, R"("mode":"smart")",
+            { QStringLiteral(R"({"type":"transcript.organizing"})"),
+                QStringLiteral(R"({"type":"transcript.final","text":"你好","resultMode":"verbatim_fallback",)"
+                               R"("fallbackReason":"text_optimization_provider_failed"})"),
+                QStringLiteral(R"({"type":"session.ended"})") },
+            QStringLiteral("你好!"), RealtimeFallbackReason::textOptimizationProviderFailed },
+        EndToEndCase { "Verbatim", DictationMode::verbatim, R"("mode":"verbatim")",
+            { QStringLiteral(R"({"type":"transcript.final","text":"你好 世界","resultMode":"verbatim"})"),
+                QStringLiteral(R"({"type":"session.ended"})") },
+            QStringLiteral("你好 世界!"), std::nullopt }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vantro
