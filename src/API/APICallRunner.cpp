@@ -28,8 +28,9 @@ QCoro::Task<HttpResponse> APICallRunner::send(std::shared_ptr<const APICallRunne
     PreparedRequest prepared, std::stop_token token)
 {
     const QUrl baseURL = self->m_serverURL;
-    co_return co_await runChain(self, 0, std::move(prepared.request), std::move(prepared.body), baseURL,
+    QCoro::Task<HttpResponse> running = runChain(self, 0, std::move(prepared.request), std::move(prepared.body), baseURL,
         std::move(operationID), std::move(token));
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<HttpResponse> APICallRunner::runChain(std::shared_ptr<const APICallRunner> self,

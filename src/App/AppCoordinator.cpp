@@ -82,12 +82,16 @@ QCoro::Task<bool> AppCoordinator::send(DictationEvent event)
     // so this nests.
     for (const DictationEffect& effect : transition.effects) {
         switch (effect.kind()) {
-        case DictationEffect::Kind::prepareFinal:
-            co_await prepareFinal(effect.text());
+        case DictationEffect::Kind::prepareFinal: {
+            QCoro::Task<> preparing = prepareFinal(effect.text());
+            co_await std::move(preparing);
             break;
-        case DictationEffect::Kind::insert:
-            co_await insert(effect.text());
+        }
+        case DictationEffect::Kind::insert: {
+            QCoro::Task<> inserting = insert(effect.text());
+            co_await std::move(inserting);
             break;
+        }
         case DictationEffect::Kind::captureTarget:
             co_await captureTarget();
             break;

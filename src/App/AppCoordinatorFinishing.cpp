@@ -84,7 +84,8 @@ QCoro::Task<> AppCoordinator::stopAndFinalize()
         co_return;
     }
     publishFallbackReason(result.fallbackReason);
-    co_await send(DictationEvent::finalTranscript(result.text));
+    QCoro::Task<bool> sending = send(DictationEvent::finalTranscript(result.text));
+    co_await std::move(sending);
 }
 
 QCoro::Task<> AppCoordinator::prepareFinal(QString text)
@@ -95,17 +96,18 @@ QCoro::Task<> AppCoordinator::prepareFinal(QString text)
 
     std::optional<QString> prepared;
     try {
-        prepared = co_await m_dependencies.finalPreparer->prepare(text, m_mode);
+        QCoro::Task<QString> preparing = m_dependencies.finalPreparer->prepare(text, m_mode);
+        prepared = co_await std::move(preparing);
     } catch (...) {
         // The dictionary could not be applied: the transcript goes on unchanged; nothing
         // is recorded.
     }
     if (!isCurrent(startIdentifier))
         co_return;
-    if (prepared && Unicode::isNonEmptyAfterTrimming(*prepared))
-        co_await send(DictationEvent::finalPrepared(std::move(*prepared)));
-    else
-        co_await send(DictationEvent::finalPreparedWithFallback(std::move(text)));
+    QCoro::Task<bool> sending = prepared && Unicode::isNonEmptyAfterTrimming(*prepared)
+        ? send(DictationEvent::finalPrepared(std::move(*prepared)))
+        : send(DictationEvent::finalPreparedWithFallback(std::move(text)));
+    co_await std::move(sending);
 }
 
 QCoro::Task<> AppCoordinator::insert(QString text)

@@ -70,7 +70,8 @@ QCoro::Task<> AppCoordinator::startSession()
         = [self = QPointer(this), identifier](double level) { return deliverAudioLevel(self, identifier, level); };
     std::shared_ptr<DictationAudioFrameStream> frames;
     try {
-        frames = co_await capture->start(std::move(onAudioLevel));
+        QCoro::Task<std::shared_ptr<DictationAudioFrameStream>> starting = capture->start(std::move(onAudioLevel));
+        frames = co_await std::move(starting);
     } catch (...) {
         error = std::current_exception();
     }
@@ -92,7 +93,8 @@ QCoro::Task<> AppCoordinator::startSession()
     DictationOrganizingHandler onOrganizing
         = [self = QPointer(this), identifier]() { return deliverOrganizing(self, identifier); };
     try {
-        co_await client->start(session.accessToken, mode, std::move(onPartial), std::move(onOrganizing));
+        QCoro::Task<> starting = client->start(session.accessToken, mode, std::move(onPartial), std::move(onOrganizing));
+        co_await std::move(starting);
     } catch (...) {
         error = std::current_exception();
     }
@@ -141,8 +143,10 @@ QCoro::Task<> AppCoordinator::deliverPartial(QPointer<AppCoordinator> self, QUui
             Qt::QueuedConnection);
         co_return;
     }
-    if (self)
-        co_await self->receivePartial(std::move(text), sessionIdentifier);
+    if (self) {
+        QCoro::Task<> receiving = self->receivePartial(std::move(text), sessionIdentifier);
+        co_await std::move(receiving);
+    }
 }
 
 QCoro::Task<> AppCoordinator::deliverOrganizing(QPointer<AppCoordinator> self, QUuid sessionIdentifier)
@@ -174,7 +178,8 @@ QCoro::Task<> AppCoordinator::receivePartial(QString text, QUuid sessionIdentifi
 {
     if (m_sessionIdentifier != sessionIdentifier)
         co_return;
-    co_await send(DictationEvent::partialTranscript(TranscriptSnapshot { std::move(text) }));
+    QCoro::Task<bool> sending = send(DictationEvent::partialTranscript(TranscriptSnapshot { std::move(text) }));
+    co_await std::move(sending);
 }
 
 QCoro::Task<> AppCoordinator::receiveOrganizing(QUuid sessionIdentifier)

@@ -11,7 +11,8 @@ QCoro::Task<QString> ProductFinalTextPreparer::prepare(QString text, DictationMo
 {
     // Keeps the dictionary alive for the whole call.
     const auto dictionary = m_dictionary;
-    co_return co_await dictionary->replaceFinalText(std::move(text));
+    QCoro::Task<QString> replacing = dictionary->replaceFinalText(std::move(text));
+    co_return co_await std::move(replacing);
 }
 
 } // namespace vantro

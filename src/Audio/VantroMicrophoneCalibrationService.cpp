@@ -111,7 +111,8 @@ QCoro::Task<VantroDistanceGateProfile> VantroMicrophoneCalibrationService::calib
     std::exception_ptr error;
     try {
         source = m_sourceFactory();
-        co_await publish(onProgress, MicrophoneCalibrationPhase::samplingQuiet(0, device.displayName));
+        QCoro::Task<> publishing = publish(onProgress, MicrophoneCalibrationPhase::samplingQuiet(0, device.displayName));
+        co_await std::move(publishing);
         profile = co_await measure(onProgress, source, device, quiet, speech);
         source->finish(nullptr);
         co_await publish(
@@ -139,7 +140,8 @@ QCoro::Task<VantroDistanceGateProfile> VantroMicrophoneCalibrationService::calib
         // reaches the caller as invalid audio.
     }
     try {
-        co_await publish(onProgress, MicrophoneCalibrationPhase::failed(failure));
+        QCoro::Task<> publishing = publish(onProgress, MicrophoneCalibrationPhase::failed(failure));
+        co_await std::move(publishing);
     } catch (...) {
         // The failure is what the caller needs; a progress handler that throws adds nothing.
     }
@@ -179,8 +181,10 @@ QCoro::Task<VantroDistanceGateProfile> VantroMicrophoneCalibrationService::measu
         if (!wellFormed)
             fail(Code::invalidPCM);
 
-        if (quietBefore < quietBufferBytes && quiet.size() == quietBufferBytes)
-            co_await publish(onProgress, MicrophoneCalibrationPhase::samplingSpeech(0, device.displayName));
+        if (quietBefore < quietBufferBytes && quiet.size() == quietBufferBytes) {
+            QCoro::Task<> publishing = publish(onProgress, MicrophoneCalibrationPhase::samplingSpeech(0, device.displayName));
+            co_await std::move(publishing);
+        }
         if (quiet.size() == quietBufferBytes) {
             if (speech.size() != speechBufferBytes) {
                 const double progress
@@ -212,8 +216,10 @@ QCoro::Task<> VantroMicrophoneCalibrationService::publish(
     const MicrophoneCalibrationProgressHandler& onProgress, MicrophoneCalibrationPhase phase)
 {
     m_currentPhase = phase;
-    if (onProgress)
-        co_await onProgress(std::move(phase));
+    if (onProgress) {
+        QCoro::Task<> reporting = onProgress(std::move(phase));
+        co_await std::move(reporting);
+    }
 }
 
 void VantroMicrophoneCalibrationService::startWatchdog(std::shared_ptr<PCM16AudioSourcing> source)

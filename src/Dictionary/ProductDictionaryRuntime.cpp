@@ -92,8 +92,9 @@ QCoro::Task<VantroDictionaryDocument> ProductDictionaryRuntime::loadAndActivate(
     }
     install(generation, document.entries);
     if (document.skippedLineCount >= 1) {
-        co_await m_diagnostics->record({ stage, DictionaryDiagnosticCategory::partialRowsSkipped,
+        QCoro::Task<> recording = m_diagnostics->record({ stage, DictionaryDiagnosticCategory::partialRowsSkipped,
             static_cast<qint64>(document.skippedLineCount), document.schemaVersion });
+        co_await std::move(recording);
     }
     co_return document;
 }
@@ -158,7 +159,8 @@ QCoro::Task<> ProductDictionaryRuntime::recordFailure(
     DictionaryDiagnosticStage stage, std::exception_ptr error)
 {
     const FailureMetadata failure = metadata(error);
-    co_await m_diagnostics->record({ stage, failure.category, std::nullopt, failure.schemaVersion });
+    QCoro::Task<> recording = m_diagnostics->record({ stage, failure.category, std::nullopt, failure.schemaVersion });
+    co_await std::move(recording);
 }
 
 } // namespace vantro

@@ -22,10 +22,6 @@
 // The dictation engine driving the cloud client: what the server says about a dictation
 // reaches the engine as that failure, not as a misuse of the client; and whole dictations
 // through the session factory, the client and the transport against a loopback server.
-//
-// The server sends no partial transcript to the engine here: the engine's partial path
-// builds its event inside a co_await expression, which GCC 12 destroys twice, so a partial
-// whose text lives on the heap is freed while still in use. Add one once that is mended.
 
 namespace vantro {
 namespace {
@@ -229,6 +225,9 @@ TEST_P(CloudDictationEndToEndTest, DictatesThroughTheRealtimeServiceIntoTheTarge
     script.waitForMessage(isStart)
         .sendText(R"({"type":"session.started","requestId":")"
             + QUuid::createUuid().toString(QUuid::WithoutBraces) + R"("})")
+        // Once audio flows, a partial whose text is built from the network, on the heap.
+        .waitForMessage([](const LoopbackWebSocketMessage& message) { return !message.isText(); })
+        .sendText(QStringLiteral(R"({"type":"transcript.partial","text":"你好，正在听"})"))
         .waitForMessage(isFinish);
     for (const QString& message : c.resultMessages)
         script.sendText(message);
@@ -238,7 +237,8 @@ TEST_P(CloudDictationEndToEndTest, DictatesThroughTheRealtimeServiceIntoTheTarge
     ASSERT_EQ(engine->state(), DictationState::listening({}));
     for (int i = 0; i < 3; ++i)
         capture->stream().push(test::FakeDictationAudioCapture::makeFrame(i, 3200));
-    // (No partial transcript here: see the note at the top of this file.)
+    ASSERT_TRUE(test::runUntil(
+        [&] { return engine->state() == DictationState::listening(TranscriptSnapshot { QStringLiteral("你好，正在听") }); }));
     ASSERT_TRUE(test::runUntil([&] { return server.receivedMessages().size() == 4; }));
 
     test::runUntilFinished(engine->toggle(), std::chrono::milliseconds(10000));

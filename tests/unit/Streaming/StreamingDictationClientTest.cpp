@@ -102,6 +102,14 @@ protected:
 
     StreamingDictationClientTest() { partialGate.open(); }
 
+    // A test that leaves its dictation under way ends it, as the engine always does: the
+    // receive loop keeps the client alive while it waits for the server.
+    void TearDown() override
+    {
+        partialGate.open();
+        test::runUntilFinished(client->cancel());
+    }
+
     QCoro::Task<> recordPartial(QString text)
     {
         co_await partialGate.wait();
