@@ -6,7 +6,8 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(VANTRO_SCHEMA_DIR ${CMAKE_CURRENT_SOURCE_DIR}/src/API/Generated)
 set(VANTRO_GENERATED_SOURCE_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated/src)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${VANTRO_SCHEMA_DIR}/Schemas.api ${VANTRO_SCHEMA_DIR}/generate-schemas.py)
+  ${VANTRO_SCHEMA_DIR}/Schemas.api ${VANTRO_SCHEMA_DIR}/generate-schemas.py
+  ${VANTRO_SCHEMA_DIR}/generated_output.py)
 
 execute_process(
   COMMAND ${Python3_EXECUTABLE} ${VANTRO_SCHEMA_DIR}/generate-schemas.py

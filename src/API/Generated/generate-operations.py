@@ -11,6 +11,9 @@ import re
 import shlex
 import sys
 
+sys.dont_write_bytecode = True  # no cache files in the source tree
+import generated_output  # noqa: E402
+
 HEADER_FIELDS = {  # member -> (field name, C++ type of the member's value)
     "cacheControl": "Cache-Control",
     "retryAfter": "Retry-After",
@@ -441,20 +444,7 @@ def main():
         generated = files(responses, operations)
     except Fail as error:
         sys.exit("generate-operations: %s" % error)
-    written = []
-    for relative, content in sorted(generated.items()):
-        path = os.path.join(sys.argv[2], relative)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        try:
-            with open(path, encoding="utf-8") as existing:
-                unchanged = existing.read() == content
-        except OSError:
-            unchanged = False
-        if not unchanged:
-            with open(path, "w", encoding="utf-8") as target:
-                target.write(content)
-        written.append(path)
-    sys.stdout.write(";".join(written))
+    generated_output.emit(sys.argv[2], generated)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,9 @@ import re
 import shlex
 import sys
 
+sys.dont_write_bytecode = True  # no cache files in the source tree
+import generated_output  # noqa: E402
+
 CPP_KEYWORDS = {
     "alignas", "alignof", "and", "asm", "auto", "bool", "break", "case", "catch", "char", "class",
     "const", "constexpr", "continue", "default", "delete", "do", "double", "else", "enum",
@@ -354,20 +357,7 @@ def main():
         files = Generator(enums, schemas).files()
     except Fail as error:
         sys.exit("generate-schemas: %s" % error)
-    written = []
-    for relative, content in sorted(files.items()):
-        path = os.path.join(sys.argv[2], relative)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        try:
-            with open(path, encoding="utf-8") as existing:
-                unchanged = existing.read() == content
-        except OSError:
-            unchanged = False
-        if not unchanged:
-            with open(path, "w", encoding="utf-8") as target:
-                target.write(content)
-        written.append(path)
-    sys.stdout.write(";".join(written))
+    generated_output.emit(sys.argv[2], files)
 
 
 if __name__ == "__main__":
