@@ -154,6 +154,36 @@ std::optional<QByteArray> lookup(const QByteArray& service, const QByteArray& ac
     return data;
 }
 
+// The Secret Service replaces an item only when every attribute matches, the schema name
+// included. An item with the same service and account written under another schema (by an
+// older build, or another tool) would stay beside ours; one credential per service and
+// account means removing it once ours is written.
+void removeForeignItems(const QByteArray& service, const QByteArray& account)
+{
+    GError* error = nullptr;
+    GList* items = secret_password_search_sync(&credentialSchema(), SECRET_SEARCH_ALL, nullptr, &error, "service",
+        service.constData(), "account", account.constData(), nullptr);
+    if (error)
+        throwAndFree(error);
+    for (GList* entry = items; entry; entry = entry->next) {
+        if (!SECRET_IS_ITEM(entry->data))
+            continue;
+        SecretItem* item = SECRET_ITEM(entry->data);
+        GHashTable* attributes = secret_item_get_attributes(item);
+        const auto* schemaName = static_cast<const char*>(g_hash_table_lookup(attributes, "xdg:schema"));
+        const bool ours = schemaName && qstrcmp(schemaName, credentialSchema().name) == 0;
+        g_hash_table_unref(attributes);
+        if (ours)
+            continue;
+        secret_item_delete_sync(item, nullptr, &error);
+        if (error) {
+            g_list_free_full(items, g_object_unref);
+            throwAndFree(error);
+        }
+    }
+    g_list_free_full(items, g_object_unref);
+}
+
 void store(const QByteArray& service, const QByteArray& account, const QByteArray& data)
 {
     SecretValue* value = secret_value_new(data.constData(), data.size(), "application/json");
@@ -165,6 +195,7 @@ void store(const QByteArray& service, const QByteArray& account, const QByteArra
     secret_value_unref(value);
     if (error)
         throwAndFree(error);
+    removeForeignItems(service, account);
 }
 
 void clear(const QByteArray& service, const QByteArray& account)

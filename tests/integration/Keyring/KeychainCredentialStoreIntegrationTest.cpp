@@ -45,12 +45,23 @@ int itemCount(const char* service, const char* account)
     return count;
 }
 
-// Writes raw bytes as the item's secret, as another program might have.
-void storeRaw(const char* service, const char* account, const QByteArray& data)
+// The schema the store writes its item under.
+const SecretSchema& storeSchema()
+{
+    static const SecretSchema schema = { "com.halvorane.Vantro.Credential", SECRET_SCHEMA_DONT_MATCH_NAME,
+        { { "service", SECRET_SCHEMA_ATTRIBUTE_STRING }, { "account", SECRET_SCHEMA_ATTRIBUTE_STRING },
+            { nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING } },
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr };
+    return schema;
+}
+
+// Writes raw bytes as the item's secret under `schema`: the store's own (a damaged item) or
+// another (an item some other tool wrote for the same service and account).
+void storeRaw(const SecretSchema& schema, const char* service, const char* account, const QByteArray& data)
 {
     GError* error = nullptr;
     SecretValue* value = secret_value_new(data.constData(), data.size(), "application/json");
-    secret_password_store_binary_sync(&anySchema(), SECRET_COLLECTION_DEFAULT, "raw", value, nullptr, &error, "service",
+    secret_password_store_binary_sync(&schema, SECRET_COLLECTION_DEFAULT, "raw", value, nullptr, &error, "service",
         service, "account", account, nullptr);
     secret_value_unref(value);
     if (error) {
@@ -116,7 +127,7 @@ TEST(KeychainCredentialStoreIntegrationTest, DamagedItemFailsToLoadAndStaysUntil
     KeychainCredentialStore store(QStringLiteral("com.halvorane.macos"), QStringLiteral("current-session"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.data.toStdString());
-        storeRaw("com.halvorane.macos", "current-session", c.data);
+        storeRaw(storeSchema(), "com.halvorane.macos", "current-session", c.data);
         if (c.shapeError)
             EXPECT_THROW(runUntilFinished(store.load()), CredentialCodec::Error);
         else
@@ -127,6 +138,17 @@ TEST(KeychainCredentialStoreIntegrationTest, DamagedItemFailsToLoadAndStaysUntil
     EXPECT_EQ(runUntilFinished(store.load()), test::CredentialStoreContract::first());
     EXPECT_EQ(itemCount("com.halvorane.macos", "current-session"), 1);
     runUntilFinished(store.deleteCredential());
+}
+
+TEST(KeychainCredentialStoreIntegrationTest, ReplaceRemovesAnItemWrittenUnderAnotherSchema)
+{
+    KeychainCredentialStore store(QStringLiteral("com.halvorane.macos"), QStringLiteral("current-session"));
+    storeRaw(anySchema(), "com.halvorane.macos", "current-session", R"({"refreshToken":"old","sessionID":"old"})");
+    runUntilFinished(store.replace(test::CredentialStoreContract::second()));
+    EXPECT_EQ(itemCount("com.halvorane.macos", "current-session"), 1);
+    EXPECT_EQ(runUntilFinished(store.load()), test::CredentialStoreContract::second());
+    runUntilFinished(store.deleteCredential());
+    EXPECT_EQ(itemCount("com.halvorane.macos", "current-session"), 0);
 }
 
 // Runs last: the keyring stays locked afterwards (unlocking needs a prompt, and there is no
