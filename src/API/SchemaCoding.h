@@ -240,6 +240,8 @@ template <Schema S> QJsonValue writeValue(const S& value, const JsonEncodingOpti
 }
 
 // --- hashing: field by field in key order ------------------------------------------
+// Qt's own qHash overloads are named with :: so that a qHash declared in namespace vantro
+// does not hide them.
 
 inline std::size_t combine(std::size_t seed, std::size_t hash)
 {
@@ -248,24 +250,24 @@ inline std::size_t combine(std::size_t seed, std::size_t hash)
 
 inline std::size_t hashValue(const QString& value, std::size_t seed)
 {
-    return combine(seed, qHash(value));
+    return combine(seed, ::qHash(value));
 }
 inline std::size_t hashValue(qint64 value, std::size_t seed)
 {
-    return combine(seed, qHash(value));
+    return combine(seed, ::qHash(value));
 }
 inline std::size_t hashValue(bool value, std::size_t seed)
 {
-    return combine(seed, qHash(value));
+    return combine(seed, ::qHash(value));
 }
 inline std::size_t hashValue(const QDateTime& value, std::size_t seed)
 {
-    return combine(seed, qHash(value.toMSecsSinceEpoch()));
+    return combine(seed, ::qHash(value.toMSecsSinceEpoch()));
 }
 
 template <SchemaEnum E> std::size_t hashValue(E value, std::size_t seed)
 {
-    return combine(seed, qHash(rawValue(value)));
+    return combine(seed, ::qHash(rawValue(value)));
 }
 
 template <Schema S> std::size_t hashValue(const S& value, std::size_t seed);

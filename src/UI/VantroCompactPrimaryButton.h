@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
-#include <optional>
+#include "UI/VantroCaptionButton.h"
 
 namespace vantro {
 
@@ -10,7 +9,7 @@ namespace vantro {
 // Without a fixed width it is as wide as its caption plus 14 on each side; with one, the caption
 // is centred, never wrapped or shrunk, and cut off at the rounded edges when too wide. The fill
 // dims to 78 % while pressed; a disabled button looks the same and takes no input.
-class VantroCompactPrimaryButton : public QAbstractButton {
+class VantroCompactPrimaryButton : public VantroCaptionButton {
     Q_OBJECT
 
 public:
@@ -21,22 +20,8 @@ public:
     VantroCompactPrimaryButton(
         const QString& caption, std::optional<qreal> fixedWidth, qreal fixedHeight, QWidget* parent = nullptr);
 
-    std::optional<qreal> fixedWidth() const { return m_fixedWidth; }
-    qreal fixedHeight() const { return m_fixedHeight; }
-
-    // Replaces the caption and resizes a button without a fixed width to fit it.
-    void setCaption(const QString& caption);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::optional<qreal> m_fixedWidth;
-    qreal m_fixedHeight;
 };
 
 } // namespace vantro

@@ -19,3 +19,17 @@ endif()
 
 target_sources(vantro_core PRIVATE ${VANTRO_SCHEMA_FILES})
 target_include_directories(vantro_core PUBLIC ${VANTRO_GENERATED_SOURCE_DIR})
+
+# The responses and operations, and the Client methods that run them, are generated the same
+# way from Operations.api; they use the schema types above.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${VANTRO_SCHEMA_DIR}/Operations.api ${VANTRO_SCHEMA_DIR}/generate-operations.py)
+execute_process(
+  COMMAND ${Python3_EXECUTABLE} ${VANTRO_SCHEMA_DIR}/generate-operations.py
+          ${VANTRO_SCHEMA_DIR}/Operations.api ${VANTRO_GENERATED_SOURCE_DIR}
+  OUTPUT_VARIABLE VANTRO_OPERATION_FILES
+  RESULT_VARIABLE VANTRO_OPERATION_RESULT)
+if(NOT VANTRO_OPERATION_RESULT EQUAL 0)
+  message(FATAL_ERROR "generating the API operations failed")
+endif()
+target_sources(vantro_core PRIVATE ${VANTRO_OPERATION_FILES})

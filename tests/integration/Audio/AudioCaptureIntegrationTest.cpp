@@ -7,7 +7,7 @@
 #include "Audio/Task3AudioLevelMeter.h"
 #include "Audio/VantroInputDeviceError.h"
 #include "Platform/Audio/PulseDefaultSourceMonitor.h"
-#include "Platform/Audio/QtAudioInputEngine.h"
+#include "Platform/Audio/PulseAudioInputEngine.h"
 #include "Support/CancellationError.h"
 #include "Support/SystemMonotonicClock.h"
 #include "support/EventLoop.h"
@@ -45,7 +45,7 @@ int run(const QString& program, const QStringList& arguments)
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-// Loads the pipe source once, before Qt Multimedia first lists the inputs.
+// Loads the pipe source once, before any test records.
 class PulseEnvironment : public testing::Environment {
 public:
     void SetUp() override
@@ -98,7 +98,7 @@ protected:
 
     std::unique_ptr<Task3AudioCapture> makeCapture()
     {
-        return std::make_unique<Task3AudioCapture>(provider, QtAudioInputEngine::factory(), clock);
+        return std::make_unique<Task3AudioCapture>(provider, PulseAudioInputEngine::factory(), clock);
     }
 
     std::shared_ptr<PulseDefaultSourceMonitor> monitor = std::make_shared<PulseDefaultSourceMonitor>();
@@ -116,10 +116,10 @@ TEST_F(AudioCaptureIntegrationTest, TheProviderNamesTheServersDefaultSource)
     EXPECT_EQ(provider->currentInputDevice().displayName, "PipeMic");
 }
 
-// Disabled until its timing is understood: in a container without a sound card the null
-// sink's monitor here delivered about half of real time (14 of ~30 frames in 3 s) although
-// it passed on the same machine earlier; the sample-exact pipe test below covers the data path.
-TEST_F(AudioCaptureIntegrationTest, DISABLED_RecordsSpeechFromTheDefaultInputAtItsLevel)
+// The rate is measured from the first frame on: a PulseAudio server that has just started
+// takes a moment (up to about a second and a half on a loaded machine) before its null
+// sink's monitor delivers anything, and that wait says nothing about the capture.
+TEST_F(AudioCaptureIntegrationTest, RecordsSpeechFromTheDefaultInputAtItsLevel)
 {
     const QString speech = QDir(scratch()).filePath("speech.wav");
     const QString speech16k = QDir(scratch()).filePath("speech16k.raw");
@@ -151,15 +151,18 @@ TEST_F(AudioCaptureIntegrationTest, DISABLED_RecordsSpeechFromTheDefaultInputAtI
     }));
     Recording recording;
     auto reading = drain(stream, recording);
+    ASSERT_TRUE(test::runUntil([&] { return !recording.frames.empty() || recording.finished; }, 10000ms));
+    const std::size_t framesBeforeWindow = recording.frames.size();
     test::runFor(3000ms);
+    const std::size_t framesInWindow = recording.frames.size() - framesBeforeWindow;
     test::runUntilFinished(capture->stop());
     test::runUntilFinished(std::move(reading));
     player.kill();
     player.waitForFinished();
 
     EXPECT_FALSE(recording.error.has_value());
-    EXPECT_GE(recording.frames.size(), 26u);
-    EXPECT_LE(recording.frames.size(), 32u);
+    EXPECT_GE(framesInWindow, 26u) << "3 s of audio is 30 frames of 0.1 s";
+    EXPECT_LE(framesInWindow, 32u);
     QByteArray captured;
     for (std::size_t i = 0; i + 1 < recording.frames.size(); ++i)
         EXPECT_EQ(recording.frames[i].size(), 3200);
@@ -224,14 +227,10 @@ TEST_F(AudioCaptureIntegrationTest, SwitchingTheDefaultSourceEndsTheRecording)
     auto reading = drain(stream, recording);
     ASSERT_TRUE(test::runUntil([&] { return recording.frames.size() >= 3; })) << "the virtual microphone delivers";
 
-    // The server may move the running stream to the new default; feed that one too, since
-    // the change is noticed at the next buffer.
-    QProcess feeder;
-    feeder.start("sh", { "-c", "exec timeout 4 cat /dev/zero > \"$0\"", PulseEnvironment::fifo });
+    // The stream stays on the virtual microphone (the engine pins it to its source), whose
+    // next buffer brings the change to light.
     ASSERT_EQ(run("pactl", { "set-default-source", "pipemic" }), 0);
     ASSERT_TRUE(test::runUntil([&] { return recording.finished; }));
-    feeder.kill();
-    feeder.waitForFinished();
     EXPECT_EQ(recording.error, Task3AudioCaptureError::Code::inputDeviceChanged);
     test::runUntilFinished(capture->stop());
 }

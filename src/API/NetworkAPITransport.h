@@ -1,0 +1,43 @@
+#pragma once
+
+#include "API/APITransport.h"
+
+#include <QSslConfiguration>
+
+#include <chrono>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace vantro {
+
+// The API transport over QNetworkAccessManager. Redirects are never followed (a 3xx is
+// handed back like any status), no cookie is sent or kept, nothing is cached, TLS peers are
+// always verified. A request fails when nothing arrives for the inactivity time-out and when
+// the response body grows past the cap while it arrives. Stopping the token aborts the
+// request and throws CancellationError; every other failure throws NetworkTransportError.
+// Main thread only.
+class NetworkAPITransport : public APITransport {
+public:
+    struct Options {
+        std::chrono::milliseconds inactivityTimeout { std::chrono::seconds(60) };
+        // Every documented body is a few hundred bytes; the cap keeps a faulty peer from
+        // filling memory.
+        qint64 maximumBodySize = 1024 * 1024;
+        // Peer verification is forced on whatever this says; tests pass their own CA here.
+        QSslConfiguration sslConfiguration = QSslConfiguration::defaultConfiguration();
+    };
+
+    NetworkAPITransport();
+    explicit NetworkAPITransport(Options options);
+    ~NetworkAPITransport() override;
+
+    QCoro::Task<HttpResponse> send(HttpRequest request, std::optional<QByteArray> body, QUrl baseURL,
+        QString operationID, std::stop_token token) override;
+
+private:
+    Options m_options;
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+};
+
+} // namespace vantro

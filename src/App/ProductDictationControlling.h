@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Domain/DictationMode.h"
+#include "Domain/DictationState.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <optional>
+
+namespace vantro {
+
+// The product flow's handle on dictation. Main thread only.
+class ProductDictationControlling {
+public:
+    virtual ~ProductDictationControlling() = default;
+
+    virtual const DictationState& state() const = 0;
+    virtual DictationMode mode() const = 0;
+    virtual const std::optional<QString>& voiceTestResultText() const = 0;
+    virtual void clearVoiceTestResult() = 0;
+
+    virtual QCoro::Task<> toggle() = 0;
+    virtual QCoro::Task<> toggleVoiceTest() = 0;
+    virtual QCoro::Task<bool> cancel() = 0;
+    virtual QCoro::Task<bool> retryInsertion() = 0;
+};
+
+} // namespace vantro

@@ -1,0 +1,17 @@
+#include "App/ProductFinalTextPreparer.h"
+
+namespace vantro {
+
+ProductFinalTextPreparer::ProductFinalTextPreparer(std::shared_ptr<DictionaryTextReplacing> dictionary)
+    : m_dictionary(std::move(dictionary))
+{
+}
+
+QCoro::Task<QString> ProductFinalTextPreparer::prepare(QString text, DictationMode)
+{
+    // Keeps the dictionary alive for the whole call.
+    const auto dictionary = m_dictionary;
+    co_return co_await dictionary->replaceFinalText(std::move(text));
+}
+
+} // namespace vantro

@@ -1,0 +1,92 @@
+#include "Audio/SystemPCM16AudioPipeline.h"
+
+#include "Audio/AudioMemory.h"
+#include "Audio/Task3AudioCaptureError.h"
+
+namespace vantro {
+
+namespace {
+void zeroAndEmpty(QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    zeroAudioBytes(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    bytes = QByteArray();
+}
+} // namespace
+
+SystemPCM16AudioPipeline::SystemPCM16AudioPipeline(
+    std::unique_ptr<Task3PCMConverter> converter, std::shared_ptr<VantroPCM16ChunkChannel> continuation)
+    : m_converter(std::move(converter))
+    , m_continuation(std::move(continuation))
+{
+}
+
+void SystemPCM16AudioPipeline::consume(const AudioPCMBuffer& buffer)
+{
+    std::lock_guard lock(m_lock);
+    if (m_terminated)
+        return;
+
+    // Chunks the consumer has cleared need no more watching.
+    std::erase_if(m_outstandingChunks,
+        [](const std::shared_ptr<VantroSensitivePCM16Chunk>& chunk) { return chunk->isEmpty(); });
+
+    std::vector<QByteArray> converted;
+    try {
+        converted = m_converter->convert(buffer);
+    } catch (...) {
+        terminate(std::current_exception());
+        return;
+    }
+
+    for (QByteArray& bytes : converted) {
+        auto chunk = std::make_shared<VantroSensitivePCM16Chunk>(std::move(bytes));
+        m_outstandingChunks.push_back(chunk);
+        const VantroPCM16ChunkChannel::OfferResult offered = m_continuation->offer(chunk);
+        if (offered == VantroPCM16ChunkChannel::OfferResult::accepted)
+            continue;
+        {
+            std::lock_guard chunkLock(chunk->lock());
+            chunk->clearLocked();
+        }
+        if (offered == VantroPCM16ChunkChannel::OfferResult::dropped) {
+            terminate(std::make_exception_ptr(
+                Task3AudioCaptureError(Task3AudioCaptureError::Code::frameBufferOverflow)));
+        } else {
+            // Nobody reads any more: the stream has already ended.
+            clearOutstandingChunks();
+            m_terminated = true;
+        }
+        break;
+    }
+    // Whatever an early stop left unwrapped.
+    for (QByteArray& bytes : converted)
+        zeroAndEmpty(bytes);
+}
+
+void SystemPCM16AudioPipeline::finish(std::exception_ptr error)
+{
+    std::lock_guard lock(m_lock);
+    terminate(std::move(error));
+}
+
+void SystemPCM16AudioPipeline::clearOutstandingChunks()
+{
+    for (const std::shared_ptr<VantroSensitivePCM16Chunk>& chunk : m_outstandingChunks) {
+        std::lock_guard chunkLock(chunk->lock());
+        chunk->clearLocked();
+    }
+    m_outstandingChunks.clear();
+}
+
+void SystemPCM16AudioPipeline::terminate(std::exception_ptr error)
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    clearOutstandingChunks();
+    m_continuation->finish(std::move(error));
+}
+
+} // namespace vantro

@@ -1,0 +1,116 @@
+#include "Platform/Keyboard/EvdevHotkeyEventDecoder.h"
+
+#include "Input/Task3FunctionKeyPolicy.h"
+#include "Platform/Keyboard/X11KeyCodeTable.h"
+
+#include <linux/input.h>
+
+namespace vantro {
+namespace {
+
+namespace Policy = Task3FunctionKeyPolicy;
+
+constexpr quint16 capsLockKeyCode = 0x39;
+constexpr quint32 x11KeycodeOffset = 8;
+
+// The modifier bit a key holds down, or 0.
+quint64 modifierFlag(quint16 code)
+{
+    switch (code) {
+    case KEY_FN:
+        return Policy::functionFlag;
+    case KEY_LEFTSHIFT:
+    case KEY_RIGHTSHIFT:
+        return Policy::shiftFlag;
+    case KEY_LEFTCTRL:
+    case KEY_RIGHTCTRL:
+        return Policy::controlFlag;
+    case KEY_LEFTALT:
+    case KEY_RIGHTALT:
+        return Policy::optionFlag;
+    case KEY_LEFTMETA:
+    case KEY_RIGHTMETA:
+        return Policy::commandFlag;
+    default:
+        return 0;
+    }
+}
+
+// Mouse, joystick and other buttons some keyboards also report are not keys.
+bool isButton(quint16 code)
+{
+    return (code >= BTN_MISC && code < KEY_OK) || code >= BTN_TRIGGER_HAPPY;
+}
+
+quint16 productKeyCode(quint16 code)
+{
+    if (code == KEY_FN)
+        return Policy::functionKeyCode;
+    return X11KeyCodeTable::productKeyCode(code + x11KeycodeOffset)
+        .value_or(EvdevHotkeyEventDecoder::unknownKeyCode);
+}
+
+} // namespace
+
+bool EvdevHotkeyEventDecoder::isSyncDropped(const input_event& event)
+{
+    return event.type == EV_SYN && event.code == SYN_DROPPED;
+}
+
+void EvdevHotkeyEventDecoder::reset()
+{
+    m_heldByDevice.clear();
+    m_capsLock = false;
+}
+
+quint64 EvdevHotkeyEventDecoder::flags() const
+{
+    quint64 flags = m_capsLock ? Policy::capsLockFlag : 0;
+    for (const auto& held : m_heldByDevice) {
+        for (const quint16 code : held)
+            flags |= modifierFlag(code);
+    }
+    return flags;
+}
+
+std::optional<Task3HotkeyInputEvent> EvdevHotkeyEventDecoder::decode(int device, const input_event& event)
+{
+    if (event.type == EV_LED && event.code == LED_CAPSL) {
+        const bool on = event.value != 0;
+        if (on == m_capsLock)
+            return std::nullopt;
+        m_capsLock = on;
+        return Task3HotkeyInputEvent::flagsChanged(capsLockKeyCode, flags());
+    }
+    if (event.type != EV_KEY || isButton(event.code))
+        return std::nullopt;
+
+    constexpr int released = 0;
+    constexpr int pressed = 1;
+    constexpr int repeated = 2;
+    if (event.value != released && event.value != pressed && event.value != repeated)
+        return std::nullopt;
+
+    const quint16 keyCode = productKeyCode(event.code);
+    if (const quint64 flag = modifierFlag(event.code)) {
+        if (event.value == repeated)
+            return std::nullopt;
+        // Held by key, not by bit: releasing the left Shift while the right one is still
+        // down leaves Shift held.
+        QSet<quint16>& held = m_heldByDevice[device];
+        if (event.value == pressed)
+            held.insert(event.code);
+        else
+            held.remove(event.code);
+        return Task3HotkeyInputEvent::flagsChanged(keyCode, flags());
+    }
+    if (event.code == KEY_CAPSLOCK) {
+        if (event.value == repeated)
+            return std::nullopt;
+        return Task3HotkeyInputEvent::flagsChanged(keyCode, flags());
+    }
+    return event.value == released ? Task3HotkeyInputEvent::keyUp(keyCode)
+                                   : Task3HotkeyInputEvent::keyDown(keyCode);
+}
+
+} // namespace vantro
