@@ -1,5 +1,7 @@
 #include "Authentication/AuthenticationDiagnosticLogger.h"
 
+#include "API/ClientError.h"
+#include "API/NetworkTransportError.h"
 #include "Authentication/AuthenticationServiceError.h"
 #include "Support/CancellationError.h"
 #include "Support/SecureFile.h"
@@ -166,6 +168,26 @@ void AuthenticationDiagnosticLogger::recordPresentedFailure(Operation operation,
     } catch (...) {
     }
     m_recordValue(operation, QStringLiteral("presentation"), presentationFailureWord(error));
+}
+
+std::optional<int> AuthenticationDiagnosticLogger::urlErrorCode(const std::exception_ptr& error)
+{
+    std::exception_ptr current = error;
+    for (int level = 0; level < 3 && current; ++level) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const NetworkTransportError& transport) {
+            // The transport's own refusals (a body over its cap) carry no network code.
+            if (transport.networkError() == QNetworkReply::NoError)
+                return std::nullopt;
+            return static_cast<int>(transport.networkError());
+        } catch (const ClientError& client) {
+            current = client.underlyingError();
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 QString AuthenticationDiagnosticLogger::defaultFileURL()

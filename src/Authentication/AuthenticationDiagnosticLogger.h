@@ -49,6 +49,12 @@ public:
     // The failure word of an authentication error case.
     static QString presentationFailureWord(const std::exception_ptr& error);
 
+    // The network error code of a failed request found in `error`: the error itself, its
+    // underlying error or that one's underlying error (three levels at most) when it is a
+    // network transport failure that carries a code. On this platform the code is the
+    // network stack's own (QNetworkReply::NetworkError).
+    static std::optional<int> urlErrorCode(const std::exception_ptr& error);
+
     // $XDG_STATE_HOME/Vantro/Vantro.log ($HOME/.local/state when XDG_STATE_HOME is unset or
     // not absolute).
     static QString defaultFileURL();
