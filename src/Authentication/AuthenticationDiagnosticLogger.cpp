@@ -27,8 +27,8 @@ using Operation = AuthenticationDiagnosticLogger::Operation;
 // cannot be written is lost and the next call tries again.
 class AuthenticationDiagnosticFileWriter final {
 public:
-    AuthenticationDiagnosticFileWriter(
-        QString filePath, qint64 maximumBytes, QString version, QString build, std::shared_ptr<const WallClock> clock)
+    AuthenticationDiagnosticFileWriter(QString filePath, qint64 maximumBytes, QString version, QString build,
+        std::shared_ptr<const WallClock> clock)
         : m_filePath(std::move(filePath))
         , m_maximumBytes(maximumBytes)
         , m_version(std::move(version))
@@ -114,8 +114,9 @@ QString AuthenticationDiagnosticLogger::rawValue(Operation operation)
 
 std::optional<Operation> AuthenticationDiagnosticLogger::fromRawValue(QStringView raw)
 {
-    for (const auto operation : { Operation::application, Operation::smsChallengeRequest,
-             Operation::smsChallengeVerification, Operation::enrollmentCodeRequest, Operation::enrollmentVerification }) {
+    for (const auto operation :
+        { Operation::application, Operation::smsChallengeRequest, Operation::smsChallengeVerification,
+            Operation::enrollmentCodeRequest, Operation::enrollmentVerification }) {
         if (rawValue(operation) == raw)
             return operation;
     }
@@ -159,7 +160,8 @@ QString AuthenticationDiagnosticLogger::presentationFailureWord(const std::excep
     }
 }
 
-void AuthenticationDiagnosticLogger::recordPresentedFailure(Operation operation, const std::exception_ptr& error) const
+void AuthenticationDiagnosticLogger::recordPresentedFailure(
+    Operation operation, const std::exception_ptr& error) const
 {
     try {
         std::rethrow_exception(error);
@@ -198,21 +200,23 @@ QString AuthenticationDiagnosticLogger::defaultFileURL()
     return QDir::cleanPath(state + QStringLiteral("/Vantro/Vantro.log"));
 }
 
-AuthenticationDiagnosticLogger AuthenticationDiagnosticLogger::localTextFile(const QString& filePath, qint64 maximumBytes)
+AuthenticationDiagnosticLogger AuthenticationDiagnosticLogger::localTextFile(
+    const QString& filePath, qint64 maximumBytes)
 {
     return localTextFile(filePath, maximumBytes, bundledInfo(),
         std::shared_ptr<const WallClock>(&SystemWallClock::shared(), [](const WallClock*) {}));
 }
 
-AuthenticationDiagnosticLogger AuthenticationDiagnosticLogger::localTextFile(
-    const QString& filePath, qint64 maximumBytes, const QJsonObject& info, std::shared_ptr<const WallClock> clock)
+AuthenticationDiagnosticLogger AuthenticationDiagnosticLogger::localTextFile(const QString& filePath,
+    qint64 maximumBytes, const QJsonObject& info, std::shared_ptr<const WallClock> clock)
 {
     auto writer = std::make_shared<AuthenticationDiagnosticFileWriter>(filePath, maximumBytes,
-        infoText(info, QStringLiteral("CFBundleShortVersionString")), infoText(info, QStringLiteral("CFBundleVersion")),
-        std::move(clock));
-    return AuthenticationDiagnosticLogger([writer](Operation operation, const QString& stage, const QString& failure) {
-        writer->write(rawValue(operation), stage, failure);
-    });
+        infoText(info, QStringLiteral("CFBundleShortVersionString")),
+        infoText(info, QStringLiteral("CFBundleVersion")), std::move(clock));
+    return AuthenticationDiagnosticLogger(
+        [writer](Operation operation, const QString& stage, const QString& failure) {
+            writer->write(rawValue(operation), stage, failure);
+        });
 }
 
 AuthenticationDiagnosticLogger AuthenticationDiagnosticLogger::disabled()

@@ -64,8 +64,8 @@ public:
     // and build come from the bundled information dictionary.
     static AuthenticationDiagnosticLogger localTextFile(const QString& filePath, qint64 maximumBytes);
     // Same, with the information dictionary and the clock given.
-    static AuthenticationDiagnosticLogger localTextFile(
-        const QString& filePath, qint64 maximumBytes, const QJsonObject& info, std::shared_ptr<const WallClock> clock);
+    static AuthenticationDiagnosticLogger localTextFile(const QString& filePath, qint64 maximumBytes,
+        const QJsonObject& info, std::shared_ptr<const WallClock> clock);
 
     // A logger that records nothing.
     static AuthenticationDiagnosticLogger disabled();

@@ -67,7 +67,8 @@ public:
     {
         return AuthenticationServiceError(Code::tooManyRequests, retryAfterSeconds);
     }
-    static AuthenticationServiceError serviceUnavailable(std::optional<qint64> retryAfterSeconds = std::nullopt)
+    static AuthenticationServiceError serviceUnavailable(
+        std::optional<qint64> retryAfterSeconds = std::nullopt)
     {
         return AuthenticationServiceError(Code::serviceUnavailable, retryAfterSeconds);
     }

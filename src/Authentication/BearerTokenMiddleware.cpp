@@ -23,12 +23,13 @@ bool BearerTokenMiddleware::isBearerToken(QStringView token)
     return index == token.size();
 }
 
-QCoro::Task<HttpResponse> BearerTokenMiddleware::intercept(HttpRequest request, std::optional<QByteArray> body,
-    QUrl baseURL, QString, std::stop_token, Next next)
+QCoro::Task<HttpResponse> BearerTokenMiddleware::intercept(
+    HttpRequest request, std::optional<QByteArray> body, QUrl baseURL, QString, std::stop_token, Next next)
 {
     if (!isBearerToken(m_token.reveal()))
         throw MalformedToken();
-    request.headerFields.setValue(QByteArrayLiteral("Authorization"), "Bearer " + m_token.reveal().toLatin1());
+    request.headerFields.setValue(
+        QByteArrayLiteral("Authorization"), "Bearer " + m_token.reveal().toLatin1());
     co_return co_await next(std::move(request), std::move(body), std::move(baseURL));
 }
 

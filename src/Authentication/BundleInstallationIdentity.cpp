@@ -11,7 +11,7 @@ namespace vantro {
 QString BundleInstallationIdentity::current()
 {
     const QString path = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
-    struct stat status {};
+    struct stat status { };
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
         throw Error(Error::Code::unavailable);
     return QStringLiteral("%1:%2:%3:%4.%5")

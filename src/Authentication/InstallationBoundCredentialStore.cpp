@@ -4,8 +4,9 @@
 
 namespace vantro {
 
-InstallationBoundCredentialStore::InstallationBoundCredentialStore(std::shared_ptr<CredentialStoring> credentials,
-    std::shared_ptr<InstallationIdentityStoring> identities, CurrentIdentity currentIdentity)
+InstallationBoundCredentialStore::InstallationBoundCredentialStore(
+    std::shared_ptr<CredentialStoring> credentials, std::shared_ptr<InstallationIdentityStoring> identities,
+    CurrentIdentity currentIdentity)
     : m_credentials(std::move(credentials))
     , m_identities(std::move(identities))
     , m_currentIdentity(std::move(currentIdentity))
@@ -54,7 +55,8 @@ QCoro::Task<> InstallationBoundCredentialStore::deleteCredential()
 {
     // Queued like the others, so it is never overtaken by an earlier replace, but without a
     // preparation of its own.
-    std::function<QCoro::Task<>()> operation = [this]() -> QCoro::Task<> { co_await m_credentials->deleteCredential(); };
+    std::function<QCoro::Task<>()> operation
+        = [this]() -> QCoro::Task<> { co_await m_credentials->deleteCredential(); };
     return m_queue.run(std::move(operation));
 }
 

@@ -121,8 +121,8 @@ template <typename T> QCoro::Task<T> onWorker(QThreadPool& worker, std::function
 bool anyItemExists(const QByteArray& service, const QByteArray& account)
 {
     GError* error = nullptr;
-    GList* items = secret_password_search_sync(&credentialSchema(), SECRET_SEARCH_ALL, nullptr, &error, "service",
-        service.constData(), "account", account.constData(), nullptr);
+    GList* items = secret_password_search_sync(&credentialSchema(), SECRET_SEARCH_ALL, nullptr, &error,
+        "service", service.constData(), "account", account.constData(), nullptr);
     if (error)
         throwAndFree(error);
     const bool found = items != nullptr;
@@ -161,8 +161,8 @@ std::optional<QByteArray> lookup(const QByteArray& service, const QByteArray& ac
 void removeForeignItems(const QByteArray& service, const QByteArray& account)
 {
     GError* error = nullptr;
-    GList* items = secret_password_search_sync(&credentialSchema(), SECRET_SEARCH_ALL, nullptr, &error, "service",
-        service.constData(), "account", account.constData(), nullptr);
+    GList* items = secret_password_search_sync(&credentialSchema(), SECRET_SEARCH_ALL, nullptr, &error,
+        "service", service.constData(), "account", account.constData(), nullptr);
     if (error)
         throwAndFree(error);
     for (GList* entry = items; entry; entry = entry->next) {
@@ -190,8 +190,8 @@ void store(const QByteArray& service, const QByteArray& account, const QByteArra
     GError* error = nullptr;
     const QByteArray label = KeychainCredentialStore::itemLabel().toUtf8();
     // Replaces the data of an item with the same attributes, or adds one.
-    secret_password_store_binary_sync(&credentialSchema(), SECRET_COLLECTION_DEFAULT, label.constData(), value,
-        nullptr, &error, "service", service.constData(), "account", account.constData(), nullptr);
+    secret_password_store_binary_sync(&credentialSchema(), SECRET_COLLECTION_DEFAULT, label.constData(),
+        value, nullptr, &error, "service", service.constData(), "account", account.constData(), nullptr);
     secret_value_unref(value);
     if (error)
         throwAndFree(error);
@@ -202,8 +202,8 @@ void clear(const QByteArray& service, const QByteArray& account)
 {
     GError* error = nullptr;
     // FALSE without an error: there was nothing to delete.
-    secret_password_clear_sync(&credentialSchema(), nullptr, &error, "service", service.constData(), "account",
-        account.constData(), nullptr);
+    secret_password_clear_sync(&credentialSchema(), nullptr, &error, "service", service.constData(),
+        "account", account.constData(), nullptr);
     if (error)
         throwAndFree(error);
     // Locked items are skipped without an error; a deletion that left one behind failed.

@@ -36,30 +36,32 @@ SecretString issuedToken(const QString& token)
 
 } // namespace
 
-OpenAPIAuthenticationService::OpenAPIAuthenticationService(
-    ClientFactory clientFactory, AuthenticationDiagnosticLogger diagnosticLog, std::shared_ptr<const WallClock> now)
+OpenAPIAuthenticationService::OpenAPIAuthenticationService(ClientFactory clientFactory,
+    AuthenticationDiagnosticLogger diagnosticLog, std::shared_ptr<const WallClock> now)
     : m_clientFactory(std::move(clientFactory))
     , m_diagnosticLog(std::move(diagnosticLog))
     , m_now(std::move(now))
 {
 }
 
-OpenAPIAuthenticationService::OpenAPIAuthenticationService(QUrl serverURL, std::shared_ptr<APITransport> session,
-    AuthenticationDiagnosticLogger diagnosticLog, std::shared_ptr<const WallClock> now)
+OpenAPIAuthenticationService::OpenAPIAuthenticationService(QUrl serverURL,
+    std::shared_ptr<APITransport> session, AuthenticationDiagnosticLogger diagnosticLog,
+    std::shared_ptr<const WallClock> now)
     : OpenAPIAuthenticationService(
-        [serverURL = std::move(serverURL), session = std::move(session)](std::optional<SecretString> accessToken) {
+        [serverURL = std::move(serverURL), session = std::move(session)](
+            std::optional<SecretString> accessToken) {
             std::vector<std::shared_ptr<APIMiddleware>> middlewares;
             if (accessToken)
                 middlewares.push_back(std::make_shared<BearerTokenMiddleware>(std::move(*accessToken)));
-            return std::static_pointer_cast<APIProtocol>(
-                std::make_shared<Client>(serverURL, APIClientConfiguration {}, session, std::move(middlewares)));
+            return std::static_pointer_cast<APIProtocol>(std::make_shared<Client>(
+                serverURL, APIClientConfiguration {}, session, std::move(middlewares)));
         },
         std::move(diagnosticLog), std::move(now))
 {
 }
 
-void OpenAPIAuthenticationService::failFromThrown(const std::exception_ptr& error, const std::stop_token& token,
-    std::optional<Operation> operation) const
+void OpenAPIAuthenticationService::failFromThrown(
+    const std::exception_ptr& error, const std::stop_token& token, std::optional<Operation> operation) const
 {
     bool cancelled = token.stop_requested();
     try {
@@ -78,7 +80,8 @@ void OpenAPIAuthenticationService::failFromThrown(const std::exception_ptr& erro
     throw AuthenticationServiceError::serviceUnavailable();
 }
 
-QCoro::Task<SMSChallenge> OpenAPIAuthenticationService::requestSMSChallenge(MainlandPhone phone, std::stop_token token)
+QCoro::Task<SMSChallenge> OpenAPIAuthenticationService::requestSMSChallenge(
+    MainlandPhone phone, std::stop_token token)
 {
     namespace Operation_ = Operations::RequestSmsVerificationChallenge;
     const auto client = m_clientFactory(std::nullopt);
@@ -117,7 +120,8 @@ QCoro::Task<SMSChallenge> OpenAPIAuthenticationService::requestSMSChallenge(Main
     }
     case Operation_::Output::Case::serviceUnavailable: {
         const auto& response = *output->serviceUnavailable();
-        m_diagnosticLog.recordValue()(Operation::smsChallengeRequest, QStringLiteral("response"), QStringLiteral("http_503"));
+        m_diagnosticLog.recordValue()(
+            Operation::smsChallengeRequest, QStringLiteral("response"), QStringLiteral("http_503"));
         // Kept as the server sent it; whoever turns it into a deadline saturates it.
         std::optional<qint64> wait = response.body.json.retryAfterSeconds;
         if (!wait)
@@ -125,7 +129,8 @@ QCoro::Task<SMSChallenge> OpenAPIAuthenticationService::requestSMSChallenge(Main
         throw AuthenticationServiceError::serviceUnavailable(wait);
     }
     case Operation_::Output::Case::undocumented:
-        m_diagnosticLog.recordUndocumentedResponse(Operation::smsChallengeRequest, output->undocumented()->statusCode);
+        m_diagnosticLog.recordUndocumentedResponse(
+            Operation::smsChallengeRequest, output->undocumented()->statusCode);
         fail(Code::protocolViolation);
     }
     fail(Code::protocolViolation);
@@ -153,7 +158,8 @@ QCoro::Task<AuthenticatedSession> OpenAPIAuthenticationService::verifySMSChallen
     case Operation_::Output::Case::ok: {
         const auto& success = output->ok()->body.json;
         AuthenticatedSession session;
-        session.account = AccountSummary { success.account.maskedPhone, success.account.loggedIn, std::nullopt };
+        session.account
+            = AccountSummary { success.account.maskedPhone, success.account.loggedIn, std::nullopt };
         session.accessToken = issuedToken(success.session.access.accessToken);
         session.accessExpiresInSeconds = 900;
         session.refreshToken = issuedToken(success.session.refresh.refreshToken);
@@ -245,7 +251,8 @@ QCoro::Task<RefreshedSession> OpenAPIAuthenticationService::refresh(
         fail(Code::sessionReplayed);
     case Operation_::Output::Case::tooManyRequests:
         // No bound here: the session manager decides what to do with the wait.
-        throw AuthenticationServiceError::tooManyRequests(output->tooManyRequests()->body.json.retryAfterSeconds);
+        throw AuthenticationServiceError::tooManyRequests(
+            output->tooManyRequests()->body.json.retryAfterSeconds);
     case Operation_::Output::Case::serviceUnavailable:
         throw AuthenticationServiceError::serviceUnavailable();
     case Operation_::Output::Case::undocumented:
@@ -254,7 +261,8 @@ QCoro::Task<RefreshedSession> OpenAPIAuthenticationService::refresh(
     fail(Code::protocolViolation);
 }
 
-QCoro::Task<AccountSummary> OpenAPIAuthenticationService::currentAccount(SecretString accessToken, std::stop_token token)
+QCoro::Task<AccountSummary> OpenAPIAuthenticationService::currentAccount(
+    SecretString accessToken, std::stop_token token)
 {
     namespace Operation_ = Operations::GetCurrentAccount;
     const auto client = m_clientFactory(std::move(accessToken));
@@ -287,7 +295,8 @@ QCoro::Task<AccountSummary> OpenAPIAuthenticationService::currentAccount(SecretS
     fail(Code::protocolViolation);
 }
 
-QCoro::Task<QString> OpenAPIAuthenticationService::accountContext(SecretString accessToken, std::stop_token token)
+QCoro::Task<QString> OpenAPIAuthenticationService::accountContext(
+    SecretString accessToken, std::stop_token token)
 {
     namespace Operation_ = Operations::GetCurrentAccountContext;
     const auto client = m_clientFactory(std::move(accessToken));

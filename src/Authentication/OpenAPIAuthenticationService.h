@@ -24,10 +24,11 @@ namespace vantro {
 // in RFC 6750 token form.
 class OpenAPIAuthenticationService final : public AuthenticationServing {
 public:
-    using ClientFactory = std::function<std::shared_ptr<APIProtocol>(std::optional<SecretString> accessToken)>;
+    using ClientFactory
+        = std::function<std::shared_ptr<APIProtocol>(std::optional<SecretString> accessToken)>;
 
-    OpenAPIAuthenticationService(
-        ClientFactory clientFactory, AuthenticationDiagnosticLogger diagnosticLog, std::shared_ptr<const WallClock> now);
+    OpenAPIAuthenticationService(ClientFactory clientFactory, AuthenticationDiagnosticLogger diagnosticLog,
+        std::shared_ptr<const WallClock> now);
 
     // The production form: clients for `serverURL` over the shared transport `session`.
     OpenAPIAuthenticationService(QUrl serverURL, std::shared_ptr<APITransport> session,
@@ -36,7 +37,8 @@ public:
     QCoro::Task<SMSChallenge> requestSMSChallenge(MainlandPhone phone, std::stop_token token) override;
     QCoro::Task<AuthenticatedSession> verifySMSChallenge(
         SMSChallenge challenge, SMSVerificationCode code, std::stop_token token) override;
-    QCoro::Task<RefreshedSession> refresh(SecretString refreshToken, QString requestID, std::stop_token token) override;
+    QCoro::Task<RefreshedSession> refresh(
+        SecretString refreshToken, QString requestID, std::stop_token token) override;
     QCoro::Task<AccountSummary> currentAccount(SecretString accessToken, std::stop_token token) override;
     QCoro::Task<QString> accountContext(SecretString accessToken, std::stop_token token) override;
     QCoro::Task<> logout(SecretString accessToken, std::stop_token token) override;

@@ -22,7 +22,8 @@ template <typename T> QCoro::Task<T> failing(AuthenticationServiceError error)
 
 } // namespace
 
-QCoro::Task<SMSChallenge> ProductUnavailableAuthentication::requestSMSChallenge(MainlandPhone, std::stop_token)
+QCoro::Task<SMSChallenge> ProductUnavailableAuthentication::requestSMSChallenge(
+    MainlandPhone, std::stop_token)
 {
     return failing<SMSChallenge>(AuthenticationServiceError(Code::protocolViolation));
 }
@@ -33,7 +34,8 @@ QCoro::Task<AuthenticatedSession> ProductUnavailableAuthentication::verifySMSCha
     return failing<AuthenticatedSession>(AuthenticationServiceError(Code::protocolViolation));
 }
 
-QCoro::Task<RefreshedSession> ProductUnavailableAuthentication::refresh(SecretString, QString, std::stop_token)
+QCoro::Task<RefreshedSession> ProductUnavailableAuthentication::refresh(
+    SecretString, QString, std::stop_token)
 {
     return failing<RefreshedSession>(AuthenticationServiceError::serviceUnavailable());
 }

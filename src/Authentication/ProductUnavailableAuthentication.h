@@ -12,7 +12,8 @@ public:
     QCoro::Task<SMSChallenge> requestSMSChallenge(MainlandPhone phone, std::stop_token token) override;
     QCoro::Task<AuthenticatedSession> verifySMSChallenge(
         SMSChallenge challenge, SMSVerificationCode code, std::stop_token token) override;
-    QCoro::Task<RefreshedSession> refresh(SecretString refreshToken, QString requestID, std::stop_token token) override;
+    QCoro::Task<RefreshedSession> refresh(
+        SecretString refreshToken, QString requestID, std::stop_token token) override;
     QCoro::Task<AccountSummary> currentAccount(SecretString accessToken, std::stop_token token) override;
     QCoro::Task<QString> accountContext(SecretString accessToken, std::stop_token token) override;
     QCoro::Task<> logout(SecretString accessToken, std::stop_token token) override;

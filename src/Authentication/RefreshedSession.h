@@ -19,7 +19,10 @@ struct RefreshedSession {
     QString sessionID;
 
     // "RefreshedSession(deviceID: (redacted), sessionID: (redacted))".
-    QString toString() const { return QStringLiteral("RefreshedSession(deviceID: (redacted), sessionID: (redacted))"); }
+    QString toString() const
+    {
+        return QStringLiteral("RefreshedSession(deviceID: (redacted), sessionID: (redacted))");
+    }
 
     friend bool operator==(const RefreshedSession&, const RefreshedSession&) = default;
     friend std::ostream& operator<<(std::ostream& stream, const RefreshedSession& session)

@@ -4,7 +4,6 @@
 #include "Support/Redacted.h"
 #include "Support/Unicode.h"
 
-
 namespace vantro {
 
 SMSVerificationCode::SMSVerificationCode(QStringView typed)

@@ -27,8 +27,9 @@ const AuthenticationServiceError* authenticationError(const std::exception_ptr& 
 
 } // namespace
 
-SessionManager::SessionManager(std::shared_ptr<AuthenticationServing> service, std::shared_ptr<CredentialStoring> store,
-    std::optional<QUrl> backendURL, std::shared_ptr<const WallClock> now, std::function<QString()> requestID,
+SessionManager::SessionManager(std::shared_ptr<AuthenticationServing> service,
+    std::shared_ptr<CredentialStoring> store, std::optional<QUrl> backendURL,
+    std::shared_ptr<const WallClock> now, std::function<QString()> requestID,
     std::chrono::duration<double> refreshLeeway, InvalidationHandler invalidationHandler)
     : m_service(std::move(service))
     , m_store(std::move(store))
@@ -148,8 +149,9 @@ QCoro::Task<QString> SessionManager::refreshAccessToken(QString rejectedToken)
     co_return co_await refreshedAccessToken(*credential);
 }
 
-QCoro::Task<RefreshedSession> SessionManager::refreshWithOneRetry(std::shared_ptr<AuthenticationServing> service,
-    StoredRefreshCredential credential, QString requestID, std::stop_token token)
+QCoro::Task<RefreshedSession> SessionManager::refreshWithOneRetry(
+    std::shared_ptr<AuthenticationServing> service, StoredRefreshCredential credential, QString requestID,
+    std::stop_token token)
 {
     try {
         co_return co_await service->refresh(credential.refreshToken, requestID, token);
@@ -267,7 +269,8 @@ QCoro::Task<> SessionManager::install(AuthenticatedSession session)
     advanceGeneration();
     m_isEndingSession = false;
     const quint64 generation = m_sessionGeneration;
-    const StoredRefreshCredential credential { session.refreshToken, session.sessionID, session.account.maskedPhone };
+    const StoredRefreshCredential credential { session.refreshToken, session.sessionID,
+        session.account.maskedPhone };
     co_await m_store->replace(credential);
     if (generation != m_sessionGeneration) {
         // A logout or another install came after this one; it decides what the session is.

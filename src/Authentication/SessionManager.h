@@ -48,8 +48,9 @@ public:
     using InvalidationHandler = std::function<QCoro::Task<>(AuthenticationServiceError)>;
 
     SessionManager(std::shared_ptr<AuthenticationServing> service, std::shared_ptr<CredentialStoring> store,
-        std::optional<QUrl> backendURL, std::shared_ptr<const WallClock> now, std::function<QString()> requestID,
-        std::chrono::duration<double> refreshLeeway, InvalidationHandler invalidationHandler);
+        std::optional<QUrl> backendURL, std::shared_ptr<const WallClock> now,
+        std::function<QString()> requestID, std::chrono::duration<double> refreshLeeway,
+        InvalidationHandler invalidationHandler);
     ~SessionManager() override;
 
     SessionManager(const SessionManager&) = delete;

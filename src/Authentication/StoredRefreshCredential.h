@@ -26,7 +26,10 @@ struct StoredRefreshCredential {
     {
         return stream << credential.toString().toStdString();
     }
-    friend void PrintTo(const StoredRefreshCredential& credential, std::ostream* stream) { *stream << credential; }
+    friend void PrintTo(const StoredRefreshCredential& credential, std::ostream* stream)
+    {
+        *stream << credential;
+    }
 };
 
 } // namespace vantro

@@ -23,7 +23,10 @@ public:
         {
         }
         Code code() const { return m_code; }
-        const char* what() const noexcept override { return "UserDefaultsInstallationIdentityStore.Error.writeFailed"; }
+        const char* what() const noexcept override
+        {
+            return "UserDefaultsInstallationIdentityStore.Error.writeFailed";
+        }
         friend bool operator==(const Error& a, const Error& b) { return a.m_code == b.m_code; }
 
     private:

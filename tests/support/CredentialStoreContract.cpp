@@ -8,14 +8,14 @@ namespace vantro::test {
 
 StoredRefreshCredential CredentialStoreContract::first()
 {
-    return StoredRefreshCredential { SecretString(QStringLiteral("refresh-one")), QStringLiteral("session-one"),
-        QStringLiteral("138****0000") };
+    return StoredRefreshCredential { SecretString(QStringLiteral("refresh-one")),
+        QStringLiteral("session-one"), QStringLiteral("138****0000") };
 }
 
 StoredRefreshCredential CredentialStoreContract::second()
 {
-    return StoredRefreshCredential { SecretString(QStringLiteral("refresh-two/\u00E9\"")), QStringLiteral("session-two"),
-        std::nullopt };
+    return StoredRefreshCredential { SecretString(QStringLiteral("refresh-two/\u00E9\"")),
+        QStringLiteral("session-two"), std::nullopt };
 }
 
 void CredentialStoreContract::emptyStoreLoadsNothingAndDeletesQuietly(CredentialStoring& store)

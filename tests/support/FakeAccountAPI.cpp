@@ -33,7 +33,8 @@ template <typename Output> QCoro::Task<Output> unexpected()
 
 } // namespace
 
-QCoro::Task<Operations::RequestSmsVerificationChallenge::Output> FakeAccountAPI::requestSmsVerificationChallenge(
+QCoro::Task<Operations::RequestSmsVerificationChallenge::Output>
+FakeAccountAPI::requestSmsVerificationChallenge(
     Operations::RequestSmsVerificationChallenge::Input input, std::stop_token token)
 {
     return answer(smsSend, std::move(input), std::move(token));
@@ -51,7 +52,8 @@ QCoro::Task<Operations::RefreshSession::Output> FakeAccountAPI::refreshSession(
     return answer(refresh, std::move(input), std::move(token));
 }
 
-QCoro::Task<Operations::Logout::Output> FakeAccountAPI::logout(Operations::Logout::Input input, std::stop_token token)
+QCoro::Task<Operations::Logout::Output> FakeAccountAPI::logout(
+    Operations::Logout::Input input, std::stop_token token)
 {
     return answer(logoutAnswer, std::move(input), std::move(token));
 }

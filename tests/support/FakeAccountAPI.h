@@ -22,12 +22,15 @@ public:
         std::function<QCoro::Task<>(std::stop_token)> before;
     };
 
-    Answer<Operations::RequestSmsVerificationChallenge::Input, Operations::RequestSmsVerificationChallenge::Output> smsSend;
+    Answer<Operations::RequestSmsVerificationChallenge::Input,
+        Operations::RequestSmsVerificationChallenge::Output>
+        smsSend;
     Answer<Operations::VerifySmsChallenge::Input, Operations::VerifySmsChallenge::Output> smsVerify;
     Answer<Operations::RefreshSession::Input, Operations::RefreshSession::Output> refresh;
     Answer<Operations::Logout::Input, Operations::Logout::Output> logoutAnswer;
     Answer<Operations::GetCurrentAccount::Input, Operations::GetCurrentAccount::Output> currentAccount;
-    Answer<Operations::GetCurrentAccountContext::Input, Operations::GetCurrentAccountContext::Output> accountContext;
+    Answer<Operations::GetCurrentAccountContext::Input, Operations::GetCurrentAccountContext::Output>
+        accountContext;
 
     QCoro::Task<Operations::RequestSmsVerificationChallenge::Output> requestSmsVerificationChallenge(
         Operations::RequestSmsVerificationChallenge::Input input, std::stop_token token = {}) override;
@@ -35,7 +38,8 @@ public:
         Operations::VerifySmsChallenge::Input input, std::stop_token token = {}) override;
     QCoro::Task<Operations::RefreshSession::Output> refreshSession(
         Operations::RefreshSession::Input input, std::stop_token token = {}) override;
-    QCoro::Task<Operations::Logout::Output> logout(Operations::Logout::Input input, std::stop_token token = {}) override;
+    QCoro::Task<Operations::Logout::Output> logout(
+        Operations::Logout::Input input, std::stop_token token = {}) override;
     QCoro::Task<Operations::GetCurrentAccount::Output> getCurrentAccount(
         Operations::GetCurrentAccount::Input input, std::stop_token token = {}) override;
     QCoro::Task<Operations::GetCurrentAccountContext::Output> getCurrentAccountContext(

@@ -13,7 +13,8 @@ namespace {
 
 } // namespace
 
-QCoro::Task<SMSChallenge> FakeAuthenticationService::requestSMSChallenge(MainlandPhone phone, std::stop_token token)
+QCoro::Task<SMSChallenge> FakeAuthenticationService::requestSMSChallenge(
+    MainlandPhone phone, std::stop_token token)
 {
     if (!onRequestSMSChallenge)
         unexpectedCall();
@@ -38,7 +39,8 @@ QCoro::Task<RefreshedSession> FakeAuthenticationService::refresh(
     co_return co_await onRefresh(call, std::move(token));
 }
 
-QCoro::Task<AccountSummary> FakeAuthenticationService::currentAccount(SecretString accessToken, std::stop_token)
+QCoro::Task<AccountSummary> FakeAuthenticationService::currentAccount(
+    SecretString accessToken, std::stop_token)
 {
     currentAccountTokens.push_back(accessToken.reveal());
     if (!onCurrentAccount)

@@ -21,13 +21,15 @@ public:
     QCoro::Task<SMSChallenge> requestSMSChallenge(MainlandPhone phone, std::stop_token token) override;
     QCoro::Task<AuthenticatedSession> verifySMSChallenge(
         SMSChallenge challenge, SMSVerificationCode code, std::stop_token token) override;
-    QCoro::Task<RefreshedSession> refresh(SecretString refreshToken, QString requestID, std::stop_token token) override;
+    QCoro::Task<RefreshedSession> refresh(
+        SecretString refreshToken, QString requestID, std::stop_token token) override;
     QCoro::Task<AccountSummary> currentAccount(SecretString accessToken, std::stop_token token) override;
     QCoro::Task<QString> accountContext(SecretString accessToken, std::stop_token token) override;
     QCoro::Task<> logout(SecretString accessToken, std::stop_token token) override;
 
     std::function<QCoro::Task<SMSChallenge>(MainlandPhone, std::stop_token)> onRequestSMSChallenge;
-    std::function<QCoro::Task<AuthenticatedSession>(SMSChallenge, SMSVerificationCode, std::stop_token)> onVerify;
+    std::function<QCoro::Task<AuthenticatedSession>(SMSChallenge, SMSVerificationCode, std::stop_token)>
+        onVerify;
     std::function<QCoro::Task<RefreshedSession>(const RefreshCall&, std::stop_token)> onRefresh;
     std::function<QCoro::Task<AccountSummary>(QString accessToken)> onCurrentAccount;
     std::function<QCoro::Task<QString>(QString accessToken)> onAccountContext;

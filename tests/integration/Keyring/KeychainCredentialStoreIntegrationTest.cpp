@@ -33,8 +33,8 @@ const SecretSchema& anySchema()
 int itemCount(const char* service, const char* account)
 {
     GError* error = nullptr;
-    GList* items = secret_password_search_sync(&anySchema(), SECRET_SEARCH_ALL, nullptr, &error, "service", service,
-        "account", account, nullptr);
+    GList* items = secret_password_search_sync(
+        &anySchema(), SECRET_SEARCH_ALL, nullptr, &error, "service", service, "account", account, nullptr);
     if (error) {
         ADD_FAILURE() << "search failed: " << error->message;
         g_error_free(error);
@@ -61,8 +61,8 @@ void storeRaw(const SecretSchema& schema, const char* service, const char* accou
 {
     GError* error = nullptr;
     SecretValue* value = secret_value_new(data.constData(), data.size(), "application/json");
-    secret_password_store_binary_sync(&schema, SECRET_COLLECTION_DEFAULT, "raw", value, nullptr, &error, "service",
-        service, "account", account, nullptr);
+    secret_password_store_binary_sync(&schema, SECRET_COLLECTION_DEFAULT, "raw", value, nullptr, &error,
+        "service", service, "account", account, nullptr);
     secret_value_unref(value);
     if (error) {
         ADD_FAILURE() << "store failed: " << error->message;
@@ -143,7 +143,8 @@ TEST(KeychainCredentialStoreIntegrationTest, DamagedItemFailsToLoadAndStaysUntil
 TEST(KeychainCredentialStoreIntegrationTest, ReplaceRemovesAnItemWrittenUnderAnotherSchema)
 {
     KeychainCredentialStore store(QStringLiteral("com.halvorane.macos"), QStringLiteral("current-session"));
-    storeRaw(anySchema(), "com.halvorane.macos", "current-session", R"({"refreshToken":"old","sessionID":"old"})");
+    storeRaw(
+        anySchema(), "com.halvorane.macos", "current-session", R"({"refreshToken":"old","sessionID":"old"})");
     runUntilFinished(store.replace(test::CredentialStoreContract::second()));
     EXPECT_EQ(itemCount("com.halvorane.macos", "current-session"), 1);
     EXPECT_EQ(runUntilFinished(store.load()), test::CredentialStoreContract::second());

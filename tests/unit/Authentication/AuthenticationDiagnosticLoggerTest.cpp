@@ -39,7 +39,7 @@ QJsonObject versionedInfo()
 
 mode_t modeOf(const QString& path)
 {
-    struct stat status {};
+    struct stat status { };
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
         return 0;
     return status.st_mode & 07777;
@@ -73,7 +73,8 @@ TEST_F(LogFileTest, FirstWriteCreatesPrivateFolderAndFileWithOneExactLine)
     logger().recordUndocumentedResponse(Operation::smsChallengeRequest, 418);
 
     EXPECT_EQ(contents(logPath()),
-        "2025-03-04T05:06:07Z app=1.2.3 build=45 operation=sms_challenge_request stage=response failure=http_418\n");
+        "2025-03-04T05:06:07Z app=1.2.3 build=45 operation=sms_challenge_request stage=response "
+        "failure=http_418\n");
     EXPECT_EQ(modeOf(directory()), 0700u);
     EXPECT_EQ(modeOf(root.path() + QStringLiteral("/state")), 0700u);
     EXPECT_EQ(modeOf(logPath()), 0600u);
@@ -84,10 +85,12 @@ TEST_F(LogFileTest, LinesAreAppendedInOrder)
     const auto log = logger();
     log.recordUndocumentedResponse(Operation::smsChallengeRequest, 503);
     clock->advance(std::chrono::seconds(61));
-    log.recordValue()(Operation::smsChallengeVerification, QStringLiteral("transport"), QStringLiteral("url_error_-1001"));
+    log.recordValue()(
+        Operation::smsChallengeVerification, QStringLiteral("transport"), QStringLiteral("url_error_-1001"));
 
     EXPECT_EQ(contents(logPath()),
-        "2025-03-04T05:06:07Z app=1.2.3 build=45 operation=sms_challenge_request stage=response failure=http_503\n"
+        "2025-03-04T05:06:07Z app=1.2.3 build=45 operation=sms_challenge_request stage=response "
+        "failure=http_503\n"
         "2025-03-04T05:07:08Z app=1.2.3 build=45 operation=sms_challenge_verification stage=transport "
         "failure=url_error_-1001\n");
 }
@@ -98,7 +101,8 @@ TEST_F(LogFileTest, MissingOrNonTextVersionAndBuildAreWrittenAsUnknown)
         QJsonObject { { "CFBundleShortVersionString", 3 } })
         .recordValue()(Operation::application, QStringLiteral("presentation"), QStringLiteral("x"));
     EXPECT_EQ(contents(logPath()),
-        "2025-03-04T05:06:07Z app=unknown build=unknown operation=application stage=presentation failure=x\n");
+        "2025-03-04T05:06:07Z app=unknown build=unknown operation=application stage=presentation "
+        "failure=x\n");
 }
 
 // A line that brings the file exactly to the cap is appended; one byte more and the file
@@ -129,7 +133,8 @@ TEST_F(LogFileTest, CapBoundaryAppendsOrReplacesTheWholeFile)
         file.write(existing);
         file.close();
 
-        logger(cap).recordValue()(Operation::application, QStringLiteral("response"), QString::fromLatin1(c.failure));
+        logger(cap).recordValue()(
+            Operation::application, QStringLiteral("response"), QString::fromLatin1(c.failure));
         EXPECT_EQ(contents(logPath()), c.expected);
         EXPECT_EQ(modeOf(logPath()), 0600u);
     }
@@ -140,7 +145,8 @@ TEST_F(LogFileTest, LineLongerThanTheCapStillReplacesTheFile)
     logger().recordUndocumentedResponse(Operation::smsChallengeRequest, 500);
     logger(10).recordUndocumentedResponse(Operation::smsChallengeRequest, 501);
     EXPECT_EQ(contents(logPath()),
-        "2025-03-04T05:06:07Z app=1.2.3 build=45 operation=sms_challenge_request stage=response failure=http_501\n");
+        "2025-03-04T05:06:07Z app=1.2.3 build=45 operation=sms_challenge_request stage=response "
+        "failure=http_501\n");
 }
 
 TEST_F(LogFileTest, WideModeIsRepairedOnTheNextWrite)
@@ -209,9 +215,10 @@ struct Recorded {
     std::vector<std::tuple<Operation, QString, QString>> entries;
     AuthenticationDiagnosticLogger logger()
     {
-        return AuthenticationDiagnosticLogger([this](Operation operation, const QString& stage, const QString& failure) {
-            entries.emplace_back(operation, stage, failure);
-        });
+        return AuthenticationDiagnosticLogger(
+            [this](Operation operation, const QString& stage, const QString& failure) {
+                entries.emplace_back(operation, stage, failure);
+            });
     }
 };
 
@@ -229,7 +236,8 @@ TEST(AuthenticationDiagnosticLoggerTest, UndocumentedStatusWords)
         Recorded recorded;
         recorded.logger().recordUndocumentedResponse(Operation::smsChallengeRequest, status);
         ASSERT_EQ(recorded.entries.size(), 1u);
-        EXPECT_EQ(recorded.entries[0], std::make_tuple(Operation::smsChallengeRequest, QString("response"), word))
+        EXPECT_EQ(
+            recorded.entries[0], std::make_tuple(Operation::smsChallengeRequest, QString("response"), word))
             << status;
     }
 }
@@ -248,7 +256,8 @@ TEST(AuthenticationDiagnosticLoggerTest, PresentedFailureWordForEveryCase)
         { AuthenticationServiceError(Code::invalidPhone), "invalid_phone" },
         { AuthenticationServiceError(Code::invalidEnrollmentCredential), "invalid_enrollment_credential" },
         { AuthenticationServiceError(Code::invalidVerificationCode), "invalid_verification_code" },
-        { AuthenticationServiceError(Code::verificationCodeInvalidOrExpired), "verification_code_invalid_or_expired" },
+        { AuthenticationServiceError(Code::verificationCodeInvalidOrExpired),
+            "verification_code_invalid_or_expired" },
         { AuthenticationServiceError(Code::smsChallengeExpired), "sms_challenge_expired" },
         { AuthenticationServiceError(Code::smsChallengeExhausted), "sms_challenge_exhausted" },
         { AuthenticationServiceError(Code::phoneNotAllowed), "phone_not_allowed" },
@@ -261,7 +270,8 @@ TEST(AuthenticationDiagnosticLoggerTest, PresentedFailureWordForEveryCase)
     ASSERT_EQ(cases.size(), 20u); // 19 cases, serviceUnavailable twice
     for (const auto& [error, word] : cases) {
         Recorded recorded;
-        recorded.logger().recordPresentedFailure(Operation::smsChallengeRequest, std::make_exception_ptr(error));
+        recorded.logger().recordPresentedFailure(
+            Operation::smsChallengeRequest, std::make_exception_ptr(error));
         ASSERT_EQ(recorded.entries.size(), 1u);
         EXPECT_EQ(recorded.entries[0],
             std::make_tuple(Operation::smsChallengeRequest, QString("presentation"), word))
@@ -278,7 +288,8 @@ TEST(AuthenticationDiagnosticLoggerTest, PresentedFailureWordForEveryCase)
 TEST(AuthenticationDiagnosticLoggerTest, CancellationIsNotAPresentedFailure)
 {
     Recorded recorded;
-    recorded.logger().recordPresentedFailure(Operation::smsChallengeRequest, std::make_exception_ptr(CancellationError()));
+    recorded.logger().recordPresentedFailure(
+        Operation::smsChallengeRequest, std::make_exception_ptr(CancellationError()));
     EXPECT_TRUE(recorded.entries.empty());
 }
 
@@ -302,11 +313,14 @@ TEST(AuthenticationDiagnosticLoggerTest, DefaultFileLivesUnderTheStateFolder)
 {
     const QByteArray saved = qgetenv("XDG_STATE_HOME");
     qputenv("XDG_STATE_HOME", "/tmp/state-home");
-    EXPECT_EQ(AuthenticationDiagnosticLogger::defaultFileURL(), QStringLiteral("/tmp/state-home/Vantro/Vantro.log"));
+    EXPECT_EQ(AuthenticationDiagnosticLogger::defaultFileURL(),
+        QStringLiteral("/tmp/state-home/Vantro/Vantro.log"));
     qputenv("XDG_STATE_HOME", "relative/path");
-    EXPECT_EQ(AuthenticationDiagnosticLogger::defaultFileURL(), QDir::homePath() + "/.local/state/Vantro/Vantro.log");
+    EXPECT_EQ(AuthenticationDiagnosticLogger::defaultFileURL(),
+        QDir::homePath() + "/.local/state/Vantro/Vantro.log");
     qunsetenv("XDG_STATE_HOME");
-    EXPECT_EQ(AuthenticationDiagnosticLogger::defaultFileURL(), QDir::homePath() + "/.local/state/Vantro/Vantro.log");
+    EXPECT_EQ(AuthenticationDiagnosticLogger::defaultFileURL(),
+        QDir::homePath() + "/.local/state/Vantro/Vantro.log");
     if (!saved.isNull())
         qputenv("XDG_STATE_HOME", saved);
 }

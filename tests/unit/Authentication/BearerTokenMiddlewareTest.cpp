@@ -20,7 +20,8 @@ struct Passed {
 
 APIMiddleware::Next recordingNext(Passed& passed, HttpResponse response)
 {
-    return [&passed, response](HttpRequest request, std::optional<QByteArray> body, QUrl baseURL) -> QCoro::Task<HttpResponse> {
+    return [&passed, response](HttpRequest request, std::optional<QByteArray> body,
+               QUrl baseURL) -> QCoro::Task<HttpResponse> {
         ++passed.calls;
         passed.request = std::move(request);
         passed.body = std::move(body);
@@ -41,14 +42,17 @@ TEST(BearerTokenMiddlewareTest, SetsTheHeaderReplacingAnyOtherAndPassesTheRestUn
     HttpResponse answer;
     answer.statusCode = 204;
     answer.headerFields = HttpFields { { "X-Answer", "1" } };
-    const auto response = runUntilFinished(middleware.intercept(
-        request(HttpFields { { "Accept", "application/json" }, { "authorization", "Bearer old" }, { "Authorization", "Basic x" } }),
-        QByteArray("{}"), QUrl("https://api.example.com"), "getCurrentAccount", {}, recordingNext(passed, answer)));
+    const auto response = runUntilFinished(
+        middleware.intercept(request(HttpFields { { "Accept", "application/json" },
+                                 { "authorization", "Bearer old" }, { "Authorization", "Basic x" } }),
+            QByteArray("{}"), QUrl("https://api.example.com"), "getCurrentAccount", {},
+            recordingNext(passed, answer)));
 
     EXPECT_EQ(response.statusCode, 204);
     EXPECT_EQ(response.headerFields, answer.headerFields);
     ASSERT_EQ(passed.calls, 1);
-    EXPECT_EQ(passed.request->headerFields.values("Authorization"), QList<QByteArray> { "Bearer abc.DEF-123_~+/==" });
+    EXPECT_EQ(passed.request->headerFields.values("Authorization"),
+        QList<QByteArray> { "Bearer abc.DEF-123_~+/==" });
     EXPECT_EQ(passed.request->headerFields.values("Accept"), QList<QByteArray> { "application/json" });
     EXPECT_EQ(passed.request->method, "GET");
     EXPECT_EQ(passed.request->path, "/v1/auth/me");
@@ -59,23 +63,26 @@ TEST(BearerTokenMiddlewareTest, SetsTheHeaderReplacingAnyOtherAndPassesTheRestUn
 TEST(BearerTokenMiddlewareTest, ErrorsOfTheChainPassThrough)
 {
     BearerTokenMiddleware middleware(SecretString("token"));
-    APIMiddleware::Next failing = [](HttpRequest, std::optional<QByteArray>, QUrl) -> QCoro::Task<HttpResponse> {
+    APIMiddleware::Next failing
+        = [](HttpRequest, std::optional<QByteArray>, QUrl) -> QCoro::Task<HttpResponse> {
         throw std::runtime_error("transport");
         co_return HttpResponse {};
     };
-    EXPECT_THROW(runUntilFinished(middleware.intercept(request({}), std::nullopt, QUrl("https://api.example.com"),
-                     "logout", {}, failing)),
+    EXPECT_THROW(runUntilFinished(middleware.intercept(
+                     request({}), std::nullopt, QUrl("https://api.example.com"), "logout", {}, failing)),
         std::runtime_error);
 }
 
 TEST(BearerTokenMiddlewareTest, EmptyOrMalformedTokenIsNeverSent)
 {
-    for (const char* token : { "", " ", "a b", "tok\r\nX-Injected: 1", "=abc", "abc=def", "t\u00F6ken", "a,b" }) {
+    for (const char* token :
+        { "", " ", "a b", "tok\r\nX-Injected: 1", "=abc", "abc=def", "t\u00F6ken", "a,b" }) {
         SCOPED_TRACE(token);
         BearerTokenMiddleware middleware(SecretString(QString::fromUtf8(token)));
         Passed passed;
-        EXPECT_THROW(runUntilFinished(middleware.intercept(request({}), std::nullopt, QUrl("https://api.example.com"),
-                         "logout", {}, recordingNext(passed, HttpResponse {}))),
+        EXPECT_THROW(
+            runUntilFinished(middleware.intercept(request({}), std::nullopt, QUrl("https://api.example.com"),
+                "logout", {}, recordingNext(passed, HttpResponse {}))),
             BearerTokenMiddleware::MalformedToken);
         EXPECT_EQ(passed.calls, 0);
     }

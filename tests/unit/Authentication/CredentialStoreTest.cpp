@@ -35,7 +35,8 @@ Outcome decodeOutcome(const QByteArray& data)
 
 StoredRefreshCredential credential(const char* token, const char* session, std::optional<QString> phone)
 {
-    return StoredRefreshCredential { SecretString(QString::fromUtf8(token)), QString::fromUtf8(session), phone };
+    return StoredRefreshCredential { SecretString(QString::fromUtf8(token)), QString::fromUtf8(session),
+        phone };
 }
 
 TEST(CredentialCodecTest, ReadsOnlyTheExactShape)
@@ -47,7 +48,8 @@ TEST(CredentialCodecTest, ReadsOnlyTheExactShape)
         Outcome expected;
     };
     const std::vector<Case> cases {
-        { R"({"refreshToken":"r","sessionID":"s","maskedPhone":"138****0000"})", credential("r", "s", "138****0000") },
+        { R"({"refreshToken":"r","sessionID":"s","maskedPhone":"138****0000"})",
+            credential("r", "s", "138****0000") },
         { R"({"sessionID":"s","refreshToken":"r"})", credential("r", "s", std::nullopt) },
         { R"({"refreshToken":"r","sessionID":"s","maskedPhone":null})", credential("r", "s", std::nullopt) },
         { R"({"refreshToken":"","sessionID":""})", credential("", "", std::nullopt) },
@@ -74,15 +76,18 @@ TEST(CredentialCodecTest, ReadsOnlyTheExactShape)
 
 TEST(CredentialCodecTest, EncodesCompactlyAndLeavesOutAnAbsentPhone)
 {
-    EXPECT_EQ(CredentialCodec::encode(credential("r/1", "s", std::nullopt)), R"({"refreshToken":"r/1","sessionID":"s"})");
+    EXPECT_EQ(CredentialCodec::encode(credential("r/1", "s", std::nullopt)),
+        R"({"refreshToken":"r/1","sessionID":"s"})");
     const auto full = credential("r\"\u00E9", "s", QStringLiteral("138****0000"));
-    EXPECT_EQ(CredentialCodec::encode(full), "{\"maskedPhone\":\"138****0000\",\"refreshToken\":\"r\\\"\xC3\xA9\",\"sessionID\":\"s\"}");
+    EXPECT_EQ(CredentialCodec::encode(full),
+        "{\"maskedPhone\":\"138****0000\",\"refreshToken\":\"r\\\"\xC3\xA9\",\"sessionID\":\"s\"}");
     EXPECT_EQ(CredentialCodec::decode(CredentialCodec::encode(full)), full);
 }
 
 TEST(CredentialCodecTest, OversizedDataIsRefusedBeforeParsing)
 {
-    const QByteArray huge = R"({"refreshToken":")" + QByteArray(CredentialCodec::maximumBytes, 'a') + R"(","sessionID":"s"})";
+    const QByteArray huge
+        = R"({"refreshToken":")" + QByteArray(CredentialCodec::maximumBytes, 'a') + R"(","sessionID":"s"})";
     EXPECT_EQ(decodeOutcome(huge), Outcome(JsonDecodingError::Kind::dataCorrupted));
 }
 
@@ -128,7 +133,8 @@ TEST(InMemoryCredentialStoreTest, BackendFailureSurfacesAndNothingIsDeleted)
     store.deleteError = std::make_exception_ptr(failure);
     store.loadError = std::make_exception_ptr(failure);
 
-    EXPECT_THROW(runUntilFinished(store.replace(test::CredentialStoreContract::second())), KeychainCredentialStore::Error);
+    EXPECT_THROW(runUntilFinished(store.replace(test::CredentialStoreContract::second())),
+        KeychainCredentialStore::Error);
     EXPECT_THROW(runUntilFinished(store.deleteCredential()), KeychainCredentialStore::Error);
     EXPECT_THROW(runUntilFinished(store.load()), KeychainCredentialStore::Error);
     store.loadError = nullptr;

@@ -1,5 +1,5 @@
-#include "Authentication/BundleInstallationIdentity.h"
 #include "Authentication/InstallationBoundCredentialStore.h"
+#include "Authentication/BundleInstallationIdentity.h"
 #include "Authentication/UserDefaultsInstallationIdentityStore.h"
 #include "Platform/Defaults/InMemoryUserDefaults.h"
 
@@ -34,7 +34,8 @@ struct Fixture {
     }
 
     std::shared_ptr<InMemoryUserDefaults> defaults;
-    std::shared_ptr<test::InMemoryCredentialStore> keychain = std::make_shared<test::InMemoryCredentialStore>();
+    std::shared_ptr<test::InMemoryCredentialStore> keychain
+        = std::make_shared<test::InMemoryCredentialStore>();
     QString running = QStringLiteral("install-B");
     int identityReads = 0;
     InstallationBoundCredentialStore store { keychain,
@@ -136,8 +137,8 @@ TEST(InstallationBoundCredentialStoreTest, UnknownRunningIdentityLeavesTheStoreU
         auto keychain = std::make_shared<test::InMemoryCredentialStore>();
         keychain->stored = leftBehind;
         InMemoryUserDefaults defaults;
-        InstallationBoundCredentialStore store(
-            keychain, std::make_shared<UserDefaultsInstallationIdentityStore>(defaults, identityKey), c.identity);
+        InstallationBoundCredentialStore store(keychain,
+            std::make_shared<UserDefaultsInstallationIdentityStore>(defaults, identityKey), c.identity);
         EXPECT_THROW(runUntilFinished(store.load()), BundleInstallationIdentity::Error);
         EXPECT_THROW(runUntilFinished(store.replace(fresh)), BundleInstallationIdentity::Error);
         EXPECT_TRUE(keychain->calls.empty());

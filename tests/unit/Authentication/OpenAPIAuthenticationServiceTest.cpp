@@ -1,7 +1,7 @@
+#include "Authentication/OpenAPIAuthenticationService.h"
 #include "API/ClientError.h"
 #include "API/NetworkTransportError.h"
 #include "Authentication/AuthenticationServiceError.h"
-#include "Authentication/OpenAPIAuthenticationService.h"
 #include "Support/CancellationError.h"
 #include "Support/FakeWallClock.h"
 
@@ -40,16 +40,16 @@ struct ServiceFixture {
     std::shared_ptr<FakeWallClock> clock = std::make_shared<FakeWallClock>();
     std::vector<std::optional<QString>> factoryTokens;
     std::vector<Entry> logged;
-    OpenAPIAuthenticationService service {
-        [this](std::optional<SecretString> token) {
-            factoryTokens.push_back(token ? std::optional(token->reveal()) : std::nullopt);
-            return std::static_pointer_cast<APIProtocol>(api);
-        },
-        AuthenticationDiagnosticLogger([this](Operation operation, const QString& stage, const QString& failure) {
-            logged.emplace_back(operation, stage, failure);
-        }),
-        clock
-    };
+    OpenAPIAuthenticationService service { [this](std::optional<SecretString> token) {
+                                              factoryTokens.push_back(
+                                                  token ? std::optional(token->reveal()) : std::nullopt);
+                                              return std::static_pointer_cast<APIProtocol>(api);
+                                          },
+        AuthenticationDiagnosticLogger(
+            [this](Operation operation, const QString& stage, const QString& failure) {
+                logged.emplace_back(operation, stage, failure);
+            }),
+        clock };
 };
 
 // How a call ended: nothing (success), an authentication error, or a cancellation.
@@ -155,32 +155,41 @@ TEST(OpenAPIAuthenticationServiceTest, SmsSendAnswersBecomeChallengesOrErrors)
         Ending expected;
         std::vector<Entry> logged;
     };
-    const auto undocumented = [](int status) { return Send::Output::undocumented(status, UndocumentedPayload {}); };
+    const auto undocumented
+        = [](int status) { return Send::Output::undocumented(status, UndocumentedPayload {}); };
     const Entry http503 { Operation::smsChallengeRequest, "response", "http_503" };
     const std::vector<Case> cases {
         { "accepted", sendAccepted(validID), success, {} },
-        { "identifier of 31", sendAccepted(validID.left(31)), failure(AuthenticationServiceError(Code::protocolViolation)), {} },
-        { "identifier of 33", sendAccepted(validID + u'0'), failure(AuthenticationServiceError(Code::protocolViolation)), {} },
-        { "lower case", sendAccepted(validID.toLower()), failure(AuthenticationServiceError(Code::protocolViolation)), {} },
-        { "letter U", sendAccepted(validID.left(31) + u'U'), failure(AuthenticationServiceError(Code::protocolViolation)), {} },
-        { "phone invalid", Send::Output::badRequest(R::PhoneInvalid {}), failure(AuthenticationServiceError(Code::invalidPhone)), {} },
+        { "identifier of 31", sendAccepted(validID.left(31)),
+            failure(AuthenticationServiceError(Code::protocolViolation)), {} },
+        { "identifier of 33", sendAccepted(validID + u'0'),
+            failure(AuthenticationServiceError(Code::protocolViolation)), {} },
+        { "lower case", sendAccepted(validID.toLower()),
+            failure(AuthenticationServiceError(Code::protocolViolation)), {} },
+        { "letter U", sendAccepted(validID.left(31) + u'U'),
+            failure(AuthenticationServiceError(Code::protocolViolation)), {} },
+        { "phone invalid", Send::Output::badRequest(R::PhoneInvalid {}),
+            failure(AuthenticationServiceError(Code::invalidPhone)), {} },
         { "429 wait 0", Send::Output::tooManyRequests(tooManyResponse(0, Reason::sendCooldown)),
             failure(AuthenticationServiceError(Code::protocolViolation)), {} },
         { "429 send quota", Send::Output::tooManyRequests(tooManyResponse(45, Reason::sendQuota)),
             failure(AuthenticationServiceError::sendQuotaLimited(45)), {} },
         { "429 send cooldown", Send::Output::tooManyRequests(tooManyResponse(45, Reason::sendCooldown)),
             failure(AuthenticationServiceError::sendCooldown(45)), {} },
-        { "429 verification locked", Send::Output::tooManyRequests(tooManyResponse(45, Reason::verificationLocked)),
+        { "429 verification locked",
+            Send::Output::tooManyRequests(tooManyResponse(45, Reason::verificationLocked)),
             failure(AuthenticationServiceError(Code::protocolViolation)), {} },
-        { "429 verification retry", Send::Output::tooManyRequests(tooManyResponse(45, Reason::verificationRetry)),
+        { "429 verification retry",
+            Send::Output::tooManyRequests(tooManyResponse(45, Reason::verificationRetry)),
             failure(AuthenticationServiceError(Code::protocolViolation)), {} },
         { "429 no reason", Send::Output::tooManyRequests(tooManyResponse(45, std::nullopt)),
             failure(AuthenticationServiceError::tooManyRequests(45)), {} },
-        { "503 body and header", sendUnavailable(20, 90), failure(AuthenticationServiceError::serviceUnavailable(20)), { http503 } },
-        { "503 header only", sendUnavailable(std::nullopt, 90), failure(AuthenticationServiceError::serviceUnavailable(90)),
-            { http503 } },
-        { "503 neither", sendUnavailable(std::nullopt, std::nullopt), failure(AuthenticationServiceError::serviceUnavailable()),
-            { http503 } },
+        { "503 body and header", sendUnavailable(20, 90),
+            failure(AuthenticationServiceError::serviceUnavailable(20)), { http503 } },
+        { "503 header only", sendUnavailable(std::nullopt, 90),
+            failure(AuthenticationServiceError::serviceUnavailable(90)), { http503 } },
+        { "503 neither", sendUnavailable(std::nullopt, std::nullopt),
+            failure(AuthenticationServiceError::serviceUnavailable()), { http503 } },
         { "503 huge wait kept", sendUnavailable(9'000'000'000, std::nullopt),
             failure(AuthenticationServiceError::serviceUnavailable(9'000'000'000)), { http503 } },
         { "418", undocumented(418), failure(AuthenticationServiceError(Code::protocolViolation)),
@@ -208,7 +217,8 @@ TEST(OpenAPIAuthenticationServiceTest, AcceptedChallengeCarriesFixedLifetimesAnd
     f.clock->advance(std::chrono::seconds(42));
     f.api->smsSend.output = sendAccepted(validID);
     const SMSChallenge received = runUntilFinished(f.service.requestSMSChallenge(phone(), {}));
-    EXPECT_EQ(received, SMSChallenge(validID, 300, 60, FakeWallClock::defaultStart() + std::chrono::seconds(42)));
+    EXPECT_EQ(
+        received, SMSChallenge(validID, 300, 60, FakeWallClock::defaultStart() + std::chrono::seconds(42)));
 }
 
 TEST(OpenAPIAuthenticationServiceTest, VerificationAnswersBecomeSessionsOrErrors)
@@ -232,8 +242,10 @@ TEST(OpenAPIAuthenticationServiceTest, VerificationAnswersBecomeSessionsOrErrors
         std::vector<Entry> logged;
     };
     const std::vector<Case> cases {
-        { "incorrect, 4 left", refused(Reason::incorrect, 4), failure(AuthenticationServiceError::verificationIncorrect(4)), {} },
-        { "incorrect, 0 left", refused(Reason::incorrect, 0), failure(AuthenticationServiceError::verificationIncorrect(0)), {} },
+        { "incorrect, 4 left", refused(Reason::incorrect, 4),
+            failure(AuthenticationServiceError::verificationIncorrect(4)), {} },
+        { "incorrect, 0 left", refused(Reason::incorrect, 0),
+            failure(AuthenticationServiceError::verificationIncorrect(0)), {} },
         { "incorrect, 5 left", refused(Reason::incorrect, 5), violation, {} },
         { "incorrect, -1 left", refused(Reason::incorrect, -1), violation, {} },
         { "incorrect, count missing", refused(Reason::incorrect, std::nullopt), violation, {} },
@@ -245,7 +257,8 @@ TEST(OpenAPIAuthenticationServiceTest, VerificationAnswersBecomeSessionsOrErrors
             failure(AuthenticationServiceError(Code::verificationCodeInvalidOrExpired)), {} },
         { "invalid or expired", refused(Reason::invalidOrExpired, 2),
             failure(AuthenticationServiceError(Code::verificationCodeInvalidOrExpired)), {} },
-        { "expired", refused(Reason::expired, std::nullopt), failure(AuthenticationServiceError(Code::smsChallengeExpired)), {} },
+        { "expired", refused(Reason::expired, std::nullopt),
+            failure(AuthenticationServiceError(Code::smsChallengeExpired)), {} },
         { "expired, 7 left", refused(Reason::expired, 7), violation, {} },
         { "429 retry", limited(30, TooManyReason::verificationRetry),
             failure(AuthenticationServiceError::verificationRetryLimited(30)), {} },
@@ -253,7 +266,8 @@ TEST(OpenAPIAuthenticationServiceTest, VerificationAnswersBecomeSessionsOrErrors
             failure(AuthenticationServiceError::verificationLocked(600)), {} },
         { "429 send cooldown", limited(30, TooManyReason::sendCooldown), violation, {} },
         { "429 send quota", limited(30, TooManyReason::sendQuota), violation, {} },
-        { "429 no reason", limited(30, std::nullopt), failure(AuthenticationServiceError::tooManyRequests(30)), {} },
+        { "429 no reason", limited(30, std::nullopt),
+            failure(AuthenticationServiceError::tooManyRequests(30)), {} },
         { "429 wait 0", limited(0, TooManyReason::verificationRetry), violation, {} },
         { "503", Verify::Output::serviceUnavailable(R::ServiceUnavailable {}),
             failure(AuthenticationServiceError::serviceUnavailable()),
@@ -264,7 +278,8 @@ TEST(OpenAPIAuthenticationServiceTest, VerificationAnswersBecomeSessionsOrErrors
         SCOPED_TRACE(c.name);
         ServiceFixture f;
         f.api->smsVerify.output = c.output;
-        EXPECT_EQ(endingOf(f.service.verifySMSChallenge(challenge(), SMSVerificationCode(u"123456"), {})), c.expected);
+        EXPECT_EQ(endingOf(f.service.verifySMSChallenge(challenge(), SMSVerificationCode(u"123456"), {})),
+            c.expected);
         EXPECT_EQ(f.logged, c.logged);
         ASSERT_EQ(f.api->smsVerify.inputs.size(), 1u);
         EXPECT_EQ(f.api->smsVerify.inputs[0].body.json.challengeId, validID);
@@ -294,14 +309,16 @@ TEST(OpenAPIAuthenticationServiceTest, SuccessfulVerificationAndRefreshBuildSess
     verified.body.json.session = bundle("acc.ess-1_~+/==", "refresh-1");
     f.api->smsVerify.output = Verify::Output::ok(verified);
     EXPECT_EQ(runUntilFinished(f.service.verifySMSChallenge(challenge(), SMSVerificationCode(u"123456"), {})),
-        (AuthenticatedSession { AccountSummary { "138****8000", true, std::nullopt }, SecretString("acc.ess-1_~+/=="),
-            900, SecretString("refresh-1"), 2592000, "device-1", "session-1" }));
+        (AuthenticatedSession { AccountSummary { "138****8000", true, std::nullopt },
+            SecretString("acc.ess-1_~+/=="), 900, SecretString("refresh-1"), 2592000, "device-1",
+            "session-1" }));
 
     R::SessionRotated rotated;
     rotated.body.json.session = bundle("access-2", "refresh-2");
     f.api->refresh.output = Refresh::Output::ok(rotated);
     EXPECT_EQ(runUntilFinished(f.service.refresh(SecretString("refresh-1"), "request-7", {})),
-        (RefreshedSession { SecretString("access-2"), 900, SecretString("refresh-2"), 2592000, "device-1", "session-1" }));
+        (RefreshedSession {
+            SecretString("access-2"), 900, SecretString("refresh-2"), 2592000, "device-1", "session-1" }));
     ASSERT_EQ(f.api->refresh.inputs.size(), 1u);
     EXPECT_EQ(f.api->refresh.inputs[0].body.json.refreshToken, "refresh-1");
     EXPECT_EQ(f.api->refresh.inputs[0].body.json.refreshRequestId, "request-7");
@@ -345,27 +362,35 @@ TEST(OpenAPIAuthenticationServiceTest, RefreshAnswersBecomeErrors)
         AuthenticationServiceError expected;
     };
     const std::vector<Case> cases {
-        { "400", Refresh::Output::badRequest(R::InvalidRequest {}), AuthenticationServiceError(Code::protocolViolation) },
+        { "400", Refresh::Output::badRequest(R::InvalidRequest {}),
+            AuthenticationServiceError(Code::protocolViolation) },
         { "401 expired", Refresh::Output::unauthorized(sessionState(State::sessionExpired)),
             AuthenticationServiceError(Code::authenticationRequired) },
         { "401 required", Refresh::Output::unauthorized(sessionState(State::authRequired)),
             AuthenticationServiceError(Code::authenticationRequired) },
         { "401 replaced", Refresh::Output::unauthorized(sessionState(State::sessionReplaced)),
             AuthenticationServiceError(Code::sessionReplaced) },
-        { "403", Refresh::Output::forbidden(R::AccountDisabled {}), AuthenticationServiceError(Code::accountDisabled) },
-        { "409", Refresh::Output::conflict(R::SessionReplayed {}), AuthenticationServiceError(Code::sessionReplayed) },
+        { "403", Refresh::Output::forbidden(R::AccountDisabled {}),
+            AuthenticationServiceError(Code::accountDisabled) },
+        { "409", Refresh::Output::conflict(R::SessionReplayed {}),
+            AuthenticationServiceError(Code::sessionReplayed) },
         { "429 wait 0", Refresh::Output::tooManyRequests(tooManyResponse(0, std::nullopt)),
             AuthenticationServiceError::tooManyRequests(0) },
-        { "429 with reason", Refresh::Output::tooManyRequests(tooManyResponse(12, S::TooManyRequestsError::ReasonPayload::sendQuota)),
+        { "429 with reason",
+            Refresh::Output::tooManyRequests(
+                tooManyResponse(12, S::TooManyRequestsError::ReasonPayload::sendQuota)),
             AuthenticationServiceError::tooManyRequests(12) },
-        { "503", Refresh::Output::serviceUnavailable(R::ServiceUnavailable {}), AuthenticationServiceError::serviceUnavailable() },
-        { "502", Refresh::Output::undocumented(502, UndocumentedPayload {}), AuthenticationServiceError(Code::protocolViolation) },
+        { "503", Refresh::Output::serviceUnavailable(R::ServiceUnavailable {}),
+            AuthenticationServiceError::serviceUnavailable() },
+        { "502", Refresh::Output::undocumented(502, UndocumentedPayload {}),
+            AuthenticationServiceError(Code::protocolViolation) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ServiceFixture f;
         f.api->refresh.output = c.output;
-        EXPECT_EQ(endingOf(f.service.refresh(SecretString("refresh-1"), "request-1", {})), failure(c.expected));
+        EXPECT_EQ(
+            endingOf(f.service.refresh(SecretString("refresh-1"), "request-1", {})), failure(c.expected));
         EXPECT_TRUE(f.logged.empty());
     }
 }
@@ -383,10 +408,14 @@ TEST(OpenAPIAuthenticationServiceTest, AccountAnswersBecomeSummariesOrErrors)
     profile.body.json.loggedIn = true;
     const std::vector<Case> cases {
         { "200", Me::Output::ok(profile), success },
-        { "401", Me::Output::unauthorized(sessionState(State::sessionReplaced)), failure(AuthenticationServiceError(Code::sessionReplaced)) },
-        { "403", Me::Output::forbidden(R::AccountDisabled {}), failure(AuthenticationServiceError(Code::accountDisabled)) },
-        { "503", Me::Output::serviceUnavailable(R::ServiceUnavailable {}), failure(AuthenticationServiceError::serviceUnavailable()) },
-        { "404", Me::Output::undocumented(404, UndocumentedPayload {}), failure(AuthenticationServiceError(Code::protocolViolation)) },
+        { "401", Me::Output::unauthorized(sessionState(State::sessionReplaced)),
+            failure(AuthenticationServiceError(Code::sessionReplaced)) },
+        { "403", Me::Output::forbidden(R::AccountDisabled {}),
+            failure(AuthenticationServiceError(Code::accountDisabled)) },
+        { "503", Me::Output::serviceUnavailable(R::ServiceUnavailable {}),
+            failure(AuthenticationServiceError::serviceUnavailable()) },
+        { "404", Me::Output::undocumented(404, UndocumentedPayload {}),
+            failure(AuthenticationServiceError(Code::protocolViolation)) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -410,7 +439,8 @@ TEST(OpenAPIAuthenticationServiceTest, AccountContextAnswersBecomeIdentifiersOrE
         response.body.json.accountId = id;
         return Context::Output::ok(response);
     };
-    const auto undocumented = [](int status) { return Context::Output::undocumented(status, UndocumentedPayload {}); };
+    const auto undocumented
+        = [](int status) { return Context::Output::undocumented(status, UndocumentedPayload {}); };
     const auto violation = failure(AuthenticationServiceError(Code::protocolViolation));
     const auto unavailable = failure(AuthenticationServiceError::serviceUnavailable());
     struct Case {
@@ -425,7 +455,8 @@ TEST(OpenAPIAuthenticationServiceTest, AccountContextAnswersBecomeIdentifiersOrE
         { "400", Context::Output::badRequest(R::InvalidRequest {}), violation },
         { "401", Context::Output::unauthorized(sessionState(State::authRequired)),
             failure(AuthenticationServiceError(Code::authenticationRequired)) },
-        { "403", Context::Output::forbidden(R::AccountDisabled {}), failure(AuthenticationServiceError(Code::accountDisabled)) },
+        { "403", Context::Output::forbidden(R::AccountDisabled {}),
+            failure(AuthenticationServiceError(Code::accountDisabled)) },
         { "503", Context::Output::serviceUnavailable(R::ServiceUnavailable {}), unavailable },
         { "404", undocumented(404), unavailable },
         { "500", undocumented(500), unavailable },
@@ -459,9 +490,12 @@ TEST(OpenAPIAuthenticationServiceTest, LogoutAnswersBecomeNothingOrErrors)
         { "204", Logout::Output::noContent(Logout::Output::NoContent {}), success },
         { "401", Logout::Output::unauthorized(sessionState(State::sessionExpired)),
             failure(AuthenticationServiceError(Code::authenticationRequired)) },
-        { "403", Logout::Output::forbidden(R::AccountDisabled {}), failure(AuthenticationServiceError(Code::accountDisabled)) },
-        { "503", Logout::Output::serviceUnavailable(R::ServiceUnavailable {}), failure(AuthenticationServiceError::serviceUnavailable()) },
-        { "200", Logout::Output::undocumented(200, UndocumentedPayload {}), failure(AuthenticationServiceError(Code::protocolViolation)) },
+        { "403", Logout::Output::forbidden(R::AccountDisabled {}),
+            failure(AuthenticationServiceError(Code::accountDisabled)) },
+        { "503", Logout::Output::serviceUnavailable(R::ServiceUnavailable {}),
+            failure(AuthenticationServiceError::serviceUnavailable()) },
+        { "200", Logout::Output::undocumented(200, UndocumentedPayload {}),
+            failure(AuthenticationServiceError(Code::protocolViolation)) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -488,8 +522,9 @@ TEST(OpenAPIAuthenticationServiceTest, ThrownErrorsBecomeUnavailableAndSignInFai
         { "two levels down", transportFailure(QNetworkReply::HostNotFoundError, 3),
             QStringLiteral("url_error_%1").arg(int(QNetworkReply::HostNotFoundError)) },
         { "three levels down", transportFailure(QNetworkReply::TimeoutError, 4), "transport_error" },
-        { "body refused", std::make_exception_ptr(ClientError(QStringLiteral("requestSmsVerificationChallenge"),
-                              ClientError::Cause::bodyDecodingFailed, 503, {}, nullptr)),
+        { "body refused",
+            std::make_exception_ptr(ClientError(QStringLiteral("requestSmsVerificationChallenge"),
+                ClientError::Cause::bodyDecodingFailed, 503, {}, nullptr)),
             "transport_error" },
         { "anything else", std::make_exception_ptr(std::runtime_error("x")), "transport_error" },
     };
@@ -504,13 +539,15 @@ TEST(OpenAPIAuthenticationServiceTest, ThrownErrorsBecomeUnavailableAndSignInFai
         f.api->logoutAnswer.error = c.error;
         const auto unavailable = failure(AuthenticationServiceError::serviceUnavailable());
         EXPECT_EQ(endingOf(f.service.requestSMSChallenge(phone(), {})), unavailable);
-        EXPECT_EQ(endingOf(f.service.verifySMSChallenge(challenge(), SMSVerificationCode(u"123456"), {})), unavailable);
+        EXPECT_EQ(endingOf(f.service.verifySMSChallenge(challenge(), SMSVerificationCode(u"123456"), {})),
+            unavailable);
         EXPECT_EQ(endingOf(f.service.refresh(SecretString("r"), "id", {})), unavailable);
         EXPECT_EQ(endingOf(f.service.currentAccount(SecretString("a"), {})), unavailable);
         EXPECT_EQ(endingOf(f.service.accountContext(SecretString("a"), {})), unavailable);
         EXPECT_EQ(endingOf(f.service.logout(SecretString("a"), {})), unavailable);
-        EXPECT_EQ(f.logged, (std::vector<Entry> { { Operation::smsChallengeRequest, "transport", c.failure },
-                                { Operation::smsChallengeVerification, "transport", c.failure } }));
+        EXPECT_EQ(f.logged,
+            (std::vector<Entry> { { Operation::smsChallengeRequest, "transport", c.failure },
+                { Operation::smsChallengeVerification, "transport", c.failure } }));
     }
 }
 
@@ -524,7 +561,8 @@ TEST(OpenAPIAuthenticationServiceTest, CancellationPassesThroughWithoutALogLine)
     std::stop_source stop;
     stop.request_stop();
     f.api->smsVerify.error = transportFailure(QNetworkReply::OperationCanceledError, 2);
-    EXPECT_EQ(endingOf(f.service.verifySMSChallenge(challenge(), SMSVerificationCode(u"123456"), stop.get_token())),
+    EXPECT_EQ(
+        endingOf(f.service.verifySMSChallenge(challenge(), SMSVerificationCode(u"123456"), stop.get_token())),
         (Ending { std::nullopt, true }));
     EXPECT_TRUE(f.logged.empty());
 }
@@ -537,8 +575,10 @@ TEST(OpenAPIAuthenticationServiceTest, LogLinesAreWrittenExactly)
     auto clock = std::make_shared<FakeWallClock>(
         std::chrono::system_clock::time_point(std::chrono::seconds(1'741'064'767)));
     auto api = std::make_shared<test::FakeAccountAPI>();
-    OpenAPIAuthenticationService service([api](std::optional<SecretString>) { return std::static_pointer_cast<APIProtocol>(api); },
-        AuthenticationDiagnosticLogger::localTextFile(path, AuthenticationDiagnosticLogger::productionMaximumBytes,
+    OpenAPIAuthenticationService service(
+        [api](std::optional<SecretString>) { return std::static_pointer_cast<APIProtocol>(api); },
+        AuthenticationDiagnosticLogger::localTextFile(path,
+            AuthenticationDiagnosticLogger::productionMaximumBytes,
             QJsonObject { { "CFBundleShortVersionString", "2.0.1" }, { "CFBundleVersion", "77" } }, clock),
         clock);
 
@@ -552,9 +592,12 @@ TEST(OpenAPIAuthenticationServiceTest, LogLinesAreWrittenExactly)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(),
-        QByteArray("2025-03-04T05:06:07Z app=2.0.1 build=77 operation=sms_challenge_request stage=response failure=http_503\n"
-                   "2025-03-04T05:06:07Z app=2.0.1 build=77 operation=sms_challenge_request stage=response failure=http_418\n"
-                   "2025-03-04T05:06:07Z app=2.0.1 build=77 operation=sms_challenge_verification stage=transport failure=url_error_")
+        QByteArray("2025-03-04T05:06:07Z app=2.0.1 build=77 operation=sms_challenge_request stage=response "
+                   "failure=http_503\n"
+                   "2025-03-04T05:06:07Z app=2.0.1 build=77 operation=sms_challenge_request stage=response "
+                   "failure=http_418\n"
+                   "2025-03-04T05:06:07Z app=2.0.1 build=77 operation=sms_challenge_verification "
+                   "stage=transport failure=url_error_")
             + QByteArray::number(int(QNetworkReply::TimeoutError)) + "\n");
 }
 

@@ -1,5 +1,5 @@
-#include "Authentication/AuthenticationServiceError.h"
 #include "Authentication/ProductUnavailableAuthentication.h"
+#include "Authentication/AuthenticationServiceError.h"
 
 #include "support/EventLoop.h"
 
@@ -29,9 +29,12 @@ TEST(ProductUnavailableAuthenticationTest, AnswersEveryOperationAtOnceWithoutARe
         AuthenticationServiceError(Code::protocolViolation));
     EXPECT_EQ(errorOf(service.verifySMSChallenge(challenge, SMSVerificationCode(u"123456"), {})),
         AuthenticationServiceError(Code::protocolViolation));
-    EXPECT_EQ(errorOf(service.refresh(SecretString("r"), "id", {})), AuthenticationServiceError::serviceUnavailable());
-    EXPECT_EQ(errorOf(service.currentAccount(SecretString("a"), {})), AuthenticationServiceError::serviceUnavailable());
-    EXPECT_EQ(errorOf(service.accountContext(SecretString("a"), {})), AuthenticationServiceError::serviceUnavailable());
+    EXPECT_EQ(errorOf(service.refresh(SecretString("r"), "id", {})),
+        AuthenticationServiceError::serviceUnavailable());
+    EXPECT_EQ(errorOf(service.currentAccount(SecretString("a"), {})),
+        AuthenticationServiceError::serviceUnavailable());
+    EXPECT_EQ(errorOf(service.accountContext(SecretString("a"), {})),
+        AuthenticationServiceError::serviceUnavailable());
     EXPECT_EQ(errorOf(service.logout(SecretString("a"), {})), std::nullopt);
 }
 

@@ -43,7 +43,8 @@ TEST(SessionManagerRestoreTest, EmptyStoreRestoresNothingWithoutARequest)
 TEST(SessionManagerRestoreTest, StoredCredentialRestoresAccountWithIdentity)
 {
     SessionManagerFixture f;
-    f.store->stored = SessionManagerFixture::credential("refresh-1", "session-1", QStringLiteral("138****0000"));
+    f.store->stored
+        = SessionManagerFixture::credential("refresh-1", "session-1", QStringLiteral("138****0000"));
     f.refreshAnswers(SessionManagerFixture::rotated("access-2", "refresh-2"));
     f.service->onCurrentAccount = answerAccount;
     f.service->onAccountContext = answerAccountID;
@@ -72,15 +73,18 @@ TEST(SessionManagerRestoreTest, IdentityFailuresDecideWhetherTheAccountIsRestore
         };
     };
     const std::vector<Case> cases {
-        { "protocol violation", QUrl("https://api.example.com"), failWith(AuthenticationServiceError(Code::protocolViolation)),
-            std::nullopt, 0 },
+        { "protocol violation", QUrl("https://api.example.com"),
+            failWith(AuthenticationServiceError(Code::protocolViolation)), std::nullopt, 0 },
         { "malformed identifier", QUrl("https://api.example.com"),
-            [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("lower-case-is-not-an-identifier"); },
+            [](QString) -> QCoro::Task<QString> {
+                co_return QStringLiteral("lower-case-is-not-an-identifier");
+            },
             std::nullopt, 0 },
-        { "unavailable", QUrl("https://api.example.com"), failWith(AuthenticationServiceError::serviceUnavailable(9)),
-            std::nullopt, 0 },
+        { "unavailable", QUrl("https://api.example.com"),
+            failWith(AuthenticationServiceError::serviceUnavailable(9)), std::nullopt, 0 },
         { "no back end", std::nullopt, answerAccountID, std::nullopt, 0 },
-        { "account disabled", QUrl("https://api.example.com"), failWith(AuthenticationServiceError(Code::accountDisabled)),
+        { "account disabled", QUrl("https://api.example.com"),
+            failWith(AuthenticationServiceError(Code::accountDisabled)),
             AuthenticationServiceError(Code::accountDisabled), 1 },
     };
     for (const auto& c : cases) {

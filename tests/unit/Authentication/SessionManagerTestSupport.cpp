@@ -27,8 +27,8 @@ AuthenticatedSession SessionManagerFixture::verified(
 RefreshedSession SessionManagerFixture::rotated(
     const QString& accessToken, const QString& refreshToken, qint64 accessExpiresInSeconds)
 {
-    return RefreshedSession { SecretString(accessToken), accessExpiresInSeconds, SecretString(refreshToken), 2592000,
-        QStringLiteral("device-1"), QStringLiteral("session-2") };
+    return RefreshedSession { SecretString(accessToken), accessExpiresInSeconds, SecretString(refreshToken),
+        2592000, QStringLiteral("device-1"), QStringLiteral("session-2") };
 }
 
 StoredRefreshCredential SessionManagerFixture::credential(
@@ -39,8 +39,9 @@ StoredRefreshCredential SessionManagerFixture::credential(
 
 void SessionManagerFixture::refreshAnswers(RefreshedSession session)
 {
-    service->onRefresh = [session](const FakeAuthenticationService::RefreshCall&,
-                             std::stop_token) -> QCoro::Task<RefreshedSession> { co_return RefreshedSession(session); };
+    service->onRefresh
+        = [session](const FakeAuthenticationService::RefreshCall&,
+              std::stop_token) -> QCoro::Task<RefreshedSession> { co_return RefreshedSession(session); };
 }
 
 void SessionManagerFixture::refreshFails(AuthenticationServiceError error)

@@ -24,8 +24,8 @@ struct SessionManagerFixture {
     static AuthenticatedSession verified(const QString& accessToken = QStringLiteral("access-1"),
         const QString& refreshToken = QStringLiteral("refresh-1"), qint64 accessExpiresInSeconds = 900);
     // What the service returns for a refresh.
-    static RefreshedSession rotated(const QString& accessToken, const QString& refreshToken,
-        qint64 accessExpiresInSeconds = 900);
+    static RefreshedSession rotated(
+        const QString& accessToken, const QString& refreshToken, qint64 accessExpiresInSeconds = 900);
     static StoredRefreshCredential credential(const QString& refreshToken, const QString& sessionID,
         std::optional<QString> maskedPhone = QStringLiteral("138****0000"));
 

@@ -77,7 +77,8 @@ TEST(SessionManagerTokenTest, RefreshedTokenIsCachedWithItsOwnLifetimeAndCredent
 TEST(SessionManagerTokenTest, WithoutAStoredCredentialATokenRequiresSignIn)
 {
     SessionManagerFixture f;
-    EXPECT_EQ(authenticationFailure(f.manager->accessToken()), AuthenticationServiceError(Code::authenticationRequired));
+    EXPECT_EQ(authenticationFailure(f.manager->accessToken()),
+        AuthenticationServiceError(Code::authenticationRequired));
     EXPECT_EQ(authenticationFailure(f.manager->refreshAccessToken("x")),
         AuthenticationServiceError(Code::authenticationRequired));
     EXPECT_TRUE(f.service->refreshCalls.empty());
@@ -189,8 +190,8 @@ TEST(SessionManagerTokenTest, EachNewFlightDrawsANewRequestID)
 
 TEST(SessionManagerTokenTest, SessionEndingRefreshDeletesCredentialAndCallsHandlerOnce)
 {
-    for (const auto code :
-        { Code::sessionReplaced, Code::authenticationRequired, Code::sessionReplayed, Code::accountDisabled }) {
+    for (const auto code : { Code::sessionReplaced, Code::authenticationRequired, Code::sessionReplayed,
+             Code::accountDisabled }) {
         const AuthenticationServiceError ending(code);
         SCOPED_TRACE(ending.toString().toStdString());
         SessionManagerFixture f;
@@ -214,7 +215,8 @@ TEST(SessionManagerTokenTest, SessionEndingRefreshDeletesCredentialAndCallsHandl
         EXPECT_EQ(f.store->count("delete"), 1);
         EXPECT_EQ(f.store->stored, std::nullopt);
         // The session is gone: the next request needs a sign-in and asks nobody.
-        EXPECT_EQ(authenticationFailure(f.manager->accessToken()), AuthenticationServiceError(Code::authenticationRequired));
+        EXPECT_EQ(authenticationFailure(f.manager->accessToken()),
+            AuthenticationServiceError(Code::authenticationRequired));
         EXPECT_EQ(f.service->refreshCalls.size(), 1u);
     }
 }
@@ -231,7 +233,8 @@ TEST(SessionManagerTokenTest, HandlerThatLogsOutCompletes)
     f.installVerified();
     f.clock->advance(900s);
 
-    EXPECT_EQ(authenticationFailure(f.manager->accessToken()), AuthenticationServiceError(Code::sessionReplaced));
+    EXPECT_EQ(
+        authenticationFailure(f.manager->accessToken()), AuthenticationServiceError(Code::sessionReplaced));
     EXPECT_TRUE(loggedOut);
     EXPECT_EQ(f.invalidations.size(), 1u);
     EXPECT_TRUE(f.service->logoutTokens.empty()); // the session was already forgotten

@@ -72,8 +72,10 @@ TEST(MainlandPhoneTest, NormalisesTypedNumbersAndRefusesEverythingElse)
         { u"1380013800", nullptr }, // 10 digits
         { u"138001380001", nullptr }, // 12 digits
         { u"1380013800a", nullptr },
-        { u"\uFF11\uFF13\uFF18\uFF10\uFF10\uFF11\uFF13\uFF18\uFF10\uFF10\uFF10", nullptr }, // full-width digits
-        { u"\u0661\u0663\u0668\u0660\u0660\u0661\u0663\u0668\u0660\u0660\u0660", nullptr }, // Arabic-Indic digits
+        { u"\uFF11\uFF13\uFF18\uFF10\uFF10\uFF11\uFF13\uFF18\uFF10\uFF10\uFF10",
+            nullptr }, // full-width digits
+        { u"\u0661\u0663\u0668\u0660\u0660\u0661\u0663\u0668\u0660\u0660\u0660",
+            nullptr }, // Arabic-Indic digits
         { u"138.0013.8000", nullptr }, // only spaces, "-", "(" and ")" are separators
         { u"", nullptr },
         { u"+86", nullptr },
@@ -152,7 +154,8 @@ TEST(ServiceIdentifierTest, AccountIdentifiersAndChallengeIdentifiersShareTheCro
         const QString identifier = QString::fromUtf16(c.identifier);
         SCOPED_TRACE(identifier.toStdString());
         EXPECT_EQ(AccountIdentity::isValidAccountID(identifier), c.accepted);
-        const auto challengeFailure = thrownCode([&] { SMSChallenge challenge(identifier, 300, 60, issuedAt); });
+        const auto challengeFailure
+            = thrownCode([&] { SMSChallenge challenge(identifier, 300, 60, issuedAt); });
         EXPECT_EQ(challengeFailure, c.accepted ? std::nullopt : std::optional(Code::protocolViolation));
     }
 }
@@ -217,19 +220,23 @@ TEST(AccountIdentityTest, EqualityAndHashFollowNamespaceAndAccount)
 
 TEST(AuthenticationServiceErrorTest, EqualityIncludesThePayload)
 {
-    EXPECT_EQ(AuthenticationServiceError::serviceUnavailable(), AuthenticationServiceError(Code::serviceUnavailable));
-    EXPECT_NE(AuthenticationServiceError::serviceUnavailable(), AuthenticationServiceError::serviceUnavailable(0));
-    EXPECT_NE(AuthenticationServiceError::verificationIncorrect(2), AuthenticationServiceError::verificationIncorrect(3));
+    EXPECT_EQ(AuthenticationServiceError::serviceUnavailable(),
+        AuthenticationServiceError(Code::serviceUnavailable));
+    EXPECT_NE(
+        AuthenticationServiceError::serviceUnavailable(), AuthenticationServiceError::serviceUnavailable(0));
+    EXPECT_NE(AuthenticationServiceError::verificationIncorrect(2),
+        AuthenticationServiceError::verificationIncorrect(3));
     EXPECT_NE(AuthenticationServiceError::sendCooldown(5), AuthenticationServiceError::sendQuotaLimited(5));
 
-    const std::vector<Code> ending { Code::authenticationRequired, Code::sessionReplaced, Code::sessionReplayed,
-        Code::accountDisabled };
+    const std::vector<Code> ending { Code::authenticationRequired, Code::sessionReplaced,
+        Code::sessionReplayed, Code::accountDisabled };
     for (int raw = 0; raw <= static_cast<int>(Code::protocolViolation); ++raw) {
         const auto code = static_cast<Code>(raw);
         EXPECT_EQ(AuthenticationServiceError(code).isSessionEnding(), std::ranges::count(ending, code) == 1)
             << AuthenticationServiceError::caseName(code).toStdString();
     }
-    EXPECT_EQ(AuthenticationServiceError::sendCooldown(45).toString(), QStringLiteral("sendCooldown(retryAfterSeconds: 45)"));
+    EXPECT_EQ(AuthenticationServiceError::sendCooldown(45).toString(),
+        QStringLiteral("sendCooldown(retryAfterSeconds: 45)"));
     EXPECT_EQ(AuthenticationServiceError::serviceUnavailable().toString(),
         QStringLiteral("serviceUnavailable(retryAfterSeconds: none)"));
 }
@@ -252,22 +259,24 @@ TEST(SignInValuesTest, DescriptionsNeverRevealSecrets)
     const SMSChallenge challenge(challengeID, 300, 60, std::chrono::system_clock::time_point {});
     const auto identity = AccountIdentity::make(QUrl("https://api.example.com"), accountID);
     const AccountSummary account { phone.maskedDisplayPhone(), true, identity };
-    const AuthenticatedSession authenticated { account, SecretString(accessToken), 900, SecretString(refreshToken),
-        2592000, deviceID, sessionID };
-    const RefreshedSession refreshed { SecretString(accessToken), 900, SecretString(refreshToken), 2592000, deviceID,
-        sessionID };
+    const AuthenticatedSession authenticated { account, SecretString(accessToken), 900,
+        SecretString(refreshToken), 2592000, deviceID, sessionID };
+    const RefreshedSession refreshed { SecretString(accessToken), 900, SecretString(refreshToken), 2592000,
+        deviceID, sessionID };
 
     struct Printed {
         std::string expectedDescription;
         std::vector<std::string> forms;
     };
     const std::vector<Printed> values {
-        { "MainlandPhone(redacted)", { phone.toString().toStdString(), printed(phone), gtestPrinted(phone) } },
+        { "MainlandPhone(redacted)",
+            { phone.toString().toStdString(), printed(phone), gtestPrinted(phone) } },
         { "SMSVerificationCode(redacted)",
             { verification.toString().toStdString(), printed(verification), gtestPrinted(verification) } },
         { "SMSChallenge(expiresInSeconds: 300, resendAfterSeconds: 60)",
             { challenge.toString().toStdString(), printed(challenge), gtestPrinted(challenge) } },
-        { "AccountIdentity(redacted)", { identity.toString().toStdString(), printed(identity), gtestPrinted(identity) } },
+        { "AccountIdentity(redacted)",
+            { identity.toString().toStdString(), printed(identity), gtestPrinted(identity) } },
         { "AccountSummary(maskedPhone: 139****5678, loggedIn: true, identity: AccountIdentity(redacted))",
             { account.toString().toStdString(), printed(account), gtestPrinted(account) } },
         { "AuthenticatedSession(account: 139****5678, deviceID: (redacted), sessionID: (redacted))",
@@ -275,8 +284,8 @@ TEST(SignInValuesTest, DescriptionsNeverRevealSecrets)
         { "RefreshedSession(deviceID: (redacted), sessionID: (redacted))",
             { refreshed.toString().toStdString(), printed(refreshed), gtestPrinted(refreshed) } },
     };
-    const std::vector<QString> secrets { phoneDigits, QStringLiteral("12345678"), code, challengeID, accountID,
-        accessToken, refreshToken, deviceID, sessionID };
+    const std::vector<QString> secrets { phoneDigits, QStringLiteral("12345678"), code, challengeID,
+        accountID, accessToken, refreshToken, deviceID, sessionID };
     for (const auto& value : values) {
         for (const auto& form : value.forms) {
             EXPECT_EQ(form, value.expectedDescription);
