@@ -1,12 +1,18 @@
 #pragma once
 
+#include <QString>
+#include <QtGlobal>
+
 #include <exception>
 #include <optional>
+#include <ostream>
 
 namespace vantro {
 
-// Failures of sign-in and session operations. Cases with a payload carry a number of
-// seconds (or of remaining attempts); the rest carry nothing.
+// Every failure of sign-in and of the signed-in session, as one closed set. Cases with a
+// payload carry a number of seconds (or of remaining attempts); the rest carry nothing.
+// Equality includes the payload. Waits are kept exactly as the server sent them; whoever
+// turns one into a deadline saturates it.
 class AuthenticationServiceError : public std::exception {
 public:
     enum class Code {
@@ -31,15 +37,55 @@ public:
         protocolViolation,
     };
 
-    explicit AuthenticationServiceError(Code code, std::optional<int> value = std::nullopt)
+    explicit AuthenticationServiceError(Code code, std::optional<qint64> value = std::nullopt)
         : m_code(code)
         , m_value(value)
     {
     }
 
+    static AuthenticationServiceError verificationIncorrect(qint64 attemptsRemaining)
+    {
+        return AuthenticationServiceError(Code::verificationIncorrect, attemptsRemaining);
+    }
+    static AuthenticationServiceError verificationRetryLimited(qint64 retryAfterSeconds)
+    {
+        return AuthenticationServiceError(Code::verificationRetryLimited, retryAfterSeconds);
+    }
+    static AuthenticationServiceError verificationLocked(qint64 retryAfterSeconds)
+    {
+        return AuthenticationServiceError(Code::verificationLocked, retryAfterSeconds);
+    }
+    static AuthenticationServiceError sendCooldown(qint64 retryAfterSeconds)
+    {
+        return AuthenticationServiceError(Code::sendCooldown, retryAfterSeconds);
+    }
+    static AuthenticationServiceError sendQuotaLimited(qint64 retryAfterSeconds)
+    {
+        return AuthenticationServiceError(Code::sendQuotaLimited, retryAfterSeconds);
+    }
+    static AuthenticationServiceError tooManyRequests(qint64 retryAfterSeconds)
+    {
+        return AuthenticationServiceError(Code::tooManyRequests, retryAfterSeconds);
+    }
+    static AuthenticationServiceError serviceUnavailable(
+        std::optional<qint64> retryAfterSeconds = std::nullopt)
+    {
+        return AuthenticationServiceError(Code::serviceUnavailable, retryAfterSeconds);
+    }
+
     Code code() const { return m_code; }
     // attemptsRemaining or retryAfterSeconds, for the cases that carry one.
-    std::optional<int> value() const { return m_value; }
+    std::optional<qint64> value() const { return m_value; }
+
+    // The four cases after which the session is over on the service's side.
+    bool isSessionEnding() const;
+
+    // The case name as declared ("sendCooldown").
+    static QString caseName(Code code);
+
+    // The case name with its payload, for example "sendCooldown(retryAfterSeconds: 45)".
+    // Payloads are counts and seconds, never secrets.
+    QString toString() const;
     const char* what() const noexcept override { return "AuthenticationServiceError"; }
 
     friend bool operator==(const AuthenticationServiceError& a, const AuthenticationServiceError& b)
@@ -47,9 +93,15 @@ public:
         return a.m_code == b.m_code && a.m_value == b.m_value;
     }
 
+    friend std::ostream& operator<<(std::ostream& stream, const AuthenticationServiceError& error)
+    {
+        return stream << error.toString().toStdString();
+    }
+    friend void PrintTo(const AuthenticationServiceError& error, std::ostream* stream) { *stream << error; }
+
 private:
     Code m_code;
-    std::optional<int> m_value;
+    std::optional<qint64> m_value;
 };
 
 } // namespace vantro

@@ -1,0 +1,227 @@
+#include "Authentication/AuthenticationDiagnosticLogger.h"
+
+#include "API/ClientError.h"
+#include "API/NetworkTransportError.h"
+#include "Authentication/AuthenticationServiceError.h"
+#include "Support/CancellationError.h"
+#include "Support/SecureFile.h"
+#include "Support/SystemWallClock.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <mutex>
+
+namespace vantro {
+
+namespace {
+
+using Operation = AuthenticationDiagnosticLogger::Operation;
+
+// Appends lines to one file behind a lock, keeping the file at or under the cap by starting
+// it afresh with a line that would not fit. The file is 0600 and its folder 0700; nothing on
+// the way is followed if it is a symbolic link. No failure reaches the caller: a line that
+// cannot be written is lost and the next call tries again.
+class AuthenticationDiagnosticFileWriter final {
+public:
+    AuthenticationDiagnosticFileWriter(QString filePath, qint64 maximumBytes, QString version, QString build,
+        std::shared_ptr<const WallClock> clock)
+        : m_filePath(std::move(filePath))
+        , m_maximumBytes(maximumBytes)
+        , m_version(std::move(version))
+        , m_build(std::move(build))
+        , m_clock(std::move(clock))
+    {
+    }
+
+    void write(const QString& operation, const QString& stage, const QString& failure)
+    {
+        const std::lock_guard guard(m_lock);
+        try {
+            const QFileInfo file(m_filePath);
+            const auto directory = SecureFile::openDirectory(
+                file.absolutePath(), SecureFile::DirectoryOptions { SecureFile::Creation::all, false });
+            const QString name = SecureFile::safeName(file.fileName());
+
+            const QDateTime now = m_clock->currentDateTime().toUTC();
+            const QString time = now.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + u'Z';
+            const QByteArray line = QStringLiteral("%1 app=%2 build=%3 operation=%4 stage=%5 failure=%6\n")
+                                        .arg(time, m_version, m_build, operation, stage, failure)
+                                        .toUtf8();
+
+            qint64 size = 0;
+            try {
+                size = SecureFile::regularFileSize(m_filePath).value_or(0);
+            } catch (const SecureFileError& error) {
+                // A link or any other kind of entry at the name is never written through.
+                if (error.kind() == SecureFileError::Kind::unsafePath)
+                    return;
+            }
+            // Both calls leave the file with mode 0600, repairing a wider mode.
+            if (size + line.size() <= m_maximumBytes)
+                SecureFile::appendAt(directory.get(), name, line, 0600);
+            else
+                SecureFile::writeAt(directory.get(), name, line, 0600);
+        } catch (const SecureFileError&) {
+            // The line is lost; the file stays as it was.
+        }
+    }
+
+private:
+    const QString m_filePath;
+    const qint64 m_maximumBytes;
+    const QString m_version;
+    const QString m_build;
+    const std::shared_ptr<const WallClock> m_clock;
+    std::mutex m_lock;
+};
+
+QString infoText(const QJsonObject& info, const QString& key)
+{
+    const QJsonValue value = info.value(key);
+    return value.isString() ? value.toString() : QStringLiteral("unknown");
+}
+
+QJsonObject bundledInfo()
+{
+    QFile file(QStringLiteral(":/Info.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+} // namespace
+
+QString AuthenticationDiagnosticLogger::rawValue(Operation operation)
+{
+    switch (operation) {
+    case Operation::application:
+        return QStringLiteral("application");
+    case Operation::smsChallengeRequest:
+        return QStringLiteral("sms_challenge_request");
+    case Operation::smsChallengeVerification:
+        return QStringLiteral("sms_challenge_verification");
+    case Operation::enrollmentCodeRequest:
+        return QStringLiteral("enrollment_code_request");
+    case Operation::enrollmentVerification:
+        return QStringLiteral("enrollment_verification");
+    }
+    return QStringLiteral("application");
+}
+
+std::optional<Operation> AuthenticationDiagnosticLogger::fromRawValue(QStringView raw)
+{
+    for (const auto operation :
+        { Operation::application, Operation::smsChallengeRequest, Operation::smsChallengeVerification,
+            Operation::enrollmentCodeRequest, Operation::enrollmentVerification }) {
+        if (rawValue(operation) == raw)
+            return operation;
+    }
+    return std::nullopt;
+}
+
+AuthenticationDiagnosticLogger::AuthenticationDiagnosticLogger(RecordValue recordValue)
+    : m_recordValue(std::move(recordValue))
+{
+}
+
+void AuthenticationDiagnosticLogger::recordUndocumentedResponse(Operation operation, int statusCode) const
+{
+    const QString failure = statusCode >= 100 && statusCode <= 599 ? QStringLiteral("http_%1").arg(statusCode)
+                                                                   : QStringLiteral("unexpected_http_status");
+    m_recordValue(operation, QStringLiteral("response"), failure);
+}
+
+QString AuthenticationDiagnosticLogger::presentationFailureWord(const std::exception_ptr& error)
+{
+    using Code = AuthenticationServiceError::Code;
+    try {
+        std::rethrow_exception(error);
+    } catch (const AuthenticationServiceError& authentication) {
+        if (authentication.code() == Code::tooManyRequests)
+            return QStringLiteral("rate_limited");
+        // The case name in lower-case words joined by underscores.
+        const QString name = AuthenticationServiceError::caseName(authentication.code());
+        QString word;
+        for (const QChar c : name) {
+            if (c.isUpper()) {
+                word += u'_';
+                word += c.toLower();
+            } else {
+                word += c;
+            }
+        }
+        return word;
+    } catch (...) {
+        return QStringLiteral("unexpected_error");
+    }
+}
+
+void AuthenticationDiagnosticLogger::recordPresentedFailure(
+    Operation operation, const std::exception_ptr& error) const
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return;
+    } catch (...) {
+    }
+    m_recordValue(operation, QStringLiteral("presentation"), presentationFailureWord(error));
+}
+
+std::optional<int> AuthenticationDiagnosticLogger::urlErrorCode(const std::exception_ptr& error)
+{
+    std::exception_ptr current = error;
+    for (int level = 0; level < 3 && current; ++level) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const NetworkTransportError& transport) {
+            // The transport's own refusals (a body over its cap) carry no network code.
+            if (transport.networkError() == QNetworkReply::NoError)
+                return std::nullopt;
+            return static_cast<int>(transport.networkError());
+        } catch (const ClientError& client) {
+            current = client.underlyingError();
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+QString AuthenticationDiagnosticLogger::defaultFileURL()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || !QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return QDir::cleanPath(state + QStringLiteral("/Vantro/Vantro.log"));
+}
+
+AuthenticationDiagnosticLogger AuthenticationDiagnosticLogger::localTextFile(
+    const QString& filePath, qint64 maximumBytes)
+{
+    return localTextFile(filePath, maximumBytes, bundledInfo(),
+        std::shared_ptr<const WallClock>(&SystemWallClock::shared(), [](const WallClock*) {}));
+}
+
+AuthenticationDiagnosticLogger AuthenticationDiagnosticLogger::localTextFile(const QString& filePath,
+    qint64 maximumBytes, const QJsonObject& info, std::shared_ptr<const WallClock> clock)
+{
+    auto writer = std::make_shared<AuthenticationDiagnosticFileWriter>(filePath, maximumBytes,
+        infoText(info, QStringLiteral("CFBundleShortVersionString")),
+        infoText(info, QStringLiteral("CFBundleVersion")), std::move(clock));
+    return AuthenticationDiagnosticLogger(
+        [writer](Operation operation, const QString& stage, const QString& failure) {
+            writer->write(rawValue(operation), stage, failure);
+        });
+}
+
+AuthenticationDiagnosticLogger AuthenticationDiagnosticLogger::disabled()
+{
+    return AuthenticationDiagnosticLogger([](Operation, const QString&, const QString&) {});
+}
+
+} // namespace vantro

@@ -1,0 +1,409 @@
+#include "Authentication/SessionManager.h"
+
+#include "Support/CancellationError.h"
+#include "Support/Spawn.h"
+
+#include <QUuid>
+
+#include <algorithm>
+
+namespace vantro {
+
+namespace {
+
+using Code = AuthenticationServiceError::Code;
+
+const AuthenticationServiceError* authenticationError(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AuthenticationServiceError& authentication) {
+        // The exception object lives as long as `error`.
+        return &authentication;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+SessionManager::SessionManager(std::shared_ptr<AuthenticationServing> service,
+    std::shared_ptr<CredentialStoring> store, std::optional<QUrl> backendURL,
+    std::shared_ptr<const WallClock> now, std::function<QString()> requestID,
+    std::chrono::duration<double> refreshLeeway, InvalidationHandler invalidationHandler)
+    : m_service(std::move(service))
+    , m_store(std::move(store))
+    , m_backendURL(std::move(backendURL))
+    , m_clock(std::move(now))
+    , m_requestID(std::move(requestID))
+    , m_refreshLeeway(refreshLeeway)
+    , m_invalidationHandler(std::move(invalidationHandler))
+{
+}
+
+SessionManager::~SessionManager()
+{
+    if (m_refreshFlight) {
+        m_refreshFlight->ticket->current = false;
+        m_refreshFlight->task.cancel();
+    }
+}
+
+QString SessionManager::makeRequestID()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}
+
+SessionManager::Date SessionManager::now() const
+{
+    return m_clock->now();
+}
+
+SessionManager::Date SessionManager::expiryAfter(qint64 seconds) const
+{
+    // A lifetime from the server is bounded before it becomes a date: negative counts as 0,
+    // and anything beyond a century would only overflow the clock's range.
+    constexpr qint64 century = 100LL * 365 * 24 * 3600;
+    return now() + std::chrono::seconds(std::clamp<qint64>(seconds, 0, century));
+}
+
+bool SessionManager::isCurrent(const RefreshFlight& flight) const
+{
+    return m_refreshFlight && m_refreshFlight->id == flight.id && m_sessionGeneration == flight.generation;
+}
+
+void SessionManager::advanceGeneration()
+{
+    ++m_sessionGeneration;
+    if (m_refreshFlight) {
+        m_refreshFlight->ticket->current = false;
+        m_refreshFlight->task.cancel();
+        m_refreshFlight.reset();
+    }
+}
+
+QCoro::Task<std::optional<StoredRefreshCredential>> SessionManager::loadCredentialIfNeeded()
+{
+    if (m_didLoadCredential) {
+        auto copy = m_storedCredential;
+        co_return copy;
+    }
+    auto loaded = co_await m_store->load();
+    m_storedCredential = loaded;
+    m_didLoadCredential = true;
+    co_return loaded;
+}
+
+QCoro::Task<> SessionManager::retryUnsavedCredential()
+{
+    try {
+        co_await saveUnsavedCredential();
+    } catch (...) {
+        // Still unsaved; the next chance comes with the next token request.
+    }
+}
+
+QCoro::Task<> SessionManager::saveUnsavedCredential()
+{
+    if (!m_credentialUnsaved || m_isSavingCredential || !m_storedCredential)
+        co_return;
+    m_isSavingCredential = true;
+    const quint64 generation = m_sessionGeneration;
+    const StoredRefreshCredential credential = *m_storedCredential;
+    std::exception_ptr failure;
+    try {
+        co_await m_store->replace(credential);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_isSavingCredential = false;
+    if (failure)
+        std::rethrow_exception(failure);
+    if (generation == m_sessionGeneration && m_storedCredential == credential)
+        m_credentialUnsaved = false;
+}
+
+QCoro::Task<QString> SessionManager::accessToken()
+{
+    co_await retryUnsavedCredential();
+    if (m_currentSession && m_currentSession->accessExpiresAt - now() > m_refreshLeeway) {
+        auto copy = m_currentSession->accessToken.reveal();
+        co_return copy;
+    }
+    const auto credential = co_await loadCredentialIfNeeded();
+    if (!credential)
+        throw AuthenticationServiceError(Code::authenticationRequired);
+    co_return co_await refreshedAccessToken(*credential);
+}
+
+QCoro::Task<QString> SessionManager::refreshAccessToken(QString rejectedToken)
+{
+    co_await retryUnsavedCredential();
+    if (m_currentSession && m_currentSession->accessToken.reveal() != rejectedToken) {
+        auto copy = m_currentSession->accessToken.reveal();
+        co_return copy;
+    }
+    const auto credential = co_await loadCredentialIfNeeded();
+    if (!credential)
+        throw AuthenticationServiceError(Code::authenticationRequired);
+    co_return co_await refreshedAccessToken(*credential);
+}
+
+QCoro::Task<RefreshedSession> SessionManager::refreshWithOneRetry(
+    std::shared_ptr<AuthenticationServing> service, StoredRefreshCredential credential, QString requestID,
+    std::stop_token token)
+{
+    try {
+        co_return co_await service->refresh(credential.refreshToken, requestID, token);
+    } catch (const AuthenticationServiceError& error) {
+        if (error.code() != Code::serviceUnavailable)
+            throw;
+    }
+    throwIfCancelled(token);
+    // The same identifier lets the service recognise the repeated attempt.
+    co_return co_await service->refresh(credential.refreshToken, requestID, token);
+}
+
+QCoro::Task<QString> SessionManager::refreshedAccessToken(StoredRefreshCredential credential)
+{
+    if (m_refreshFlight) {
+        // Everyone who needs a refresh while one is under way joins it.
+        auto flight = *m_refreshFlight;
+        co_return co_await consume(std::move(flight));
+    }
+
+    const QString id = m_requestID();
+    auto ticket = std::make_shared<FlightTicket>();
+    // The task touches nothing of the manager: it shares only the service, the store and the
+    // ticket, which the manager withdraws when the flight stops being current.
+    auto body = [service = m_service, store = m_store, credential, id, ticket](
+                    std::stop_token token) -> QCoro::Task<RefreshOutcome> {
+        RefreshOutcome outcome;
+        outcome.session = co_await refreshWithOneRetry(service, credential, id, token);
+        throwIfCancelled(token);
+        if (ticket->current) {
+            const StoredRefreshCredential rotated { outcome.session.refreshToken, outcome.session.sessionID,
+                credential.maskedPhone };
+            try {
+                co_await store->replace(rotated);
+                outcome.saved = true;
+            } catch (...) {
+                // The service has already rotated the credential: the new session is used
+                // anyway, and saving it is tried again later.
+                outcome.saved = false;
+            }
+        }
+        co_return outcome;
+    };
+    RefreshFlight flight { id, spawn(std::move(body)), ticket, m_sessionGeneration };
+    m_refreshFlight = flight;
+    co_return co_await consume(std::move(flight));
+}
+
+QCoro::Task<QString> SessionManager::consume(RefreshFlight flight)
+{
+    std::optional<RefreshOutcome> outcome;
+    std::exception_ptr failure;
+    try {
+        outcome = co_await flight.task.result();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (failure) {
+        if (isCurrent(flight)) {
+            m_refreshFlight.reset();
+            co_await invalidateIfRequired(failure);
+        }
+        std::rethrow_exception(failure);
+    }
+
+    const RefreshedSession& refreshed = outcome->session;
+    if (!isCurrent(flight)) {
+        // Another flight, an install, a logout or an invalidation came in between: its tokens
+        // are handed out only if they are the ones in use now.
+        if (m_currentSession && m_currentSession->accessToken == refreshed.accessToken) {
+            auto copy = refreshed.accessToken.reveal();
+            co_return copy;
+        }
+        throw AuthenticationServiceError(Code::authenticationRequired);
+    }
+
+    m_refreshFlight.reset();
+    std::optional<QString> maskedPhone;
+    if (m_storedCredential && m_storedCredential->maskedPhone)
+        maskedPhone = m_storedCredential->maskedPhone;
+    else if (m_currentSession)
+        maskedPhone = m_currentSession->credential.maskedPhone;
+    const StoredRefreshCredential credential { refreshed.refreshToken, refreshed.sessionID, maskedPhone };
+    m_storedCredential = credential;
+    m_didLoadCredential = true;
+    m_credentialUnsaved = !outcome->saved;
+    std::optional<AccountSummary> account;
+    if (m_currentSession)
+        account = m_currentSession->account;
+    m_currentSession = ActiveSession { account, refreshed.accessToken,
+        expiryAfter(refreshed.accessExpiresInSeconds), credential };
+    auto copy = refreshed.accessToken.reveal();
+    co_return copy;
+}
+
+QCoro::Task<> SessionManager::invalidateIfRequired(std::exception_ptr error)
+{
+    const AuthenticationServiceError* authentication = authenticationError(error);
+    if (!authentication || !authentication->isSessionEnding())
+        co_return;
+    const AuthenticationServiceError ending = *authentication;
+
+    advanceGeneration();
+    co_await m_store->deleteCredential();
+    m_currentSession.reset();
+    m_storedCredential.reset();
+    m_didLoadCredential = true;
+    m_credentialUnsaved = false;
+    co_await m_invalidationHandler(ending);
+}
+
+QCoro::Task<> SessionManager::install(AuthenticatedSession session)
+{
+    advanceGeneration();
+    m_isEndingSession = false;
+    const quint64 generation = m_sessionGeneration;
+    const StoredRefreshCredential credential { session.refreshToken, session.sessionID,
+        session.account.maskedPhone };
+    co_await m_store->replace(credential);
+    if (generation != m_sessionGeneration) {
+        // A logout or another install came after this one; it decides what the session is.
+        throw CancellationError();
+    }
+    m_storedCredential = credential;
+    m_didLoadCredential = true;
+    m_credentialUnsaved = false;
+    m_currentSession = ActiveSession { session.account, session.accessToken,
+        expiryAfter(session.accessExpiresInSeconds), credential };
+}
+
+QCoro::Task<std::optional<AccountSummary>> SessionManager::restore()
+{
+    if (m_isEndingSession)
+        throw CancellationError();
+    const quint64 generation = m_sessionGeneration;
+    const auto credential = co_await loadCredentialIfNeeded();
+    if (!credential)
+        co_return std::nullopt;
+    const QString token = co_await accessToken();
+
+    std::optional<AccountSummary> restored;
+    std::exception_ptr failure;
+    try {
+        const AccountSummary summary = co_await m_service->currentAccount(SecretString(token), {});
+        if (generation != m_sessionGeneration)
+            throw CancellationError();
+        const QString maskedPhone = m_storedCredential && m_storedCredential->maskedPhone
+            ? *m_storedCredential->maskedPhone
+            : summary.maskedPhone;
+        if (m_currentSession && m_currentSession->accessToken.reveal() == token)
+            m_currentSession->account = AccountSummary { maskedPhone, summary.loggedIn, std::nullopt };
+        restored = AccountSummary { maskedPhone, summary.loggedIn, std::nullopt };
+
+        std::exception_ptr identityFailure;
+        try {
+            restored->identity = co_await resolveAccountIdentity();
+        } catch (...) {
+            identityFailure = std::current_exception();
+        }
+        if (identityFailure) {
+            const AuthenticationServiceError* authentication = authenticationError(identityFailure);
+            bool cancelled = false;
+            try {
+                std::rethrow_exception(identityFailure);
+            } catch (const CancellationError&) {
+                cancelled = true;
+            } catch (...) {
+            }
+            // An account whose identity cannot be resolved is still restored, unless the
+            // session ended or the work was cancelled.
+            if (cancelled || (authentication && authentication->isSessionEnding()))
+                std::rethrow_exception(identityFailure);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (generation == m_sessionGeneration)
+            co_await invalidateIfRequired(failure);
+        std::rethrow_exception(failure);
+    }
+    co_return restored;
+}
+
+QCoro::Task<AccountIdentity> SessionManager::resolveAccountIdentity()
+{
+    if (m_isEndingSession)
+        throw CancellationError();
+    const quint64 generation = m_sessionGeneration;
+    const QString token = co_await accessToken();
+    if (generation != m_sessionGeneration)
+        throw CancellationError();
+    if (!m_backendURL)
+        throw AuthenticationServiceError::serviceUnavailable();
+
+    std::exception_ptr failure;
+    try {
+        const QString accountID = co_await m_service->accountContext(SecretString(token), {});
+        if (generation != m_sessionGeneration)
+            throw CancellationError();
+        const AccountIdentity identity = AccountIdentity::make(*m_backendURL, accountID);
+        if (m_currentSession && m_currentSession->account)
+            m_currentSession->account->identity = identity;
+        co_return identity;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (generation != m_sessionGeneration)
+        throw CancellationError();
+    co_await invalidateIfRequired(failure);
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<> SessionManager::logout()
+{
+    if (m_isEndingSession)
+        co_return;
+    m_isEndingSession = true;
+    advanceGeneration(); // cancels and forgets a running refresh
+    const quint64 generation = m_sessionGeneration;
+
+    std::optional<SecretString> token;
+    if (m_currentSession)
+        token = m_currentSession->accessToken;
+    if (token) {
+        try {
+            co_await m_service->logout(*token, {});
+        } catch (...) {
+            // Best effort: the local session ends whatever the service says.
+        }
+    }
+    if (generation != m_sessionGeneration)
+        co_return;
+
+    std::exception_ptr failure;
+    try {
+        co_await m_store->deleteCredential();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (generation == m_sessionGeneration)
+            m_isEndingSession = false;
+        std::rethrow_exception(failure);
+    }
+    m_currentSession.reset();
+    m_storedCredential.reset();
+    m_didLoadCredential = true;
+    m_credentialUnsaved = false;
+    if (generation == m_sessionGeneration)
+        m_isEndingSession = false;
+}
+
+} // namespace vantro
