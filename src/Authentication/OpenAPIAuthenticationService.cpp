@@ -87,15 +87,9 @@ QCoro::Task<SMSChallenge> OpenAPIAuthenticationService::requestSMSChallenge(
     const auto client = m_clientFactory(std::nullopt);
     Operation_::Input input;
     input.body.json.phone = phone.value();
-    std::optional<Operation_::Output> output;
-    std::exception_ptr thrown;
-    try {
-        output = co_await client->requestSmsVerificationChallenge(std::move(input), token);
-    } catch (...) {
-        thrown = std::current_exception();
-    }
-    if (thrown)
-        failFromThrown(thrown, token, Operation::smsChallengeRequest);
+    QCoro::Task<Operation_::Output> calling = client->requestSmsVerificationChallenge(std::move(input), token);
+    QCoro::Task<Operation_::Output> answering = answerOf(std::move(calling), token, Operation::smsChallengeRequest);
+    const std::optional<Operation_::Output> output = co_await std::move(answering);
 
     switch (output->kind()) {
     case Operation_::Output::Case::ok: {
@@ -144,15 +138,9 @@ QCoro::Task<AuthenticatedSession> OpenAPIAuthenticationService::verifySMSChallen
     Operation_::Input input;
     input.body.json.challengeId = challenge.id();
     input.body.json.verificationCode = code.value();
-    std::optional<Operation_::Output> output;
-    std::exception_ptr thrown;
-    try {
-        output = co_await client->verifySmsChallenge(std::move(input), token);
-    } catch (...) {
-        thrown = std::current_exception();
-    }
-    if (thrown)
-        failFromThrown(thrown, token, Operation::smsChallengeVerification);
+    QCoro::Task<Operation_::Output> calling = client->verifySmsChallenge(std::move(input), token);
+    QCoro::Task<Operation_::Output> answering = answerOf(std::move(calling), token, Operation::smsChallengeVerification);
+    const std::optional<Operation_::Output> output = co_await std::move(answering);
 
     switch (output->kind()) {
     case Operation_::Output::Case::ok: {
@@ -219,15 +207,9 @@ QCoro::Task<RefreshedSession> OpenAPIAuthenticationService::refresh(
     Operation_::Input input;
     input.body.json.refreshToken = refreshToken.reveal();
     input.body.json.refreshRequestId = requestID;
-    std::optional<Operation_::Output> output;
-    std::exception_ptr thrown;
-    try {
-        output = co_await client->refreshSession(std::move(input), token);
-    } catch (...) {
-        thrown = std::current_exception();
-    }
-    if (thrown)
-        failFromThrown(thrown, token, std::nullopt);
+    QCoro::Task<Operation_::Output> calling = client->refreshSession(std::move(input), token);
+    QCoro::Task<Operation_::Output> answering = answerOf(std::move(calling), token, std::nullopt);
+    const std::optional<Operation_::Output> output = co_await std::move(answering);
 
     switch (output->kind()) {
     case Operation_::Output::Case::ok: {
@@ -268,15 +250,9 @@ QCoro::Task<AccountSummary> OpenAPIAuthenticationService::currentAccount(
     const auto client = m_clientFactory(std::move(accessToken));
     // A named input: GCC 12 destroys a temporary inside a co_await expression twice.
     Operation_::Input input;
-    std::optional<Operation_::Output> output;
-    std::exception_ptr thrown;
-    try {
-        output = co_await client->getCurrentAccount(std::move(input), token);
-    } catch (...) {
-        thrown = std::current_exception();
-    }
-    if (thrown)
-        failFromThrown(thrown, token, std::nullopt);
+    QCoro::Task<Operation_::Output> calling = client->getCurrentAccount(std::move(input), token);
+    QCoro::Task<Operation_::Output> answering = answerOf(std::move(calling), token, std::nullopt);
+    const std::optional<Operation_::Output> output = co_await std::move(answering);
 
     switch (output->kind()) {
     case Operation_::Output::Case::ok: {
@@ -302,15 +278,9 @@ QCoro::Task<QString> OpenAPIAuthenticationService::accountContext(
     const auto client = m_clientFactory(std::move(accessToken));
     // A named input: GCC 12 destroys a temporary inside a co_await expression twice.
     Operation_::Input input;
-    std::optional<Operation_::Output> output;
-    std::exception_ptr thrown;
-    try {
-        output = co_await client->getCurrentAccountContext(std::move(input), token);
-    } catch (...) {
-        thrown = std::current_exception();
-    }
-    if (thrown)
-        failFromThrown(thrown, token, std::nullopt);
+    QCoro::Task<Operation_::Output> calling = client->getCurrentAccountContext(std::move(input), token);
+    QCoro::Task<Operation_::Output> answering = answerOf(std::move(calling), token, std::nullopt);
+    const std::optional<Operation_::Output> output = co_await std::move(answering);
 
     switch (output->kind()) {
     case Operation_::Output::Case::ok: {
@@ -343,15 +313,9 @@ QCoro::Task<> OpenAPIAuthenticationService::logout(SecretString accessToken, std
     const auto client = m_clientFactory(std::move(accessToken));
     // A named input: GCC 12 destroys a temporary inside a co_await expression twice.
     Operation_::Input input;
-    std::optional<Operation_::Output> output;
-    std::exception_ptr thrown;
-    try {
-        output = co_await client->logout(std::move(input), token);
-    } catch (...) {
-        thrown = std::current_exception();
-    }
-    if (thrown)
-        failFromThrown(thrown, token, std::nullopt);
+    QCoro::Task<Operation_::Output> calling = client->logout(std::move(input), token);
+    QCoro::Task<Operation_::Output> answering = answerOf(std::move(calling), token, std::nullopt);
+    const std::optional<Operation_::Output> output = co_await std::move(answering);
 
     switch (output->kind()) {
     case Operation_::Output::Case::noContent:

@@ -50,6 +50,20 @@ private:
     [[noreturn]] void failFromThrown(const std::exception_ptr& error, const std::stop_token& token,
         std::optional<AuthenticationDiagnosticLogger::Operation> operation) const;
 
+    // The answer of one client call; a call that throws fails as failFromThrown() says.
+    template <typename Output>
+    QCoro::Task<Output> answerOf(QCoro::Task<Output> call, std::stop_token token,
+        std::optional<AuthenticationDiagnosticLogger::Operation> operation) const
+    {
+        std::exception_ptr thrown;
+        try {
+            co_return co_await std::move(call);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        failFromThrown(thrown, token, operation);
+    }
+
     ClientFactory m_clientFactory;
     AuthenticationDiagnosticLogger m_diagnosticLog;
     std::shared_ptr<const WallClock> m_now;
