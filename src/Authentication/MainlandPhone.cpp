@@ -13,8 +13,10 @@ MainlandPhone::MainlandPhone(QStringView typed)
     QString remainder;
     for (qsizetype i = 0; i < typed.size(); ++i) {
         char32_t scalar = typed[i].unicode();
-        if (QChar::isHighSurrogate(scalar) && i + 1 < typed.size() && typed[i + 1].isLowSurrogate())
-            scalar = QChar::surrogateToUcs4(typed[i], typed[++i]);
+        if (QChar::isHighSurrogate(scalar) && i + 1 < typed.size() && typed[i + 1].isLowSurrogate()) {
+            scalar = QChar::surrogateToUcs4(typed[i], typed[i + 1]);
+            ++i;
+        }
         if (Unicode::isWhitespaceOrNewline(scalar) || scalar == U'-' || scalar == U'(' || scalar == U')')
             continue;
         remainder.append(QString::fromUcs4(&scalar, 1));

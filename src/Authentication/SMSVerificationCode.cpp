@@ -11,8 +11,10 @@ SMSVerificationCode::SMSVerificationCode(QStringView typed)
     QString digits;
     for (qsizetype i = 0; i < typed.size(); ++i) {
         char32_t scalar = typed[i].unicode();
-        if (QChar::isHighSurrogate(scalar) && i + 1 < typed.size() && typed[i + 1].isLowSurrogate())
-            scalar = QChar::surrogateToUcs4(typed[i], typed[++i]);
+        if (QChar::isHighSurrogate(scalar) && i + 1 < typed.size() && typed[i + 1].isLowSurrogate()) {
+            scalar = QChar::surrogateToUcs4(typed[i], typed[i + 1]);
+            ++i;
+        }
         if (Unicode::isWhitespaceOrNewline(scalar))
             continue;
         if (scalar < U'0' || scalar > U'9' || digits.size() == 6)
