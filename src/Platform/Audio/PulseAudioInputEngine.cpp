@@ -1,6 +1,7 @@
 #include "Platform/Audio/PulseAudioInputEngine.h"
 
 #include "Audio/AudioMemory.h"
+#include "Platform/Audio/PulseLoopLock.h"
 
 #include <QCoro/QCoroFuture>
 #include <QLoggingCategory>
@@ -37,23 +38,6 @@ std::pair<pa_sample_format_t, AudioSampleFormat> readableEncoding(pa_sample_form
     }
 }
 
-// Holds the loop's lock for a scope. The lock is recursive, so a tap that calls back into
-// the engine from the loop's thread does not deadlock.
-class LoopLock {
-public:
-    explicit LoopLock(pa_threaded_mainloop* loop)
-        : m_loop(loop)
-    {
-        pa_threaded_mainloop_lock(m_loop);
-    }
-    ~LoopLock() { pa_threaded_mainloop_unlock(m_loop); }
-    LoopLock(const LoopLock&) = delete;
-    LoopLock& operator=(const LoopLock&) = delete;
-
-private:
-    pa_threaded_mainloop* m_loop;
-};
-
 } // namespace
 
 // Every member but the loop pointer is touched with the loop locked.
@@ -75,7 +59,7 @@ struct PulseAudioInputEngine::State {
         if (loop == nullptr)
             return;
         {
-            LoopLock lock(loop);
+            PulseLoopLock lock(loop);
             closeStream();
             if (context != nullptr) {
                 pa_context_set_state_callback(context, nullptr, nullptr);
@@ -88,14 +72,14 @@ struct PulseAudioInputEngine::State {
         pa_threaded_mainloop_free(loop);
     }
 
-    // Connects to the server and reads the source's sample specification, waiting on the
+    // Connects to the server and reads the source's sample format, waiting on the
     // loop (a local socket: a few milliseconds).
     bool open()
     {
         loop = pa_threaded_mainloop_new();
         if (loop == nullptr || pa_threaded_mainloop_start(loop) < 0)
             return false;
-        LoopLock lock(loop);
+        PulseLoopLock lock(loop);
         context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Vantro");
         if (context == nullptr)
             return false;
@@ -258,7 +242,7 @@ std::optional<AudioFormat> PulseAudioInputEngine::inputFormat() const
 
 void PulseAudioInputEngine::installTap(std::size_t framesPerBuffer, Tap tap)
 {
-    LoopLock lock(m_state->loop);
+    PulseLoopLock lock(m_state->loop);
     m_state->tap = std::move(tap);
     zeroAudioBytes(m_state->pending.data(), m_state->pending.size());
     m_state->pending.assign(std::max<std::size_t>(framesPerBuffer, 1) * static_cast<std::size_t>(m_state->format.bytesPerFrame()), 0);
@@ -268,7 +252,7 @@ void PulseAudioInputEngine::installTap(std::size_t framesPerBuffer, Tap tap)
 void PulseAudioInputEngine::removeTap()
 {
     // Taps run on the loop's thread with the lock held, so once we hold it none is running.
-    LoopLock lock(m_state->loop);
+    PulseLoopLock lock(m_state->loop);
     m_state->tap = nullptr;
 }
 
@@ -277,7 +261,7 @@ QCoro::Task<bool> PulseAudioInputEngine::start()
     QFuture<bool> future;
     {
         State& state = *m_state;
-        LoopLock lock(state.loop);
+        PulseLoopLock lock(state.loop);
         state.closeStream();
         state.stream = pa_stream_new(state.context, "Dictation", &state.spec, nullptr);
         if (state.stream == nullptr)
@@ -307,7 +291,7 @@ QCoro::Task<bool> PulseAudioInputEngine::start()
 
 void PulseAudioInputEngine::stop()
 {
-    LoopLock lock(m_state->loop);
+    PulseLoopLock lock(m_state->loop);
     m_state->closeStream();
 }
 

@@ -1,5 +1,7 @@
 #include "Platform/Audio/PulseDefaultSourceMonitor.h"
 
+#include "Platform/Audio/PulseLoopLock.h"
+
 #include <QLoggingCategory>
 
 #include <pulse/context.h>
@@ -161,9 +163,10 @@ PulseDefaultSourceMonitor::PulseDefaultSourceMonitor(std::chrono::milliseconds f
         return;
     }
     pa_threaded_mainloop_set_name(m_state->loop, "vantro-pulse");
-    pa_threaded_mainloop_lock(m_state->loop);
-    m_state->connect();
-    pa_threaded_mainloop_unlock(m_state->loop);
+    {
+        PulseLoopLock lock(m_state->loop);
+        m_state->connect();
+    }
     if (pa_threaded_mainloop_start(m_state->loop) < 0)
         m_state->publish(std::nullopt);
 }
@@ -172,20 +175,21 @@ PulseDefaultSourceMonitor::~PulseDefaultSourceMonitor()
 {
     if (m_state->loop == nullptr)
         return;
-    pa_threaded_mainloop_lock(m_state->loop);
-    if (m_state->reconnectTimer != nullptr) {
-        pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_state->loop);
-        api->time_free(m_state->reconnectTimer);
-        m_state->reconnectTimer = nullptr;
+    {
+        PulseLoopLock lock(m_state->loop);
+        if (m_state->reconnectTimer != nullptr) {
+            pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_state->loop);
+            api->time_free(m_state->reconnectTimer);
+            m_state->reconnectTimer = nullptr;
+        }
+        if (m_state->context != nullptr) {
+            pa_context_set_state_callback(m_state->context, nullptr, nullptr);
+            pa_context_set_subscribe_callback(m_state->context, nullptr, nullptr);
+            pa_context_disconnect(m_state->context);
+            pa_context_unref(m_state->context);
+            m_state->context = nullptr;
+        }
     }
-    if (m_state->context != nullptr) {
-        pa_context_set_state_callback(m_state->context, nullptr, nullptr);
-        pa_context_set_subscribe_callback(m_state->context, nullptr, nullptr);
-        pa_context_disconnect(m_state->context);
-        pa_context_unref(m_state->context);
-        m_state->context = nullptr;
-    }
-    pa_threaded_mainloop_unlock(m_state->loop);
     pa_threaded_mainloop_stop(m_state->loop);
     pa_threaded_mainloop_free(m_state->loop);
 }
