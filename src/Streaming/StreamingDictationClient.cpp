@@ -1,11 +1,12 @@
 #include "Streaming/StreamingDictationClient.h"
 
+#include "Audio/AudioMemory.h"
+
 #include "Streaming/RealtimeProtocolError.h"
 #include "Support/CancellationError.h"
 #include "Support/Spawn.h"
 
 #include <coroutine>
-#include <cstring>
 
 // Every awaited call is made in a statement of its own and its task awaited by name: GCC 12
 // destroys the temporaries of a full-expression holding co_await twice (an argument copied
@@ -30,13 +31,6 @@ struct TerminalOutcomeWait {
     }
     void await_resume() const noexcept { }
 };
-
-// Overwrites the client's own copy of a frame once its send is over.
-void zero(QByteArray& bytes)
-{
-    if (!bytes.isEmpty())
-        std::memset(bytes.data(), 0, size_t(bytes.size()));
-}
 
 } // namespace
 
@@ -129,7 +123,9 @@ QCoro::Task<> StreamingDictationClient::send(QByteArray audio)
     } catch (...) {
         error = std::current_exception();
     }
-    zero(copy);
+    // Overwrites the client's own copy of the frame once its send is over.
+    if (!copy.isEmpty())
+        zeroAudioBytes(copy.data(), std::size_t(copy.size()));
     if (!error) {
         m_totalAudioBytes += length;
         co_return;
