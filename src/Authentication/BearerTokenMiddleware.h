@@ -25,9 +25,6 @@ public:
     QCoro::Task<HttpResponse> intercept(HttpRequest request, std::optional<QByteArray> body, QUrl baseURL,
         QString operationID, std::stop_token token, Next next) override;
 
-    // 1*( ALPHA / DIGIT / "-" / "." / "_" / "~" / "+" / "/" ) *"=" (RFC 6750, b64token).
-    static bool isBearerToken(QStringView token);
-
 private:
     SecretString m_token;
 };

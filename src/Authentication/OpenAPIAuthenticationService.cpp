@@ -4,6 +4,7 @@
 #include "Authentication/AccountIdentity.h"
 #include "Authentication/AuthenticationServiceError.h"
 #include "Authentication/BearerTokenMiddleware.h"
+#include "Support/BearerTokenSyntax.h"
 #include "Support/CancellationError.h"
 
 namespace vantro {
@@ -29,7 +30,7 @@ using Operation = AuthenticationDiagnosticLogger::Operation;
 // Tokens issued by the server must be usable as bearer credentials as they are.
 SecretString issuedToken(const QString& token)
 {
-    if (!BearerTokenMiddleware::isBearerToken(token))
+    if (!BearerTokenSyntax::isValid(token))
         fail(Code::protocolViolation);
     return SecretString(token);
 }

@@ -1,7 +1,7 @@
 #include "Product/CloudDictationSessionFactory.h"
 
 #include "App/AppDependencyError.h"
-#include "Streaming/BearerTokenSyntax.h"
+#include "Support/BearerTokenSyntax.h"
 #include "Streaming/HalvoraneWebSocketTransport.h"
 #include "Streaming/StreamingDictationClient.h"
 #include "Support/Unicode.h"

@@ -1,6 +1,6 @@
 #include "Streaming/HalvoraneWebSocketTransport.h"
 
-#include "Streaming/BearerTokenSyntax.h"
+#include "Support/BearerTokenSyntax.h"
 #include "Streaming/RealtimeConnectionError.h"
 #include "Streaming/RealtimeDictationError.h"
 #include "Streaming/RealtimeProtocolCodec.h"

@@ -1,4 +1,4 @@
-#include "Streaming/BearerTokenSyntax.h"
+#include "Support/BearerTokenSyntax.h"
 
 namespace vantro {
 namespace {
