@@ -79,16 +79,18 @@ public:
     using Value = typename detail::TaskState<T>::Value;
 
     Call()
-        : cancellable(g_cancellable_new())
-        , state(std::make_shared<detail::TaskState<T>>())
+        : state(std::make_shared<detail::TaskState<T>>())
     {
     }
-    ~Call() { g_object_unref(cancellable); }
 
     Call(const Call&) = delete;
     Call& operator=(const Call&) = delete;
 
-    GCancellable* const cancellable;
+    // Never cancelled, on purpose: cancelling a libsecret call that waits for an unlock
+    // prompt dismisses the prompt, and gnome-keyring 42 aborts when a prompt is dismissed
+    // while it is still opening. An abandoned call runs on until the prompt is answered or
+    // closed, and its outcome is dropped.
+    GCancellable* const cancellable = nullptr;
     const std::shared_ptr<detail::TaskState<T>> state;
     std::atomic<bool> abandoned = false;
 
@@ -153,8 +155,7 @@ Code codeOf(const GError* error)
         case G_IO_ERROR_PERMISSION_DENIED:
             return Code::denied;
         case G_IO_ERROR_CANCELLED:
-            // Not ours (a cancelled call is abandoned before its outcome arrives): the
-            // unlock prompt was dismissed, or could not be shown.
+            // The unlock prompt was dismissed, or could not be shown.
             return Code::locked;
         default:
             return Code::failed;
@@ -356,15 +357,10 @@ QCoro::Task<T> run(std::function<void(CallPointer<T>)> start, std::chrono::milli
     throwIfCancelled(storeToken);
     auto call = std::make_shared<Call<T>>();
 
-    // Stops when the wait ends early, for whatever reason; the call is then abandoned and
-    // cancelled on its own thread (libsecret answers a cancellation there by dismissing a
-    // pending prompt).
+    // Stops when the wait ends early, for whatever reason; the call is then abandoned.
     std::stop_source ended;
     bool timedOut = false;
-    const std::stop_callback onEnded(ended.get_token(), [call] {
-        call->abandoned = true;
-        GLibContextThread::shared().invoke([call] { g_cancellable_cancel(call->cancellable); });
-    });
+    const std::stop_callback onEnded(ended.get_token(), [call] { call->abandoned = true; });
     const std::stop_callback onCallerStop(callerToken, [&ended] { ended.request_stop(); });
     const std::stop_callback onStoreStop(storeToken, [&ended] { ended.request_stop(); });
     QTimer timer;

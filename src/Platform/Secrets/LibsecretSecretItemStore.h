@@ -17,9 +17,13 @@ namespace vantro {
 //
 // A locked collection makes the Secret Service ask the user to unlock it. Nothing here waits
 // for that without bound: each operation ends with SecretStoreError::locked once `deadline`
-// has passed (the prompt is dismissed), at once with CancellationError when its stop token
-// stops, and every operation in flight ends with CancellationError when the store is
-// destroyed. The destructor never waits for the Secret Service.
+// has passed, at once with CancellationError when its stop token stops, and every operation
+// in flight ends with CancellationError when the store is destroyed. The destructor never
+// waits for the Secret Service. The prompt itself is left for the user to answer or close
+// (dismissing it from here can abort gnome-keyring); what it unlocks later is not read.
+//
+// The libsecret calls start and complete on GLibContextThread, never on the GUI thread, so
+// they work whether or not Qt's event loop iterates GLib's default context.
 class LibsecretSecretItemStore final : public SecretItemStore {
 public:
     static constexpr std::chrono::milliseconds defaultDeadline { std::chrono::seconds(60) };

@@ -36,9 +36,11 @@ bool SilentUnlockPrompter::handleMessage(const QDBusMessage& message, const QDBu
 {
     if (message.type() != QDBusMessage::MethodCallMessage)
         return false;
-    if (message.member() == QStringLiteral("BeginPrompting"))
+    if (message.member() == QStringLiteral("BeginPrompting")) {
+        // The prompt is never shown, so its answer never comes.
         ++m_promptsBegun;
-    // Every call is acknowledged; the answer the keyring then waits for never comes.
+        return true;
+    }
     connection.send(message.createReply());
     return true;
 }
