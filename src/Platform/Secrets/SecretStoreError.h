@@ -30,7 +30,10 @@ public:
     Code code() const noexcept { return m_code; }
     const char* what() const noexcept override;
 
-    friend bool operator==(const SecretStoreError&, const SecretStoreError&) = default;
+    friend bool operator==(const SecretStoreError& a, const SecretStoreError& b) noexcept
+    {
+        return a.m_code == b.m_code;
+    }
 
 private:
     Code m_code;
