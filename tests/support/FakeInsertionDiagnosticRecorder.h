@@ -3,6 +3,9 @@
 #include "Validation/InsertionDiagnosticRecording.h"
 
 #include <QList>
+#include <QString>
+
+#include <ostream>
 
 namespace vantro {
 
@@ -12,5 +15,10 @@ public:
     void record(InsertionDiagnosticEvent event) override { events.append(event); }
     QList<InsertionDiagnosticEvent> events;
 };
+
+inline void PrintTo(InsertionDiagnosticEvent event, std::ostream* os)
+{
+    *os << QString(rawValue(event)).toStdString();
+}
 
 } // namespace vantro
