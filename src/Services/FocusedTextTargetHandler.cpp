@@ -39,7 +39,6 @@ FocusedTextTargetHandler::FocusedTextTargetHandler(Collaborators collaborators)
     , m_pasteCapabilityProbe(std::move(collaborators.pasteCapabilityProbe))
     , m_own(collaborators.ownProcessIdentifier.value_or(static_cast<qint32>(::getpid())))
     , m_pause(std::move(collaborators.pause))
-    , m_parentOf(ProcessAncestry::parentLookup(*m_processes))
 {
     if (!m_pasteInserter) {
         m_pasteInserter = std::make_shared<TransientPasteInserter>(
@@ -161,6 +160,7 @@ TargetCaptureOutcome FocusedTextTargetHandler::capture()
         record(Event::captureSecureInput);
         return TargetCaptureOutcome::blocked();
     }
+    m_parentOf = ProcessAncestry::windowBoundedParentLookup(*m_processes, m_desktop->windowOwnerProcesses());
     const std::optional<qint32> frontmost = m_desktop->frontmostProcessIdentifier();
     const QList<qint32> chain
         = frontmost && *frontmost >= 1 ? ProcessAncestry::chain(*frontmost, m_parentOf) : QList<qint32> {};
@@ -283,6 +283,7 @@ bool FocusedTextTargetHandler::insert(const QString& text, const CapturedTarget&
         record(Event::insertionSecureInput);
         return false;
     }
+    m_parentOf = ProcessAncestry::windowBoundedParentLookup(*m_processes, m_desktop->windowOwnerProcesses());
     const std::optional<qint32> frontmost = m_desktop->frontmostProcessIdentifier();
     const QList<qint32> chain = frontmost ? ProcessAncestry::chain(*frontmost, m_parentOf) : QList<qint32> {};
     if (chain.isEmpty() || chain.last() != h) {

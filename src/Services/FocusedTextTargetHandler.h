@@ -97,6 +97,7 @@ private:
     std::shared_ptr<TextPasteCapabilityProbe> m_pasteCapabilityProbe;
     qint32 m_own;
     Pause m_pause;
+    // The parent lookup of the current capture or insertion, bounded by window owners.
     ProcessAncestry::ParentLookup m_parentOf;
     QHash<QUuid, StoredTarget> m_targets;
 };

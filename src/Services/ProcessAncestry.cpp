@@ -2,9 +2,11 @@
 
 #include "Platform/Process/ProcessTable.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace vantro::ProcessAncestry {
@@ -104,6 +106,57 @@ QList<qint32> focusQueryCandidates(const QList<qint32>& preferredProcessIdentifi
 ParentLookup parentLookup(ProcessTable& table)
 {
     return [&table](qint32 pid) { return table.parentOf(pid); };
+}
+
+ParentLookup windowBoundedParentLookup(ProcessTable& table, const QList<qint32>& windowOwners)
+{
+    if (windowOwners.isEmpty())
+        return parentLookup(table);
+    struct Memo {
+        QSet<qint32> owners;
+        QHash<qint32, std::optional<qint32>> parents;
+        QHash<qint32, bool> ownerAtOrAbove;
+    };
+    auto memo = std::make_shared<Memo>();
+    memo->owners = QSet<qint32>(windowOwners.cbegin(), windowOwners.cend());
+    const auto parent = [&table, memo](qint32 pid) {
+        const auto found = memo->parents.constFind(pid);
+        if (found != memo->parents.cend())
+            return *found;
+        const std::optional<qint32> value = table.parentOf(pid);
+        memo->parents.insert(pid, value);
+        return value;
+    };
+    const auto ownerAtOrAbove = [memo, parent](qint32 pid) {
+        QList<qint32> walked;
+        bool answer = false;
+        qint32 current = pid;
+        for (int step = 0; step < walkLimit; ++step) {
+            const auto known = memo->ownerAtOrAbove.constFind(current);
+            if (known != memo->ownerAtOrAbove.cend()) {
+                answer = *known;
+                break;
+            }
+            walked.append(current);
+            if (memo->owners.contains(current)) {
+                answer = true;
+                break;
+            }
+            const std::optional<qint32> next = parent(current);
+            if (!next || *next < 2 || *next == current || walked.contains(*next))
+                break;
+            current = *next;
+        }
+        for (const qint32 visited : walked)
+            memo->ownerAtOrAbove.insert(visited, answer);
+        return answer;
+    };
+    return [parent, ownerAtOrAbove](qint32 pid) -> std::optional<qint32> {
+        const std::optional<qint32> value = parent(pid);
+        if (!value || !ownerAtOrAbove(*value))
+            return std::nullopt;
+        return value;
+    };
 }
 
 } // namespace vantro::ProcessAncestry

@@ -36,5 +36,14 @@ QList<qint32> focusQueryCandidates(const QList<qint32>& preferredProcessIdentifi
 
 ParentLookup parentLookup(ProcessTable& table);
 
+// The parent lookup of an application boundary: a process's parent counts only while it,
+// or one of its own ancestors, owns a top-level window. On Linux every application
+// descends from some session process (the session manager, systemd --user, a launcher);
+// without the boundary all applications would be one family and a switch between them
+// would go unnoticed. With it the chain ends at the highest process that owns a window:
+// the terminal for a program started in it, the application itself otherwise. Parents are
+// read once per lookup object. An empty owner list leaves the table's lookup unchanged.
+ParentLookup windowBoundedParentLookup(ProcessTable& table, const QList<qint32>& windowOwners);
+
 } // namespace ProcessAncestry
 } // namespace vantro

@@ -26,6 +26,8 @@ public:
     virtual std::optional<qint32> frontmostProcessIdentifier() = 0;
     // The window class of the active window ("xterm", "konsole"), if any.
     virtual std::optional<QString> frontmostWindowClass() = 0;
+    // The processes that own a managed top-level window; empty when that is unknown.
+    virtual QList<qint32> windowOwnerProcesses() = 0;
 
     virtual std::optional<AccessibleElement> focusedElement(qint32 processIdentifier) = 0;
     virtual std::optional<AccessibleElement> focusedWindow(qint32 processIdentifier) = 0;

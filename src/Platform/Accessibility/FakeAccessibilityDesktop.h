@@ -35,6 +35,7 @@ public:
     bool isSecureInputEnabled() override { return secureInput; }
     std::optional<qint32> frontmostProcessIdentifier() override { return frontmost; }
     std::optional<QString> frontmostWindowClass() override { return windowClass; }
+    QList<qint32> windowOwnerProcesses() override { return windowOwners; }
 
     std::optional<AccessibleElement> focusedElement(qint32 pid) override
     {
@@ -82,6 +83,7 @@ public:
     bool secureInput = false;
     std::optional<qint32> frontmost;
     std::optional<QString> windowClass;
+    QList<qint32> windowOwners;
     QMap<qint32, Application> applications;
     QHash<QString, Object> objects;
     QList<qint32> prepared;

@@ -1,6 +1,7 @@
 // A small Qt program the paste tests drive from outside, in one of three roles:
 //   --entry            a window with one line edit; prints "FOCUSED" once the edit has the
-//                      keyboard focus and "TEXT <hex of UTF-8>" after every change;
+//                      keyboard focus and "TEXT <hex of UTF-8>" after every change
+//                      (with --password the edit hides what is typed);
 //   --hold-clipboard   owns the clipboard with plain text, HTML and a PNG image and prints
 //                      "FORMAT <type> <hex>" for each, then "READY"; keeps running;
 //   --dump-clipboard   prints "FORMAT <type> <hex>" for every type the clipboard offers now,
@@ -75,6 +76,8 @@ int main(int argc, char** argv)
     edit.setObjectName(QStringLiteral("paste.target"));
     edit.setWindowTitle(QStringLiteral("paste target"));
     edit.resize(400, 40);
+    if (arguments.contains(QLatin1String("--password")))
+        edit.setEchoMode(QLineEdit::Password);
     QObject::connect(&edit, &QLineEdit::textChanged,
         [](const QString& text) { printLine("TEXT " + text.toUtf8().toHex()); });
     bool announced = false;

@@ -11,3 +11,11 @@ vantro_add_integration_suite(integration_Paste
 add_dependencies(integration_Paste paste_target_window)
 set_property(TEST integration_Paste APPEND PROPERTY ENVIRONMENT
   "PASTE_TARGET_WINDOW=$<TARGET_FILE:paste_target_window>")
+
+vantro_add_integration_suite(integration_FocusCapture
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Focus/FocusCaptureIntegrationTest.cpp
+  FACILITIES x11 wm atspi
+  TIMEOUT 180)
+add_dependencies(integration_FocusCapture paste_target_window)
+set_property(TEST integration_FocusCapture APPEND PROPERTY ENVIRONMENT
+  "PASTE_TARGET_WINDOW=$<TARGET_FILE:paste_target_window>")

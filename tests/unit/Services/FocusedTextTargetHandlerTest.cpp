@@ -324,6 +324,17 @@ INSTANTIATE_TEST_SUITE_P(Exits, InsertionExitTest,
             { Event::insertionSecureInput }, {} },
         InsertCase { "AnotherApplicationInFront", {}, [](World& w) { w.desktop->frontmost = stranger; },
             false, { Event::insertionFrontmostChanged }, {} },
+        InsertCase { "AnotherApplicationOfTheSameSession",
+            [](World& w) {
+                // Both applications run under one session process; only window owners
+                // mark where an application ends.
+                w.processes->parents.insert(editor, 50);
+                w.processes->parents.insert(stranger, 50);
+                w.processes->parents.insert(50, 1);
+                w.desktop->windowOwners = { editor, stranger };
+            },
+            [](World& w) { w.desktop->frontmost = stranger; }, false, { Event::insertionFrontmostChanged },
+            {} },
         InsertCase { "NothingInFront", {}, [](World& w) { w.desktop->frontmost.reset(); }, false,
             { Event::insertionFrontmostChanged }, {} },
         InsertCase { "FocusLost", {},

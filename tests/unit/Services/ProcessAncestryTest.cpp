@@ -87,6 +87,30 @@ TEST(ProcessAncestryTest, CandidatesAreTheChainThenDescendantsByDepthAndIdentifi
     EXPECT_TRUE(ProcessAncestry::focusQueryCandidates({ 1 }, 1, table.order, lookup(table)).isEmpty());
 }
 
+TEST(ProcessAncestryTest, WindowOwnersBoundTheApplicationBelowTheSessionProcesses)
+{
+    FakeProcessTable table;
+    // 50 is the user's session manager (no window); under it an editor (60) with a helper
+    // (61), a terminal (70) running a shell (71) that started a program (72), and a player (80).
+    table.parents = { { 50, 1 }, { 60, 50 }, { 61, 60 }, { 70, 50 }, { 71, 70 }, { 72, 71 }, { 80, 50 } };
+    const ProcessAncestry::ParentLookup bounded
+        = ProcessAncestry::windowBoundedParentLookup(table, { 60, 70, 80 });
+
+    EXPECT_EQ(ProcessAncestry::chain(72, bounded), (QList<qint32> { 72, 71, 70 }));
+    EXPECT_EQ(ProcessAncestry::chain(61, bounded), (QList<qint32> { 61, 60 }));
+    EXPECT_EQ(ProcessAncestry::chain(80, bounded), QList<qint32> { 80 });
+    EXPECT_FALSE(ProcessAncestry::related(60, 80, bounded));
+    EXPECT_TRUE(ProcessAncestry::related(72, 70, bounded));
+    EXPECT_EQ(ProcessAncestry::focusQueryCandidates({ 70 }, 70, table.allProcessIdentifiers(), bounded),
+        (QList<qint32> { 70, 71, 72 }));
+    // Without the boundary every application ends at the session manager, so a switch from
+    // one to the other would look like the same application.
+    EXPECT_EQ(ProcessAncestry::chain(60, lookup(table)).last(), 50);
+    EXPECT_EQ(ProcessAncestry::chain(80, lookup(table)).last(), 50);
+    EXPECT_EQ(ProcessAncestry::chain(80, ProcessAncestry::windowBoundedParentLookup(table, {})),
+        (QList<qint32> { 80, 50 }));
+}
+
 TEST(ProcfsProcessTableTest, ReadsTheParentAfterTheLastParenthesis)
 {
     const struct {
