@@ -9,7 +9,7 @@
 #include "Domain/DictationEvent.h"
 #include "Domain/DictationMode.h"
 #include "Domain/DictationState.h"
-#include "Streaming/RealtimeFallbackReason.h"
+#include "Domain/RealtimeFallbackReason.h"
 #include "Support/Clock.h"
 #include "Support/Task.h"
 

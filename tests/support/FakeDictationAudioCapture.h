@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/DictationAudioCapturing.h"
+#include "Domain/DictationAudioCapturing.h"
 #include "Support/AsyncChannel.h"
 #include "Support/Clock.h"
 #include "support/FakeCallLog.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/DictationStreamingServing.h"
+#include "Domain/DictationStreamingServing.h"
 #include "support/FakeCallLog.h"
 #include "support/Gate.h"
 
