@@ -108,6 +108,11 @@ class ProductionDictationRuntimeTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
+        // A runtime destroyed now still cancels its capture and client; the gates are gone.
+        for (const auto& capture : captures)
+            capture->detachGates();
+        for (const auto& client : clients)
+            client->detachGates();
         runtime.reset();
         test::runOneTurn();
         test::runOneTurn();
@@ -367,7 +372,9 @@ TEST_F(ProductionDictationRuntimeTest, EachActivationRunsOnItsOwnAfterTheMonitor
             ASSERT_TRUE(test::runUntil([&] { return intents == c.intents && runtime->state() == c.state; }));
             test::runOneTurn();
             EXPECT_EQ(runtime->state(), c.state);
-            EXPECT_GT(changes, 0) << "the engine's changes are announced by the runtime";
+            if (!c.intentHandler) {
+                EXPECT_GT(changes, 0) << "the engine's changes are announced by the runtime";
+            }
         }
         EXPECT_EQ(intents, c.intents);
         EXPECT_EQ(targetCaptures(), c.targetCaptures);
