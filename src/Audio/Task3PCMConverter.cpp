@@ -1,13 +1,14 @@
 #include "Audio/Task3PCMConverter.h"
 
 #include "Audio/AudioMemory.h"
-#include "Audio/PolyphaseResampler.h"
+#include "Audio/SoxrResampler.h"
 #include "Audio/Task3AudioCaptureError.h"
-#include "Validation/Task3AudioFramePolicy.h"
+#include "Domain/AudioFramePolicy.h"
 
 #include <QtEndian>
 
 #include <cmath>
+#include <stdexcept>
 #include <cstring>
 
 namespace vantro {
@@ -63,8 +64,13 @@ Task3PCMConverter::Task3PCMConverter(const AudioFormat& sourceFormat)
 {
     if (!sourceFormat.isValid() || sourceFormat.bytesPerSample() == 0)
         fail(Task3AudioCaptureError::Code::conversionUnavailable);
-    if (sourceFormat.sampleRate != outputSampleRate)
-        m_resampler = std::make_unique<PolyphaseResampler>(sourceFormat.sampleRate, outputSampleRate);
+    if (sourceFormat.sampleRate != outputSampleRate) {
+        try {
+            m_resampler = std::make_unique<SoxrResampler>(sourceFormat.sampleRate, outputSampleRate);
+        } catch (const std::runtime_error&) {
+            fail(Task3AudioCaptureError::Code::conversionUnavailable);
+        }
+    }
 }
 
 Task3PCMConverter::~Task3PCMConverter()
@@ -98,7 +104,11 @@ std::vector<QByteArray> Task3PCMConverter::convert(const AudioPCMBuffer& buffer)
     const std::vector<float>* samples = &m_mono;
     if (m_resampler) {
         reserveAudioBuffer(m_resampled, m_resampler->maximumOutputFor(frames));
-        m_resampler->process(m_mono, m_resampled);
+        try {
+            m_resampler->process(m_mono, m_resampled);
+        } catch (const std::runtime_error&) {
+            fail(Task3AudioCaptureError::Code::conversionFailed);
+        }
         samples = &m_resampled;
     }
     reserveAudioBuffer(m_output, samples->size());
@@ -142,7 +152,7 @@ std::vector<QByteArray> Task3PCMConverter::emitChunks(const char* bytes, std::si
     for (std::size_t offset = 0; offset < size; offset += static_cast<std::size_t>(maximumChunkBytes)) {
         const auto length = std::min(size - offset, static_cast<std::size_t>(maximumChunkBytes));
         QByteArray chunk(bytes + offset, static_cast<qsizetype>(length));
-        Task3AudioFramePolicy::validate(chunk);
+        AudioFramePolicy::validate(chunk);
         chunks.push_back(std::move(chunk));
     }
     return chunks;

@@ -1,10 +1,7 @@
 #include "Authentication/KeychainCredentialStore.h"
 
 #include "Authentication/CredentialCodec.h"
-#include "Support/Suspension.h"
-#include "Support/Task.h"
-
-#include <QThreadPool>
+#include "Support/Worker.h"
 
 #include <functional>
 
@@ -93,27 +90,6 @@ qint32 statusOf(const GError* error)
     const qint32 status = statusOf(error);
     g_error_free(error);
     throw KeychainCredentialStore::Error(status);
-}
-
-// Runs `job` on the worker and resumes the caller on the main thread with its outcome.
-template <typename T> QCoro::Task<T> onWorker(QThreadPool& worker, std::function<T()> job)
-{
-    auto state = std::make_shared<detail::TaskState<T>>();
-    worker.start([state, job = std::move(job)] {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                job();
-                detail::postToMainThread([state] { state->finish({}); });
-            } else {
-                auto value = job();
-                detail::postToMainThread([state, value = std::move(value)] { state->finish(value); });
-            }
-        } catch (...) {
-            detail::postToMainThread([state, error = std::current_exception()] { state->fail(error); });
-        }
-    });
-    co_await state->wait({});
-    co_return state->get();
 }
 
 // Whether any item with these attributes exists, locked ones included: their attributes stay
@@ -216,16 +192,13 @@ void clear(const QByteArray& service, const QByteArray& account)
 KeychainCredentialStore::KeychainCredentialStore(QString service, QString account)
     : m_service(std::move(service))
     , m_account(std::move(account))
-    , m_worker(std::make_unique<QThreadPool>())
+    , m_worker(std::make_unique<Worker>(QStringLiteral("vantro-keyring")))
 {
-    // One thread: the queue of a single-thread pool is first in, first out.
-    m_worker->setMaxThreadCount(1);
 }
 
-KeychainCredentialStore::~KeychainCredentialStore()
-{
-    m_worker->waitForDone();
-}
+// The worker's jobs own copies of what they use; the ones still queued run on after the
+// store is gone.
+KeychainCredentialStore::~KeychainCredentialStore() = default;
 
 QString KeychainCredentialStore::itemLabel()
 {
@@ -237,7 +210,7 @@ QCoro::Task<std::optional<StoredRefreshCredential>> KeychainCredentialStore::loa
     const QByteArray service = m_service.toUtf8();
     const QByteArray account = m_account.toUtf8();
     std::function<std::optional<QByteArray>()> job = [service, account] { return lookup(service, account); };
-    const std::optional<QByteArray> data = co_await onWorker(*m_worker, std::move(job));
+    const std::optional<QByteArray> data = co_await m_worker->run(std::move(job));
     if (!data)
         co_return std::nullopt;
     co_return CredentialCodec::decode(*data);
@@ -249,7 +222,7 @@ QCoro::Task<> KeychainCredentialStore::replace(StoredRefreshCredential credentia
     const QByteArray account = m_account.toUtf8();
     const QByteArray data = CredentialCodec::encode(credential);
     std::function<void()> job = [service, account, data] { store(service, account, data); };
-    co_await onWorker(*m_worker, std::move(job));
+    co_await m_worker->run(std::move(job));
 }
 
 QCoro::Task<> KeychainCredentialStore::deleteCredential()
@@ -257,7 +230,7 @@ QCoro::Task<> KeychainCredentialStore::deleteCredential()
     const QByteArray service = m_service.toUtf8();
     const QByteArray account = m_account.toUtf8();
     std::function<void()> job = [service, account] { clear(service, account); };
-    co_await onWorker(*m_worker, std::move(job));
+    co_await m_worker->run(std::move(job));
 }
 
 } // namespace vantro

@@ -7,13 +7,13 @@
 #include <exception>
 #include <memory>
 
-class QThreadPool;
-
 namespace vantro {
+
+class Worker;
 
 // Keeps the refresh credential as one item of the desktop's Secret Service, found by the two
 // attributes "service" and "account". The Secret Service is reached only through its
-// blocking client calls on one private worker thread, so the event loop never waits for the
+// blocking client calls on one private Worker thread, so the event loop never waits for the
 // keyring, and the operations run strictly one after another in the order they were called.
 // Nothing is cached. There is no other place a credential could go: without a Secret
 // Service every operation fails.
@@ -56,7 +56,7 @@ public:
 private:
     const QString m_service;
     const QString m_account;
-    std::unique_ptr<QThreadPool> m_worker;
+    std::unique_ptr<Worker> m_worker;
 };
 
 } // namespace vantro

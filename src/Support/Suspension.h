@@ -40,10 +40,8 @@ private:
     bool m_resumed = false;
 };
 
-// Runs `function` on the main thread at the next turn of its event loop. Safe from any thread.
+// The toolkit's names for onMainThread() and isMainThread() (Support/MainThread.h).
 void postToMainThread(std::function<void()> function);
-
-// Whether the caller runs on the thread of the application object (the main thread).
 bool isMainThread();
 
 // The stop callback every awaiter registers: a stop request never resumes a coroutine inside
