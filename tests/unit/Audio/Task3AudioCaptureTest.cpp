@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <numbers>
 #include <thread>
@@ -109,6 +112,10 @@ protected:
     {
         return std::make_unique<Task3AudioCapture>(provider,
             [this](const QString& uid) -> std::shared_ptr<AudioInputEngine> {
+                // On the capture's worker, as a real input opens.
+                if (inputOpening)
+                    inputOpening->wait();
+                std::lock_guard lock(openingMutex);
                 requestedDevices.push_back(uid);
                 if (!deviceExists)
                     return nullptr;
@@ -123,10 +130,9 @@ protected:
 
     std::shared_ptr<DictationAudioFrameStream> startRecording(Task3AudioCapture& capture)
     {
-        return test::runUntilFinished(capture.start([this](double level) -> QCoro::Task<> {
+        return test::runUntilFinished(capture.start([this](double level) {
             std::lock_guard lock(levelMutex);
             levels.push_back(level);
-            co_return;
         }));
     }
 
@@ -144,6 +150,14 @@ protected:
     bool deviceExists = true;
     bool engineStarts = true;
     std::function<QCoro::Task<bool>()> onEngineStart;
+    // When set, opening the input (on the worker) waits for it, as a stalled server would.
+    std::optional<std::shared_future<void>> inputOpening;
+    std::mutex openingMutex; // the worker opens inputs while the test may look
+    std::size_t openedCount()
+    {
+        std::lock_guard lock(openingMutex);
+        return engines.size();
+    }
     std::vector<QString> requestedDevices;
     std::vector<std::shared_ptr<FakeAudioInputEngine>> engines;
     std::mutex levelMutex;
@@ -423,48 +437,104 @@ TEST_F(Task3AudioCaptureTest, ConversionFailureEndsTheStream)
     EXPECT_EQ(drained.frames.size(), 1u);
 }
 
-TEST_F(Task3AudioCaptureTest, ACancelDuringStartIsNotLost)
+// A stop or a cancel can arrive at two points of a start: while the input opens on the
+// worker (the server has not answered yet), and while the opened input starts. Neither is
+// lost, and no input keeps running after either.
+TEST_F(Task3AudioCaptureTest, AStopOrCancelDuringStartLeavesNoInputRunning)
 {
-    test::Gate inputOpens;
-    onEngineStart = [&inputOpens]() -> QCoro::Task<bool> {
-        co_await inputOpens.wait();
-        co_return true;
+    enum class Ending { stop, cancel };
+    enum class Phase { inputOpening, inputStarting };
+    struct Case {
+        const char* name;
+        Ending ending;
+        Phase phase;
     };
-    auto capture = makeCapture();
-    auto start = capture->start();
-    ASSERT_TRUE(test::runUntil([&] { return inputOpens.waitingCount() == 1; }));
-    test::runUntilFinished(capture->cancel());
-    inputOpens.open();
+    const Case cases[] = {
+        { "cancel while the input opens", Ending::cancel, Phase::inputOpening },
+        { "cancel while the input starts", Ending::cancel, Phase::inputStarting },
+        { "stop while the input opens", Ending::stop, Phase::inputOpening },
+        { "stop while the input starts", Ending::stop, Phase::inputStarting },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engines.clear();
+        std::promise<void> opens;
+        test::Gate starts;
+        if (c.phase == Phase::inputOpening) {
+            inputOpening = opens.get_future().share();
+            onEngineStart = nullptr;
+        } else {
+            inputOpening.reset();
+            onEngineStart = [&starts]() -> QCoro::Task<bool> {
+                co_await starts.wait();
+                co_return true;
+            };
+        }
+        auto capture = makeCapture();
+        auto start = capture->start();
+        if (c.phase == Phase::inputStarting)
+            ASSERT_TRUE(test::runUntil([&] { return starts.waitingCount() == 1; }));
+        else
+            test::runFor(20ms); // the worker is now blocked in the input's opening
 
-    EXPECT_THROW(test::runUntilFinished(std::move(start)), CancellationError);
-    EXPECT_EQ(engine().startCount(), 1);
-    EXPECT_FALSE(engine().isRunning()) << "the input that opened after the cancel is stopped";
-    EXPECT_FALSE(engine().hasTap());
+        if (c.ending == Ending::cancel)
+            test::runUntilFinished(capture->cancel());
+        else
+            test::runUntilFinished(capture->stop());
 
-    // The capture is idle and can record again; the old cancel does not reach a new start.
-    onEngineStart = nullptr;
-    auto stream = startRecording(*capture);
-    EXPECT_TRUE(engine().isRunning());
+        if (c.phase == Phase::inputOpening) {
+            if (c.ending == Ending::cancel) {
+                // The start does not wait for the server to answer.
+                EXPECT_THROW(test::runUntilFinished(std::move(start)), CancellationError);
+                opens.set_value();
+                EXPECT_TRUE(test::runUntil([&] { return openedCount() == 1; }));
+            } else {
+                opens.set_value();
+            }
+        } else {
+            starts.open();
+        }
+
+        if (c.ending == Ending::cancel) {
+            if (c.phase == Phase::inputStarting)
+                EXPECT_THROW(test::runUntilFinished(std::move(start)), CancellationError);
+        } else {
+            auto stream = test::runUntilFinished(std::move(start));
+            const Drained drained = test::runUntilFinished(drain(stream));
+            EXPECT_TRUE(drained.finishedNormally());
+            EXPECT_TRUE(drained.frames.empty());
+        }
+        for (const auto& opened : engines) {
+            EXPECT_FALSE(opened->isRunning()) << "an input that opened after the ending is stopped";
+            EXPECT_FALSE(opened->hasTap());
+        }
+
+        // The capture is idle and can record again; the old ending does not reach a new start.
+        inputOpening.reset();
+        onEngineStart = nullptr;
+        auto stream = startRecording(*capture);
+        EXPECT_TRUE(engine().isRunning());
+        test::runUntilFinished(capture->cancel());
+    }
 }
 
-TEST_F(Task3AudioCaptureTest, AStopDuringStartLeavesNoInputRunning)
+TEST_F(Task3AudioCaptureTest, AStalledInputLeavesTheMainThreadTurning)
 {
-    test::Gate inputOpens;
-    onEngineStart = [&inputOpens]() -> QCoro::Task<bool> {
-        co_await inputOpens.wait();
-        co_return true;
-    };
+    std::promise<void> opens;
+    inputOpening = opens.get_future().share();
     auto capture = makeCapture();
     auto start = capture->start();
-    ASSERT_TRUE(test::runUntil([&] { return inputOpens.waitingCount() == 1; }));
-    test::runUntilFinished(capture->stop());
-    inputOpens.open();
 
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    test::runFor(200ms);
+    EXPECT_GE(ticks, 5) << "the main thread kept running while the input did not answer";
+
+    opens.set_value();
     auto stream = test::runUntilFinished(std::move(start));
-    EXPECT_FALSE(engine().isRunning());
-    const Drained drained = test::runUntilFinished(drain(stream));
-    EXPECT_TRUE(drained.finishedNormally());
-    EXPECT_TRUE(drained.frames.empty());
+    EXPECT_TRUE(engine().isRunning());
 }
 
 TEST_F(Task3AudioCaptureTest, ReleasingTheCaptureEndsItsRecording)
