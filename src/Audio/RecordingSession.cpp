@@ -97,7 +97,8 @@ RecordingSession::~RecordingSession()
 
 QCoro::Task<VantroInputDeviceIdentity> RecordingSession::currentDevice()
 {
-    std::function<VantroInputDeviceIdentity()> job = [provider = m_state->deviceProvider] { return readDevice(*provider); };
+    std::function<VantroInputDeviceIdentity()> job
+        = [provider = m_state->deviceProvider] { return readDevice(*provider); };
     co_return co_await m_state->worker->run(std::move(job));
 }
 
@@ -123,22 +124,22 @@ QCoro::Task<> RecordingSession::start(std::optional<QString> expectedDeviceUID, 
     OpenedInput opened;
     std::shared_ptr<RecordingSink> sink;
     try {
-        std::function<OpenedInput()> open = [provider = state->deviceProvider, factory = state->engineFactory,
-                                                expectedDeviceUID] {
-            OpenedInput input;
-            input.device = readDevice(*provider);
-            if (expectedDeviceUID && *expectedDeviceUID != input.device.uid)
-                fail(Task3AudioCaptureError::Code::inputDeviceChanged);
-            // Access to the microphone means: the default input exists and opens.
-            input.engine = factory(input.device.uid);
-            if (!input.engine)
-                fail(Task3AudioCaptureError::Code::microphoneUnavailable);
-            const std::optional<AudioFormat> format = input.engine->inputFormat();
-            if (!format)
-                fail(Task3AudioCaptureError::Code::microphoneUnavailable);
-            input.format = *format;
-            return input;
-        };
+        std::function<OpenedInput()> open
+            = [provider = state->deviceProvider, factory = state->engineFactory, expectedDeviceUID] {
+                  OpenedInput input;
+                  input.device = readDevice(*provider);
+                  if (expectedDeviceUID && *expectedDeviceUID != input.device.uid)
+                      fail(Task3AudioCaptureError::Code::inputDeviceChanged);
+                  // Access to the microphone means: the default input exists and opens.
+                  input.engine = factory(input.device.uid);
+                  if (!input.engine)
+                      fail(Task3AudioCaptureError::Code::microphoneUnavailable);
+                  const std::optional<AudioFormat> format = input.engine->inputFormat();
+                  if (!format)
+                      fail(Task3AudioCaptureError::Code::microphoneUnavailable);
+                  input.format = *format;
+                  return input;
+              };
         opened = co_await state->worker->run(std::move(open), token);
         throwIfCancelled(token);
         sink = makeSink(opened.device, opened.format);
@@ -164,14 +165,16 @@ QCoro::Task<> RecordingSession::start(std::optional<QString> expectedDeviceUID, 
         state->sink = sink;
     }
     std::shared_ptr<AudioInputEngine> engine = opened.engine;
-    engine->installTap(state->tapFramesPerBuffer, [sink](const AudioPCMBuffer& buffer) { sink->consume(buffer); });
+    engine->installTap(
+        state->tapFramesPerBuffer, [sink](const AudioPCMBuffer& buffer) { sink->consume(buffer); });
     const bool started = co_await engine->start();
 
     bool ours = false;
     bool cancelled = false;
     {
         std::lock_guard lock(state->lock);
-        ours = state->generation == mine && state->phase == State::Phase::recording && state->engine == engine;
+        ours
+            = state->generation == mine && state->phase == State::Phase::recording && state->engine == engine;
         cancelled = state->generation == mine && state->cancelledDuringStart;
         if (ours && (!started || cancelled))
             state->settleIdle(mine);

@@ -34,11 +34,12 @@ class RecordingSession {
 public:
     // Builds the sink for the device and format that opened; runs on the main thread. May
     // throw (a format the converter cannot take), which fails the start.
-    using SinkFactory
-        = std::function<std::shared_ptr<RecordingSink>(const VantroInputDeviceIdentity& device, const AudioFormat& format)>;
+    using SinkFactory = std::function<std::shared_ptr<RecordingSink>(
+        const VantroInputDeviceIdentity& device, const AudioFormat& format)>;
 
     RecordingSession(std::shared_ptr<const VantroInputDeviceProviding> deviceProvider,
-        AudioInputEngineFactory engineFactory, std::shared_ptr<Worker> worker, std::size_t tapFramesPerBuffer);
+        AudioInputEngineFactory engineFactory, std::shared_ptr<Worker> worker,
+        std::size_t tapFramesPerBuffer);
     RecordingSession(const RecordingSession&) = delete;
     RecordingSession& operator=(const RecordingSession&) = delete;
     // Ends the recording with CancellationError; a start under way throws CancellationError.

@@ -52,8 +52,8 @@ void SoxrResampler::process(std::span<const float> input, std::vector<float>& ou
         output.resize(before + room);
         std::size_t used = 0;
         std::size_t produced = 0;
-        const soxr_error_t error = soxr_process(m_soxr, in, remaining, &used,
-            output.data() + before, room, &produced);
+        const soxr_error_t error
+            = soxr_process(m_soxr, in, remaining, &used, output.data() + before, room, &produced);
         // The unused tail never held audio; shrink back to what was produced.
         output.resize(before + (error == nullptr ? produced : 0));
         if (error != nullptr)
@@ -80,7 +80,8 @@ void SoxrResampler::flushWithSilence()
     for (int pass = 0; pass < 4; ++pass) {
         std::size_t used = 0;
         std::size_t produced = 0;
-        soxr_process(m_soxr, silence.data(), silence.size(), &used, discarded.data(), discarded.size(), &produced);
+        soxr_process(
+            m_soxr, silence.data(), silence.size(), &used, discarded.data(), discarded.size(), &produced);
     }
     zeroAudioBytes(discarded.data(), discarded.size() * sizeof(float));
 }

@@ -8,8 +8,9 @@
 
 namespace vantro {
 
-SystemPCM16AudioSource::SystemPCM16AudioSource(std::shared_ptr<const VantroInputDeviceProviding> deviceProvider,
-    AudioInputEngineFactory engineFactory, std::shared_ptr<Worker> worker)
+SystemPCM16AudioSource::SystemPCM16AudioSource(
+    std::shared_ptr<const VantroInputDeviceProviding> deviceProvider, AudioInputEngineFactory engineFactory,
+    std::shared_ptr<Worker> worker)
     : m_session(std::move(deviceProvider), std::move(engineFactory), std::move(worker), tapFramesPerBuffer)
 {
 }
@@ -31,7 +32,8 @@ QCoro::Task<std::shared_ptr<VantroPCM16ChunkStream>> SystemPCM16AudioSource::sta
 {
     auto stream = std::make_shared<std::shared_ptr<VantroPCM16ChunkStream>>();
     RecordingSession::SinkFactory makeSink
-        = [stream](const VantroInputDeviceIdentity&, const AudioFormat& format) -> std::shared_ptr<RecordingSink> {
+        = [stream](
+              const VantroInputDeviceIdentity&, const AudioFormat& format) -> std::shared_ptr<RecordingSink> {
         auto converter = std::make_unique<Task3PCMConverter>(format);
         auto channel = std::make_shared<VantroPCM16ChunkChannel>(chunkBufferCapacity(format));
         *stream = std::make_shared<VantroPCM16ChunkStream>(channel);

@@ -7,7 +7,8 @@
 namespace vantro {
 
 Task3AudioCapture::Task3AudioCapture(std::shared_ptr<const VantroInputDeviceProviding> deviceProvider,
-    AudioInputEngineFactory engineFactory, std::shared_ptr<const MonotonicClock> clock, std::shared_ptr<Worker> worker)
+    AudioInputEngineFactory engineFactory, std::shared_ptr<const MonotonicClock> clock,
+    std::shared_ptr<Worker> worker)
     : m_deviceProvider(deviceProvider)
     , m_clock(std::move(clock))
     , m_session(std::move(deviceProvider), std::move(engineFactory), std::move(worker), tapFramesPerBuffer)
@@ -28,12 +29,14 @@ QCoro::Task<std::shared_ptr<DictationAudioFrameStream>> Task3AudioCapture::start
     return start(DictationAudioLevelHandler());
 }
 
-QCoro::Task<std::shared_ptr<DictationAudioFrameStream>> Task3AudioCapture::start(DictationAudioLevelHandler onAudioLevel)
+QCoro::Task<std::shared_ptr<DictationAudioFrameStream>> Task3AudioCapture::start(
+    DictationAudioLevelHandler onAudioLevel)
 {
     auto stream = std::make_shared<std::shared_ptr<Task3AudioFrameStream>>();
     RecordingSession::SinkFactory makeSink
-        = [stream, onAudioLevel = std::move(onAudioLevel), deviceProvider = m_deviceProvider, clock = m_clock](
-              const VantroInputDeviceIdentity& device, const AudioFormat& format) -> std::shared_ptr<RecordingSink> {
+        = [stream, onAudioLevel = std::move(onAudioLevel), deviceProvider = m_deviceProvider,
+              clock = m_clock](const VantroInputDeviceIdentity& device,
+              const AudioFormat& format) -> std::shared_ptr<RecordingSink> {
         auto converter = std::make_unique<Task3PCMConverter>(format);
         auto channel = std::make_shared<Task3AudioFrameChannel>(frameBufferCapacity);
         *stream = std::make_shared<Task3AudioFrameStream>(channel);

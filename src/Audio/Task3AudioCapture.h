@@ -37,7 +37,8 @@ public:
 
     QCoro::Task<> preflight() override;
     QCoro::Task<std::shared_ptr<DictationAudioFrameStream>> start() override;
-    QCoro::Task<std::shared_ptr<DictationAudioFrameStream>> start(DictationAudioLevelHandler onAudioLevel) override;
+    QCoro::Task<std::shared_ptr<DictationAudioFrameStream>> start(
+        DictationAudioLevelHandler onAudioLevel) override;
     QCoro::Task<> stop() override;
     QCoro::Task<> cancel() override;
 

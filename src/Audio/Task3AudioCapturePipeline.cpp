@@ -1,10 +1,10 @@
 #include "Audio/Task3AudioCapturePipeline.h"
 
 #include "Audio/Task3AudioCaptureError.h"
-#include "Support/SecureZero.h"
 #include "Audio/Task3AudioLevelMeter.h"
 #include "Audio/VantroInputDeviceProviding.h"
 #include "Support/MonotonicClock.h"
+#include "Support/SecureZero.h"
 
 namespace vantro {
 

@@ -31,8 +31,8 @@ class Task3AudioCapturePipeline final : public RecordingSink {
 public:
     Task3AudioCapturePipeline(std::unique_ptr<Task3PCMConverter> converter,
         std::shared_ptr<Task3AudioFrameChannel> continuation, DictationAudioLevelHandler audioLevelHandler,
-        std::shared_ptr<const VantroInputDeviceProviding> deviceProvider, VantroInputDeviceIdentity sessionDevice,
-        std::shared_ptr<const MonotonicClock> clock);
+        std::shared_ptr<const VantroInputDeviceProviding> deviceProvider,
+        VantroInputDeviceIdentity sessionDevice, std::shared_ptr<const MonotonicClock> clock);
     Task3AudioCapturePipeline(const Task3AudioCapturePipeline&) = delete;
     Task3AudioCapturePipeline& operator=(const Task3AudioCapturePipeline&) = delete;
 

@@ -8,8 +8,8 @@
 #include <QtEndian>
 
 #include <cmath>
-#include <stdexcept>
 #include <cstring>
+#include <stdexcept>
 
 namespace vantro {
 
@@ -20,8 +20,7 @@ namespace {
     throw Task3AudioCaptureError(code);
 }
 
-template<typename Sample>
-Sample loadSample(const std::byte* at)
+template <typename Sample> Sample loadSample(const std::byte* at)
 {
     Sample value;
     std::memcpy(&value, at, sizeof value);
@@ -90,8 +89,8 @@ std::vector<QByteArray> Task3PCMConverter::convert(const AudioPCMBuffer& buffer)
     if (frames == 0)
         return {};
     // Room for the exact ratio plus a margin; a buffer this size is never a real one.
-    const double capacity
-        = std::ceil(static_cast<double>(outputSampleRate) / m_sourceFormat.sampleRate * static_cast<double>(frames))
+    const double capacity = std::ceil(static_cast<double>(outputSampleRate) / m_sourceFormat.sampleRate
+                                * static_cast<double>(frames))
         + 32;
     if (!(capacity > 0) || capacity > 4294967295.0)
         fail(Task3AudioCaptureError::Code::conversionFailed);
@@ -115,7 +114,8 @@ std::vector<QByteArray> Task3PCMConverter::convert(const AudioPCMBuffer& buffer)
     for (float sample : *samples)
         m_output.push_back(qToLittleEndian(quantise(sample)));
 
-    auto chunks = emitChunks(reinterpret_cast<const char*>(m_output.data()), m_output.size() * sizeof(qint16));
+    auto chunks
+        = emitChunks(reinterpret_cast<const char*>(m_output.data()), m_output.size() * sizeof(qint16));
     zeroAudioBytes(m_mono.data(), m_mono.size() * sizeof(float));
     zeroAudioBytes(m_resampled.data(), m_resampled.size() * sizeof(float));
     zeroAudioBytes(m_output.data(), m_output.size() * sizeof(qint16));

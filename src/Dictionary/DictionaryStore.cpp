@@ -101,10 +101,11 @@ QCoro::Task<> DictionaryStore::save(QList<VantroDictionaryEntry> entries)
     const QByteArray bytes = m_codec.encode(entries);
     // The write ends with an fsync, which can take seconds on a busy disk: the worker waits
     // for it. The job owns what it uses, so it may finish after the store is gone.
-    std::function<void()> job = [fileSystem = m_fileSystem, directory = directoryPath(), path = filePath(), bytes] {
-        createDirectoryIn(*fileSystem, directory);
-        writeTo(*fileSystem, bytes, path);
-    };
+    std::function<void()> job
+        = [fileSystem = m_fileSystem, directory = directoryPath(), path = filePath(), bytes] {
+              createDirectoryIn(*fileSystem, directory);
+              writeTo(*fileSystem, bytes, path);
+          };
     co_await m_saver->run(std::move(job));
 }
 

@@ -20,7 +20,10 @@ namespace vantro {
 // What an AsyncChannel does by default with an item nobody will take: byte arrays (the
 // channel's audio frames) are zeroed; anything else is simply destroyed.
 template <typename T> void discardChannelItem(T&) { }
-inline void discardChannelItem(QByteArray& item) { secureZero(item); }
+inline void discardChannelItem(QByteArray& item)
+{
+    secureZero(item);
+}
 
 // A bounded stream of items from any number of producers (any thread) to one consumer
 // coroutine on the main thread.
@@ -56,7 +59,8 @@ public:
 
     using Discard = std::function<void(T&)>;
 
-    explicit AsyncChannel(std::size_t capacity, Discard discard = [](T& item) { discardChannelItem(item); })
+    explicit AsyncChannel(
+        std::size_t capacity, Discard discard = [](T& item) { discardChannelItem(item); })
         : m_capacity(capacity)
         , m_discard(std::move(discard))
     {

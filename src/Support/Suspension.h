@@ -40,8 +40,10 @@ private:
     bool m_resumed = false;
 };
 
-// The toolkit's names for onMainThread() and isMainThread() (Support/MainThread.h).
+// Runs `function` on the main thread at the next turn of its event loop. Safe from any thread.
 void postToMainThread(std::function<void()> function);
+
+// Whether the caller runs on the thread of the application object (the main thread).
 bool isMainThread();
 
 // The stop callback every awaiter registers: a stop request never resumes a coroutine inside

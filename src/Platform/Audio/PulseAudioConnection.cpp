@@ -13,7 +13,7 @@ namespace vantro {
 namespace {
 Q_LOGGING_CATEGORY(pulseConnectionLog, "vantro.audio.connection")
 constexpr pa_usec_t reconnectDelay = 1'000'000;
-}
+} // namespace
 
 // Touched on the loop's thread or with the loop locked.
 struct PulseAudioConnection::State {
@@ -91,7 +91,8 @@ struct PulseAudioConnection::State {
         case PA_CONTEXT_READY: {
             state->ready = true;
             state->connecting = false;
-            const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE);
+            const auto mask = static_cast<pa_subscription_mask_t>(
+                PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE);
             if (pa_operation* operation = pa_context_subscribe(context, mask, nullptr, nullptr))
                 pa_operation_unref(operation);
             const auto current = state->listeners;

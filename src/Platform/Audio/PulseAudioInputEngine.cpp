@@ -191,7 +191,10 @@ struct PulseAudioInputEngine::State {
         }
     }
 
-    static void onStreamRead(pa_stream*, std::size_t, void* userdata) { static_cast<State*>(userdata)->readAvailable(); }
+    static void onStreamRead(pa_stream*, std::size_t, void* userdata)
+    {
+        static_cast<State*>(userdata)->readAvailable();
+    }
 };
 
 std::shared_ptr<AudioInputEngine> PulseAudioInputEngine::create(
@@ -229,7 +232,9 @@ void PulseAudioInputEngine::installTap(std::size_t framesPerBuffer, Tap tap)
     PulseLoopLock lock(m_state->loop);
     m_state->tap = std::move(tap);
     zeroAudioBytes(m_state->pending.data(), m_state->pending.size());
-    m_state->pending.assign(std::max<std::size_t>(framesPerBuffer, 1) * static_cast<std::size_t>(m_state->format.bytesPerFrame()), 0);
+    m_state->pending.assign(
+        std::max<std::size_t>(framesPerBuffer, 1) * static_cast<std::size_t>(m_state->format.bytesPerFrame()),
+        0);
     m_state->filled = 0;
 }
 
@@ -265,10 +270,12 @@ QCoro::Task<bool> PulseAudioInputEngine::start()
         attributes.tlength = static_cast<std::uint32_t>(-1);
         attributes.prebuf = static_cast<std::uint32_t>(-1);
         attributes.minreq = static_cast<std::uint32_t>(-1);
-        attributes.fragsize = state.pending.empty() ? static_cast<std::uint32_t>(-1) : static_cast<std::uint32_t>(state.pending.size());
+        attributes.fragsize = state.pending.empty() ? static_cast<std::uint32_t>(-1)
+                                                    : static_cast<std::uint32_t>(state.pending.size());
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_record(state.stream, state.sourceName.constData(), &attributes, flags) < 0) {
-            qCWarning(pulseInputLog) << "the input stream did not connect, error" << pa_context_errno(context);
+            qCWarning(pulseInputLog) << "the input stream did not connect, error"
+                                     << pa_context_errno(context);
             state.closeStream();
             co_return false;
         }

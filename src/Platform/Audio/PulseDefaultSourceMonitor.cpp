@@ -72,8 +72,8 @@ struct PulseDefaultSourceMonitor::State {
             state->publish(std::nullopt);
             return;
         }
-        pa_operation* operation
-            = pa_context_get_source_info_by_name(context, info->default_source_name, &State::onSourceInfo, state);
+        pa_operation* operation = pa_context_get_source_info_by_name(
+            context, info->default_source_name, &State::onSourceInfo, state);
         if (operation == nullptr)
             state->publish(std::nullopt);
         state->track(operation);
@@ -134,7 +134,8 @@ std::optional<DefaultAudioSource> PulseDefaultSourceMonitor::currentDefaultSourc
 {
     std::unique_lock lock(m_state->mutex);
     if (!m_state->hasAnswer)
-        m_state->answered.wait_until(lock, m_state->firstAnswerDeadline, [this] { return m_state->hasAnswer; });
+        m_state->answered.wait_until(
+            lock, m_state->firstAnswerDeadline, [this] { return m_state->hasAnswer; });
     return m_state->source;
 }
 

@@ -47,7 +47,8 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::optional<VantroInputDeviceIdentity> m_device { VantroInputDeviceIdentity { "mic-a", "Microphone A" } };
+    std::optional<VantroInputDeviceIdentity> m_device { VantroInputDeviceIdentity {
+        "mic-a", "Microphone A" } };
 };
 
 // How a frame stream ended, with everything it delivered.
@@ -55,7 +56,10 @@ struct Drained {
     std::vector<QByteArray> frames;
     std::variant<std::monostate, Code, CancellationError> end; // monostate: finished normally
 
-    bool endedWith(Code code) const { return std::holds_alternative<Code>(end) && std::get<Code>(end) == code; }
+    bool endedWith(Code code) const
+    {
+        return std::holds_alternative<Code>(end) && std::get<Code>(end) == code;
+    }
     bool cancelled() const { return std::holds_alternative<CancellationError>(end); }
     bool finishedNormally() const { return std::holds_alternative<std::monostate>(end); }
 };
@@ -88,7 +92,8 @@ QByteArray stereoFloatTone(int frames, int offset = 0)
 {
     QByteArray bytes(frames * 8, Qt::Uninitialized);
     for (int i = 0; i < frames; ++i) {
-        const float value = static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * 440 * (offset + i) / 48000.0));
+        const float value
+            = static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * 440 * (offset + i) / 48000.0));
         std::memcpy(bytes.data() + i * 8, &value, 4);
         std::memcpy(bytes.data() + i * 8 + 4, &value, 4);
     }
@@ -110,7 +115,8 @@ protected:
 
     std::unique_ptr<Task3AudioCapture> makeCapture()
     {
-        return std::make_unique<Task3AudioCapture>(provider,
+        return std::make_unique<Task3AudioCapture>(
+            provider,
             [this](const QString& uid) -> std::shared_ptr<AudioInputEngine> {
                 // On the capture's worker, as a real input opens.
                 if (inputOpening)
@@ -200,7 +206,8 @@ TEST_F(Task3AudioCaptureTest, DeliversWholeFramesFromTheAudioThreadAndFlushesThe
     for (int i = 0; i < 15; ++i) {
         const QByteArray buffer = input.mid(i * 1024 * 8, 1024 * 8);
         for (const auto& chunk : reference.convert({ stereoFloat48k,
-                 std::as_bytes(std::span<const char>(buffer.constData(), static_cast<std::size_t>(buffer.size()))) }))
+                 std::as_bytes(
+                     std::span<const char>(buffer.constData(), static_cast<std::size_t>(buffer.size()))) }))
             expected += chunk;
     }
     QByteArray joined;
@@ -392,10 +399,15 @@ TEST_F(Task3AudioCaptureTest, MicrophoneUnavailableWhenNothingCanBeRecorded)
     };
     const std::vector<Case> cases {
         { "no default device", [this] { provider->setDevice(std::nullopt); }, Code::microphoneUnavailable },
-        { "the default device is not among the inputs", [this] { deviceExists = false; }, Code::microphoneUnavailable },
-        { "the input has no readable format", [this] { engineFormat = std::nullopt; }, Code::microphoneUnavailable },
+        { "the default device is not among the inputs", [this] { deviceExists = false; },
+            Code::microphoneUnavailable },
+        { "the input has no readable format", [this] { engineFormat = std::nullopt; },
+            Code::microphoneUnavailable },
         { "the input does not start", [this] { engineStarts = false; }, Code::microphoneUnavailable },
-        { "no converter for the format", [this] { engineFormat = AudioFormat { 0, 2, AudioSampleFormat::Float32 }; },
+        { "no converter for the format",
+            [this] {
+                engineFormat = AudioFormat { 0, 2, AudioSampleFormat::Float32 };
+            },
             Code::conversionUnavailable },
     };
     for (const auto& c : cases) {

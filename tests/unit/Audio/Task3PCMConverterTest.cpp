@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -135,6 +136,14 @@ TEST_P(Task3PCMConverterToneTest, KeepsAOneKilohertzToneAndRemovesATenKilohertzO
     const auto removed = convertAll(alias, sine(param.format, 10000, 0.5, frames, param.channelGains));
     if (param.format.sampleRate > 16000) {
         EXPECT_LT(decibels(rms(removed, settle) / inputRms), -40);
+    }
+
+    // Just past the output's Nyquist frequency nothing may fold back above the 16-bit
+    // floor (8-bit input brings its own in-band noise, so it is left out).
+    if (param.format.sampleRate > 18000 && param.format.sampleFormat != AudioSampleFormat::UInt8) {
+        Task3PCMConverter nearNyquist(param.format);
+        const auto folded = convertAll(nearNyquist, sine(param.format, 9000, 0.5, frames, param.channelGains));
+        EXPECT_LT(decibels(std::max(rms(folded, settle), 1e-12) / inputRms), -90);
     }
 }
 

@@ -321,7 +321,8 @@ QCoro::Task<> saveAndNote(DictionaryStore& store, bool& finished)
 TEST_F(DictionaryStoreTest, ASaveWaitsForTheDiskOffTheMainThread)
 {
     std::promise<void> sync;
-    DictionaryStore store = storeAt(filePath(), std::make_unique<SlowSyncFileSystem>(sync.get_future().share()));
+    DictionaryStore store
+        = storeAt(filePath(), std::make_unique<SlowSyncFileSystem>(sync.get_future().share()));
     bool finished = false;
     auto saving = saveAndNote(store, finished);
 

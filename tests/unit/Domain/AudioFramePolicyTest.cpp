@@ -17,11 +17,9 @@ TEST(AudioFramePolicyTest, AcceptsOnlyWholeSamplesUpToTwoHundredMilliseconds)
         { 0, false }, // empty
         { 1, false }, // half a sample
         { 2, true }, // the smallest frame
-        { 3200, true },
-        { 6399, false }, // odd
+        { 3200, true }, { 6399, false }, // odd
         { 6400, true }, // the largest frame
-        { 6401, false },
-        { 6402, false }, // whole samples, but too long
+        { 6401, false }, { 6402, false }, // whole samples, but too long
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);

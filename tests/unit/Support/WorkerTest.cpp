@@ -1,7 +1,7 @@
+#include "Support/Worker.h"
 #include "Support/CancellationError.h"
 #include "Support/MainThread.h"
 #include "Support/ProcessHardening.h"
-#include "Support/Worker.h"
 
 #include "support/EventLoop.h"
 
@@ -14,10 +14,10 @@
 
 #include <atomic>
 #include <future>
-#include <string>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
