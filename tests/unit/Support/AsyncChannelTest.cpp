@@ -181,7 +181,7 @@ TEST(AsyncChannelTest, EveryItemThatNeverReachesTheReaderIsDiscarded)
                 channel.offer("b");
                 channel.offer("c");
             },
-            { "c" } },
+            { "c", "a", "b" } }, // "c" at once; the two waiting ones when the channel goes
         { "refused: the stream has finished",
             [](auto& channel) {
                 channel.finish();

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <stdexcept>
 #include <string>
 #include <vector>

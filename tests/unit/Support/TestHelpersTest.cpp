@@ -6,7 +6,11 @@
 #include "support/Gate.h"
 
 #include <gtest/gtest-spi.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
