@@ -5,9 +5,12 @@
 #include "support/EventLoop.h"
 #include "support/Gate.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <QElapsedTimer>
 #include <QTimer>
