@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 #include <QThread>
 
-#include <QThread>
-
 #include <stdexcept>
 #include <string>
 #include <vector>

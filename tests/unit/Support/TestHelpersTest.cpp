@@ -7,11 +7,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <QElapsedTimer>
-#include <QTimer>
-
 #include <QElapsedTimer>
 #include <QTimer>
 
