@@ -6,8 +6,8 @@ QString AccountSummary::maskedPhoneDescription() const
 {
     const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
     const QString& text = maskedPhone;
-    bool masked = text.size() == 11 && text[0] == u'1' && text[1] >= u'3' && text[1] <= u'9' && isDigit(text[2])
-        && QStringView(text).mid(3, 4) == u"****";
+    bool masked = text.size() == 11 && text[0] == u'1' && text[1] >= u'3' && text[1] <= u'9'
+        && isDigit(text[2]) && QStringView(text).mid(3, 4) == u"****";
     for (qsizetype i = 7; masked && i < 11; ++i)
         masked = isDigit(text[i]);
     return masked ? text : QStringLiteral("(unrecognised)");

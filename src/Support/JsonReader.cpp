@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <nlohmann/json.hpp>
 
@@ -78,6 +79,14 @@ QJsonValue integerFormOfNumber(std::string_view token)
     return QJsonValue(negative ? -magnitude : magnitude);
 }
 
+// Text the parser has checked to be UTF-8, kept exactly: QString::fromUtf8 would drop a
+// U+FEFF at the start as a byte order mark.
+QString textOf(const std::string& utf8)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
 // A refusal found while building: where it lies and what it is.
 struct Refusal {
     JsonCodingPath codingPath;
@@ -113,7 +122,7 @@ public:
     {
         if (value.find('\0') != std::string::npos)
             return refuse(valuePath(), QStringLiteral("The string holds the character U+0000."));
-        return addValue(QJsonValue(QString::fromStdString(value)));
+        return addValue(QJsonValue(textOf(value)));
     }
     bool binary(binary_t&) override { return false; } // not produced by the JSON grammar
 
@@ -127,7 +136,7 @@ public:
     bool key(string_t& value) override
     {
         Frame& frame = m_frames.back();
-        frame.key = QString::fromStdString(value);
+        frame.key = textOf(value);
         if (value.find('\0') != std::string::npos)
             return refuse(valuePath(), QStringLiteral("The key holds the character U+0000."));
         if (frame.keys.contains(frame.key))
@@ -155,12 +164,14 @@ public:
         return addValue(QJsonValue(std::move(frame.array)));
     }
 
-    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) override
+    bool parse_error(
+        std::size_t position, const std::string&, const nlohmann::detail::exception& error) override
     {
         // Number overflow (406) is a number beyond the double range: a value the grammar
         // allows, refused where it stands like any other number an integer read refuses.
         if (error.id == 406)
-            return refuse(valuePath(), QStringLiteral("The number is not a whole number in the signed 64-bit range."));
+            return refuse(
+                valuePath(), QStringLiteral("The number is not a whole number in the signed 64-bit range."));
         syntaxError = std::make_pair(position, error.id);
         return false;
     }
@@ -177,7 +188,8 @@ private:
     bool enter()
     {
         if (m_frames.size() >= maximumDepth)
-            return refuse(valuePath(), QStringLiteral("The value nests deeper than %1 levels.").arg(maximumDepth));
+            return refuse(
+                valuePath(), QStringLiteral("The value nests deeper than %1 levels.").arg(maximumDepth));
         return true;
     }
 
@@ -254,10 +266,12 @@ JsonDecoder JsonReader::read(const QByteArray& data, qsizetype maxBytes, JsonDec
         failNotJson(QStringLiteral("a byte order mark"), 0);
 
     DocumentBuilder builder;
-    const bool parsed = Json::sax_parse(data.constBegin(), data.constEnd(), &builder, nlohmann::detail::input_format_t::json,
+    const bool parsed = Json::sax_parse(data.constBegin(), data.constEnd(), &builder,
+        nlohmann::detail::input_format_t::json,
         /*strict=*/true, /*ignore_comments=*/false);
     if (builder.refusal)
-        throw JsonDecodingError(Kind::dataCorrupted, builder.refusal->codingPath, builder.refusal->description);
+        throw JsonDecodingError(
+            Kind::dataCorrupted, builder.refusal->codingPath, builder.refusal->description);
     if (!parsed || !builder.root) {
         const auto [position, errorId] = builder.syntaxError.value_or(std::make_pair(std::size_t { 0 }, 0));
         failNotJson(syntaxReason(errorId), position > 0 ? position - 1 : 0);

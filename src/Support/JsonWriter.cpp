@@ -128,7 +128,8 @@ private:
                 plain += QChar(unit);
                 plain += text[++i];
             } else if (QChar::isSurrogate(unit)) {
-                throw JsonEncodingError(QStringLiteral("The text holds a lone surrogate, which is no character."));
+                throw JsonEncodingError(
+                    QStringLiteral("The text holds a lone surrogate, which is no character."));
             } else {
                 plain += QChar(unit);
             }

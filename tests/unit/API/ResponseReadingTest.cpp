@@ -224,7 +224,8 @@ TEST_F(ResponseReadingTest, ADocumentedBodyMustBePresentAndValid)
     EXPECT_EQ(jsonCodingPathText(error.codingPath()), QStringLiteral("session.access.extra"));
     EXPECT_FALSE(QByteArray(error.what()).contains("secret-token-value"));
     EXPECT_FALSE(QByteArray(error.what()).contains("rt-secret-1"));
-    EXPECT_STREQ(error.what(), "refreshSession: body decoding failed (status 200) at session.access.(data key)");
+    EXPECT_STREQ(
+        error.what(), "refreshSession: body decoding failed (status 200) at session.access.(data key)");
     try {
         std::rethrow_exception(error.underlyingError());
     } catch (const JsonDecodingError& decoding) {
@@ -246,7 +247,8 @@ TEST_F(ResponseReadingTest, ADocumentedBodyMustBePresentAndValid)
         transport->enqueue(jsonResponse(200, edited));
         const ClientError keyed = expectClientError(refresh());
         EXPECT_EQ(keyed.cause(), ClientError::Cause::bodyDecodingFailed);
-        EXPECT_EQ(QByteArray(keyed.what()), "refreshSession: body decoding failed (status 200) at " + shownPath);
+        EXPECT_EQ(
+            QByteArray(keyed.what()), "refreshSession: body decoding failed (status 200) at " + shownPath);
         EXPECT_FALSE(jsonCodingPathText(keyed.codingPath()).isEmpty());
     }
 

@@ -320,7 +320,8 @@ TEST(SignInValuesTest, DescriptionsShowOnlyAWellFormedMaskedPhone)
         const AuthenticatedSession session { account, SecretString(QStringLiteral("a")), 900,
             SecretString(QStringLiteral("r")), 2592000, QStringLiteral("d"), QStringLiteral("s") };
         EXPECT_EQ(session.toString(),
-            QStringLiteral("AuthenticatedSession(account: %1, deviceID: (redacted), sessionID: (redacted))").arg(shown));
+            QStringLiteral("AuthenticatedSession(account: %1, deviceID: (redacted), sessionID: (redacted))")
+                .arg(shown));
     }
 }
 

@@ -34,7 +34,8 @@ QString growingTerm(char prefix, int index)
 // the user's file stays exactly as it was.
 TEST(DictionaryGrowingSaveTest, ASaveThatWouldOutgrowTheLimitIsRefusedAndTheFileStays)
 {
-    QByteArray file = "<!-- vantro-dictionary-schema: 1 -->\n\n| wrong | correct | enabled |\n| --- | --- | --- |\n";
+    QByteArray file
+        = "<!-- vantro-dictionary-schema: 1 -->\n\n| wrong | correct | enabled |\n| --- | --- | --- |\n";
     for (int index = 0; index < DictionaryMarkdownCodec::maximumEntries; ++index)
         file += "|" + growingTerm('w', index).toUtf8() + "|" + growingTerm('c', index).toUtf8() + "|true|\n";
     ASSERT_LE(file.size(), DictionaryMarkdownCodec::maximumFileBytes);

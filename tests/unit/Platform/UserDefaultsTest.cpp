@@ -306,8 +306,9 @@ TEST_F(QSettingsUserDefaultsTest, FileThatIsNotInTheFormatIsKeptAsideBeforeTheRe
     const QDir folder = QFileInfo(backend.path()).dir();
     backend.reopened().setString(QStringLiteral("mode"), QStringLiteral("smart"));
 
-    const QStringList aside = folder.entryList(
-        { QFileInfo(backend.path()).fileName() + QStringLiteral(".unreadable-*") }, QDir::Files | QDir::Hidden);
+    const QStringList aside
+        = folder.entryList({ QFileInfo(backend.path()).fileName() + QStringLiteral(".unreadable-*") },
+            QDir::Files | QDir::Hidden);
     ASSERT_EQ(aside.size(), 1) << folder.entryList(QDir::AllEntries | QDir::Hidden).join(u' ').toStdString();
     QFile kept(folder.filePath(aside.first()));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -427,10 +428,10 @@ TEST_P(QSettingsUserDefaultsUnusableFileTest, RefusesEveryChangeAndLeavesItInPla
                     content = file.readAll();
             }
             state.append(QStringLiteral("%1 %2 %3 %4 %5")
-                    .arg(entry, info.symLinkTarget())
-                    .arg(info.size())
-                    .arg(modeOf(entry), 0, 8)
-                    .arg(QString::fromLatin1(content.toBase64())));
+                             .arg(entry, info.symLinkTarget())
+                             .arg(info.size())
+                             .arg(modeOf(entry), 0, 8)
+                             .arg(QString::fromLatin1(content.toBase64())));
         }
         state.sort();
         return state;

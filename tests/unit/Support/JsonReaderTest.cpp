@@ -85,6 +85,15 @@ QByteArray edited(const char* from, const char* to)
     return text.replace(at, qstrlen(from), to);
 }
 
+// The same with replacement bytes that may hold NUL.
+QByteArray edited(const char* from, const QByteArray& to)
+{
+    QByteArray text = valid();
+    const qsizetype at = text.indexOf(from);
+    EXPECT_GE(at, 0) << from;
+    return text.replace(at, qstrlen(from), to);
+}
+
 Sample read(const QByteArray& text)
 {
     return decodeSample(JsonReader::read(text, 1 << 20));
@@ -189,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Table, JsonReaderFailureTest, testing::Values(
     FailureCase{"NulEscape", edited(R"("a-1")", R"("a\u0000b")"), Kind::dataCorrupted, "id"},
     FailureCase{"NulEscapeInNestedString", edited(R"("name":"q")", R"("name":"\u0000")"), Kind::dataCorrupted, "items[1].name"},
     FailureCase{"NulEscapeInKey", edited(R"({"id")", R"({"x\u0000":1,"id")"), Kind::dataCorrupted, QString::fromUtf8("x\0", 2)},
-    FailureCase{"RawNul", edited(R"("a-1")", QByteArray("\"a\0b\"", 5).constData()), Kind::dataCorrupted, ""},
+    FailureCase{"RawNul", edited(R"("a-1")", QByteArray("\"a\0b\"", 5)), Kind::dataCorrupted, ""},
     // Beyond the double range: refused where it stands.
     FailureCase{"NegativeNumberBeyondDoubleRange", valid("-1e400"), Kind::dataCorrupted, "amount"}
 ), [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
@@ -264,18 +273,27 @@ TEST(JsonReaderTest, TextsAreKeptExactlyAndKeysMatchHoweverTheyWereWritten)
         QString expected;
     };
     const std::vector<Row> rows = {
-        { "RawFeffStartsTheString", "{\"t\":\"\xEF\xBB\xBFhello\"}", QStringLiteral("t"), feff + QStringLiteral("hello") },
-        { "EscapedFeffStartsTheString", R"({"t":"\ufeffhello"})", QStringLiteral("t"), feff + QStringLiteral("hello") },
+        { "RawFeffStartsTheString", "{\"t\":\"\xEF\xBB\xBFhello\"}", QStringLiteral("t"),
+            feff + QStringLiteral("hello") },
+        { "EscapedFeffStartsTheString", R"({"t":"\ufeffhello"})", QStringLiteral("t"),
+            feff + QStringLiteral("hello") },
         { "OnlyFeff", "{\"t\":\"\xEF\xBB\xBF\"}", QStringLiteral("t"), feff },
-        { "RawFeffStartsTheKey", "{\"\xEF\xBB\xBFtype\":\"v\"}", feff + QStringLiteral("type"), QStringLiteral("v") },
-        { "EscapedFeffStartsTheKey", R"({"\ufefftype":"v"})", feff + QStringLiteral("type"), QStringLiteral("v") },
-        { "EscapedPairKeyBesideRawKey", "{\"\\ud83d\\ude00\":\"1\",\"\xEF\xBC\xA1\":\"2\"}", grinningFace, QStringLiteral("1") },
-        { "RawKeyBesideEscapedPairKey", "{\"\\ud83d\\ude00\":\"1\",\"\xEF\xBC\xA1\":\"2\"}", fullWidthA, QStringLiteral("2") },
-        { "RawPairKeyBesideEscapedKey", "{\"\xF0\x9F\x98\x80\":\"1\",\"\\uff21\":\"2\"}", grinningFace, QStringLiteral("1") },
-        { "EscapedKeyBesideRawPairKey", "{\"\xF0\x9F\x98\x80\":\"1\",\"\\uff21\":\"2\"}", fullWidthA, QStringLiteral("2") },
-        { "NonCharactersAndPrivateUse", "{\"t\":\"\xEF\xBF\xBE\xF4\x8F\xBF\xBF\xEE\x80\x80\"}", QStringLiteral("t"),
-            QString::fromUcs4(U"\uFFFE\U0010FFFF\uE000") },
-        { "EscapedControlsAndDelete", R"({"t":"\u0001\u001f\u007f\b"})", QStringLiteral("t"), QString::fromUtf8("\x01\x1f\x7f\b") },
+        { "RawFeffStartsTheKey", "{\"\xEF\xBB\xBFtype\":\"v\"}", feff + QStringLiteral("type"),
+            QStringLiteral("v") },
+        { "EscapedFeffStartsTheKey", R"({"\ufefftype":"v"})", feff + QStringLiteral("type"),
+            QStringLiteral("v") },
+        { "EscapedPairKeyBesideRawKey", "{\"\\ud83d\\ude00\":\"1\",\"\xEF\xBC\xA1\":\"2\"}", grinningFace,
+            QStringLiteral("1") },
+        { "RawKeyBesideEscapedPairKey", "{\"\\ud83d\\ude00\":\"1\",\"\xEF\xBC\xA1\":\"2\"}", fullWidthA,
+            QStringLiteral("2") },
+        { "RawPairKeyBesideEscapedKey", "{\"\xF0\x9F\x98\x80\":\"1\",\"\\uff21\":\"2\"}", grinningFace,
+            QStringLiteral("1") },
+        { "EscapedKeyBesideRawPairKey", "{\"\xF0\x9F\x98\x80\":\"1\",\"\\uff21\":\"2\"}", fullWidthA,
+            QStringLiteral("2") },
+        { "NonCharactersAndPrivateUse", "{\"t\":\"\xEF\xBF\xBE\xF4\x8F\xBF\xBF\xEE\x80\x80\"}",
+            QStringLiteral("t"), QString::fromUcs4(U"\uFFFE\U0010FFFF\uE000") },
+        { "EscapedControlsAndDelete", R"({"t":"\u0001\u001f\u007f\b"})", QStringLiteral("t"),
+            QString::fromUtf8("\x01\x1f\x7f\b") },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -305,8 +323,7 @@ TEST(JsonReaderTest, DatesThatCouldNotBeWrittenAgainAreRefused)
 {
     const std::vector<std::pair<const char*, bool>> rows = {
         { "0001-01-01T00:59:59+01:00", false }, // 0000-12-31T23:59:59Z
-        { "0001-01-01T00:00:00-00:01", true },
-        { "0001-01-01T00:00:00Z", true },
+        { "0001-01-01T00:00:00-00:01", true }, { "0001-01-01T00:00:00Z", true },
         { "9999-12-31T23:59:59+00:01", true },
         { "9999-12-31T23:59:59-00:01", false }, // 10000-01-01T00:00:59Z
     };
@@ -355,9 +372,10 @@ TEST(JsonReaderTest, DescriptionsNeverCarryTheValues)
     // Values, keys the data chose, and text the parser stopped at stay out of the
     // description and out of what(); the coding path keeps the key for code to look at.
     for (const QByteArray& text : { valid("\"secret-token\""), edited("accepted", "secret-token"),
-             edited(R"({"id")", R"({"secret-token":1,"id")"), edited(R"({"id")", R"({"secret-token":1,"secret-token":1,"id")"),
-             edited(R"({"id")", R"({"secret-token\u0000":1,"id")"), valid("secret-token"), valid("1secret-token"),
-             edited(R"("a-1")", R"("secret-token\ud800")") }) {
+             edited(R"({"id")", R"({"secret-token":1,"id")"),
+             edited(R"({"id")", R"({"secret-token":1,"secret-token":1,"id")"),
+             edited(R"({"id")", R"({"secret-token\u0000":1,"id")"), valid("secret-token"),
+             valid("1secret-token"), edited(R"("a-1")", R"("secret-token\ud800")") }) {
         SCOPED_TRACE(text.toStdString());
         try {
             read(text);

@@ -84,7 +84,8 @@ TEST(JsonWriterTest, TextTheReaderWouldRefuseIsNotWritten)
     const QString lowSurrogate(QChar(0xDE00));
     const QString nul(QChar(0));
     for (const QString& text : { QStringLiteral("a") + highSurrogate + QStringLiteral("b") + lowSurrogate,
-             highSurrogate, lowSurrogate, lowSurrogate + highSurrogate, QStringLiteral("a") + nul + QStringLiteral("b"), nul }) {
+             highSurrogate, lowSurrogate, lowSurrogate + highSurrogate,
+             QStringLiteral("a") + nul + QStringLiteral("b"), nul }) {
         SCOPED_TRACE(text.toUcs4().size());
         EXPECT_THROW(JsonWriter::write(text, {}), JsonEncodingError);
         EXPECT_THROW(JsonWriter::write(QJsonObject { { text, 1 } }, {}), JsonEncodingError);
@@ -188,8 +189,9 @@ public:
 
     QString text()
     {
-        static const char32_t awkward[] = { U'"', U'\\', U'/', U'\b', U'\f', U'\n', U'\r', U'\t', 0x01, 0x1F, 0x7F,
-            0x80, 0x85, 0xA0, 0x2028, 0x2029, 0xFEFF, 0xFFFE, 0xFFFF, 0xFF21, 0x1F600, 0x10FFFF, 0xE000 };
+        static const char32_t awkward[]
+            = { U'"', U'\\', U'/', U'\b', U'\f', U'\n', U'\r', U'\t', 0x01, 0x1F, 0x7F, 0x80, 0x85, 0xA0,
+                  0x2028, 0x2029, 0xFEFF, 0xFFFE, 0xFFFF, 0xFF21, 0x1F600, 0x10FFFF, 0xE000 };
         QString text;
         const int length = m_random.bounded(12);
         for (int i = 0; i < length; ++i) {
@@ -221,12 +223,13 @@ public:
         case 2:
             return QJsonValue(static_cast<qint64>(m_random.generate64()));
         case 3: {
-            static const qint64 edges[] = { 0, -1, 1, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(),
-                9007199254740993, -9007199254740993 };
+            static const qint64 edges[] = { 0, -1, 1, std::numeric_limits<qint64>::max(),
+                std::numeric_limits<qint64>::min(), 9007199254740993, -9007199254740993 };
             return QJsonValue(edges[m_random.bounded(int(std::size(edges)))]);
         }
         case 4: {
-            const double fraction = (m_random.generateDouble() - 0.5) * std::pow(10.0, m_random.bounded(-30, 30));
+            const double fraction
+                = (m_random.generateDouble() - 0.5) * std::pow(10.0, m_random.bounded(-30, 30));
             return QJsonValue(fraction);
         }
         case 5:
@@ -255,8 +258,8 @@ private:
 TEST(JsonWriterTest, EveryValueWrittenReadsBackExactly)
 {
     RandomValues random(20261214);
-    std::vector<QJsonValue> values { sampleObject(), QJsonValue(QJsonValue::Null), QJsonValue(false), QJsonValue(QString()),
-        QJsonValue(QString(QChar(0xFEFF)) + QStringLiteral("hello")),
+    std::vector<QJsonValue> values { sampleObject(), QJsonValue(QJsonValue::Null), QJsonValue(false),
+        QJsonValue(QString()), QJsonValue(QString(QChar(0xFEFF)) + QStringLiteral("hello")),
         QJsonObject { { QString(QChar(0xFEFF)) + QStringLiteral("type"), QStringLiteral("a") },
             { QStringLiteral("type"), QStringLiteral("b") } },
         QJsonValue(1e300), QJsonValue(-0.0), QJsonValue(5e-324), QJsonValue(9007199254740992.0) };

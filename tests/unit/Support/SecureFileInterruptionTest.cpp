@@ -158,8 +158,9 @@ TEST(SecureFileSweepTest, RemovesOnlyTheUnheldTemporariesOfTheFileWritten)
     make(QStringLiteral(".Dictionary.md.") + uuid);
     // Not temporaries of this file: kept.
     const QStringList kept { QStringLiteral(".Dictionary.md.") + uuid.toLower(),
-        QStringLiteral(".Dictionary.md.") + uuid + QStringLiteral(".x"), QStringLiteral(".Dictionary.md.notauuid"),
-        QStringLiteral(".Dictionary.mdx.") + uuid, QStringLiteral(".events.json.") + uuid };
+        QStringLiteral(".Dictionary.md.") + uuid + QStringLiteral(".x"),
+        QStringLiteral(".Dictionary.md.notauuid"), QStringLiteral(".Dictionary.mdx.") + uuid,
+        QStringLiteral(".events.json.") + uuid };
     for (const QString& entry : kept)
         make(entry);
 
