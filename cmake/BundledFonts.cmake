@@ -4,6 +4,11 @@
 # into the resources at ":/fonts/NotoSansCJKsc-<Face>.otf". Nothing is committed to git.
 # Without the packages or fontTools the build goes on without them: the font registry then
 # reports the resource as missing and the system's fonts take over.
+#
+# The faces live in the target vantro_fonts, which only the application and the suites that
+# need the font link. The resource is a big one: rcc writes the data straight into the object
+# file instead of a C++ array of ~50 MB the compiler would have to parse. The extraction is
+# a build step of vantro_fonts alone, so it runs once per build directory.
 set(VANTRO_NOTO_CJK_DIR "/usr/share/fonts/opentype/noto" CACHE PATH
   "Directory holding Debian's NotoSansCJK-<Face>.ttc collections")
 find_program(VANTRO_FONT_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
@@ -44,9 +49,21 @@ if(_vantro_font_usable)
       VERBATIM)
     list(APPEND _vantro_font_outputs ${_output})
   endforeach()
-  qt_add_resources(vantro_core vantro_fonts
-    PREFIX "/fonts"
-    BASE ${_vantro_font_dir}
-    OPTIONS --no-compress
-    FILES ${_vantro_font_outputs})
+  # Qt 6.4's target form of qt_add_resources cannot make a big resource; its older form
+  # wants a .qrc file and gives back an object file holding the data and the initialiser.
+  set(_vantro_font_qrc_entries "")
+  foreach(face Regular Medium Bold)
+    string(APPEND _vantro_font_qrc_entries
+      "    <file alias=\"NotoSansCJKsc-${face}.otf\">${_vantro_font_dir}/NotoSansCJKsc-${face}.otf</file>\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${_vantro_font_dir}/vantro_fonts.qrc CONTENT
+    "<RCC>\n  <qresource prefix=\"/fonts\">\n${_vantro_font_qrc_entries}  </qresource>\n</RCC>\n")
+  qt_add_big_resources(_vantro_font_objects ${_vantro_font_dir}/vantro_fonts.qrc OPTIONS --no-compress)
+  # Nothing refers to the initialiser by name: consumers link the whole archive.
+  add_library(vantro_fonts_archive STATIC ${_vantro_font_objects})
+  set_target_properties(vantro_fonts_archive PROPERTIES LINKER_LANGUAGE CXX)
+  add_library(vantro_fonts INTERFACE)
+  target_link_libraries(vantro_fonts INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,vantro_fonts_archive>")
+else()
+  add_library(vantro_fonts INTERFACE)
 endif()

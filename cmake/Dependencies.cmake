@@ -12,7 +12,7 @@ pkg_check_modules(VANTRO_PKG REQUIRED IMPORTED_TARGET
 
 add_library(vantro_dependencies INTERFACE)
 target_link_libraries(vantro_dependencies INTERFACE
-  Qt6::Core Qt6::Gui Qt6::GuiPrivate Qt6::Widgets Qt6::Network Qt6::WebSockets Qt6::Multimedia
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::WebSockets Qt6::Multimedia
   Qt6::DBus Qt6::Svg Qt6::SvgWidgets
   QCoro6::Core QCoro6::Network QCoro6::WebSockets QCoro6::DBus
   OpenSSL::SSL OpenSSL::Crypto ICU::uc ICU::i18n

@@ -1,9 +1,13 @@
-// Precompiled header: the Qt and standard headers nearly every source includes.
+// Precompiled header: only what nearly every source includes anyway. Kept small on purpose:
+// a large one costs every file (even an empty one) more to load than it saves, and whatever
+// it holds becomes visible to code that never asked for it (no widgets for the domain).
 #pragma once
-#include <QtCore>
-#include <QtGui>
-#include <QtWidgets>
-#include <QtNetwork>
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <cstdint>

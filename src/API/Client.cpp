@@ -4,7 +4,7 @@
 
 namespace vantro {
 
-// The operation methods are generated with the operations (API/Generated/ClientOperations.cpp).
+// The operation methods are generated with the operations (API/Generated/Operations/<Name>.cpp).
 
 Client::Client(QUrl serverURL, APIClientConfiguration configuration, std::shared_ptr<APITransport> transport,
     std::vector<std::shared_ptr<APIMiddleware>> middlewares)

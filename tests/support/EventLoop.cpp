@@ -1,5 +1,6 @@
 #include "support/EventLoop.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
@@ -46,6 +47,24 @@ void runOneTurn()
     deliverDeferredDeletes();
 }
 
+void drain(std::chrono::milliseconds bound, std::source_location location)
+{
+    const QDeadlineTimer deadline(bound, Qt::PreciseTimer);
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    // A pass that delivered something may have posted more, or made a timer due: go on
+    // until one delivers nothing. Deferred deletes count too.
+    for (;;) {
+        deliverDeferredDeletes();
+        if (!dispatcher->processEvents(QEventLoop::AllEvents))
+            return;
+        if (deadline.hasExpired()) {
+            ADD_FAILURE_AT(location.file_name(), static_cast<int>(location.line()))
+                << "the event loop was still busy after " << bound.count() << " ms";
+            return;
+        }
+    }
+}
+
 void runFor(std::chrono::milliseconds duration)
 {
     const QDeadlineTimer deadline(duration, Qt::PreciseTimer);
@@ -57,6 +76,7 @@ void runFor(std::chrono::milliseconds duration)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         deliverDeferredDeletes();
     }
+    drain();
 }
 
 } // namespace vantro::test

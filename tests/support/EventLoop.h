@@ -34,8 +34,17 @@ bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds 
 // without waiting for more. (Objects whose deleteLater() was called are deleted too.)
 void runOneTurn();
 
-// Runs the event loop for `duration` of real time. Only for showing that something does not
-// happen; prefer fake clocks.
+// Runs the event loop until it is idle: the events posted so far, the timers already due and
+// whatever they post or start in turn, until a pass finds nothing more to deliver. For showing
+// that something set off in this process does not happen: unlike a wait of so many
+// milliseconds it cannot end before the work it waits for has had its turn, however slow
+// the machine. Records a failure if the loop is still busy after `bound`.
+void drain(std::chrono::milliseconds bound = defaultBound,
+    std::source_location location = std::source_location::current());
+
+// Runs the event loop for `duration` of real time, then drains it (so every timer due within
+// `duration` has fired even if the process was held up). Only for showing that something
+// does not happen with real time passing; prefer drain() and fake clocks.
 void runFor(std::chrono::milliseconds duration);
 
 namespace detail {

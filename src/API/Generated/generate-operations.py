@@ -398,23 +398,29 @@ def operation_source(operation):
     return out
 
 
-def client_source(operations):
-    out = GENERATED + '#include "API/Client.h"\n\n#include "API/APICallRunner.h"\n\nnamespace vantro {\n'
-    for operation in operations:
-        ns = "Operations::" + operation.namespace_name
-        out += ("\nQCoro::Task<%s::Output> Client::%s(%s::Input input, std::stop_token token)\n{\n"
-                "    return APICallRunner::call<%s::Input, %s::Output>(m_runner, %s::operationID.toString(),\n"
-                "        std::move(input), &%s::buildRequest, &%s::readResponse, std::move(token));\n}\n"
-                % (ns, operation.id, ns, ns, ns, ns, ns, ns))
-    out += "\n} // namespace vantro\n"
+def client_method(operation):
+    ns = "Operations::" + operation.namespace_name
+    return ("\nQCoro::Task<%s::Output> Client::%s(%s::Input input, std::stop_token token)\n{\n"
+            "    return APICallRunner::call<%s::Input, %s::Output>(m_runner, %s::operationID.toString(),\n"
+            "        std::move(input), &%s::buildRequest, &%s::readResponse, std::move(token));\n}\n"
+            % (ns, operation.id, ns, ns, ns, ns, ns, ns))
+
+
+def operation_file(operation):
+    # One source per operation, with the Client method that runs it: each compiles on its
+    # own (in parallel, in little memory) and an edit to one operation rebuilds only it.
+    out = GENERATED + '#include "API/Generated/Operations/%s.h"\n\n' % operation.namespace_name
+    out += '#include "API/APICallRunner.h"\n#include "API/APIRequestEncoding.h"\n#include "API/Client.h"\n'
+    out += "\n#include <QStringList>\n"
+    out += operation_source(operation)
+    out += "\nnamespace vantro {\n" + client_method(operation) + "\n} // namespace vantro\n"
     return out
 
 
 def files(responses, operations):
     result = {}
     umbrella = GENERATED + "#pragma once\n\n"
-    source = GENERATED + '#include "API/Generated/Responses.h"\n#include "API/Generated/Operations.h"\n'
-    source += '#include "API/APIRequestEncoding.h"\n\n#include <QStringList>\n'
+    source = GENERATED + '#include "API/Generated/Responses.h"\n\n#include <QStringList>\n'
     for response in responses.values():
         path = "API/Generated/Components/Responses/%s.h" % response.name
         result[path] = response_header(response)
@@ -424,15 +430,14 @@ def files(responses, operations):
     for response in responses.values():
         source += response_functions_def(response, response.name)
     source += "\n} // namespace vantro::Components::Responses\n"
+    result["API/Generated/Responses.cpp"] = source
     operations_umbrella = GENERATED + "#pragma once\n\n"
     for operation in operations:
-        path = "API/Generated/Operations/%s.h" % operation.namespace_name
-        result[path] = operation_header(operation)
-        operations_umbrella += '#include "%s"\n' % path
-        source += operation_source(operation)
+        path = "API/Generated/Operations/%s" % operation.namespace_name
+        result[path + ".h"] = operation_header(operation)
+        result[path + ".cpp"] = operation_file(operation)
+        operations_umbrella += '#include "%s.h"\n' % path
     result["API/Generated/Operations.h"] = operations_umbrella
-    result["API/Generated/Operations.cpp"] = source
-    result["API/Generated/ClientOperations.cpp"] = client_source(operations)
     return result
 
 

@@ -189,11 +189,12 @@ TEST_F(HalvoraneWebSocketTransportConnectionTest, RefusesMalformedAudioWithoutTo
     for (const qsizetype size : { 0, 3, 6399, 6401, 6402 })
         EXPECT_EQ(realtimeErrorOf(transport->send(QByteArray(size, '\x01'))), Code::invalidAudioFrame)
             << size;
+    // One connection keeps the order: a refused frame that had gone out anyway would arrive
+    // before the good frame sent after it, so the good frame's arrival is the end of the wait.
     test::runUntilFinished(transport->send(QByteArray(2, '\x02')));
-    test::runUntil([&] { return session->received().size() == 2; });
-    test::runFor(20ms);
+    ASSERT_TRUE(test::runUntil([&] { return session->received().size() >= 2; }));
     EXPECT_EQ(session->received().size(), 2) << "the start message and the one good frame";
-    EXPECT_EQ(session->received().back(), Message::makeBinary(QByteArray(2, '\x02')));
+    EXPECT_EQ(session->received().at(1), Message::makeBinary(QByteArray(2, '\x02')));
 }
 
 TEST_F(HalvoraneWebSocketTransportConnectionTest, EveryOperationNeedsAConnection)

@@ -703,7 +703,7 @@ TEST_F(StreamingDictationClientTest, CallsNoCallbackAfterTheDictationEnded)
     test::runUntilFinished(client->cancel());
     expectClosedAndEnded();
     partialGate.open();
-    test::runFor(std::chrono::milliseconds(20));
+    test::drain();
     EXPECT_EQ(partials, QStringList { QStringLiteral("first") }) << "only the call already under way";
 }
 
@@ -762,7 +762,7 @@ TEST_P(StreamingDictationClientCancelDuringStartTest, TheStartEndsCancelledAndLe
     EXPECT_EQ(errorOf(std::move(starting)), Code::cancelled);
     EXPECT_EQ(client->state(), State::ended);
     EXPECT_FALSE(transport->isOpen()) << "no connection outlives the cancelled start";
-    test::runFor(std::chrono::milliseconds(20));
+    test::drain();
     EXPECT_EQ(client->state(), State::ended);
     EXPECT_EQ(errorOf(client->send(QByteArray(2, '\0'))), Code::cancelled);
     EXPECT_EQ(errorOf(client->finishResult()), Code::cancelled);

@@ -8,6 +8,7 @@
 #include "support/Gate.h"
 
 #include <gtest/gtest.h>
+#include <QThread>
 
 #include <stdexcept>
 #include <string>

@@ -5,8 +5,11 @@
 #include "support/EventLoop.h"
 #include "support/Gate.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <memory>
 #include <vector>

@@ -249,14 +249,24 @@ TEST_F(LoopbackHttpServerTest, DelaysTheResponseBeforeAndWithin)
     EXPECT_GE(clock.elapsed(), 300);
     EXPECT_EQ(first->readAll(), "late");
 
-    // The head arrives at once, the body only after the pause.
+    // The head arrives at once, the body only after the pause. The gap between the two
+    // arrivals is not measured (on a loaded machine the head can arrive late); what holds
+    // however late anything runs is that the reply ends no sooner than the pause after the
+    // server took the request, and the head came before the pause was over.
+    qint64 requestAt = -1;
+    QObject::connect(&m_server, &LoopbackHttpServer::requestReceived, &m_server, [&] {
+        if (requestAt < 0)
+            requestAt = clock.elapsed();
+    });
     auto second = get(m_server.url("/2"));
     qint64 headAt = -1;
     QObject::connect(second.get(), &QNetworkReply::metaDataChanged, [&] { headAt = clock.elapsed(); });
     ASSERT_TRUE(finish(*second));
     const qint64 finishedAt = clock.elapsed();
-    ASSERT_GE(headAt, 0);
-    EXPECT_GE(finishedAt - headAt, 250);
+    ASSERT_GE(requestAt, 0);
+    ASSERT_GE(headAt, requestAt);
+    EXPECT_GE(finishedAt - requestAt, 300);
+    EXPECT_LT(headAt - requestAt, 300) << "the head waited for the pause";
     EXPECT_EQ(second->readAll(), "body after a pause");
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace vantro {
 namespace {
 
@@ -180,20 +182,24 @@ TEST_F(LoopbackWebSocketServerTest, RecordsTheCodeTheClientClosedWith)
 
 TEST_F(LoopbackWebSocketServerTest, DelaysScriptedSteps)
 {
+    // No gap between two arrivals is measured: on a loaded machine the first can arrive late.
+    // What holds however late anything runs: the second message comes no sooner than the
+    // delay after the connection was opened, and the first came while the server was still
+    // holding the second back (so the delay sits between them, not before the first).
     ASSERT_TRUE(m_server.listen());
     m_server.enqueue(LoopbackWebSocketScript().sendText("now").delay(300ms).sendText("later"));
     QElapsedTimer clock;
     clock.start();
-    qint64 firstAt = -1;
+    std::optional<bool> serverDoneAtFirst;
     QObject::connect(&m_client.socket, &QWebSocket::textMessageReceived, &m_client, [&] {
-        if (firstAt < 0)
-            firstAt = clock.elapsed();
+        if (!serverDoneAtFirst && !m_server.sessions().isEmpty())
+            serverDoneAtFirst = m_server.sessions().first()->scriptFinished();
     });
     m_client.socket.open(m_server.url());
     ASSERT_TRUE(m_client.waitForMessages(2));
     EXPECT_GE(clock.elapsed(), 300);
-    EXPECT_GE(clock.elapsed() - firstAt, 250);
-    EXPECT_EQ(m_client.received.last(), Message::makeText("later"));
+    EXPECT_EQ(serverDoneAtFirst, std::optional<bool>(false)) << "the first message waited for the delay";
+    EXPECT_EQ(m_client.received, (QList<Message> { Message::makeText("now"), Message::makeText("later") }));
 }
 
 TEST_F(LoopbackWebSocketServerTest, AnswersARejectedUpgradeWithTheScriptedResponse)
