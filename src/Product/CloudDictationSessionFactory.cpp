@@ -1,9 +1,9 @@
 #include "Product/CloudDictationSessionFactory.h"
 
 #include "App/AppDependencyError.h"
-#include "Support/BearerTokenSyntax.h"
 #include "Streaming/HalvoraneWebSocketTransport.h"
 #include "Streaming/StreamingDictationClient.h"
+#include "Support/BearerTokenSyntax.h"
 #include "Support/Unicode.h"
 
 namespace vantro {
@@ -34,12 +34,8 @@ QCoro::Task<DictationStreamingSession> CloudDictationSessionFactory::makeSession
     if (!BearerTokenSyntax::isValid(token))
         throw AppDependencyError(AppDependencyError::Code::invalidAccessToken);
 
-#if VANTRO_TESTING
     auto transport = std::make_shared<HalvoraneWebSocketTransport>(
-        configuration.realtimeBaseURL, tls, configuration.allowsInsecureLoopbackForTesting);
-#else
-    auto transport = std::make_shared<HalvoraneWebSocketTransport>(configuration.realtimeBaseURL, tls);
-#endif
+        configuration.realtimeBaseURL, tls, configuration.transportSecurity);
     co_return DictationStreamingSession {
         StreamingDictationClient::create(std::move(transport), promptLoader),
         token,
