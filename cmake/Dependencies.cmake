@@ -8,7 +8,7 @@ pkg_check_modules(VANTRO_PKG REQUIRED IMPORTED_TARGET
   xcb xcb-xtest xcb-keysyms xcb-xkb xcb-xinput xkbcommon xkbcommon-x11
   libpulse libevdev libsecret-1 libqrencode atspi-2)
 
-qcoro_enable_coroutines()
+# C++23 enables coroutines by itself; QCoro's helper would add -fcoroutines-ts, which clang 19 refuses.
 
 add_library(vantro_dependencies INTERFACE)
 target_link_libraries(vantro_dependencies INTERFACE

@@ -40,7 +40,6 @@ public:
 
 private:
     std::shared_ptr<FakeCallLog> m_log;
-    int m_nextTarget = 1;
 };
 
 } // namespace vantro::test

@@ -92,7 +92,7 @@ std::optional<Task3HotkeyInputEvent> EvdevHotkeyEventDecoder::decode(int device,
         return std::nullopt;
 
     const quint16 keyCode = productKeyCode(event.code);
-    if (const quint64 flag = modifierFlag(event.code)) {
+    if (modifierFlag(event.code) != 0) {
         if (event.value == repeated)
             return std::nullopt;
         // Held by key, not by bit: releasing the left Shift while the right one is still
