@@ -76,6 +76,7 @@ EndlessHttpBodyServer::EndlessHttpBodyServer(std::optional<QSslConfiguration> tl
 {
     m_worker = new Worker(std::move(tls), *this);
     m_worker->moveToThread(&m_thread);
+    QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.start();
     QMetaObject::invokeMethod(
         m_worker, [this] { m_port = m_worker->listen(); }, Qt::BlockingQueuedConnection);
@@ -83,9 +84,7 @@ EndlessHttpBodyServer::EndlessHttpBodyServer(std::optional<QSslConfiguration> tl
 
 EndlessHttpBodyServer::~EndlessHttpBodyServer()
 {
-    // The worker and its sockets go on their own thread, before it stops.
-    QMetaObject::invokeMethod(
-        m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
+    // The worker and its sockets are deleted on their own thread as it finishes.
     m_thread.quit();
     m_thread.wait();
 }
