@@ -13,7 +13,7 @@ CloudDictationSessionFactory::CloudDictationSessionFactory(ProductConfiguration 
     TextOptimizationPromptLoader promptLoader)
     : m_configuration(std::move(configuration))
     , m_accessTokenProvider(std::move(accessTokenProvider))
-    , m_tls(std::move(tls))
+    , m_tlsConfiguration(std::move(tls))
     , m_promptLoader(std::move(promptLoader))
 {
 }
@@ -23,7 +23,7 @@ QCoro::Task<DictationStreamingSession> CloudDictationSessionFactory::makeSession
     // Everything the session needs is copied before the wait: the factory may be gone
     // by the time the token arrives.
     const ProductConfiguration configuration = m_configuration;
-    const QSslConfiguration tls = m_tls;
+    const QSslConfiguration tls = m_tlsConfiguration;
     const TextOptimizationPromptLoader promptLoader = m_promptLoader;
     const std::shared_ptr<DictationAccessTokenProviding> provider = m_accessTokenProvider;
 

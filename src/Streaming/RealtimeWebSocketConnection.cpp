@@ -167,7 +167,7 @@ void RealtimeWebSocketConnection::end(RealtimeConnectionError error)
     if (m_phase == Phase::ended)
         return;
     m_phase = Phase::ended;
-    m_ending = error;
+    m_endingError = error;
     m_handshakeTimer.stop();
     m_pingTimer.stop();
     m_pongDeadlineTimer.stop();
@@ -177,7 +177,7 @@ void RealtimeWebSocketConnection::end(RealtimeConnectionError error)
 
 void RealtimeWebSocketConnection::throwEnded() const
 {
-    throw m_ending.value_or(RealtimeConnectionError(RealtimeConnectionError::Reason::closed));
+    throw m_endingError.value_or(RealtimeConnectionError(RealtimeConnectionError::Reason::closed));
 }
 
 } // namespace vantro

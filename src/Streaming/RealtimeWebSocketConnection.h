@@ -85,7 +85,7 @@ private:
 
     QWebSocket* m_socket;
     Phase m_phase = Phase::connecting;
-    std::optional<RealtimeConnectionError> m_ending;
+    std::optional<RealtimeConnectionError> m_endingError;
     std::shared_ptr<AsyncChannel<Incoming>> m_incoming;
     QTimer m_handshakeTimer;
     QTimer m_pingTimer;
