@@ -40,7 +40,7 @@ private:
         // Reads the request head, then answers; later bytes are read and dropped.
         auto received = std::make_shared<QByteArray>();
         auto responding = std::make_shared<bool>(false);
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received, responding] {
+        const auto readRequest = [this, socket, received, responding] {
             const QByteArray bytes = socket->readAll();
             if (*responding)
                 return;
@@ -50,12 +50,16 @@ private:
             *responding = true;
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
             pump(socket);
-        });
+        };
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, readRequest);
         QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket, responding] {
             if (*responding)
                 pump(socket);
         });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        // The request may have come with the end of the TLS handshake, before this connection.
+        if (socket->bytesAvailable() > 0)
+            readRequest();
     }
 
     void pump(QTcpSocket* socket)
