@@ -109,7 +109,10 @@ TEST_P(NetworkAPITransportAddressTest, OnlyPermittedAddressesAreReached)
     if (c.testPolicy)
         chosen.security = PlaintextLoopbackPermit::policy();
     NetworkAPITransport transport(chosen);
-    const QUrl baseURL(QString::fromLatin1(c.baseURL).arg(secure.port()).arg(plain.port()));
+    // Replaced by name: QString::arg would fill a lone "%2" with the first argument.
+    const QUrl baseURL(QString::fromLatin1(c.baseURL)
+                           .replace(QStringLiteral("%1"), QString::number(secure.port()))
+                           .replace(QStringLiteral("%2"), QString::number(plain.port())));
     QCoro::Task<HttpResponse> call
         = transport.send(accountRequest(), std::nullopt, baseURL, QStringLiteral("getCurrentAccount"), {});
     if (c.reaches) {
