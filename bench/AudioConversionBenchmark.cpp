@@ -2,8 +2,8 @@
 // (what a desktop audio server typically delivers) converted to 16 kHz mono 16-bit chunks,
 // each chunk metered. The "realtime_x" counter is seconds of audio processed per second of
 // one core.
-#include "Audio/Task3AudioLevelMeter.h"
-#include "Audio/Task3PCMConverter.h"
+#include "Audio/AudioLevelMeter.h"
+#include "Audio/PCMConverter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,7 +45,7 @@ void benchmarkConversion(benchmark::State& state, AudioFormat format)
         buffers.push_back(bytes);
     }
 
-    Task3PCMConverter converter(format);
+    PCMConverter converter(format);
     std::size_t index = 0;
     double levelSum = 0;
     for (auto _ : state) {
@@ -53,7 +53,7 @@ void benchmarkConversion(benchmark::State& state, AudioFormat format)
         const AudioPCMBuffer buffer { format,
             std::as_bytes(std::span<const char>(bytes.constData(), static_cast<std::size_t>(bytes.size()))) };
         for (const QByteArray& chunk : converter.convert(buffer))
-            levelSum += Task3AudioLevelMeter::normalizedRMS(chunk);
+            levelSum += AudioLevelMeter::normalizedRMS(chunk);
     }
     benchmark::DoNotOptimize(levelSum);
     const double audioSeconds = static_cast<double>(state.iterations()) * framesPerBuffer / format.sampleRate;

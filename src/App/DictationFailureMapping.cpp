@@ -1,6 +1,6 @@
 #include "App/DictationFailureMapping.h"
 
-#include "Audio/Task3AudioCaptureError.h"
+#include "Audio/AudioCaptureError.h"
 #include "Authentication/AuthenticationServiceError.h"
 #include "CustomAI/CustomAIDiagnosticError.h"
 #include "Domain/AppDependencyError.h"
@@ -31,10 +31,10 @@ DictationFailureMapping unavailable(DictationAvailability availability)
     return { {}, DictationEvent::becameUnavailable(availability), Handler::authenticationInvalidation };
 }
 
-DictationFailureMapping mapCapture(const Task3AudioCaptureError& error, std::vector<DiagnosticIncident> incidents,
+DictationFailureMapping mapCapture(const AudioCaptureError& error, std::vector<DiagnosticIncident> incidents,
     QUuid taskId, DiagnosticStage stage, DictationFailure fallback)
 {
-    using Code = Task3AudioCaptureError::Code;
+    using Code = AudioCaptureError::Code;
     auto withIncident = [&](DiagnosticCode code) {
         incidents.push_back({ DiagnosticCategory::dictation, taskId, stage, code });
         return failed(std::move(incidents), fallback);
@@ -133,7 +133,7 @@ DictationFailureMapping DictationFailureMapping::map(
         return anyOther();
     } catch (const CustomAIDiagnosticError& custom) {
         return failed({ { custom.category(), taskId, custom.stage(), custom.code() } }, fallback);
-    } catch (const Task3AudioCaptureError& capture) {
+    } catch (const AudioCaptureError& capture) {
         sessionRestoreIncident();
         return mapCapture(capture, std::move(incidents), taskId, stage, fallback);
     } catch (const RealtimeDictationError& realtime) {

@@ -1,7 +1,7 @@
 #include "App/ProductionDictationRuntime.h"
 
 #include "App/ContinuousDictationClock.h"
-#include "Audio/Task3AudioCapture.h"
+#include "Audio/AudioCapture.h"
 #include "Audio/PulseAudioInputDeviceProvider.h"
 #include "Audio/VantroInputDeviceProviding.h"
 #include "Persistence/UserDefaultsDictationModeStore.h"
@@ -130,7 +130,7 @@ std::unique_ptr<ProductionDictationRuntime> ProductionDictationRuntime::producti
     AppDependencies dependencies {
         [inputDeviceProvider, engineFactory = PulseAudioInputEngine::factory(audioServer), monotonicClock,
             audioWorker]() -> std::shared_ptr<DictationAudioCapturing> {
-            return std::make_shared<Task3AudioCapture>(inputDeviceProvider, engineFactory, monotonicClock, audioWorker);
+            return std::make_shared<AudioCapture>(inputDeviceProvider, engineFactory, monotonicClock, audioWorker);
         },
         std::move(streamingSessionFactory),
         std::move(targetHandler),

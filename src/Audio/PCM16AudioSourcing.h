@@ -16,7 +16,7 @@ class PCM16AudioSourcing {
 public:
     virtual ~PCM16AudioSourcing() = default;
 
-    // Starts recording and returns the chunk stream. Throws Task3AudioCaptureError.
+    // Starts recording and returns the chunk stream. Throws AudioCaptureError.
     virtual QCoro::Task<std::shared_ptr<VantroPCM16ChunkStream>> start() = 0;
 
     // Ends the recording: without an error the stream ends normally, with one (the

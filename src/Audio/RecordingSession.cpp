@@ -1,7 +1,7 @@
 #include "Audio/RecordingSession.h"
 
 #include "Audio/RecordingSink.h"
-#include "Audio/Task3AudioCaptureError.h"
+#include "Audio/AudioCaptureError.h"
 #include "Audio/VantroInputDeviceProviding.h"
 #include "Support/CancellationError.h"
 #include "Support/Worker.h"
@@ -14,14 +14,14 @@ namespace vantro {
 
 namespace {
 
-[[noreturn]] void fail(Task3AudioCaptureError::Code code)
+[[noreturn]] void fail(AudioCaptureError::Code code)
 {
-    throw Task3AudioCaptureError(code);
+    throw AudioCaptureError(code);
 }
 
-std::exception_ptr captureError(Task3AudioCaptureError::Code code)
+std::exception_ptr captureError(AudioCaptureError::Code code)
 {
-    return std::make_exception_ptr(Task3AudioCaptureError(code));
+    return std::make_exception_ptr(AudioCaptureError(code));
 }
 
 VantroInputDeviceIdentity readDevice(const VantroInputDeviceProviding& provider)
@@ -29,7 +29,7 @@ VantroInputDeviceIdentity readDevice(const VantroInputDeviceProviding& provider)
     try {
         return provider.currentInputDevice();
     } catch (...) {
-        fail(Task3AudioCaptureError::Code::microphoneUnavailable);
+        fail(AudioCaptureError::Code::microphoneUnavailable);
     }
 }
 
@@ -112,7 +112,7 @@ QCoro::Task<> RecordingSession::start(std::optional<QString> expectedDeviceUID, 
     {
         std::lock_guard lock(state->lock);
         if (state->phase != State::Phase::idle)
-            fail(Task3AudioCaptureError::Code::invalidState);
+            fail(AudioCaptureError::Code::invalidState);
         state->phase = State::Phase::opening;
         mine = ++state->generation;
         state->endedWhileOpening.reset();
@@ -129,14 +129,14 @@ QCoro::Task<> RecordingSession::start(std::optional<QString> expectedDeviceUID, 
                   OpenedInput input;
                   input.device = readDevice(*provider);
                   if (expectedDeviceUID && *expectedDeviceUID != input.device.uid)
-                      fail(Task3AudioCaptureError::Code::inputDeviceChanged);
+                      fail(AudioCaptureError::Code::inputDeviceChanged);
                   // Access to the microphone means: the default input exists and opens.
                   input.engine = factory(input.device.uid);
                   if (!input.engine)
-                      fail(Task3AudioCaptureError::Code::microphoneUnavailable);
+                      fail(AudioCaptureError::Code::microphoneUnavailable);
                   const std::optional<AudioFormat> format = input.engine->inputFormat();
                   if (!format)
-                      fail(Task3AudioCaptureError::Code::microphoneUnavailable);
+                      fail(AudioCaptureError::Code::microphoneUnavailable);
                   input.format = *format;
                   return input;
               };
@@ -182,8 +182,8 @@ QCoro::Task<> RecordingSession::start(std::optional<QString> expectedDeviceUID, 
     if (!started) {
         // The input did not open; its own reason stays in its log.
         turnOff(*engine);
-        sink->finish(captureError(Task3AudioCaptureError::Code::microphoneUnavailable));
-        fail(Task3AudioCaptureError::Code::microphoneUnavailable);
+        sink->finish(captureError(AudioCaptureError::Code::microphoneUnavailable));
+        fail(AudioCaptureError::Code::microphoneUnavailable);
     }
     if (cancelled) {
         // A cancel arrived while the input was starting. If it found this recording it has

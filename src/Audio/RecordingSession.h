@@ -45,12 +45,12 @@ public:
     // Ends the recording with CancellationError; a start under way throws CancellationError.
     ~RecordingSession();
 
-    // The default input now, read on the worker. Throws Task3AudioCaptureError
+    // The default input now, read on the worker. Throws AudioCaptureError
     // (microphoneUnavailable) when there is none.
     QCoro::Task<VantroInputDeviceIdentity> currentDevice();
 
     // Opens the default input and starts it feeding the sink `makeSink` builds. Throws
-    // Task3AudioCaptureError: invalidState while another recording or start is under way,
+    // AudioCaptureError: invalidState while another recording or start is under way,
     // inputDeviceChanged when the default input is not `expectedDeviceUID`,
     // microphoneUnavailable when it cannot be named, does not exist or does not open;
     // whatever `makeSink` throws; CancellationError after cancel(). A finish() that arrives

@@ -1,7 +1,7 @@
 #include "Audio/SystemPCM16AudioPipeline.h"
 
 #include "Audio/AudioMemory.h"
-#include "Audio/Task3AudioCaptureError.h"
+#include "Audio/AudioCaptureError.h"
 
 namespace vantro {
 
@@ -16,7 +16,7 @@ void zeroAndEmpty(QByteArray& bytes)
 } // namespace
 
 SystemPCM16AudioPipeline::SystemPCM16AudioPipeline(
-    std::unique_ptr<Task3PCMConverter> converter, std::shared_ptr<VantroPCM16ChunkChannel> continuation)
+    std::unique_ptr<PCMConverter> converter, std::shared_ptr<VantroPCM16ChunkChannel> continuation)
     : m_converter(std::move(converter))
     , m_continuation(std::move(continuation))
 {
@@ -52,7 +52,7 @@ void SystemPCM16AudioPipeline::consume(const AudioPCMBuffer& buffer)
         }
         if (offered == VantroPCM16ChunkChannel::OfferResult::dropped) {
             terminate(std::make_exception_ptr(
-                Task3AudioCaptureError(Task3AudioCaptureError::Code::frameBufferOverflow)));
+                AudioCaptureError(AudioCaptureError::Code::frameBufferOverflow)));
         } else {
             // Nobody reads any more: the stream has already ended.
             clearOutstandingChunks();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Audio/RecordingSink.h"
-#include "Audio/Task3PCMConverter.h"
+#include "Audio/PCMConverter.h"
 #include "Audio/VantroPCM16ChunkStream.h"
 
 #include <exception>
@@ -18,7 +18,7 @@ namespace vantro {
 class SystemPCM16AudioPipeline final : public RecordingSink {
 public:
     SystemPCM16AudioPipeline(
-        std::unique_ptr<Task3PCMConverter> converter, std::shared_ptr<VantroPCM16ChunkChannel> continuation);
+        std::unique_ptr<PCMConverter> converter, std::shared_ptr<VantroPCM16ChunkChannel> continuation);
     SystemPCM16AudioPipeline(const SystemPCM16AudioPipeline&) = delete;
     SystemPCM16AudioPipeline& operator=(const SystemPCM16AudioPipeline&) = delete;
 
@@ -35,7 +35,7 @@ private:
     void terminate(std::exception_ptr error);
 
     std::mutex m_lock;
-    std::unique_ptr<Task3PCMConverter> m_converter;
+    std::unique_ptr<PCMConverter> m_converter;
     std::shared_ptr<VantroPCM16ChunkChannel> m_continuation;
     std::vector<std::shared_ptr<VantroSensitivePCM16Chunk>> m_outstandingChunks;
     bool m_terminated = false;

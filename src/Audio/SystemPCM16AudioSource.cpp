@@ -22,9 +22,9 @@ std::size_t SystemPCM16AudioSource::chunkBufferCapacity(const AudioFormat& forma
     const double rate = std::max(format.sampleRate, 1);
     const double buffersPerSecond = std::ceil(rate / static_cast<double>(tapFramesPerBuffer));
     const double convertedBytesPerBuffer
-        = static_cast<double>(tapFramesPerBuffer) * Task3PCMConverter::outputSampleRate / rate * 2;
+        = static_cast<double>(tapFramesPerBuffer) * PCMConverter::outputSampleRate / rate * 2;
     const double chunksPerBuffer = std::max(
-        1.0, std::ceil(convertedBytesPerBuffer / static_cast<double>(Task3PCMConverter::maximumChunkBytes)));
+        1.0, std::ceil(convertedBytesPerBuffer / static_cast<double>(PCMConverter::maximumChunkBytes)));
     return static_cast<std::size_t>(buffersPerSecond * chunksPerBuffer);
 }
 
@@ -34,7 +34,7 @@ QCoro::Task<std::shared_ptr<VantroPCM16ChunkStream>> SystemPCM16AudioSource::sta
     RecordingSession::SinkFactory makeSink
         = [stream](
               const VantroInputDeviceIdentity&, const AudioFormat& format) -> std::shared_ptr<RecordingSink> {
-        auto converter = std::make_unique<Task3PCMConverter>(format);
+        auto converter = std::make_unique<PCMConverter>(format);
         auto channel = std::make_shared<VantroPCM16ChunkChannel>(chunkBufferCapacity(format));
         *stream = std::make_shared<VantroPCM16ChunkStream>(channel);
         return std::make_shared<SystemPCM16AudioPipeline>(std::move(converter), channel);

@@ -31,7 +31,7 @@ public:
     SystemPCM16AudioSource& operator=(const SystemPCM16AudioSource&) = delete;
     ~SystemPCM16AudioSource() override;
 
-    // Throws Task3AudioCaptureError: invalidState while recording, microphoneUnavailable when
+    // Throws AudioCaptureError: invalidState while recording, microphoneUnavailable when
     // the default input cannot be named, does not exist or does not open,
     // conversionUnavailable for an input format without rate or channels.
     QCoro::Task<std::shared_ptr<VantroPCM16ChunkStream>> start() override;

@@ -1,15 +1,15 @@
 #include "Input/FunctionKeyMonitor.h"
 
 #include "Input/ProductShortcutMonitor.h"
-#include "Input/Task3ProductFunctionShortcutRegistrar.h"
+#include "Input/ProductFunctionShortcutRegistrar.h"
 #include "Input/UnsupportedProductRightOptionShortcutListener.h"
 #include "Platform/Keyboard/X11ProductStandardShortcutRegistrar.h"
 
 namespace vantro {
 
-FunctionKeyMonitor::FunctionKeyMonitor(std::shared_ptr<Task3HotkeyMonitor> fnMonitor)
+FunctionKeyMonitor::FunctionKeyMonitor(std::shared_ptr<HotkeyMonitor> fnMonitor)
     : m_base(std::make_shared<ProductShortcutMonitor>(
-        std::make_shared<Task3ProductFunctionShortcutRegistrar>(std::move(fnMonitor)),
+        std::make_shared<ProductFunctionShortcutRegistrar>(std::move(fnMonitor)),
         std::make_shared<X11ProductStandardShortcutRegistrar>(),
         std::make_shared<UnsupportedProductRightOptionShortcutListener>()))
 {

@@ -2,7 +2,7 @@
 
 #include "Support/MainThread.h"
 
-#include "Audio/Task3AudioCaptureError.h"
+#include "Audio/AudioCaptureError.h"
 
 namespace vantro::test {
 
@@ -16,7 +16,7 @@ void FakeDictationAudioFrameStream::push(QByteArray frame)
 {
     if (m_channel->offer(std::move(frame)) == AsyncChannel<QByteArray>::OfferResult::dropped) {
         m_overflowed = true;
-        m_channel->finish(std::make_exception_ptr(Task3AudioCaptureError(Task3AudioCaptureError::Code::frameBufferOverflow)));
+        m_channel->finish(std::make_exception_ptr(AudioCaptureError(AudioCaptureError::Code::frameBufferOverflow)));
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Input/Task3HotkeyEventTapping.h"
-#include "Input/Task3HotkeyTapSafetyController.h"
+#include "Input/HotkeyEventTapping.h"
+#include "Input/HotkeyTapSafetyController.h"
 #include "Platform/Keyboard/EvdevDeviceCapabilities.h"
 #include "Platform/Keyboard/EvdevHotkeyEventDecoder.h"
 
@@ -31,7 +31,7 @@ namespace vantro {
 // device fails, the safety controller tears everything down and installs it again after
 // a back-off. Nothing is recorded: the decoder keeps only which modifiers are down, and
 // the devices are open only while the tap is active. Main thread only.
-class EvdevFunctionKeyEventTap final : public QObject, public Task3HotkeyEventTapping {
+class EvdevFunctionKeyEventTap final : public QObject, public HotkeyEventTapping {
     Q_OBJECT
 
 public:
@@ -40,8 +40,8 @@ public:
     struct Options {
         QString directory = QStringLiteral("/dev/input");
         Probe probe = &EvdevDeviceCapabilities::probe;
-        Task3HotkeyTapSafetyController::Scheduler schedule
-            = Task3HotkeyTapSafetyController::mainThreadScheduler();
+        HotkeyTapSafetyController::Scheduler schedule
+            = HotkeyTapSafetyController::mainThreadScheduler();
     };
 
     EvdevFunctionKeyEventTap();
@@ -77,7 +77,7 @@ private:
     QStringList deviceNodes() const;
 
     const Options m_options;
-    Task3HotkeyTapSafetyController m_safetyController;
+    HotkeyTapSafetyController m_safetyController;
     DecisionHandler m_handler;
     EvdevHotkeyEventDecoder m_decoder;
     std::map<int, Device> m_devices;

@@ -1,6 +1,6 @@
 #include "Platform/Keyboard/EvdevHotkeyEventDecoder.h"
 
-#include "Input/Task3FunctionKeyPolicy.h"
+#include "Input/FunctionKeyPolicy.h"
 #include "Platform/Keyboard/X11KeyCodeTable.h"
 
 #include <linux/input.h>
@@ -8,7 +8,7 @@
 namespace vantro {
 namespace {
 
-namespace Policy = Task3FunctionKeyPolicy;
+namespace Policy = FunctionKeyPolicy;
 
 constexpr quint16 capsLockKeyCode = 0x39;
 constexpr quint32 x11KeycodeOffset = 8;
@@ -73,14 +73,14 @@ quint64 EvdevHotkeyEventDecoder::flags() const
     return flags;
 }
 
-std::optional<Task3HotkeyInputEvent> EvdevHotkeyEventDecoder::decode(int device, const input_event& event)
+std::optional<HotkeyInputEvent> EvdevHotkeyEventDecoder::decode(int device, const input_event& event)
 {
     if (event.type == EV_LED && event.code == LED_CAPSL) {
         const bool on = event.value != 0;
         if (on == m_capsLock)
             return std::nullopt;
         m_capsLock = on;
-        return Task3HotkeyInputEvent::flagsChanged(capsLockKeyCode, flags());
+        return HotkeyInputEvent::flagsChanged(capsLockKeyCode, flags());
     }
     if (event.type != EV_KEY || isButton(event.code))
         return std::nullopt;
@@ -102,15 +102,15 @@ std::optional<Task3HotkeyInputEvent> EvdevHotkeyEventDecoder::decode(int device,
             held.insert(event.code);
         else
             held.remove(event.code);
-        return Task3HotkeyInputEvent::flagsChanged(keyCode, flags());
+        return HotkeyInputEvent::flagsChanged(keyCode, flags());
     }
     if (event.code == KEY_CAPSLOCK) {
         if (event.value == repeated)
             return std::nullopt;
-        return Task3HotkeyInputEvent::flagsChanged(keyCode, flags());
+        return HotkeyInputEvent::flagsChanged(keyCode, flags());
     }
-    return event.value == released ? Task3HotkeyInputEvent::keyUp(keyCode)
-                                   : Task3HotkeyInputEvent::keyDown(keyCode);
+    return event.value == released ? HotkeyInputEvent::keyUp(keyCode)
+                                   : HotkeyInputEvent::keyDown(keyCode);
 }
 
 } // namespace vantro

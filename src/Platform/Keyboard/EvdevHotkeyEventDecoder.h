@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Input/Task3HotkeyInputEvent.h"
+#include "Input/HotkeyInputEvent.h"
 
 #include <QHash>
 #include <QSet>
@@ -12,7 +12,7 @@ struct input_event;
 namespace vantro {
 
 // Turns the raw events of the keyboard devices into the events the Fn policy judges, with
-// the product's key codes and modifier word (Task3FunctionKeyPolicy): the Fn key and the
+// the product's key codes and modifier word (FunctionKeyPolicy): the Fn key and the
 // modifier keys become flags-changed events, other keys key-downs and key-ups, and a
 // change of the Caps Lock light a flags-changed event of the Caps Lock key. Modifiers are
 // tracked per device and combined, so Shift on one keyboard counts while Fn is held on
@@ -24,7 +24,7 @@ public:
     // going down while Fn is held.
     static constexpr quint16 unknownKeyCode = 0xFFFF;
 
-    std::optional<Task3HotkeyInputEvent> decode(int device, const input_event& event);
+    std::optional<HotkeyInputEvent> decode(int device, const input_event& event);
 
     // The kernel dropped events of a device (its buffer overflowed).
     static bool isSyncDropped(const input_event& event);

@@ -2,9 +2,9 @@
 // microphone "vmic" as its default source): speech played into the virtual sink, PCM
 // written into a pipe source, and a change of the server's default source mid-recording.
 #include "Audio/PulseAudioInputDeviceProvider.h"
-#include "Audio/Task3AudioCapture.h"
-#include "Audio/Task3AudioCaptureError.h"
-#include "Audio/Task3AudioLevelMeter.h"
+#include "Audio/AudioCapture.h"
+#include "Audio/AudioCaptureError.h"
+#include "Audio/AudioLevelMeter.h"
 #include "Audio/VantroInputDeviceError.h"
 #include "Platform/Audio/PulseAudioConnection.h"
 #include "Platform/Audio/PulseAudioInputEngine.h"
@@ -67,7 +67,7 @@ public:
 
 struct Recording {
     std::vector<QByteArray> frames;
-    std::optional<Task3AudioCaptureError::Code> error;
+    std::optional<AudioCaptureError::Code> error;
     bool finished = false;
 };
 
@@ -76,7 +76,7 @@ QCoro::Task<> drain(std::shared_ptr<DictationAudioFrameStream> stream, Recording
     try {
         while (auto frame = co_await stream->next({}))
             recording.frames.push_back(std::move(*frame));
-    } catch (const Task3AudioCaptureError& error) {
+    } catch (const AudioCaptureError& error) {
         recording.error = error.code();
     } catch (const CancellationError&) {
     }
@@ -102,9 +102,9 @@ protected:
         });
     }
 
-    std::unique_ptr<Task3AudioCapture> makeCapture()
+    std::unique_ptr<AudioCapture> makeCapture()
     {
-        return std::make_unique<Task3AudioCapture>(
+        return std::make_unique<AudioCapture>(
             provider, PulseAudioInputEngine::factory(connection), clock);
     }
 
@@ -148,7 +148,7 @@ TEST_F(AudioCaptureIntegrationTest, RecordsSpeechFromTheDefaultInputAtItsLevel)
     auto loudLevel = [](const QByteArray& pcm) {
         std::vector<double> windowLevels;
         for (qsizetype offset = 0; offset + 1600 <= pcm.size(); offset += 1600)
-            windowLevels.push_back(Task3AudioLevelMeter::normalizedRMS(pcm.mid(offset, 1600)));
+            windowLevels.push_back(AudioLevelMeter::normalizedRMS(pcm.mid(offset, 1600)));
         std::sort(windowLevels.begin(), windowLevels.end());
         return windowLevels.empty() ? 0.0 : windowLevels[windowLevels.size() * 9 / 10];
     };
@@ -248,7 +248,7 @@ TEST_F(AudioCaptureIntegrationTest, SwitchingTheDefaultSourceEndsTheRecording)
     // next buffer brings the change to light.
     ASSERT_EQ(run("pactl", { "set-default-source", "pipemic" }), 0);
     ASSERT_TRUE(test::runUntil([&] { return recording.finished; }));
-    EXPECT_EQ(recording.error, Task3AudioCaptureError::Code::inputDeviceChanged);
+    EXPECT_EQ(recording.error, AudioCaptureError::Code::inputDeviceChanged);
     test::runUntilFinished(capture->stop());
 }
 

@@ -2,7 +2,7 @@
 // connection and presses them with XTest from a second client, as another program or a
 // person at the keyboard would.
 #include "Input/FunctionKeyMonitor.h"
-#include "Input/Task3HotkeyMonitor.h"
+#include "Input/HotkeyMonitor.h"
 #include "Platform/Keyboard/X11ProductStandardShortcutRegistrar.h"
 #include "support/EventLoop.h"
 
@@ -42,7 +42,7 @@ ProductShortcut controlOptionSpace()
 }
 
 // The Fn route is not exercised here.
-class InactiveEventTap final : public Task3HotkeyEventTapping {
+class InactiveEventTap final : public HotkeyEventTapping {
 public:
     bool start(DecisionHandler) override { return false; }
     void stop() override { }
@@ -201,7 +201,7 @@ protected:
 
 TEST_F(X11ShortcutRegistrationTest, APressCallsTheHandlerOnceEvenWhenTheKeyRepeats)
 {
-    FunctionKeyMonitor monitor(std::make_shared<Task3HotkeyMonitor>(std::make_shared<InactiveEventTap>()));
+    FunctionKeyMonitor monitor(std::make_shared<HotkeyMonitor>(std::make_shared<InactiveEventTap>()));
     ASSERT_EQ(monitor.start(controlOptionSpace(), [&] { ++activations; }),
         ShortcutRegistrationResult::registered());
     other.enableFastAutoRepeat();

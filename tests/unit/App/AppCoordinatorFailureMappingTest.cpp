@@ -1,6 +1,6 @@
 #include "AppCoordinatorFixture.h"
 
-#include "Audio/Task3AudioCaptureError.h"
+#include "Audio/AudioCaptureError.h"
 #include "Authentication/AuthenticationServiceError.h"
 #include "CustomAI/CustomAIDiagnosticError.h"
 #include "Domain/AppDependencyError.h"
@@ -39,9 +39,9 @@ RealtimeDictationError realtime(RealtimeDictationError::Code code)
     return RealtimeDictationError(code);
 }
 
-Task3AudioCaptureError captureError(Task3AudioCaptureError::Code code)
+AudioCaptureError captureError(AudioCaptureError::Code code)
 {
-    return Task3AudioCaptureError(code);
+    return AudioCaptureError(code);
 }
 
 DictationState failed(DictationFailure failure)
@@ -60,7 +60,7 @@ using D = DiagnosticCode;
 using F = DictationFailure;
 using A = DictationAvailability;
 using RC = RealtimeDictationError::Code;
-using CC = Task3AudioCaptureError::Code;
+using CC = AudioCaptureError::Code;
 
 class AppCoordinatorFailureMappingTest : public AppCoordinatorFixture,
                                          public ::testing::WithParamInterface<MappingCase> { };

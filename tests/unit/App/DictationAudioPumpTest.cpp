@@ -1,6 +1,6 @@
 #include "App/DictationAudioPump.h"
 
-#include "Audio/Task3AudioCaptureError.h"
+#include "Audio/AudioCaptureError.h"
 #include "Support/CancellationError.h"
 #include "support/EventLoop.h"
 #include "support/FakeCallLog.h"
@@ -89,9 +89,9 @@ TEST_F(DictationAudioPumpTest, BudgetReachedExactlyEndsWithoutAnEmptyFrame)
 TEST_F(DictationAudioPumpTest, StreamErrorArrivesAfterTheFramesBeforeIt)
 {
     stream->frames = { frame(0, 3200), frame(1, 3200) };
-    stream->error = std::make_exception_ptr(Task3AudioCaptureError(Task3AudioCaptureError::Code::inputDeviceChanged));
+    stream->error = std::make_exception_ptr(AudioCaptureError(AudioCaptureError::Code::inputDeviceChanged));
     DictationAudioPump pump(stream);
-    EXPECT_THROW(runUntilFinished(pump.sendAll(client, {})), Task3AudioCaptureError);
+    EXPECT_THROW(runUntilFinished(pump.sendAll(client, {})), AudioCaptureError);
     EXPECT_EQ(client->sentFrames().size(), 2u);
 }
 

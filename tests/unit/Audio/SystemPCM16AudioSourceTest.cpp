@@ -1,5 +1,5 @@
 #include "Audio/SystemPCM16AudioSource.h"
-#include "Audio/Task3AudioCaptureError.h"
+#include "Audio/AudioCaptureError.h"
 #include "Audio/VantroInputDeviceError.h"
 #include "Audio/VantroInputDeviceProviding.h"
 #include "Platform/Audio/FakeAudioInputEngine.h"
@@ -14,7 +14,7 @@
 namespace vantro {
 namespace {
 
-using Code = Task3AudioCaptureError::Code;
+using Code = AudioCaptureError::Code;
 using ChunkPointer = std::shared_ptr<VantroSensitivePCM16Chunk>;
 
 class FixedInputDeviceProvider final : public VantroInputDeviceProviding {
@@ -68,7 +68,7 @@ QCoro::Task<Drained> drain(std::shared_ptr<VantroPCM16ChunkStream> stream)
     try {
         while (ChunkPointer chunk = co_await stream->next())
             result.chunks.push_back(std::move(chunk));
-    } catch (const Task3AudioCaptureError& error) {
+    } catch (const AudioCaptureError& error) {
         result.end = error.code();
     } catch (const CancellationError& error) {
         result.end = error;
@@ -80,7 +80,7 @@ std::optional<Code> failureOf(auto&& task)
 {
     try {
         test::runUntilFinished(std::move(task));
-    } catch (const Task3AudioCaptureError& error) {
+    } catch (const AudioCaptureError& error) {
         return error.code();
     }
     return std::nullopt;
@@ -201,7 +201,7 @@ TEST_F(SystemPCM16AudioSourceTest, CancellingEndsTheStreamWithTheCancellationOnc
 {
     auto stream = startRecording();
     source.finish(std::make_exception_ptr(CancellationError()));
-    source.finish(std::make_exception_ptr(Task3AudioCaptureError(Code::conversionFailed)));
+    source.finish(std::make_exception_ptr(AudioCaptureError(Code::conversionFailed)));
     source.finish(nullptr);
     const Drained drained = test::runUntilFinished(drain(stream));
     EXPECT_TRUE(std::holds_alternative<CancellationError>(drained.end));

@@ -1,6 +1,6 @@
 #include "Audio/VantroMicrophoneCalibrationService.h"
 #include "Audio/MicrophoneCalibrationFailure.h"
-#include "Audio/Task3AudioCaptureError.h"
+#include "Audio/AudioCaptureError.h"
 #include "Audio/VantroInputDeviceError.h"
 #include "Audio/VantroInputDeviceProviding.h"
 #include "Audio/VantroPCMWindowAnalyzer.h"
@@ -81,7 +81,7 @@ public:
     {
         ++startCount;
         if (startFails)
-            throw Task3AudioCaptureError(Task3AudioCaptureError::Code::microphoneUnavailable);
+            throw AudioCaptureError(AudioCaptureError::Code::microphoneUnavailable);
         co_return std::make_shared<VantroPCM16ChunkStream>(channel);
     }
 
@@ -445,7 +445,7 @@ TEST_F(VantroMicrophoneCalibrationServiceTest, FailuresOfTheAudioAndThePolicy)
             [](FakePCM16AudioSource& s) {
                 s.offerInChunks(quietThenSpeech().first(9600), 3200);
                 s.channel->finish(std::make_exception_ptr(
-                    Task3AudioCaptureError(Task3AudioCaptureError::Code::frameBufferOverflow)));
+                    AudioCaptureError(AudioCaptureError::Code::frameBufferOverflow)));
             },
             Code::invalidPCM },
         { "source does not start", [](FakePCM16AudioSource& s) { s.startFails = true; }, Code::invalidPCM },

@@ -1,5 +1,5 @@
 #include "Platform/Keyboard/EvdevFunctionKeyEventTap.h"
-#include "Input/Task3HotkeyMonitor.h"
+#include "Input/HotkeyMonitor.h"
 #include "support/EventLoop.h"
 
 #include <QDir>
@@ -139,7 +139,7 @@ protected:
             scheduled.push_back({ delay, std::move(action) });
         };
         tap = std::make_shared<EvdevFunctionKeyEventTap>(std::move(options));
-        monitor = std::make_unique<Task3HotkeyMonitor>(tap);
+        monitor = std::make_unique<HotkeyMonitor>(tap);
     }
 
     bool startMonitor()
@@ -157,7 +157,7 @@ protected:
 
     FakeInputDirectory devices;
     std::shared_ptr<EvdevFunctionKeyEventTap> tap;
-    std::unique_ptr<Task3HotkeyMonitor> monitor;
+    std::unique_ptr<HotkeyMonitor> monitor;
     int triggers = 0;
     struct Scheduled {
         double delay;
@@ -187,7 +187,7 @@ TEST_F(EvdevFunctionKeyEventTapTest, TheDeviceProbeRefusesWhatIsNotAnInputDevice
     EvdevFunctionKeyEventTap eventTap(std::move(options));
     EXPECT_FALSE(eventTap.canReadFunctionKey());
     EXPECT_FALSE(
-        eventTap.start([](const Task3HotkeyInputEvent&) { return Task3HotkeyDecision::passThrough; }));
+        eventTap.start([](const HotkeyInputEvent&) { return HotkeyDecision::passThrough; }));
 }
 
 TEST_F(EvdevFunctionKeyEventTapTest, StartsOnlyWhenAKeyboardThatReportsFnCanBeRead)
@@ -215,7 +215,7 @@ TEST_F(EvdevFunctionKeyEventTapTest, StartsOnlyWhenAKeyboardThatReportsFnCanBeRe
         EvdevFunctionKeyEventTap eventTap(std::move(options));
         EXPECT_EQ(eventTap.canReadFunctionKey(), c.started);
         EXPECT_EQ(
-            eventTap.start([](const Task3HotkeyInputEvent&) { return Task3HotkeyDecision::passThrough; }),
+            eventTap.start([](const HotkeyInputEvent&) { return HotkeyDecision::passThrough; }),
             c.started);
         EXPECT_EQ(eventTap.isActive(), c.started);
         EXPECT_EQ(eventTap.openDeviceCount(), c.openDevices);
@@ -281,19 +281,19 @@ TEST_F(EvdevFunctionKeyEventTapTest, CapsLockOnWhenADeviceOpensMakesFnNoLonePres
     devices.add(QStringLiteral("event-kbd-caps1"));
     makeTap();
     // Straight on the tap, so the test sees every event it delivers.
-    std::vector<Task3HotkeyInputEvent> seen;
-    Task3FunctionKeyPolicy::State policy;
-    ASSERT_TRUE(tap->start([&](const Task3HotkeyInputEvent& event) {
+    std::vector<HotkeyInputEvent> seen;
+    FunctionKeyPolicy::State policy;
+    ASSERT_TRUE(tap->start([&](const HotkeyInputEvent& event) {
         seen.push_back(event);
         const auto decision = policy.update(event);
-        if (decision == Task3HotkeyDecision::triggerAndSuppress)
+        if (decision == HotkeyDecision::triggerAndSuppress)
             ++triggers;
         return decision;
     }));
-    const auto fnDown = Task3HotkeyInputEvent::flagsChanged(63, Task3FunctionKeyPolicy::functionFlag);
-    const auto fnDownWithCaps = Task3HotkeyInputEvent::flagsChanged(
-        63, Task3FunctionKeyPolicy::functionFlag | Task3FunctionKeyPolicy::capsLockFlag);
-    const auto capsOff = Task3HotkeyInputEvent::flagsChanged(0x39, 0);
+    const auto fnDown = HotkeyInputEvent::flagsChanged(63, FunctionKeyPolicy::functionFlag);
+    const auto fnDownWithCaps = HotkeyInputEvent::flagsChanged(
+        63, FunctionKeyPolicy::functionFlag | FunctionKeyPolicy::capsLockFlag);
+    const auto capsOff = HotkeyInputEvent::flagsChanged(0x39, 0);
 
     devices.write(QStringLiteral("event-fn0"), loneFn);
     ASSERT_TRUE(runUntil([&] { return seen.size() == 2; }));

@@ -1,5 +1,5 @@
 #include "Platform/Keyboard/EvdevHotkeyEventDecoder.h"
-#include "Input/Task3FunctionKeyPolicy.h"
+#include "Input/FunctionKeyPolicy.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace vantro {
 
-static void PrintTo(const Task3HotkeyInputEvent& event, std::ostream* os)
+static void PrintTo(const HotkeyInputEvent& event, std::ostream* os)
 {
     const char* kinds[] = { "flagsChanged", "keyDown", "keyUp" };
     *os << kinds[static_cast<int>(event.kind())] << "(" << event.keyCode() << ", 0x" << std::hex
@@ -19,8 +19,8 @@ static void PrintTo(const Task3HotkeyInputEvent& event, std::ostream* os)
 
 namespace {
 
-using Event = Task3HotkeyInputEvent;
-namespace Policy = Task3FunctionKeyPolicy;
+using Event = HotkeyInputEvent;
+namespace Policy = FunctionKeyPolicy;
 
 constexpr int pressed = 1;
 constexpr int released = 0;

@@ -1,7 +1,7 @@
 #include "Input/ProductShortcutMonitor.h"
 #include "Input/FunctionKeyMonitor.h"
-#include "Input/Task3HotkeyMonitor.h"
-#include "Input/Task3ProductFunctionShortcutRegistrar.h"
+#include "Input/HotkeyMonitor.h"
+#include "Input/ProductFunctionShortcutRegistrar.h"
 #include "support/FakeCallLog.h"
 
 #include <gtest/gtest.h>
@@ -227,7 +227,7 @@ TEST_F(ProductShortcutMonitorTest, GenerationAdvancesOnEveryStopStartAndFailedSt
 
 // The Fn route through the production registrar: a tap that cannot start gives
 // `unavailable`; activations come from the Fn policy.
-class FakeEventTap final : public Task3HotkeyEventTapping {
+class FakeEventTap final : public HotkeyEventTapping {
 public:
     bool start(DecisionHandler handler) override
     {
@@ -250,19 +250,19 @@ public:
 TEST(FunctionKeyMonitorTest, TheFnRouteFiresOnALoneFnPressAndFailsWithoutAReadableKeyboard)
 {
     auto tap = std::make_shared<FakeEventTap>();
-    auto fnMonitor = std::make_shared<Task3HotkeyMonitor>(tap);
+    auto fnMonitor = std::make_shared<HotkeyMonitor>(tap);
     auto log = std::make_shared<FakeCallLog>();
     FunctionKeyMonitor monitor(std::make_shared<ProductShortcutMonitor>(
-        std::make_shared<Task3ProductFunctionShortcutRegistrar>(fnMonitor),
+        std::make_shared<ProductFunctionShortcutRegistrar>(fnMonitor),
         std::make_shared<FakeStandardRegistrar>(log), std::make_shared<FakeRightOptionListener>(log)));
     int activations = 0;
 
     ASSERT_EQ(monitor.start(ProductShortcut::defaultFn(), [&] { ++activations; }),
         ShortcutRegistrationResult::registered());
     ASSERT_TRUE(tap->handler);
-    EXPECT_EQ(tap->handler(Task3HotkeyInputEvent::flagsChanged(63, 0x800000)), Task3HotkeyDecision::suppress);
+    EXPECT_EQ(tap->handler(HotkeyInputEvent::flagsChanged(63, 0x800000)), HotkeyDecision::suppress);
     EXPECT_EQ(
-        tap->handler(Task3HotkeyInputEvent::flagsChanged(63, 0)), Task3HotkeyDecision::triggerAndSuppress);
+        tap->handler(HotkeyInputEvent::flagsChanged(63, 0)), HotkeyDecision::triggerAndSuppress);
     EXPECT_EQ(activations, 1);
 
     monitor.stop();
