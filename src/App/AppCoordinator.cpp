@@ -9,7 +9,8 @@ using EventKind = DictationEvent::Kind;
 using StateKind = DictationState::Kind;
 
 AppCoordinator::AppCoordinator(AppDependencies dependencies, DictationState initialState, DictationMode mode,
-    std::shared_ptr<DiagnosticIncidentRecording> diagnosticRecorder, QuotaExhaustionHandler quotaExhaustionHandler,
+    std::shared_ptr<DiagnosticIncidentRecording> diagnosticRecorder,
+    QuotaExhaustionHandler quotaExhaustionHandler,
     AuthenticationInvalidationHandler authenticationInvalidationHandler, QObject* parent)
     : QObject(parent)
     , m_state(std::move(initialState))
@@ -23,12 +24,10 @@ AppCoordinator::AppCoordinator(AppDependencies dependencies, DictationState init
 
 AppCoordinator::~AppCoordinator()
 {
-    // The tasks hold the engine weakly and stop touching it once it is gone; stopping them
-    // here also ends their waits on the capture, the client and the clock.
-    m_maximumDurationTask.cancel();
-    m_pumpTask.cancel();
-    if (m_audioPump)
-        m_audioPump->cancel();
+    // The session stops its tasks and abandons its capture and client; every suspended
+    // operation of the engine finds it gone when it resumes and returns.
+    m_session.reset();
+    m_cancellationTask.cancel();
 }
 
 // --- published values ------------------------------------------------------------------
@@ -79,8 +78,11 @@ QCoro::Task<bool> AppCoordinator::send(DictationEvent event)
     publishState(std::move(transition.state));
 
     // Each effect runs to its end before the next; effects send further events themselves,
-    // so this nests.
+    // so this nests. The engine may be destroyed while an effect is suspended.
+    const QPointer<AppCoordinator> self(this);
     for (const DictationEffect& effect : transition.effects) {
+        if (!self)
+            co_return false;
         switch (effect.kind()) {
         case DictationEffect::Kind::prepareFinal: {
             QCoro::Task<> preparing = prepareFinal(effect.text());
@@ -122,7 +124,7 @@ QCoro::Task<> AppCoordinator::start(SessionDestination destination)
     publishFallbackReason(std::nullopt);
     publishAudioLevel(std::nullopt);
     resetAudioLevelSmoother();
-    m_sessionDestination = destination;
+    m_nextDestination = destination;
     co_await send(DictationEvent::start(m_mode));
 }
 
@@ -146,7 +148,7 @@ QCoro::Task<> AppCoordinator::toggleVoiceTest()
 {
     switch (m_state.kind()) {
     case StateKind::listening:
-        if (m_sessionDestination == SessionDestination::voiceTest)
+        if (m_session && m_session->destination() == SessionDestination::voiceTest)
             co_await send(DictationEvent::plain(EventKind::stopRequested));
         break;
     case StateKind::idle:
@@ -174,10 +176,12 @@ QCoro::Task<bool> AppCoordinator::cancel()
         co_return co_await inFlight.result();
     }
     const int generation = ++m_cancellationTaskGeneration;
-    const Task<bool> cancellation
-        = spawn([self = QPointer(this)](std::stop_token) { return runCancellation(self); });
+    const QPointer<AppCoordinator> self(this);
+    const Task<bool> cancellation = spawn([self](std::stop_token) { return runCancellation(self); });
     m_cancellationTask = cancellation;
     const bool handled = co_await cancellation.result();
+    if (!self)
+        co_return handled;
     if (m_cancellationTaskGeneration == generation)
         m_cancellationTask = {};
     co_return handled;
@@ -187,16 +191,18 @@ QCoro::Task<bool> AppCoordinator::retryInsertion()
 {
     if (m_state.kind() != StateKind::resultFallback)
         co_return false;
-    if (m_target) {
-        m_dependencies.targetHandler->discard(*m_target);
-        m_target.reset();
-    }
+    // The held text belongs to a session; an engine constructed in this state gets one.
+    if (!m_session)
+        m_session = std::make_unique<DictationSession>(QUuid::createUuid(), SessionDestination::insertion);
+    if (const auto previous = std::exchange(m_session->target, std::nullopt))
+        m_dependencies.targetHandler->discard(*previous);
     const DictationTargetCaptureOutcome outcome = m_dependencies.targetHandler->capture();
     if (outcome.kind() != DictationTargetCaptureOutcome::Kind::captured)
         co_return false;
-    m_target = outcome.target();
+    m_session->target = outcome.target();
+    const QPointer<AppCoordinator> self(this);
     co_await send(DictationEvent::plain(EventKind::insertionRetried));
-    co_return m_state.kind() == StateKind::completed;
+    co_return self&& m_state.kind() == StateKind::completed;
 }
 
 void AppCoordinator::setMode(DictationMode mode)
@@ -238,8 +244,13 @@ void AppCoordinator::clearVoiceTestResult()
 #ifdef VANTRO_TESTING
 AppCoordinator::SessionFields AppCoordinator::sessionFieldsForTesting() const
 {
-    return { m_sessionIdentifier, m_capture != nullptr, m_client != nullptr, m_target.has_value(),
-        m_pumpTask.isValid(), m_maximumDurationTask.isValid(), m_cancellationTask.isValid(), m_lifecycleGeneration };
+    if (!m_session)
+        return { std::nullopt, false, false, false, false, false, m_cancellationTask.isValid(),
+            m_lifecycleGeneration };
+    const DictationSession& session = *m_session;
+    return { session.identifier(), session.capture != nullptr, session.client != nullptr,
+        session.target.has_value(), session.pumpTask.isValid(), session.maximumDurationTask.isValid(),
+        m_cancellationTask.isValid(), m_lifecycleGeneration };
 }
 #endif
 
@@ -247,25 +258,23 @@ AppCoordinator::SessionFields AppCoordinator::sessionFieldsForTesting() const
 
 QCoro::Task<> AppCoordinator::captureTarget()
 {
-    if (m_sessionIdentifier)
+    if (m_session)
         co_return;
-    m_sessionIdentifier = QUuid::createUuid();
-    if (m_sessionDestination == SessionDestination::voiceTest) {
+    m_session = std::make_unique<DictationSession>(QUuid::createUuid(), m_nextDestination);
+    if (m_session->destination() == SessionDestination::voiceTest) {
         co_await send(DictationEvent::plain(EventKind::targetCaptured));
         co_return;
     }
     const DictationTargetCaptureOutcome outcome = m_dependencies.targetHandler->capture();
     switch (outcome.kind()) {
     case DictationTargetCaptureOutcome::Kind::captured:
-        m_target = outcome.target();
+        m_session->target = outcome.target();
         co_await send(DictationEvent::plain(EventKind::targetCaptured));
         break;
     case DictationTargetCaptureOutcome::Kind::unavailable:
-        m_target.reset();
         co_await send(DictationEvent::plain(EventKind::targetUnavailable));
         break;
     case DictationTargetCaptureOutcome::Kind::blocked:
-        m_target.reset();
         co_await send(DictationEvent::plain(EventKind::targetBlocked));
         break;
     }
@@ -275,19 +284,21 @@ QCoro::Task<> AppCoordinator::captureTarget()
 
 QCoro::Task<> AppCoordinator::cancelActiveSession()
 {
-    const auto capture = m_capture;
-    const auto client = m_client;
-    const auto target = m_target;
+    // Everything this needs after its first await is copied now: the engine may be gone by
+    // then.
+    const std::shared_ptr<DictationTargetHandling> targetHandler = m_dependencies.targetHandler;
+    std::shared_ptr<DictationAudioCapturing> capture;
+    std::shared_ptr<DictationStreamingServing> client;
+    std::optional<DictationTarget> target;
+    if (m_session) {
+        capture = std::exchange(m_session->capture, nullptr);
+        client = std::exchange(m_session->client, nullptr);
+        target = std::exchange(m_session->target, std::nullopt);
+    }
 
-    // Everything of the dictation is forgotten before any collaborator is told, so an
-    // operation resuming meanwhile finds its dictation no longer current.
-    m_maximumDurationTask.cancel();
-    m_pumpTask.cancel();
-    if (m_audioPump)
-        m_audioPump->cancel();
-    m_maximumDurationTask = {};
-    m_pumpTask = {};
-    forgetSessionFields();
+    // The dictation ends before any collaborator is told (its session stops the timer and
+    // the pump), so an operation resuming meanwhile finds it no longer current.
+    endSession();
     publishFallbackReason(std::nullopt);
 
     if (capture)
@@ -295,35 +306,29 @@ QCoro::Task<> AppCoordinator::cancelActiveSession()
     if (client)
         co_await client->cancel();
     if (target)
-        m_dependencies.targetHandler->discard(*target);
+        targetHandler->discard(*target);
 }
 
-// Forgets everything the current dictation held, so an operation resuming later finds its
-// dictation no longer current; the caller has already stopped the timer and the pump.
-void AppCoordinator::forgetSessionFields()
+void AppCoordinator::endSession()
 {
-    m_audioPump.reset();
-    m_capture.reset();
-    m_client.reset();
-    m_target.reset();
-    m_sessionIdentifier.reset();
-    m_sessionDestination = SessionDestination::insertion;
-    m_captureStartedAt.reset();
-    m_audioBudgetReached = false;
-
+    m_session.reset();
     publishAudioLevel(std::nullopt);
     resetAudioLevelSmoother();
 }
 
 void AppCoordinator::releaseCompletedSession()
 {
-    const auto target = m_target;
-    m_maximumDurationTask.cancel();
-    m_maximumDurationTask = {};
-    // The pump has finished (finalisation waited for it); the capture and the client have
-    // ended their work.
-    m_pumpTask = {};
-    forgetSessionFields();
+    std::optional<DictationTarget> target;
+    if (m_session) {
+        target = std::exchange(m_session->target, std::nullopt);
+        m_session->stopMaximumDuration();
+        // The pump has finished (finalisation waited for it) and the capture and the client
+        // have ended their work: let them go without a call.
+        m_session->pumpTask = {};
+        m_session->capture.reset();
+        m_session->client.reset();
+    }
+    endSession();
 
     if (target)
         m_dependencies.targetHandler->discard(*target);

@@ -1,15 +1,14 @@
 #pragma once
 
 #include "App/AppDependencies.h"
-#include "App/DictationAudioPump.h"
-#include "App/DictationTarget.h"
+#include "App/DictationSession.h"
 #include "Audio/VantroAudioLevelSmoother.h"
 #include "Diagnostics/DiagnosticIncidentRecording.h"
 #include "Diagnostics/DiagnosticStage.h"
 #include "Domain/DictationEvent.h"
 #include "Domain/DictationMode.h"
 #include "Domain/DictationState.h"
-#include "Streaming/RealtimeFallbackReason.h"
+#include "Domain/RealtimeFallbackReason.h"
 #include "Support/Clock.h"
 #include "Support/Task.h"
 
@@ -18,10 +17,12 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace vantro {
 
@@ -30,6 +31,12 @@ namespace vantro {
 // the engine publishes the new state and performs the returned effects, one after the
 // other, through its collaborators. Every asynchronous result is compared with the
 // dictation it belongs to and dropped once that dictation is no longer current.
+//
+// What a dictation holds lives in its DictationSession, which the engine destroys when
+// the dictation ends; an operation suspended for it goes on only while it exists. Every
+// coroutine of the engine checks after each await that the engine still exists, so the
+// engine may be destroyed at any suspension point: its session then abandons the capture
+// and the client, and the suspended operations return without touching anything.
 //
 // Main thread only. Published values are announced by their signals after each
 // assignment, also when the value did not change.
@@ -43,7 +50,8 @@ public:
     using QuotaExhaustionHandler = std::function<QCoro::Task<>()>;
 
     AppCoordinator(AppDependencies dependencies, DictationState initialState, DictationMode mode,
-        std::shared_ptr<DiagnosticIncidentRecording> diagnosticRecorder, QuotaExhaustionHandler quotaExhaustionHandler,
+        std::shared_ptr<DiagnosticIncidentRecording> diagnosticRecorder,
+        QuotaExhaustionHandler quotaExhaustionHandler,
         AuthenticationInvalidationHandler authenticationInvalidationHandler, QObject* parent = nullptr);
     ~AppCoordinator() override;
 
@@ -78,6 +86,15 @@ public:
     // Forgets the last voice-test text.
     void clearVoiceTestResult();
 
+    // How long the engine waits for the final result once the end of the audio was
+    // announced; then the dictation fails as if the connection had dropped. Finishing the
+    // recognition of the last audio takes a second or two, and refining even the longest
+    // dictation (300 s of speech) by a language model well under a minute; the service
+    // bounds its own refinement and falls back to the verbatim text, so an answer that has
+    // not come within a minute will not come. Short enough that the user is not left
+    // looking at a HUD that waits for ever.
+    static constexpr std::chrono::seconds finalResultTimeout { 60 };
+
 #ifdef VANTRO_TESTING
     // Which per-dictation fields are set, for tests.
     struct SessionFields {
@@ -101,7 +118,7 @@ Q_SIGNALS:
     void completionTextOptimizationFallbackReasonChanged();
 
 private:
-    enum class SessionDestination { insertion, voiceTest };
+    using SessionDestination = DictationSession::Destination;
 
     // The event loop: every event enters here. Returns whether it was handled.
     QCoro::Task<bool> send(DictationEvent event);
@@ -115,35 +132,41 @@ private:
     QCoro::Task<> insert(QString text);
     QCoro::Task<> cancelActiveSession();
     void releaseCompletedSession();
-    void forgetSessionFields();
+    // Destroys the current session and publishes the per-dictation values as reset.
+    void endSession();
 
     // Collaborator errors into one event, at most the documented incidents, and a handler.
-    QCoro::Task<> handle(std::exception_ptr error, QUuid sessionIdentifier, DiagnosticStage stage,
-        DictationFailure fallback);
+    QCoro::Task<> handle(
+        std::exception_ptr error, QUuid sessionIdentifier, DiagnosticStage stage, DictationFailure fallback);
 
     // Callbacks of the capture and the client, the pump and the timer.
     void receiveAudioLevel(double level, QUuid sessionIdentifier);
     QCoro::Task<> receivePartial(QString text, QUuid sessionIdentifier);
     QCoro::Task<> receiveOrganizing(QUuid sessionIdentifier);
-    Task<> makePumpTask(std::shared_ptr<DictationAudioPump> pump, std::shared_ptr<DictationStreamingServing> client,
-        QUuid sessionIdentifier);
-    void armMaximumDuration(QUuid sessionIdentifier);
+    Task<> makePumpTask(std::shared_ptr<DictationAudioPump> pump,
+        std::shared_ptr<DictationStreamingServing> client, QUuid sessionIdentifier);
+    void armMaximumDuration(DictationSession& session);
+    // Starts the final-result deadline of `session`; the token stops when it passes.
+    std::stop_token armFinalResultDeadline(DictationSession& session);
     QCoro::Task<> maximumDurationReached(QUuid sessionIdentifier);
     void audioBudgetReached(QUuid sessionIdentifier);
 
-    static QCoro::Task<> deliverAudioLevel(QPointer<AppCoordinator> self, QUuid sessionIdentifier, double level);
+    static QCoro::Task<> deliverAudioLevel(
+        QPointer<AppCoordinator> self, QUuid sessionIdentifier, double level);
     static QCoro::Task<> deliverPartial(QPointer<AppCoordinator> self, QUuid sessionIdentifier, QString text);
     static QCoro::Task<> deliverOrganizing(QPointer<AppCoordinator> self, QUuid sessionIdentifier);
     static QCoro::Task<> runPump(QPointer<AppCoordinator> self, std::shared_ptr<DictationAudioPump> pump,
         std::shared_ptr<DictationStreamingServing> client, QUuid sessionIdentifier, std::stop_token token);
     static QCoro::Task<> runMaximumDurationTimer(QPointer<AppCoordinator> self, QUuid sessionIdentifier,
         std::shared_ptr<DictationClock> clock, Clock::Instant deadline, std::stop_token token);
+    static QCoro::Task<> runFinalResultDeadline(std::shared_ptr<DictationClock> clock,
+        Clock::Instant deadline, std::shared_ptr<std::stop_source> expiry, std::stop_token token);
     static QCoro::Task<bool> runCancellation(QPointer<AppCoordinator> self);
 
-    // Whether the dictation an operation started with is still the current one.
-    bool isCurrent(const std::optional<QUuid>& startIdentifier) const
+    // Whether `sessionIdentifier` names the dictation that is current now.
+    bool isCurrent(QUuid sessionIdentifier) const
     {
-        return m_sessionIdentifier == startIdentifier;
+        return m_session && m_session->identifier() == sessionIdentifier;
     }
 
     void publishState(DictationState state);
@@ -164,23 +187,14 @@ private:
     const std::shared_ptr<DiagnosticIncidentRecording> m_diagnosticRecorder;
     const QuotaExhaustionHandler m_quotaExhaustionHandler;
 
-    // The current dictation.
-    std::optional<QUuid> m_sessionIdentifier;
+    // The current dictation, if any.
+    std::unique_ptr<DictationSession> m_session;
     quint64 m_lifecycleGeneration = 0;
-    std::shared_ptr<DictationStreamingServing> m_client;
-    std::shared_ptr<DictationAudioCapturing> m_capture;
-    std::optional<DictationTarget> m_target;
-    std::shared_ptr<DictationAudioPump> m_audioPump;
-    Task<> m_pumpTask;
-    Task<> m_maximumDurationTask;
     Task<bool> m_cancellationTask;
     int m_cancellationTaskGeneration = 0;
-    SessionDestination m_sessionDestination = SessionDestination::insertion;
+    // Where the text of the next dictation goes; taken over by its session.
+    SessionDestination m_nextDestination = SessionDestination::insertion;
     VantroAudioLevelSmoother m_audioLevelSmoother;
-    // When the capture of the current dictation started: its maximum duration counts
-    // from here, so the recording cannot outgrow the session's audio budget.
-    std::optional<Clock::Instant> m_captureStartedAt;
-    bool m_audioBudgetReached = false;
 };
 
 } // namespace vantro

@@ -11,8 +11,10 @@ QCoro::Task<> AppCoordinator::handle(
     std::exception_ptr error, QUuid sessionIdentifier, DiagnosticStage stage, DictationFailure fallback)
 {
     // An error of a dictation that has ended (or of another one) leaves no trace.
-    if (m_sessionIdentifier != sessionIdentifier)
+    if (!isCurrent(sessionIdentifier))
         co_return;
+    // The engine may be destroyed while the event is sent or a handler runs.
+    const QPointer<AppCoordinator> self(this);
 
     DictationFailureMapping mapping = DictationFailureMapping::map(error, sessionIdentifier, stage, fallback);
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -25,10 +27,11 @@ QCoro::Task<> AppCoordinator::handle(
         break;
     case DictationFailureMapping::Handler::authenticationInvalidation: {
         const DictationAvailability availability = mapping.event.availability();
+        const AuthenticationInvalidationHandler handler = m_authenticationInvalidationHandler;
         // Told whether or not the reducer handled the event.
         co_await send(std::move(mapping.event));
-        if (m_authenticationInvalidationHandler)
-            co_await m_authenticationInvalidationHandler(availability);
+        if (self && handler)
+            co_await handler(availability);
         break;
     }
     case DictationFailureMapping::Handler::quotaExhaustion: {
@@ -36,10 +39,11 @@ QCoro::Task<> AppCoordinator::handle(
         // a new dictation during the send means the user has moved on.
         const quint64 generation = m_lifecycleGeneration;
         const DictationFailure failure = mapping.event.failure();
+        const QuotaExhaustionHandler handler = m_quotaExhaustionHandler;
         co_await send(std::move(mapping.event));
-        if (m_lifecycleGeneration == generation && m_state == DictationState::failed(failure)
-            && m_quotaExhaustionHandler)
-            co_await m_quotaExhaustionHandler();
+        if (self && m_lifecycleGeneration == generation && m_state == DictationState::failed(failure)
+            && handler)
+            co_await handler();
         break;
     }
     }

@@ -1,6 +1,8 @@
 // The session engine's stop, finalisation, preparation and insertion.
 #include "App/AppCoordinator.h"
 
+#include "Streaming/RealtimeDictationError.h"
+#include "Support/Spawn.h"
 #include "Support/Unicode.h"
 
 #include <QDateTime>
@@ -25,60 +27,86 @@ bool isAcceptable(const DictationStreamingResult& result)
 
 QCoro::Task<> AppCoordinator::stopAndFinalize()
 {
-    if (!m_sessionIdentifier || !m_capture || !m_client) {
+    if (!m_session || !m_session->capture || !m_session->client) {
         co_await send(DictationEvent::sessionFailed(DictationFailure::serviceUnavailable));
         co_return;
     }
-    const std::optional<QUuid> startIdentifier = m_sessionIdentifier;
-    const QUuid identifier = *startIdentifier;
-    const auto capture = m_capture;
-    const auto client = m_client;
+    const QPointer<DictationSession> session = m_session.get();
+    const QUuid identifier = session->identifier();
+    const auto capture = session->capture;
+    const auto client = session->client;
 
-    m_maximumDurationTask.cancel();
-    m_maximumDurationTask = {};
+    session->stopMaximumDuration();
 
     co_await capture->stop();
-    if (!isCurrent(startIdentifier))
+    if (!session)
         co_return;
 
     // Every frame recorded before the stop reaches the client before the final result is
     // asked for.
-    if (m_pumpTask.isValid()) {
-        const Task<> pump = m_pumpTask;
+    if (session->pumpTask.isValid()) {
+        const Task<> pump = session->pumpTask;
         std::exception_ptr pumpError;
         try {
             co_await pump.result();
         } catch (...) {
             pumpError = std::current_exception();
         }
+        if (!session)
+            co_return;
         if (pumpError) {
-            if (!isCurrent(startIdentifier))
-                co_return;
-            co_await handle(pumpError, identifier, DiagnosticStage::audioPump, DictationFailure::captureUnavailable);
+            co_await handle(
+                pumpError, identifier, DiagnosticStage::audioPump, DictationFailure::captureUnavailable);
             co_return;
         }
     }
-    if (!isCurrent(startIdentifier))
-        co_return;
 
+    const Task<DictationStreamingResult> finishing
+        = spawn([client](std::stop_token) { return client->finishResult(); });
+    if (!session) // the client's callbacks run inside the call
+        co_return;
+    // A service that stays silent after the end of the audio must not keep the dictation
+    // waiting for ever: past the deadline it ends as a lost connection would. The wait also
+    // ends when the session goes. (A result that is there at once needs no deadline.)
+    const std::stop_token wait
+        = finishing.isFinished() ? std::stop_token() : armFinalResultDeadline(*session);
     DictationStreamingResult result;
     std::exception_ptr error;
     try {
-        result = co_await client->finishResult();
+        QCoro::Task<DictationStreamingResult> waiting = finishing.result(wait);
+        result = co_await std::move(waiting);
     } catch (...) {
         error = std::current_exception();
     }
+    if (!session)
+        co_return;
+    session->finalResultDeadlineTask.cancel();
+    if (error && wait.stop_requested()) {
+        error = nullptr;
+        if (finishing.isFinished()) {
+            // The answer came in the same turn as the deadline: it counts.
+            try {
+                QCoro::Task<DictationStreamingResult> answered = finishing.result();
+                result = co_await std::move(answered);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (!session)
+                co_return;
+        } else {
+            error = std::make_exception_ptr(
+                RealtimeDictationError(RealtimeDictationError::Code::serviceUnavailable));
+        }
+    }
     if (error) {
-        co_await handle(error, identifier, DiagnosticStage::streamFinish, DictationFailure::serviceUnavailable);
+        co_await handle(
+            error, identifier, DiagnosticStage::streamFinish, DictationFailure::serviceUnavailable);
         co_return;
     }
-    if (!isCurrent(startIdentifier))
-        co_return;
 
     if (!isAcceptable(result)) {
-        m_diagnosticRecorder->record(
-            DiagnosticIncident { DiagnosticCategory::dictation, identifier, DiagnosticStage::streamFinish,
-                DiagnosticCode::protocolViolation },
+        m_diagnosticRecorder->record(DiagnosticIncident { DiagnosticCategory::dictation, identifier,
+                                         DiagnosticStage::streamFinish, DiagnosticCode::protocolViolation },
             QDateTime::currentDateTimeUtc());
         co_await send(DictationEvent::sessionFailed(DictationFailure::protocolViolation));
         co_return;
@@ -88,11 +116,37 @@ QCoro::Task<> AppCoordinator::stopAndFinalize()
     co_await std::move(sending);
 }
 
+std::stop_token AppCoordinator::armFinalResultDeadline(DictationSession& session)
+{
+    const std::shared_ptr<DictationClock> clock = m_dependencies.clock;
+    const Clock::Instant deadline = clock->now() + finalResultTimeout;
+    // Stopped by the timer when the deadline passes, or by the session when it goes.
+    auto expiry = std::make_shared<std::stop_source>();
+    session.finalResultWait = expiry;
+    session.finalResultDeadlineTask.cancel();
+    session.finalResultDeadlineTask = spawn([clock, deadline, expiry](std::stop_token token) {
+        return runFinalResultDeadline(clock, deadline, expiry, std::move(token));
+    });
+    return expiry->get_token();
+}
+
+QCoro::Task<> AppCoordinator::runFinalResultDeadline(std::shared_ptr<DictationClock> clock,
+    Clock::Instant deadline, std::shared_ptr<std::stop_source> expiry, std::stop_token token)
+{
+    try {
+        co_await clock->sleepUntil(deadline, token);
+    } catch (...) {
+        co_return;
+    }
+    if (!token.stop_requested())
+        expiry->request_stop();
+}
+
 QCoro::Task<> AppCoordinator::prepareFinal(QString text)
 {
-    if (!m_sessionIdentifier)
+    if (!m_session)
         co_return;
-    const std::optional<QUuid> startIdentifier = m_sessionIdentifier;
+    const QPointer<DictationSession> session = m_session.get();
 
     std::optional<QString> prepared;
     try {
@@ -102,7 +156,7 @@ QCoro::Task<> AppCoordinator::prepareFinal(QString text)
         // The dictionary could not be applied: the transcript goes on unchanged; nothing
         // is recorded.
     }
-    if (!isCurrent(startIdentifier))
+    if (!session)
         co_return;
     QCoro::Task<bool> sending = prepared && Unicode::isNonEmptyAfterTrimming(*prepared)
         ? send(DictationEvent::finalPrepared(std::move(*prepared)))
@@ -112,18 +166,19 @@ QCoro::Task<> AppCoordinator::prepareFinal(QString text)
 
 QCoro::Task<> AppCoordinator::insert(QString text)
 {
-    if (m_sessionDestination == SessionDestination::voiceTest) {
+    if (m_session && m_session->destination() == SessionDestination::voiceTest) {
         publishVoiceTestResultText(std::move(text));
         co_await send(DictationEvent::plain(EventKind::insertionSucceeded));
         co_return;
     }
-    if (!m_target) {
+    if (!m_session || !m_session->target) {
         // No target was captured: the text goes to the result-fallback window.
         co_await send(DictationEvent::plain(EventKind::insertionFailed));
         co_return;
     }
-    const bool written = m_dependencies.targetHandler->insert(text, *m_target);
-    co_await send(DictationEvent::plain(written ? EventKind::insertionSucceeded : EventKind::insertionFailed));
+    const bool written = m_dependencies.targetHandler->insert(text, *m_session->target);
+    co_await send(
+        DictationEvent::plain(written ? EventKind::insertionSucceeded : EventKind::insertionFailed));
 }
 
 } // namespace vantro

@@ -24,15 +24,15 @@ bool onMainThread()
 
 QCoro::Task<> AppCoordinator::startSession()
 {
-    if (!m_sessionIdentifier)
+    if (!m_session || m_session->capture || m_session->client)
         co_return;
-    const std::optional<QUuid> startIdentifier = m_sessionIdentifier;
-    const QUuid identifier = *startIdentifier;
-    if (m_capture || m_client)
-        co_return;
+    // The dictation is current as long as its session exists; after every await below,
+    // a session that is gone (cancelled, released, or the engine destroyed) ends this.
+    const QPointer<DictationSession> session = m_session.get();
+    const QUuid identifier = session->identifier();
 
     const std::shared_ptr<DictationAudioCapturing> capture = m_dependencies.captureFactory();
-    m_capture = capture;
+    session->capture = capture;
 
     std::exception_ptr error;
     try {
@@ -40,49 +40,54 @@ QCoro::Task<> AppCoordinator::startSession()
     } catch (...) {
         error = std::current_exception();
     }
+    if (!session)
+        co_return;
     if (error) {
-        co_await handle(error, identifier, DiagnosticStage::capturePreflight, DictationFailure::captureUnavailable);
+        co_await handle(
+            error, identifier, DiagnosticStage::capturePreflight, DictationFailure::captureUnavailable);
         co_return;
     }
-    if (!isCurrent(startIdentifier))
-        co_return;
 
-    DictationStreamingSession session;
+    DictationStreamingSession streaming;
     try {
-        session = co_await m_dependencies.streamingSessionFactory();
+        streaming = co_await m_dependencies.streamingSessionFactory();
     } catch (...) {
         error = std::current_exception();
     }
+    if (!session)
+        co_return;
     if (error) {
-        co_await handle(error, identifier, DiagnosticStage::sessionRestore, DictationFailure::serviceUnavailable);
+        co_await handle(
+            error, identifier, DiagnosticStage::sessionRestore, DictationFailure::serviceUnavailable);
         co_return;
     }
-    if (!isCurrent(startIdentifier))
-        co_return;
-    const std::shared_ptr<DictationStreamingServing> client = session.client;
-    m_client = client;
+    const std::shared_ptr<DictationStreamingServing> client = streaming.client;
+    session->client = client;
 
     // The maximum duration counts from the start of the recording.
-    m_captureStartedAt = m_dependencies.clock->now();
+    session->captureStartedAt = m_dependencies.clock->now();
     // The callbacks are built outside the awaits: GCC 12 destroys the captures of a lambda
     // written inside a co_await expression twice.
-    DictationAudioLevelHandler onAudioLevel
-        = [self = QPointer(this), identifier](double level) { return deliverAudioLevel(self, identifier, level); };
+    DictationAudioLevelHandler onAudioLevel = [self = QPointer(this), identifier](double level) {
+        return deliverAudioLevel(self, identifier, level);
+    };
     std::shared_ptr<DictationAudioFrameStream> frames;
     try {
-        QCoro::Task<std::shared_ptr<DictationAudioFrameStream>> starting = capture->start(std::move(onAudioLevel));
+        QCoro::Task<std::shared_ptr<DictationAudioFrameStream>> starting
+            = capture->start(std::move(onAudioLevel));
         frames = co_await std::move(starting);
     } catch (...) {
         error = std::current_exception();
     }
+    if (!session)
+        co_return;
     if (error) {
-        co_await handle(error, identifier, DiagnosticStage::captureStart, DictationFailure::captureUnavailable);
+        co_await handle(
+            error, identifier, DiagnosticStage::captureStart, DictationFailure::captureUnavailable);
         co_return;
     }
-    if (!isCurrent(startIdentifier))
-        co_return;
     // Frames are read from now on, while the client is still starting.
-    m_audioPump = std::make_shared<DictationAudioPump>(std::move(frames));
+    session->audioPump = std::make_shared<DictationAudioPump>(std::move(frames));
 
     // A mode change made while the steps above were suspended counts.
     const RealtimeSessionMode mode
@@ -93,28 +98,31 @@ QCoro::Task<> AppCoordinator::startSession()
     DictationOrganizingHandler onOrganizing
         = [self = QPointer(this), identifier]() { return deliverOrganizing(self, identifier); };
     try {
-        QCoro::Task<> starting = client->start(session.accessToken, mode, std::move(onPartial), std::move(onOrganizing));
+        QCoro::Task<> starting
+            = client->start(streaming.accessToken, mode, std::move(onPartial), std::move(onOrganizing));
         co_await std::move(starting);
     } catch (...) {
         error = std::current_exception();
     }
+    if (!session)
+        co_return;
     if (error) {
-        co_await handle(error, identifier, DiagnosticStage::streamStart, DictationFailure::serviceUnavailable);
+        co_await handle(
+            error, identifier, DiagnosticStage::streamStart, DictationFailure::serviceUnavailable);
         co_return;
     }
-    if (!isCurrent(startIdentifier))
-        co_return;
 
-    m_pumpTask = makePumpTask(m_audioPump, client, identifier);
+    session->pumpTask = makePumpTask(session->audioPump, client, identifier);
     co_await send(DictationEvent::plain(EventKind::sessionStarted));
-    if (!isCurrent(startIdentifier))
+    if (!session)
         co_return;
-    armMaximumDuration(identifier);
+    armMaximumDuration(*session);
 }
 
 // --- callbacks ---------------------------------------------------------------------------
 
-QCoro::Task<> AppCoordinator::deliverAudioLevel(QPointer<AppCoordinator> self, QUuid sessionIdentifier, double level)
+QCoro::Task<> AppCoordinator::deliverAudioLevel(
+    QPointer<AppCoordinator> self, QUuid sessionIdentifier, double level)
 {
     if (!onMainThread()) {
         // The engine lives on the main thread; hop there and do not wait.
@@ -131,7 +139,8 @@ QCoro::Task<> AppCoordinator::deliverAudioLevel(QPointer<AppCoordinator> self, Q
         self->receiveAudioLevel(level, sessionIdentifier);
 }
 
-QCoro::Task<> AppCoordinator::deliverPartial(QPointer<AppCoordinator> self, QUuid sessionIdentifier, QString text)
+QCoro::Task<> AppCoordinator::deliverPartial(
+    QPointer<AppCoordinator> self, QUuid sessionIdentifier, QString text)
 {
     if (!onMainThread()) {
         QMetaObject::invokeMethod(
@@ -167,7 +176,7 @@ QCoro::Task<> AppCoordinator::deliverOrganizing(QPointer<AppCoordinator> self, Q
 
 void AppCoordinator::receiveAudioLevel(double level, QUuid sessionIdentifier)
 {
-    if (m_sessionIdentifier != sessionIdentifier)
+    if (!isCurrent(sessionIdentifier))
         return;
     if (m_state.kind() != StateKind::listening)
         return;
@@ -176,15 +185,16 @@ void AppCoordinator::receiveAudioLevel(double level, QUuid sessionIdentifier)
 
 QCoro::Task<> AppCoordinator::receivePartial(QString text, QUuid sessionIdentifier)
 {
-    if (m_sessionIdentifier != sessionIdentifier)
+    if (!isCurrent(sessionIdentifier))
         co_return;
-    QCoro::Task<bool> sending = send(DictationEvent::partialTranscript(TranscriptSnapshot { std::move(text) }));
+    QCoro::Task<bool> sending
+        = send(DictationEvent::partialTranscript(TranscriptSnapshot { std::move(text) }));
     co_await std::move(sending);
 }
 
 QCoro::Task<> AppCoordinator::receiveOrganizing(QUuid sessionIdentifier)
 {
-    if (m_sessionIdentifier != sessionIdentifier)
+    if (!isCurrent(sessionIdentifier))
         co_return;
     co_await send(DictationEvent::plain(EventKind::organizingStarted));
 }
@@ -212,8 +222,8 @@ QCoro::Task<> AppCoordinator::runPump(QPointer<AppCoordinator> self, std::shared
     }
     if (error) {
         if (self)
-            co_await self->handle(error, sessionIdentifier, DiagnosticStage::audioPump,
-                DictationFailure::captureUnavailable);
+            co_await self->handle(
+                error, sessionIdentifier, DiagnosticStage::audioPump, DictationFailure::captureUnavailable);
         std::rethrow_exception(error);
     }
     if (outcome == DictationAudioPump::Outcome::budgetReached && self)
@@ -222,25 +232,27 @@ QCoro::Task<> AppCoordinator::runPump(QPointer<AppCoordinator> self, std::shared
 
 void AppCoordinator::audioBudgetReached(QUuid sessionIdentifier)
 {
-    if (m_sessionIdentifier != sessionIdentifier)
+    if (!isCurrent(sessionIdentifier))
         return;
     // Ends the recording exactly as the maximum duration does, from a task of its own: the
     // stop waits for this pump to finish, so the pump must not wait for the stop.
-    m_audioBudgetReached = true;
-    armMaximumDuration(sessionIdentifier);
+    m_session->audioBudgetReached = true;
+    armMaximumDuration(*m_session);
 }
 
 // --- the maximum-duration timer ------------------------------------------------------------
 
-void AppCoordinator::armMaximumDuration(QUuid sessionIdentifier)
+void AppCoordinator::armMaximumDuration(DictationSession& session)
 {
-    m_maximumDurationTask.cancel();
     const std::shared_ptr<DictationClock> clock = m_dependencies.clock;
-    const Clock::Instant startedAt = m_captureStartedAt.value_or(clock->now());
-    const Clock::Instant deadline = m_audioBudgetReached ? clock->now() : startedAt + m_dependencies.maximumDuration;
-    m_maximumDurationTask = spawn([self = QPointer(this), sessionIdentifier, clock, deadline](std::stop_token token) {
-        return runMaximumDurationTimer(self, sessionIdentifier, clock, deadline, std::move(token));
-    });
+    const Clock::Instant startedAt = session.captureStartedAt.value_or(clock->now());
+    const Clock::Instant deadline
+        = session.audioBudgetReached ? clock->now() : startedAt + m_dependencies.maximumDuration;
+    const QUuid sessionIdentifier = session.identifier();
+    session.replaceMaximumDurationTask(
+        spawn([self = QPointer(this), sessionIdentifier, clock, deadline](std::stop_token token) {
+            return runMaximumDurationTimer(self, sessionIdentifier, clock, deadline, std::move(token));
+        }));
 }
 
 QCoro::Task<> AppCoordinator::runMaximumDurationTimer(QPointer<AppCoordinator> self, QUuid sessionIdentifier,
@@ -259,7 +271,7 @@ QCoro::Task<> AppCoordinator::runMaximumDurationTimer(QPointer<AppCoordinator> s
 
 QCoro::Task<> AppCoordinator::maximumDurationReached(QUuid sessionIdentifier)
 {
-    if (m_sessionIdentifier != sessionIdentifier)
+    if (!isCurrent(sessionIdentifier))
         co_return;
     co_await send(DictationEvent::plain(EventKind::maximumDurationReached));
 }

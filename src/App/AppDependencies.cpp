@@ -1,6 +1,6 @@
 #include "App/AppDependencies.h"
 
-#include "App/AppDependencyError.h"
+#include "Domain/AppDependencyError.h"
 
 namespace vantro {
 

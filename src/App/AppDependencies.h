@@ -1,11 +1,11 @@
 #pragma once
 
-#include "App/DictationAccessTokenProviding.h"
-#include "App/DictationAudioCapturing.h"
 #include "App/DictationClock.h"
-#include "App/DictationStreamingSession.h"
 #include "App/DictationTargetHandling.h"
 #include "App/FinalTextPreparing.h"
+#include "Domain/DictationAccessTokenProviding.h"
+#include "Domain/DictationAudioCapturing.h"
+#include "Domain/DictationStreamingSession.h"
 
 #include <QCoro/QCoroTask>
 

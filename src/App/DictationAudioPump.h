@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/DictationAudioFrameStream.h"
-#include "App/DictationStreamingServing.h"
+#include "Domain/DictationAudioFrameStream.h"
+#include "Domain/DictationStreamingServing.h"
 #include "Support/AsyncChannel.h"
 #include "Support/Task.h"
 

@@ -1,9 +1,9 @@
 #include "App/DictationFailureMapping.h"
 
-#include "App/AppDependencyError.h"
 #include "Audio/Task3AudioCaptureError.h"
 #include "Authentication/AuthenticationServiceError.h"
 #include "CustomAI/CustomAIDiagnosticError.h"
+#include "Domain/AppDependencyError.h"
 #include "Streaming/RealtimeDictationError.h"
 
 #include <optional>

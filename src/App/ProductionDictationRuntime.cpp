@@ -91,7 +91,13 @@ ProductionDictationRuntime::ProductionDictationRuntime(AppDependencies dependenc
     }
 }
 
-ProductionDictationRuntime::~ProductionDictationRuntime() = default;
+ProductionDictationRuntime::~ProductionDictationRuntime()
+{
+    // An activation suspended in the engine resumes after the engine (destroyed with this
+    // runtime) has gone and returns without touching it or this runtime.
+    for (const Task<>& activation : m_activations)
+        activation.cancel();
+}
 
 std::unique_ptr<ProductionDictationRuntime> ProductionDictationRuntime::production(
     std::shared_ptr<DictationAccessTokenProviding> accessTokenProvider,
@@ -143,18 +149,24 @@ ProductShortcutMonitoring::Handler ProductionDictationRuntime::makeHotkeyHandler
         QMetaObject::invokeMethod(
             weakSelf.data(),
             [weakSelf] {
-                if (!weakSelf)
-                    return;
-                spawn([weakSelf](std::stop_token) { return runActivation(weakSelf); });
+                if (weakSelf)
+                    weakSelf->activate();
             },
             Qt::QueuedConnection);
     };
+}
+
+void ProductionDictationRuntime::activate()
+{
+    std::erase_if(m_activations, [](const Task<>& activation) { return activation.isFinished(); });
+    m_activations.push_back(spawn([self = QPointer(this)](std::stop_token) { return runActivation(self); }));
 }
 
 QCoro::Task<> ProductionDictationRuntime::runActivation(QPointer<ProductionDictationRuntime> self)
 {
     if (!self)
         co_return;
+    // Neither await touches this runtime afterwards: it may be gone by then.
     if (auto intent = self->m_hotkeyIntentHandler) {
         co_await intent();
         co_return;

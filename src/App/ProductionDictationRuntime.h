@@ -8,6 +8,7 @@
 #include "Persistence/DictationModePreferenceStoring.h"
 #include "Persistence/ShortcutPreferenceStoring.h"
 #include "Product/ShortcutUpdateResult.h"
+#include "Support/Task.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vantro {
 
@@ -106,6 +108,7 @@ Q_SIGNALS:
 
 private:
     ProductShortcutMonitoring::Handler makeHotkeyHandler();
+    void activate();
     static QCoro::Task<> runActivation(QPointer<ProductionDictationRuntime> self);
     // Registers `previous` again after a failed change; whether that worked.
     bool restore(const ProductShortcut& previous);
@@ -119,6 +122,8 @@ private:
     bool m_hotkeyMonitoring = false;
     HotkeyIntentHandler m_hotkeyIntentHandler;
     ProductShortcut m_shortcut;
+    // The activations still running; cancelled when the runtime goes.
+    std::vector<Task<>> m_activations;
 };
 
 } // namespace vantro

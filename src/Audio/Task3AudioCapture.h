@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/DictationAudioCapturing.h"
 #include "Audio/VantroInputDeviceIdentity.h"
+#include "Domain/DictationAudioCapturing.h"
 #include "Platform/Audio/AudioInputEngine.h"
 
 #include <cstdint>

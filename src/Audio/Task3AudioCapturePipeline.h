@@ -1,9 +1,9 @@
 #pragma once
 
-#include "App/DictationAudioCapturing.h"
 #include "Audio/Task3PCMConverter.h"
 #include "Audio/Task3PCMFrameAssembler.h"
 #include "Audio/VantroInputDeviceIdentity.h"
+#include "Domain/DictationAudioCapturing.h"
 #include "Support/AsyncChannel.h"
 #include "Support/Clock.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/DictationAudioFrameStream.h"
 #include "Audio/Task3AudioCapturePipeline.h"
+#include "Domain/DictationAudioFrameStream.h"
 
 namespace vantro {
 

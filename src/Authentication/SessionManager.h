@@ -1,10 +1,10 @@
 #pragma once
 
-#include "App/DictationAccessTokenProviding.h"
 #include "Authentication/AuthenticationServiceError.h"
 #include "Authentication/AuthenticationServing.h"
 #include "Authentication/CredentialStoring.h"
 #include "Authentication/ProductSessionManaging.h"
+#include "Domain/DictationAccessTokenProviding.h"
 #include "Support/Task.h"
 #include "Support/WallClock.h"
 

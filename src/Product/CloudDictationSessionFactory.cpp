@@ -1,9 +1,9 @@
 #include "Product/CloudDictationSessionFactory.h"
 
-#include "App/AppDependencyError.h"
-#include "Support/BearerTokenSyntax.h"
+#include "Domain/AppDependencyError.h"
 #include "Streaming/HalvoraneWebSocketTransport.h"
 #include "Streaming/StreamingDictationClient.h"
+#include "Support/BearerTokenSyntax.h"
 #include "Support/Unicode.h"
 
 namespace vantro {

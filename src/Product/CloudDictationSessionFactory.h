@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/DictationAccessTokenProviding.h"
-#include "App/DictationStreamingSession.h"
+#include "Domain/DictationAccessTokenProviding.h"
+#include "Domain/DictationStreamingSession.h"
 #include "Product/ProductConfiguration.h"
 #include "TextOptimization/BuiltInTextOptimizationPrompt.h"
 

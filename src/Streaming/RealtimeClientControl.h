@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Streaming/RealtimeSessionMode.h"
+#include "Domain/RealtimeSessionMode.h"
 #include "TextOptimization/TextOptimizationPrompt.h"
 
 #include <optional>

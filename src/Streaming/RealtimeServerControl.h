@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Domain/RealtimeFallbackReason.h"
+#include "Domain/RealtimeFinalResultMode.h"
 #include "Streaming/RealtimeFailureCode.h"
-#include "Streaming/RealtimeFallbackReason.h"
-#include "Streaming/RealtimeFinalResultMode.h"
 
 #include <QString>
 #include <QUuid>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/DictationStreamingServing.h"
+#include "Domain/DictationStreamingServing.h"
 #include "Streaming/RealtimeDictationError.h"
 #include "Streaming/RealtimeDictationTransport.h"
 #include "Streaming/StreamingDictationClientState.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/DictationAccessTokenProviding.h"
+#include "Domain/DictationAccessTokenProviding.h"
 
 #include <exception>
 

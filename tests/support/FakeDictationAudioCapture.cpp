@@ -114,6 +114,14 @@ QCoro::Task<> FakeDictationAudioCapture::cancel()
     m_stream->finish();
 }
 
+void FakeDictationAudioCapture::detachGates()
+{
+    m_options.preflightGate = nullptr;
+    m_options.startGate = nullptr;
+    m_options.stopGate = nullptr;
+    m_options.cancelGate = nullptr;
+}
+
 QCoro::Task<> FakeDictationAudioCapture::reportLevel(double level)
 {
     if (m_levelHandler)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/DictationAudioCapturing.h"
+#include "Domain/DictationAudioCapturing.h"
 #include "Support/AsyncChannel.h"
 #include "Support/Clock.h"
 #include "support/FakeCallLog.h"
@@ -69,6 +69,9 @@ public:
     // Every frame recorded in fake time, in order (copies).
     const std::vector<QByteArray>& recordedFrames() const { return m_recorded; }
     bool isRecording() const { return m_recording; }
+    // Stops using the gates of the options: a test calls it before the gates go, since an
+    // engine that is destroyed afterwards still cancels its capture.
+    void detachGates();
 
     // The content of the n-th recorded frame: recognisable, even-length.
     static QByteArray makeFrame(int index, qsizetype bytes);

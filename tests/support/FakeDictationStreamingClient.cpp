@@ -56,6 +56,14 @@ QCoro::Task<> FakeDictationStreamingClient::cancel()
         co_await m_options.cancelGate->wait();
 }
 
+void FakeDictationStreamingClient::detachGates()
+{
+    m_options.startGate = nullptr;
+    m_options.sendGate = nullptr;
+    m_options.finishGate = nullptr;
+    m_options.cancelGate = nullptr;
+}
+
 QCoro::Task<> FakeDictationStreamingClient::reportPartial(QString text)
 {
     if (m_onPartial)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/DictationStreamingServing.h"
+#include "Domain/DictationStreamingServing.h"
 #include "support/FakeCallLog.h"
 #include "support/Gate.h"
 
@@ -50,6 +50,9 @@ public:
     const std::vector<QByteArray>& sentFrames() const { return m_sent; }
     qsizetype sentBytes() const { return m_sentBytes; }
     bool finishCalled() const { return m_finishCalled; }
+    // Stops using the gates of the options: a test calls it before the gates go, since an
+    // engine that is destroyed afterwards still cancels its client.
+    void detachGates();
 
 private:
     std::shared_ptr<FakeCallLog> m_log;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/DictationStreamingResult.h"
+#include "Domain/DictationStreamingResult.h"
 #include "Streaming/RealtimeDictationError.h"
 #include "Streaming/StreamingDictationClientState.h"
 

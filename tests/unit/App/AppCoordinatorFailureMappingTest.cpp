@@ -1,9 +1,9 @@
 #include "AppCoordinatorFixture.h"
 
-#include "App/AppDependencyError.h"
 #include "Audio/Task3AudioCaptureError.h"
 #include "Authentication/AuthenticationServiceError.h"
 #include "CustomAI/CustomAIDiagnosticError.h"
+#include "Domain/AppDependencyError.h"
 #include "Streaming/RealtimeDictationError.h"
 #include "Support/CancellationError.h"
 
@@ -29,8 +29,7 @@ struct MappingCase {
     int quotaCalls = 0;
 };
 
-template <typename E>
-std::function<std::exception_ptr()> error(E value)
+template <typename E> std::function<std::exception_ptr()> error(E value)
 {
     return [value] { return std::make_exception_ptr(value); };
 }
@@ -143,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(Table, AppCoordinatorFailureMappingTest,
         // Rule 2 and other errors of the session.
         MappingCase { "authenticationProtocolViolation", At::sessionFactory,
             error(AuthenticationServiceError(AuthenticationServiceError::Code::protocolViolation)),
-            failed(F::protocolViolation), { { C::authentication, S::sessionRestore, D::protocolViolation } } },
+            failed(F::protocolViolation),
+            { { C::authentication, S::sessionRestore, D::protocolViolation } } },
         MappingCase { "authenticationRequiredIsJustUnavailableService", At::sessionFactory,
             error(AuthenticationServiceError(AuthenticationServiceError::Code::authenticationRequired)),
             failed(F::serviceUnavailable), {} },
@@ -152,24 +152,29 @@ INSTANTIATE_TEST_SUITE_P(Table, AppCoordinatorFailureMappingTest,
             failed(F::captureUnavailable), { { C::dictation, S::captureStart, D::captureInternalFailure } } },
         // Rule 3: the provider's own triple.
         MappingCase { "customConfiguration", At::sessionFactory,
-            error(CustomAIDiagnosticError(C::customASR, S::providerConfiguration, D::providerConfigurationInvalid)),
-            failed(F::serviceUnavailable), { { C::customASR, S::providerConfiguration, D::providerConfigurationInvalid } } },
+            error(CustomAIDiagnosticError(
+                C::customASR, S::providerConfiguration, D::providerConfigurationInvalid)),
+            failed(F::serviceUnavailable),
+            { { C::customASR, S::providerConfiguration, D::providerConfigurationInvalid } } },
         MappingCase { "customRequestInPump", At::pumpSend,
             error(CustomAIDiagnosticError(C::customASR, S::providerRequest, D::internalError)),
             failed(F::captureUnavailable), { { C::customASR, S::providerRequest, D::internalError } } },
         // Rule 4, then 5 to 7.
         MappingCase { "unreadableSession", At::sessionFactory, error(std::runtime_error("keyring")),
-            failed(F::serviceUnavailable), { { C::authentication, S::sessionRestore, D::localStateReadFailed } } },
+            failed(F::serviceUnavailable),
+            { { C::authentication, S::sessionRestore, D::localStateReadFailed } } },
         MappingCase { "realtimeAtSessionRestore", At::sessionFactory, error(realtime(RC::sessionExpired)),
-            unavailable(A::sessionExpired), { { C::authentication, S::sessionRestore, D::localStateReadFailed } },
-            { A::sessionExpired } },
+            unavailable(A::sessionExpired),
+            { { C::authentication, S::sessionRestore, D::localStateReadFailed } }, { A::sessionExpired } },
         // Rule 5: capture errors.
         MappingCase { "captureInvalidState", At::preflight, error(captureError(CC::invalidState)),
-            failed(F::captureUnavailable), { { C::dictation, S::capturePreflight, D::captureInternalFailure } } },
+            failed(F::captureUnavailable),
+            { { C::dictation, S::capturePreflight, D::captureInternalFailure } } },
         MappingCase { "microphoneUnavailable", At::preflight, error(captureError(CC::microphoneUnavailable)),
             failed(F::captureUnavailable), {} },
-        MappingCase { "conversionUnavailable", At::captureStart, error(captureError(CC::conversionUnavailable)),
-            failed(F::captureUnavailable), { { C::dictation, S::captureStart, D::audioConversionFailed } } },
+        MappingCase { "conversionUnavailable", At::captureStart,
+            error(captureError(CC::conversionUnavailable)), failed(F::captureUnavailable),
+            { { C::dictation, S::captureStart, D::audioConversionFailed } } },
         MappingCase { "conversionFailed", At::pumpStream, error(captureError(CC::conversionFailed)),
             failed(F::captureUnavailable), { { C::dictation, S::audioPump, D::audioConversionFailed } } },
         MappingCase { "frameBufferOverflow", At::pumpStream, error(captureError(CC::frameBufferOverflow)),
@@ -178,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Table, AppCoordinatorFailureMappingTest,
             failed(F::microphoneCalibrationRequired), {} },
         MappingCase { "inputDeviceChanged", At::pumpStream, error(captureError(CC::inputDeviceChanged)),
             failed(F::inputDeviceChanged), {} },
-        MappingCase { "nearSpeechNotDetected", At::captureStart, error(captureError(CC::nearSpeechNotDetected)),
-            failed(F::nearSpeechNotDetected), {} },
+        MappingCase { "nearSpeechNotDetected", At::captureStart,
+            error(captureError(CC::nearSpeechNotDetected)), failed(F::nearSpeechNotDetected), {} },
         // Rule 6: realtime errors.
         MappingCase { "realtimeInvalidState", At::clientStart, error(realtime(RC::invalidState)),
             failed(F::protocolViolation), { { C::dictation, S::streamStart, D::protocolViolation } } },
@@ -213,17 +218,30 @@ INSTANTIATE_TEST_SUITE_P(Table, AppCoordinatorFailureMappingTest,
         MappingCase { "cancellationAtCaptureStart", At::captureStart, error(CancellationError()),
             failed(F::captureUnavailable), { { C::dictation, S::captureStart, D::captureInternalFailure } } },
         MappingCase { "otherErrorAtPreflight", At::preflight, error(std::runtime_error("x")),
-            failed(F::captureUnavailable), { { C::dictation, S::capturePreflight, D::captureInternalFailure } } },
+            failed(F::captureUnavailable),
+            { { C::dictation, S::capturePreflight, D::captureInternalFailure } } },
         MappingCase { "otherErrorAtClientStart", At::clientStart, error(std::runtime_error("x")),
             failed(F::serviceUnavailable), {} },
         MappingCase { "otherErrorAtFinish", At::finishResult, error(std::runtime_error("x")),
             failed(F::serviceUnavailable), {} }),
     [](const auto& info) { return std::string(info.param.name); });
 
-class AppCoordinatorQuotaGuardTest : public AppCoordinatorFixture { };
+// What the user does while the teardown of an exhausted-quota failure is still running.
+enum class MeanWhile { nothing, cancel, dismiss };
 
-TEST_F(AppCoordinatorQuotaGuardTest, QuotaHandlerIsSkippedWhenTheUserMovedOnDuringTheSend)
+struct QuotaCase {
+    const char* name;
+    MeanWhile meanWhile;
+    DictationState expectedState;
+    int quotaCalls;
+};
+
+class AppCoordinatorQuotaGuardTest : public AppCoordinatorFixture,
+                                     public ::testing::WithParamInterface<QuotaCase> { };
+
+TEST_P(AppCoordinatorQuotaGuardTest, QuotaHandlerIsToldOnlyWhileTheFailureIsStillWhatTheEngineShows)
 {
+    const QuotaCase& c = GetParam();
     Gate cancelling;
     captureOptions.cancelGate = &cancelling;
     clientOptions.startError = std::make_exception_ptr(realtime(RC::billingQuotaExhausted));
@@ -231,30 +249,32 @@ TEST_F(AppCoordinatorQuotaGuardTest, QuotaHandlerIsSkippedWhenTheUserMovedOnDuri
     auto starting = engine->toggle();
     ASSERT_TRUE(runUntil([&] { return cancelling.waitingCount() == 1; }));
     EXPECT_EQ(engine->state(), DictationState::failed(F::billingQuotaExhausted));
-    // A cancel press while the failure's teardown is still running: not handled in
-    // `failed`, but it counts as the user moving on.
-    EXPECT_FALSE(run(engine->cancel()));
+    switch (c.meanWhile) {
+    case MeanWhile::nothing:
+        break;
+    case MeanWhile::cancel:
+        // Not handled in `failed`, but it counts as the user moving on.
+        EXPECT_FALSE(run(engine->cancel()));
+        break;
+    case MeanWhile::dismiss:
+        run(engine->dismissFallback()); // failed → idle, no generation change
+        break;
+    }
     cancelling.open();
     run(std::move(starting));
-    EXPECT_EQ(quotaCalls, 0);
+    EXPECT_EQ(engine->state(), c.expectedState);
+    EXPECT_EQ(quotaCalls, c.quotaCalls);
 }
 
-TEST_F(AppCoordinatorQuotaGuardTest, QuotaHandlerIsSkippedWhenAnotherStateIsShown)
-{
-    Gate cancelling;
-    captureOptions.cancelGate = &cancelling;
-    clientOptions.startError = std::make_exception_ptr(realtime(RC::billingQuotaExhausted));
-    makeEngine();
-    auto starting = engine->toggle();
-    ASSERT_TRUE(runUntil([&] { return cancelling.waitingCount() == 1; }));
-    run(engine->dismissFallback()); // failed → idle, no generation change
-    cancelling.open();
-    run(std::move(starting));
-    EXPECT_EQ(engine->state(), DictationState::idle());
-    EXPECT_EQ(quotaCalls, 0);
-}
+INSTANTIATE_TEST_SUITE_P(MeanWhile, AppCoordinatorQuotaGuardTest,
+    ::testing::Values(QuotaCase { "nothing", MeanWhile::nothing, failed(F::billingQuotaExhausted), 1 },
+        QuotaCase { "cancelPressed", MeanWhile::cancel, failed(F::billingQuotaExhausted), 0 },
+        QuotaCase { "failureDismissed", MeanWhile::dismiss, DictationState::idle(), 0 }),
+    [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AppCoordinatorQuotaGuardTest, UnavailableEngineReturnsToIdleWhenAvailabilityIsRestored)
+class AppCoordinatorFailureTest : public AppCoordinatorFixture { };
+
+TEST_F(AppCoordinatorFailureTest, UnavailableEngineReturnsToIdleWhenAvailabilityIsRestored)
 {
     sessionError = std::make_exception_ptr(realtime(RC::sessionExpired));
     makeEngine();
@@ -276,7 +296,7 @@ TEST_F(AppCoordinatorQuotaGuardTest, UnavailableEngineReturnsToIdleWhenAvailabil
     EXPECT_EQ(published.size(), publishedBefore);
 }
 
-TEST_F(AppCoordinatorQuotaGuardTest, ErrorOfAnEarlierDictationLeavesNoTrace)
+TEST_F(AppCoordinatorFailureTest, ErrorOfAnEarlierDictationLeavesNoTrace)
 {
     Gate finishing;
     clientOptions.finishGate = &finishing;

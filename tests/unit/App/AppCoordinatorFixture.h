@@ -25,10 +25,15 @@ namespace vantro::test {
 // publishes are recorded, and the handlers count their calls.
 class AppCoordinatorFixture : public ::testing::Test {
 protected:
-    // The engine stops its tasks when it goes; let them wind down before the fakes they
-    // hold go too.
+    // The engine stops its tasks and abandons its capture and client when it goes; let them
+    // wind down before the fakes they hold go too. The test's gates are gone by now.
     void TearDown() override
     {
+        for (const auto& capture : captures)
+            capture->detachGates();
+        for (const auto& client : clients)
+            client->detachGates();
+        preparer->gate = nullptr;
         engine.reset();
         runOneTurn();
         runOneTurn();

@@ -1,7 +1,7 @@
 #include "App/AppDependencies.h"
 
-#include "App/AppDependencyError.h"
 #include "Authentication/AuthenticationServiceError.h"
+#include "Domain/AppDependencyError.h"
 #include "support/EventLoop.h"
 #include "support/FakeCallLog.h"
 #include "support/FakeDictationAccessTokenProvider.h"

@@ -1,5 +1,5 @@
 #include "Product/CloudDictationSessionFactory.h"
-#include "App/AppDependencyError.h"
+#include "Domain/AppDependencyError.h"
 #include "Streaming/StreamingDictationClient.h"
 #include "support/EventLoop.h"
 #include "support/FakeDictationAccessTokenProvider.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/DictationBackend.h"
-#include "App/DictationStreamingServing.h"
+#include "Domain/DictationBackend.h"
+#include "Domain/DictationStreamingServing.h"
 
 #include <QString>
 #include <memory>

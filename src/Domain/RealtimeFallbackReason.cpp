@@ -1,4 +1,4 @@
-#include "Streaming/RealtimeFallbackReason.h"
+#include "Domain/RealtimeFallbackReason.h"
 
 namespace vantro {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Streaming/RealtimeFallbackReason.h"
-#include "Streaming/RealtimeFinalResultMode.h"
+#include "Domain/RealtimeFallbackReason.h"
+#include "Domain/RealtimeFinalResultMode.h"
 
 #include <QString>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/DictationStreamingResult.h"
-#include "Streaming/RealtimeSessionMode.h"
+#include "Domain/DictationStreamingResult.h"
+#include "Domain/RealtimeSessionMode.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/DictationAudioFrameStream.h"
+#include "Domain/DictationAudioFrameStream.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,4 +1,4 @@
-#include "Streaming/RealtimeSessionMode.h"
+#include "Domain/RealtimeSessionMode.h"
 
 namespace vantro {
 

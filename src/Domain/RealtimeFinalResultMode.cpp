@@ -1,4 +1,4 @@
-#include "Streaming/RealtimeFinalResultMode.h"
+#include "Domain/RealtimeFinalResultMode.h"
 
 namespace vantro {
 

@@ -14,9 +14,11 @@
 #include "support/FakeDictationStreamingClient.h"
 #include "support/FakeDictationTargetHandler.h"
 #include "support/FakeFinalTextPreparer.h"
+#include "support/Gate.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -106,6 +108,11 @@ class ProductionDictationRuntimeTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
+        // A runtime destroyed now still cancels its capture and client; the gates are gone.
+        for (const auto& capture : captures)
+            capture->detachGates();
+        for (const auto& client : clients)
+            client->detachGates();
         runtime.reset();
         test::runOneTurn();
         test::runOneTurn();
@@ -139,9 +146,12 @@ protected:
     QCoro::Task<DictationStreamingSession> makeSession()
     {
         log->add("session.factory");
+        if (sessionGate)
+            co_await sessionGate->wait();
         if (sessionError)
             std::rethrow_exception(sessionError);
         auto client = std::make_shared<test::FakeDictationStreamingClient>(log, clientOptions);
+        clients.push_back(client);
         co_return DictationStreamingSession { client, QStringLiteral("token-1"),
             DictationBackend::vantroCloud };
     }
@@ -153,7 +163,9 @@ protected:
     test::FakeDictationAudioCapture::Options captureOptions;
     test::FakeDictationStreamingClient::Options clientOptions;
     std::exception_ptr sessionError;
+    test::Gate* sessionGate = nullptr;
     std::vector<std::shared_ptr<test::FakeDictationAudioCapture>> captures;
+    std::vector<std::shared_ptr<test::FakeDictationStreamingClient>> clients;
 
     std::shared_ptr<FakeShortcutMonitor> monitor = std::make_shared<FakeShortcutMonitor>();
     std::shared_ptr<FakeShortcutStore> shortcutStore = std::make_shared<FakeShortcutStore>();
@@ -306,55 +318,154 @@ TEST_F(ProductionDictationRuntimeTest, SetModeStoresAnAcceptedModeAndTakesBackOn
     }
 }
 
-TEST_F(ProductionDictationRuntimeTest, AnActivationCallsOnlyTheIntentHandlerWhenOneIsSet)
+TEST_F(ProductionDictationRuntimeTest, EachActivationRunsOnItsOwnAfterTheMonitorsEventPath)
 {
-    makeRuntime();
-    ASSERT_TRUE(runtime->startHotkeyMonitoring());
-    int intents = 0;
-    runtime->setHotkeyIntentHandler([&]() -> QCoro::Task<> {
-        ++intents;
-        co_return;
-    });
-
-    monitor->handler();
-    monitor->handler();
-    EXPECT_EQ(intents, 0) << "the monitor's event path only starts the work";
-    ASSERT_TRUE(test::runUntil([&] { return intents == 2; })) << "each activation runs on its own";
-    test::runOneTurn();
-    EXPECT_EQ(log->count("target.capture"), 0u);
-    EXPECT_EQ(runtime->state(), DictationState::idle());
+    struct Case {
+        const char* name;
+        bool intentHandler;
+        int pressesBefore;
+        // The runtime is released after the first presses (before their activations ran),
+        // then the monitor's handler is called again.
+        bool released;
+        int pressesAfter;
+        int intents;
+        std::size_t targetCaptures;
+        DictationState state;
+    };
+    const Case cases[] = {
+        { "an intent handler replaces the toggle", true, 2, false, 0, 2, 0, DictationState::idle() },
+        { "without one the engine starts", false, 1, false, 0, 0, 1, DictationState::listening({}) },
+        { "and the next press stops it", false, 2, false, 0, 0, 1, DictationState::completed() },
+        { "released before the activation ran", true, 1, true, 1, 0, 0, DictationState::idle() },
+        { "released, without an intent handler", false, 1, true, 1, 0, 0, DictationState::idle() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runtime.reset();
+        const std::size_t start = log->size();
+        const auto targetCaptures = [&] {
+            const auto calls = log->since(start);
+            return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), "target.capture"));
+        };
+        makeRuntime();
+        changes = 0;
+        ASSERT_TRUE(runtime->startHotkeyMonitoring());
+        int intents = 0;
+        if (c.intentHandler) {
+            runtime->setHotkeyIntentHandler([&]() -> QCoro::Task<> {
+                ++intents;
+                co_return;
+            });
+        }
+        const auto handler = monitor->handler;
+        for (int i = 0; i < c.pressesBefore; ++i)
+            handler();
+        EXPECT_EQ(intents, 0) << "the monitor's event path only starts the work";
+        EXPECT_EQ(targetCaptures(), 0u);
+        if (c.released) {
+            runtime.reset();
+            for (int i = 0; i < c.pressesAfter; ++i)
+                handler();
+            test::runOneTurn();
+            test::runOneTurn();
+        } else {
+            ASSERT_TRUE(test::runUntil([&] { return intents == c.intents && runtime->state() == c.state; }));
+            test::runOneTurn();
+            EXPECT_EQ(runtime->state(), c.state);
+            if (!c.intentHandler) {
+                EXPECT_GT(changes, 0) << "the engine's changes are announced by the runtime";
+            }
+        }
+        EXPECT_EQ(intents, c.intents);
+        EXPECT_EQ(targetCaptures(), c.targetCaptures);
+    }
 }
 
-TEST_F(ProductionDictationRuntimeTest, WithoutAnIntentHandlerAnActivationTogglesTheEngine)
-{
-    makeRuntime();
-    ASSERT_TRUE(runtime->startHotkeyMonitoring());
-    monitor->handler();
-    ASSERT_TRUE(test::runUntil([&] { return runtime->state() == DictationState::listening({}); }));
-    EXPECT_EQ(log->count("target.capture"), 1u);
-    EXPECT_GT(changes, 0) << "the engine's changes are announced by the runtime";
-}
+// Where an activation is held when the runtime (and the engine with it) is destroyed.
+enum class HeldAt { preflight, sessionFactory, captureStart, clientStart, captureStop, finishResult };
 
-TEST_F(ProductionDictationRuntimeTest, AnActivationAfterTheRuntimeIsGoneDoesNothing)
+class ProductionDictationRuntimeLifetimeTest : public ProductionDictationRuntimeTest,
+                                               public ::testing::WithParamInterface<HeldAt> { };
+
+// Under the sanitizers, an activation that resumed on the destroyed runtime or engine fails
+// this test; so does one that never ends, through the collaborators it would keep alive.
+TEST_P(ProductionDictationRuntimeLifetimeTest, DestroyingTheRuntimeWhileAnActivationIsSuspendedIsClean)
 {
+    const HeldAt point = GetParam();
+    test::Gate gate;
+    bool stopping = false;
+    switch (point) {
+    case HeldAt::preflight:
+        captureOptions.preflightGate = &gate;
+        break;
+    case HeldAt::sessionFactory:
+        sessionGate = &gate;
+        break;
+    case HeldAt::captureStart:
+        captureOptions.startGate = &gate;
+        break;
+    case HeldAt::clientStart:
+        clientOptions.startGate = &gate;
+        break;
+    case HeldAt::captureStop:
+        captureOptions.stopGate = &gate;
+        stopping = true;
+        break;
+    case HeldAt::finishResult:
+        clientOptions.finishGate = &gate;
+        stopping = true;
+        break;
+    }
     makeRuntime();
     ASSERT_TRUE(runtime->startHotkeyMonitoring());
-    int intents = 0;
-    runtime->setHotkeyIntentHandler([&]() -> QCoro::Task<> {
-        ++intents;
-        co_return;
-    });
     const auto handler = monitor->handler;
+    if (stopping) {
+        handler();
+        ASSERT_TRUE(test::runUntil([&] { return runtime->state() == DictationState::listening({}); }));
+    }
+    handler();
+    ASSERT_TRUE(test::runUntil([&] { return gate.waitingCount() == 1; }));
 
-    // Released before the queued activation ran, and before the next press.
-    handler();
+    const std::size_t beforeDestruction = log->size();
+    const bool clientStarted = !clients.empty();
     runtime.reset();
-    handler();
+    test::runOneTurn();
+    gate.open();
     test::runOneTurn();
     test::runOneTurn();
-    EXPECT_EQ(intents, 0);
-    EXPECT_EQ(log->count("target.capture"), 0u);
+
+    // The dictation was abandoned, and nothing else reached a collaborator.
+    const auto after = log->since(beforeDestruction);
+    EXPECT_EQ(std::count(after.begin(), after.end(), "capture.cancel"), 1);
+    EXPECT_EQ(std::count(after.begin(), after.end(), "client.cancel"), clientStarted ? 1 : 0);
+    EXPECT_EQ(after.size(), clientStarted ? 2u : 1u);
+    // Every operation that held the capture or the client has ended.
+    for (const auto& held : captures)
+        EXPECT_EQ(held.use_count(), 1);
+    for (const auto& held : clients)
+        EXPECT_EQ(held.use_count(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(SuspensionPoints, ProductionDictationRuntimeLifetimeTest,
+    ::testing::Values(HeldAt::preflight, HeldAt::sessionFactory, HeldAt::captureStart, HeldAt::clientStart,
+        HeldAt::captureStop, HeldAt::finishResult),
+    [](const auto& info) {
+        switch (info.param) {
+        case HeldAt::preflight:
+            return std::string("preflight");
+        case HeldAt::sessionFactory:
+            return std::string("sessionFactory");
+        case HeldAt::captureStart:
+            return std::string("captureStart");
+        case HeldAt::clientStart:
+            return std::string("clientStart");
+        case HeldAt::captureStop:
+            return std::string("captureStop");
+        case HeldAt::finishResult:
+            return std::string("finishResult");
+        }
+        return std::string();
+    });
 
 TEST_F(ProductionDictationRuntimeTest, ReloadPreferencesKeepsTheRegisteredShortcutTheOneInForce)
 {
