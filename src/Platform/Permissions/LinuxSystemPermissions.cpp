@@ -1,0 +1,216 @@
+#include "Platform/Permissions/LinuxSystemPermissions.h"
+
+#include "Platform/Audio/DefaultAudioSourceMonitor.h"
+#include "Platform/Audio/PulseAudioInputEngine.h"
+#include "Platform/Keyboard/EvdevFunctionKeyEventTap.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <QCoro/QCoroDBusPendingCall>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+namespace vantro {
+namespace {
+
+Q_LOGGING_CATEGORY(permissionsLog, "com.halvorane.macos.permissions")
+
+const QString a11yService = QStringLiteral("org.a11y.Bus");
+const QString a11yPath = QStringLiteral("/org/a11y/bus");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString statusInterface = QStringLiteral("org.a11y.Status");
+// A bus that does not answer within this is treated as absent; the refresh runs often.
+constexpr int busTimeoutMs = 1000;
+
+std::optional<bool> applicationX11WithXTest()
+{
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!application)
+        return std::nullopt;
+    auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return std::nullopt;
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_test_id);
+    return extension && extension->present;
+}
+
+QCoro::Task<bool> sessionAccessibilityBusEnabled()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        co_return false;
+    const QDBusMessage addressCall
+        = QDBusMessage::createMethodCall(a11yService, a11yPath, a11yService, QStringLiteral("GetAddress"));
+    QDBusPendingCall addressPending = bus.asyncCall(addressCall, busTimeoutMs);
+    co_await addressPending;
+    const QDBusPendingReply<QString> address = addressPending;
+    if (address.isError() || address.value().isEmpty())
+        co_return false;
+
+    QDBusMessage enabledCall
+        = QDBusMessage::createMethodCall(a11yService, a11yPath, propertiesInterface, QStringLiteral("Get"));
+    enabledCall << statusInterface << QStringLiteral("IsEnabled");
+    QDBusPendingCall enabledPending = bus.asyncCall(enabledCall, busTimeoutMs);
+    co_await enabledPending;
+    const QDBusPendingReply<QDBusVariant> enabled = enabledPending;
+    co_return !enabled.isError() && enabled.value().variant().toBool();
+}
+
+QCoro::Task<> enableSessionAccessibilityBus()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        co_return;
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(a11yService, a11yPath, propertiesInterface, QStringLiteral("Set"));
+    call << statusInterface << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
+    QDBusPendingCall pending = bus.asyncCall(call, busTimeoutMs);
+    co_await pending;
+    if (pending.isError())
+        qCInfo(permissionsLog, "the accessibility bus did not take IsEnabled");
+}
+
+} // namespace
+
+LinuxSystemPermissions::Readers LinuxSystemPermissions::systemReaders(
+    std::shared_ptr<const DefaultAudioSourceMonitor> audioSources)
+{
+    Readers readers;
+    readers.audioSources = std::move(audioSources);
+    readers.audioEngines = PulseAudioInputEngine::factory();
+    readers.x11WithXTest = &applicationX11WithXTest;
+    readers.functionKeyReadable = [] {
+        // Only asks; a tap that is never started opens nothing beyond the probe.
+        EvdevFunctionKeyEventTap probe;
+        return probe.canReadFunctionKey();
+    };
+    readers.accessibilityBusEnabled = &sessionAccessibilityBusEnabled;
+    readers.enableAccessibilityBus = &enableSessionAccessibilityBus;
+    readers.findExecutable = [](const QString& program) { return QStandardPaths::findExecutable(program); };
+    readers.startDetached = [](const QString& program, const QStringList& arguments) {
+        return QProcess::startDetached(program, arguments);
+    };
+    return readers;
+}
+
+LinuxSystemPermissions::LinuxSystemPermissions(Readers readers)
+    : m_readers(std::move(readers))
+{
+}
+
+QCoro::Task<bool> LinuxSystemPermissions::tryOpen(QString sourceName)
+{
+    const std::shared_ptr<AudioInputEngine> engine
+        = m_readers.audioEngines ? m_readers.audioEngines(sourceName) : nullptr;
+    if (!engine || !engine->inputFormat())
+        co_return false;
+    engine->installTap(1024, [](const AudioPCMBuffer&) {});
+    QCoro::Task<bool> start = engine->start();
+    const bool opened = co_await start;
+    engine->removeTap();
+    engine->stop();
+    co_return opened;
+}
+
+QCoro::Task<bool> LinuxSystemPermissions::microphoneAuthorized()
+{
+    const std::optional<DefaultAudioSource> source
+        = m_readers.audioSources ? m_readers.audioSources->currentDefaultSource() : std::nullopt;
+    if (!source)
+        co_return false;
+    if (m_triedSource == source->name)
+        co_return m_triedSourceOpened;
+    QCoro::Task<bool> open = requestMicrophone();
+    const bool opened = co_await open;
+    co_return opened;
+}
+
+QCoro::Task<bool> LinuxSystemPermissions::requestMicrophone()
+{
+    const std::optional<DefaultAudioSource> source
+        = m_readers.audioSources ? m_readers.audioSources->currentDefaultSource() : std::nullopt;
+    if (!source)
+        co_return false;
+    QCoro::Task<bool> open = tryOpen(source->name);
+    const bool opened = co_await open;
+    m_triedSource = source->name;
+    m_triedSourceOpened = opened;
+    co_return opened;
+}
+
+QCoro::Task<AccessibilityReading> LinuxSystemPermissions::accessibility()
+{
+    AccessibilityReading reading;
+    const std::optional<bool> xtest = m_readers.x11WithXTest ? m_readers.x11WithXTest() : std::nullopt;
+    reading.sessionSupported = xtest.has_value();
+    if (!xtest.value_or(false) || !m_readers.accessibilityBusEnabled)
+        co_return reading;
+    QCoro::Task<bool> enabled = m_readers.accessibilityBusEnabled();
+    reading.trusted = co_await enabled;
+    co_return reading;
+}
+
+QCoro::Task<> LinuxSystemPermissions::requestAccessibility()
+{
+    if (!m_readers.enableAccessibilityBus)
+        co_return;
+    QCoro::Task<> enable = m_readers.enableAccessibilityBus();
+    co_await enable;
+}
+
+bool LinuxSystemPermissions::shortcutUsable(const ProductShortcut& shortcut)
+{
+    switch (shortcut.key().kind()) {
+    case ProductShortcut::Key::Kind::function:
+        return m_readers.functionKeyReadable && m_readers.functionKeyReadable();
+    case ProductShortcut::Key::Kind::standard:
+        return m_readers.x11WithXTest && m_readers.x11WithXTest().has_value();
+    case ProductShortcut::Key::Kind::rightOption:
+        // No registration exists for it on this platform.
+        return false;
+    }
+    return false;
+}
+
+std::optional<std::pair<QString, QStringList>> LinuxSystemPermissions::settingsCommand(
+    ProductPermissionKind kind, const std::function<QString(const QString&)>& findExecutable)
+{
+    const bool microphone = kind == ProductPermissionKind::microphone;
+    const std::pair<QString, QStringList> candidates[] = {
+        { QStringLiteral("gnome-control-center"),
+            { microphone ? QStringLiteral("sound") : QStringLiteral("universal-access") } },
+        { QStringLiteral("systemsettings"),
+            { microphone ? QStringLiteral("kcm_pulseaudio") : QStringLiteral("kcm_access") } },
+    };
+    if (!findExecutable)
+        return std::nullopt;
+    for (const auto& [program, arguments] : candidates) {
+        const QString path = findExecutable(program);
+        if (!path.isEmpty())
+            return std::pair { path, arguments };
+    }
+    return std::nullopt;
+}
+
+void LinuxSystemPermissions::openSettings(ProductPermissionKind kind)
+{
+    const auto command = settingsCommand(kind, m_readers.findExecutable);
+    if (!command || !m_readers.startDetached)
+        return;
+    if (!m_readers.startDetached(command->first, command->second))
+        qCInfo(permissionsLog, "the settings panel did not start");
+}
+
+} // namespace vantro

@@ -1,0 +1,526 @@
+#include "Product/ProductCoordinator.h"
+
+#include "App/ProductDictationControlling.h"
+#include "Audio/MicrophoneCalibrationServing.h"
+#include "Authentication/AuthenticationServing.h"
+#include "Authentication/ProductSessionManaging.h"
+#include "Diagnostics/DiagnosticIncidentRecording.h"
+#include "Permissions/ProductPermissionServing.h"
+#include "Persistence/OnboardingCompletionStoring.h"
+#include "Product/NetworkReachability.h"
+#include "Product/ProductPresentation.h"
+#include "Support/CancellationError.h"
+#include "Support/ContinuousClock.h"
+#include "Support/Sleep.h"
+#include "Support/Spawn.h"
+#include "Support/WallClock.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace vantro {
+namespace {
+
+bool isCancellation(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::optional<AuthenticationServiceError> authenticationError(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AuthenticationServiceError& authentication) {
+        return authentication;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// A failure that says nothing about the stored session: the service was not reachable or
+// asked for patience. The session manager keeps the credential for these.
+bool isTransient(const std::exception_ptr& error)
+{
+    const auto authentication = authenticationError(error);
+    return authentication
+        && (authentication->code() == AuthenticationServiceError::Code::serviceUnavailable
+            || authentication->code() == AuthenticationServiceError::Code::tooManyRequests);
+}
+
+} // namespace
+
+ProductCoordinator::ProductCoordinator(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_d(std::move(dependencies))
+    , m_language(m_d.language)
+{
+    if (!m_d.allowsNewDictation)
+        m_d.allowsNewDictation = [] { return true; };
+    if (!m_d.loginSleep) {
+        std::shared_ptr<ContinuousClock> clock = m_d.clock;
+        m_d.loginSleep = [clock](std::stop_token token) -> QCoro::Task<> {
+            try {
+                QCoro::Task<> sleep = sleepFor(std::chrono::seconds(1), token, *clock);
+                co_await sleep;
+            } catch (const CancellationError&) {
+                // A cancelled tick ends early without an error.
+            }
+        };
+    }
+    if (m_d.network)
+        connect(m_d.network.get(), &NetworkReachability::reachabilityRegained, this,
+            &ProductCoordinator::networkRegained);
+}
+
+ProductCoordinator::~ProductCoordinator()
+{
+    m_restoreRetryTask.cancel();
+}
+
+// --- published state ---------------------------------------------------------------------
+
+void ProductCoordinator::setPhase(ProductPhase phase)
+{
+    m_phase = phase;
+    publish();
+}
+
+void ProductCoordinator::setFormMessage(std::optional<QString> message)
+{
+    m_formMessage = std::move(message);
+    publish();
+}
+
+void ProductCoordinator::setLoginFeedback(LoginFeedback feedback)
+{
+    m_loginFeedback = feedback;
+    publish();
+}
+
+void ProductCoordinator::setAccount(std::optional<AccountSummary> account)
+{
+    m_account = std::move(account);
+    publish();
+}
+
+void ProductCoordinator::setPermissionSnapshot(const ProductPermissionSnapshot& snapshot)
+{
+    m_permissionSnapshot = snapshot;
+    publish();
+}
+
+void ProductCoordinator::setMicrophoneCalibrationPhase(MicrophoneCalibrationPhase phase)
+{
+    m_microphoneCalibrationPhase = std::move(phase);
+    publish();
+}
+
+void ProductCoordinator::setPhone(const QString& phone)
+{
+    if (phone == m_phone)
+        return;
+    m_phone = phone;
+    publish();
+    invalidateSMSLoginState();
+}
+
+void ProductCoordinator::setVerificationCode(const QString& code)
+{
+    const bool different = code != m_verificationCode;
+    m_verificationCode = code;
+    publish();
+    if (!different || !m_lastRejectedVerificationCode)
+        return;
+    try {
+        const SMSVerificationCode parsed(code);
+        if (parsed == *m_lastRejectedVerificationCode)
+            return;
+        m_lastRejectedVerificationCode.reset();
+        if (m_loginFeedback.kind() == LoginFeedback::Kind::verificationIncorrect
+            || m_loginFeedback.kind() == LoginFeedback::Kind::verificationInvalid)
+            setLoginFeedback(LoginFeedback::none());
+    } catch (const AuthenticationServiceError&) {
+        // A code that does not parse changes nothing.
+    }
+}
+
+void ProductCoordinator::setTermsAccepted(bool accepted)
+{
+    m_termsAccepted = accepted;
+    publish();
+}
+
+void ProductCoordinator::setPermissionRepairPresented(bool presented)
+{
+    m_isPermissionRepairPresented = presented;
+    publish();
+}
+
+// --- helpers ------------------------------------------------------------------------------
+
+ProductCoordinator::Date ProductCoordinator::now() const
+{
+    return m_d.wallClock->now();
+}
+
+ProductShortcut ProductCoordinator::shortcut() const
+{
+    return m_d.currentShortcut ? m_d.currentShortcut() : ProductShortcut::defaultFn();
+}
+
+bool ProductCoordinator::engineIsActive() const
+{
+    switch (m_d.dictation->state().kind()) {
+    case DictationState::Kind::starting:
+    case DictationState::Kind::listening:
+    case DictationState::Kind::finalizing:
+    case DictationState::Kind::organizing:
+    case DictationState::Kind::inserting:
+    case DictationState::Kind::resultFallback:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ProductCoordinator::recordAuthenticationProtocolViolationIfNeeded(
+    const std::exception_ptr& error, DiagnosticStage stage)
+{
+    const auto authentication = authenticationError(error);
+    if (!authentication || authentication->code() != AuthenticationServiceError::Code::protocolViolation)
+        return;
+    m_d.diagnosticRecorder->record(
+        { DiagnosticCategory::authentication, std::nullopt, stage, DiagnosticCode::protocolViolation },
+        m_d.wallClock->currentDateTime());
+}
+
+void ProductCoordinator::recordLocalStateFailureIfNeeded(
+    const std::exception_ptr& error, DiagnosticStage stage, DiagnosticCode code)
+{
+    // Only a failure of local state counts: never an answer of the service, and never a
+    // cancellation, which is no failure at all.
+    if (authenticationError(error) || isCancellation(error))
+        return;
+    m_d.diagnosticRecorder->record(
+        { DiagnosticCategory::authentication, std::nullopt, stage, code }, m_d.wallClock->currentDateTime());
+}
+
+// --- launch and restore -------------------------------------------------------------------
+
+QCoro::Task<> ProductCoordinator::launch()
+{
+    if (m_phase.kind() != ProductPhase::Kind::launching || m_launched)
+        co_return;
+    m_launched = true;
+    setPhase(ProductPhase::launching());
+    setFormMessage(std::nullopt);
+    QCoro::Task<bool> restore = restoreSession();
+    const bool transient = co_await restore;
+    if (transient)
+        scheduleRestoreRetry(m_restoreRetryAfter);
+}
+
+QCoro::Task<bool> ProductCoordinator::restoreSession()
+{
+    m_isRestoring = true;
+    const std::uint64_t generation = m_accountGeneration;
+    std::optional<AccountSummary> restored;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<std::optional<AccountSummary>> restore = m_d.session->restore();
+        restored = co_await restore;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_isRestoring = false;
+    if (failure && isCancellation(failure))
+        std::rethrow_exception(failure);
+    // A sign-in, sign-out or invalidation that happened meanwhile decides instead.
+    if (m_accountGeneration != generation)
+        co_return false;
+
+    if (failure) {
+        recordAuthenticationProtocolViolationIfNeeded(failure, DiagnosticStage::sessionRestore);
+        recordLocalStateFailureIfNeeded(
+            failure, DiagnosticStage::sessionRestore, DiagnosticCode::localStateReadFailed);
+        if (m_phase.kind() == ProductPhase::Kind::sessionInterruption)
+            co_return false;
+        resetSignedOut();
+        setFormMessage(safeMessage(failure));
+        const auto authentication = authenticationError(failure);
+        m_restoreRetryAfter = authentication ? authentication->value() : std::nullopt;
+        co_return isTransient(failure);
+    }
+
+    if (m_d.reloadDictationPreferences)
+        m_d.reloadDictationPreferences();
+    if (!restored) {
+        resetSignedOut();
+        co_return false;
+    }
+    m_restoreRetryPending = false;
+    setAccount(restored);
+    m_cloudDisclosureAccepted = true;
+    QCoro::Task<ProductPermissionSnapshot> permissions = m_d.permissions->snapshot();
+    setPermissionSnapshot(co_await permissions);
+    QCoro::Task<MicrophoneCalibrationPhase> calibration = m_d.microphoneCalibration->status();
+    setMicrophoneCalibrationPhase(co_await calibration);
+    if (m_accountGeneration != generation || !m_account)
+        co_return false;
+    m_onboardingCompleted = m_d.onboardingCompletionStore->isCompleted(*m_account);
+    advancePastPermissions();
+    co_return false;
+}
+
+void ProductCoordinator::scheduleRestoreRetry(std::optional<qint64> retryAfterSeconds)
+{
+    if (!m_d.clock)
+        return;
+    m_restoreRetryPending = true;
+    const std::uint64_t retryGeneration = ++m_restoreRetryGeneration;
+    Clock::Duration delay = m_restoreRetryDelay;
+    if (retryAfterSeconds)
+        delay = std::max<Clock::Duration>(
+            delay, std::chrono::seconds(ProductPresentation::saturatedWaitSeconds(*retryAfterSeconds)));
+    delay = std::min<Clock::Duration>(delay, maximumRestoreRetryDelay);
+    m_restoreRetryDelay = std::min<Clock::Duration>(m_restoreRetryDelay * 2, maximumRestoreRetryDelay);
+    m_restoreRetryTask.cancel();
+    QPointer<ProductCoordinator> self(this);
+    m_restoreRetryTask = spawn([self, delay, retryGeneration](std::stop_token token) {
+        return runRestoreRetry(self, token, delay, retryGeneration);
+    });
+}
+
+void ProductCoordinator::cancelRestoreRetry()
+{
+    m_restoreRetryPending = false;
+    ++m_restoreRetryGeneration;
+    m_restoreRetryDelay = firstRestoreRetryDelay;
+    m_restoreRetryTask.cancel();
+}
+
+void ProductCoordinator::networkRegained()
+{
+    if (!m_restoreRetryPending || m_isRestoring)
+        return;
+    m_restoreRetryTask.cancel();
+    QPointer<ProductCoordinator> self(this);
+    const std::uint64_t retryGeneration = ++m_restoreRetryGeneration;
+    m_restoreRetryTask = spawn([self, retryGeneration](std::stop_token token) {
+        return runRestoreRetry(self, token, Clock::Duration::zero(), retryGeneration);
+    });
+}
+
+QCoro::Task<> ProductCoordinator::runRestoreRetry(QPointer<ProductCoordinator> self, std::stop_token token,
+    Clock::Duration delay, std::uint64_t retryGeneration)
+{
+    if (delay > Clock::Duration::zero()) {
+        std::shared_ptr<ContinuousClock> clock = self->m_d.clock;
+        QCoro::Task<> sleep = sleepFor(delay, token, *clock);
+        co_await sleep;
+    }
+    if (!self || token.stop_requested() || self->m_restoreRetryGeneration != retryGeneration)
+        co_return;
+    // Only while the sign-in screen shows and the user has not started a sign-in.
+    if (!self->m_restoreRetryPending || self->m_phase.kind() != ProductPhase::Kind::signedOut
+        || self->m_isRequestingSMSCode || self->m_isVerifyingSMSCode || self->m_activeSMSChallenge)
+        co_return;
+    QCoro::Task<bool> restore = self->restoreSession();
+    const bool transient = co_await restore;
+    if (!self || self->m_restoreRetryGeneration != retryGeneration)
+        co_return;
+    if (transient)
+        self->scheduleRestoreRetry(self->m_restoreRetryAfter);
+    else
+        self->m_restoreRetryPending = false;
+}
+
+// --- the next-phase rule, sign-out and invalidation ----------------------------------------
+
+void ProductCoordinator::advancePastPermissions()
+{
+    constexpr auto missing = ProductSetupState::needsSetup;
+    if (!m_cloudDisclosureAccepted)
+        setPhase(ProductPhase::onboarding(ProductOnboardingStep::cloudDisclosure));
+    else if (m_onboardingCompleted)
+        setPhase(ProductPhase::ready());
+    else if (m_permissionSnapshot.microphone == missing)
+        setPhase(ProductPhase::onboarding(ProductOnboardingStep::microphone));
+    else if (m_permissionSnapshot.accessibility == missing || m_permissionSnapshot.hotkey == missing)
+        setPhase(ProductPhase::onboarding(ProductOnboardingStep::accessibility));
+    else if (m_permissionSnapshot.voiceTest == missing)
+        setPhase(ProductPhase::onboarding(ProductOnboardingStep::voiceTest));
+    else
+        setPhase(ProductPhase::onboarding(ProductOnboardingStep::getStarted));
+}
+
+void ProductCoordinator::resetSignedOut()
+{
+    ++m_accountGeneration;
+    m_isCompletingOnboarding = false;
+    m_isEndingSession = false;
+    setPhase(ProductPhase::signedOut());
+    setAccount(std::nullopt);
+    invalidateSMSLoginState();
+    m_cloudDisclosureAccepted = false;
+    m_pendingSession.reset();
+    m_onboardingCompleted = false;
+    setPermissionRepairPresented(false);
+}
+
+void ProductCoordinator::invalidateSMSLoginState()
+{
+    m_activeSMSChallenge.reset();
+    m_smsRequestAvailableAt.reset();
+    m_smsRequestCountdownDisplayOffset = 0;
+    m_smsVerificationRetryAvailableAt.reset();
+    m_verificationRetrySecondsRemaining = 0;
+    m_smsVerificationLockedUntil.reset();
+    m_resendSecondsRemaining = 0;
+    m_isSMSRequestLocked = false;
+    setVerificationCode(QString());
+    m_lastRejectedVerificationCode.reset();
+    setLoginFeedback(LoginFeedback::none());
+    m_pendingSession.reset();
+}
+
+void ProductCoordinator::showSetupUnavailable()
+{
+    cancelRestoreRetry();
+    setPhase(ProductPhase::setupUnavailable());
+    setAccount(std::nullopt);
+    setFormMessage(std::nullopt);
+}
+
+QCoro::Task<> ProductCoordinator::logout()
+{
+    if (m_isEndingSession)
+        co_return;
+    m_isEndingSession = true;
+    const std::uint64_t generation = ++m_accountGeneration;
+    m_isCompletingOnboarding = false;
+    QCoro::Task<bool> cancel = m_d.dictation->cancel();
+    co_await cancel;
+    publish();
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> end = m_d.session->logout();
+        co_await end;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (m_accountGeneration != generation)
+        co_return;
+    if (!failure) {
+        cancelRestoreRetry();
+        resetSignedOut();
+        co_return;
+    }
+    m_isEndingSession = false;
+    if (isCancellation(failure))
+        std::rethrow_exception(failure);
+    recordLocalStateFailureIfNeeded(
+        failure, DiagnosticStage::sessionDelete, DiagnosticCode::localStateDeleteFailed);
+    setFormMessage(QStringLiteral("无法安全清除本机会话，请稍后重试"));
+}
+
+QCoro::Task<> ProductCoordinator::sessionInvalidated(AuthenticationServiceError error)
+{
+    m_isEndingSession = true;
+    const std::uint64_t generation = ++m_accountGeneration;
+    m_isCompletingOnboarding = false;
+    cancelRestoreRetry();
+    QCoro::Task<bool> cancel = m_d.dictation->cancel();
+    co_await cancel;
+    publish();
+    try {
+        QCoro::Task<> end = m_d.session->logout();
+        co_await end;
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (isCancellation(failure))
+            throw;
+        recordLocalStateFailureIfNeeded(
+            failure, DiagnosticStage::sessionDelete, DiagnosticCode::localStateDeleteFailed);
+    }
+    if (m_accountGeneration != generation)
+        co_return;
+    resetSignedOut();
+    switch (error.code()) {
+    case AuthenticationServiceError::Code::sessionReplaced:
+        setPhase(ProductPhase::sessionInterruption(ProductSessionInterruption::replaced));
+        break;
+    case AuthenticationServiceError::Code::accountDisabled:
+        setPhase(ProductPhase::sessionInterruption(ProductSessionInterruption::accountDisabled));
+        break;
+    default:
+        setPhase(ProductPhase::sessionInterruption(ProductSessionInterruption::expired));
+        break;
+    }
+}
+
+void ProductCoordinator::toggleLanguage()
+{
+    m_language = m_language == VantroLanguage::simplifiedChinese ? VantroLanguage::english
+                                                                 : VantroLanguage::simplifiedChinese;
+    publish();
+}
+
+QCoro::Task<bool> ProductCoordinator::resolveAccountIdentityIfNeeded()
+{
+    if (m_isEndingSession || !m_account)
+        co_return false;
+    if (m_account->identity)
+        co_return true;
+    const std::uint64_t generation = m_accountGeneration;
+    std::optional<AccountIdentity> identity;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<AccountIdentity> resolve = m_d.session->resolveAccountIdentity();
+        identity = co_await resolve;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (m_accountGeneration != generation || !m_account)
+        co_return false;
+    if (!failure) {
+        AccountSummary account = *m_account;
+        account.identity = identity;
+        setAccount(account);
+        setFormMessage(std::nullopt);
+        co_return true;
+    }
+    if (isCancellation(failure))
+        std::rethrow_exception(failure);
+    const auto authentication = authenticationError(failure);
+    if (authentication && authentication->isSessionEnding()) {
+        QCoro::Task<> invalidate = sessionInvalidated(*authentication);
+        co_await invalidate;
+        co_return false;
+    }
+    setFormMessage(vantroText(m_language, QStringLiteral("暂时无法确认账号信息，请稍后点击“开始使用”重试"),
+        QStringLiteral("We couldn't confirm your account. Select Get Started to retry.")));
+    co_return false;
+}
+
+// --- presentation -------------------------------------------------------------------------
+
+HomePresentation ProductCoordinator::homePresentation() const
+{
+    return ProductPresentation::home(m_permissionSnapshot, m_d.dictation->state(), m_d.dictation->mode(),
+        shortcut().displayName(), currentMicrophoneDeviceName(), m_language);
+}
+
+QString ProductCoordinator::currentMicrophoneDeviceName() const
+{
+    return ProductPresentation::microphoneDeviceName(m_microphoneCalibrationPhase, m_language);
+}
+
+} // namespace vantro

@@ -1,0 +1,272 @@
+#pragma once
+
+#include "Audio/MicrophoneCalibrationPhase.h"
+#include "Authentication/AccountSummary.h"
+#include "Authentication/AuthenticatedSession.h"
+#include "Authentication/AuthenticationDiagnosticLogger.h"
+#include "Authentication/AuthenticationServiceError.h"
+#include "Authentication/MainlandPhone.h"
+#include "Authentication/SMSChallenge.h"
+#include "Authentication/SMSVerificationCode.h"
+#include "Diagnostics/DiagnosticCode.h"
+#include "Diagnostics/DiagnosticStage.h"
+#include "Product/HomePresentation.h"
+#include "Product/LoginFeedback.h"
+#include "Product/LoginPresentation.h"
+#include "Product/OnboardingActionKind.h"
+#include "Product/ProductPermissionSnapshot.h"
+#include "Product/ProductPhase.h"
+#include "Product/ProductShortcut.h"
+#include "Support/Clock.h"
+#include "Support/Task.h"
+#include "UI/VantroLanguage.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace vantro {
+
+class AuthenticationServing;
+class CloudDisclosureAcceptanceStoring;
+class ContinuousClock;
+class DiagnosticIncidentRecording;
+class MicrophoneCalibrationServing;
+class NetworkReachability;
+class OnboardingCompletionStoring;
+class ProductDictationControlling;
+class ProductPermissionServing;
+class ProductSessionManaging;
+class WallClock;
+
+// Decides where the user stands in the product (starting up, signed out, an onboarding
+// step, an ended session, ready, or running without a service configuration) and runs
+// what the screens and the shortcut ask of it: sign-in by SMS, onboarding, permission
+// repair and the dictation toggle. Owns the state every screen reads and announces each
+// change through changed(), after the value changed (also for equal values).
+//
+// Main thread. Every asynchronous operation re-checks, after each await, that the world
+// it started in still holds (account generation, phase, phone and challenge), so late
+// results never land in a newer account or form. The coordinator must outlive the
+// operations started on it; the background restore retry it starts itself is cancelled
+// by its destructor.
+class ProductCoordinator final : public QObject {
+    Q_OBJECT
+
+public:
+    using Date = std::chrono::system_clock::time_point;
+    // One tick of the sign-in countdown.
+    using LoginSleep = std::function<QCoro::Task<>(std::stop_token)>;
+
+    struct Dependencies {
+        std::shared_ptr<AuthenticationServing> authentication;
+        std::shared_ptr<ProductSessionManaging> session;
+        std::shared_ptr<ProductPermissionServing> permissions;
+        std::shared_ptr<MicrophoneCalibrationServing> microphoneCalibration;
+        // Not owned; outlives the coordinator.
+        ProductDictationControlling* dictation = nullptr;
+        // Reads the shortcut and the dictation mode again from their stores.
+        std::function<void()> reloadDictationPreferences;
+        // The dictation shortcut in force; the Fn key when absent.
+        std::function<ProductShortcut()> currentShortcut;
+        AuthenticationDiagnosticLogger diagnosticLog = AuthenticationDiagnosticLogger::disabled();
+        std::shared_ptr<DiagnosticIncidentRecording> diagnosticRecorder;
+        std::shared_ptr<OnboardingCompletionStoring> onboardingCompletionStore;
+        // Whether the cloud-processing disclosure was accepted on this computer; a sign-in
+        // without it stops at the disclosure with the session pending. Absent: accepted.
+        std::shared_ptr<CloudDisclosureAcceptanceStoring> cloudDisclosureStore;
+        VantroLanguage language = VantroLanguage::simplifiedChinese;
+        // Whether a new dictation may start (false while a required update is shown).
+        std::function<bool()> allowsNewDictation;
+        // The date every deadline is measured on.
+        std::shared_ptr<WallClock> wallClock;
+        // The clock the countdown ticks and the restore back-off sleep on.
+        std::shared_ptr<ContinuousClock> clock;
+        // Tells when the network comes back; optional.
+        std::shared_ptr<NetworkReachability> network;
+        // One second on `clock` when absent.
+        LoginSleep loginSleep;
+    };
+
+    // After a transient restore failure the restore runs again after this back-off (then
+    // twice as long each time, at most maximumRestoreRetryDelay), or at once when the
+    // network comes back.
+    static constexpr std::chrono::seconds firstRestoreRetryDelay { 5 };
+    static constexpr std::chrono::seconds maximumRestoreRetryDelay { 60 };
+
+    explicit ProductCoordinator(Dependencies dependencies, QObject* parent = nullptr);
+    ~ProductCoordinator() override;
+
+    // --- published state ---
+    const ProductPhase& phase() const { return m_phase; }
+    const QString& phone() const { return m_phone; }
+    // A different number forgets the sign-in state of the old one.
+    void setPhone(const QString& phone);
+    const QString& verificationCode() const { return m_verificationCode; }
+    void setVerificationCode(const QString& code);
+    bool termsAccepted() const { return m_termsAccepted; }
+    void setTermsAccepted(bool accepted);
+    const std::optional<AccountSummary>& account() const { return m_account; }
+    const ProductPermissionSnapshot& permissionSnapshot() const { return m_permissionSnapshot; }
+    const MicrophoneCalibrationPhase& microphoneCalibrationPhase() const
+    {
+        return m_microphoneCalibrationPhase;
+    }
+    const std::optional<QString>& formMessage() const { return m_formMessage; }
+    bool isVerifyingSMSCode() const { return m_isVerifyingSMSCode; }
+    bool isRequestingSMSCode() const { return m_isRequestingSMSCode; }
+    const std::optional<SMSChallenge>& activeSMSChallenge() const { return m_activeSMSChallenge; }
+    qint64 resendSecondsRemaining() const { return m_resendSecondsRemaining; }
+    qint64 verificationRetrySecondsRemaining() const { return m_verificationRetrySecondsRemaining; }
+    bool isSMSRequestLocked() const { return m_isSMSRequestLocked; }
+    qint64 verificationCodeFocusGeneration() const { return m_verificationCodeFocusGeneration; }
+    const LoginFeedback& loginFeedback() const { return m_loginFeedback; }
+    bool isPermissionRepairPresented() const { return m_isPermissionRepairPresented; }
+    // The repair sheet's own dismissal.
+    void setPermissionRepairPresented(bool presented);
+    VantroLanguage language() const { return m_language; }
+
+    // --- computed ---
+    HomePresentation homePresentation() const;
+    QString currentMicrophoneDeviceName() const;
+    LoginPresentation loginPresentation() const;
+    bool verificationCanRetry() const;
+    qint64 requestCodeWaitSecondsRemaining() const;
+    // The account generation, for tests of the guards.
+    std::uint64_t accountGeneration() const { return m_accountGeneration; }
+
+    // --- phase machine ---
+    // Start-up: restores the stored session and chooses the first phase. Once.
+    QCoro::Task<> launch();
+    // The next-phase rule.
+    void advancePastPermissions();
+    void resetSignedOut();
+    void showSetupUnavailable();
+    QCoro::Task<> logout();
+    QCoro::Task<> sessionInvalidated(AuthenticationServiceError error);
+    void toggleLanguage();
+    void invalidateSMSLoginState();
+    QCoro::Task<bool> resolveAccountIdentityIfNeeded();
+    // The Chinese message for a failed restore or installation.
+    static QString safeMessage(const std::exception_ptr& error);
+
+    // --- sign-in ---
+    QCoro::Task<> requestSMSCode();
+    QCoro::Task<> verifySMSCode();
+    void refreshLoginTiming();
+    QCoro::Task<> runLoginCountdown(std::stop_token token = {});
+
+    // --- onboarding, permissions, dictation ---
+    QCoro::Task<> performOnboardingAction(OnboardingActionKind kind);
+    QCoro::Task<> acceptCloudDisclosure();
+    QCoro::Task<> requestMicrophone();
+    QCoro::Task<> calibrateMicrophone();
+    QCoro::Task<> recalibrateMicrophone();
+    QCoro::Task<> repairPermission(ProductPermissionKind kind);
+    void presentPermissionRepair();
+    QCoro::Task<> refreshPermissions();
+    QCoro::Task<> toggleDictation();
+    QCoro::Task<> finishVoiceTest();
+    QCoro::Task<> completeOnboarding();
+    QCoro::Task<bool> retryInsertion();
+    // Stops a dictation that is under way, as when the monitor must be disarmed (lost
+    // accessibility or shortcut, the shortcut editor opened).
+    QCoro::Task<> stopActiveDictation();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    // Private state of the sign-in deadlines, the restore retry and the flow.
+    void publish() { Q_EMIT changed(); }
+    void setPhase(ProductPhase phase);
+    void setFormMessage(std::optional<QString> message);
+    void setLoginFeedback(LoginFeedback feedback);
+    void setAccount(std::optional<AccountSummary> account);
+    void setPermissionSnapshot(const ProductPermissionSnapshot& snapshot);
+    void setMicrophoneCalibrationPhase(MicrophoneCalibrationPhase phase);
+
+    Date now() const;
+    bool engineIsActive() const;
+    bool gateAllowsPress() const;
+    ProductShortcut shortcut() const;
+
+    void recordAuthenticationProtocolViolationIfNeeded(
+        const std::exception_ptr& error, DiagnosticStage stage);
+    void recordLocalStateFailureIfNeeded(
+        const std::exception_ptr& error, DiagnosticStage stage, DiagnosticCode code);
+
+    // Runs the restore and applies its outcome. Answers whether it failed in a transient way
+    // (worth another try).
+    QCoro::Task<bool> restoreSession();
+    void scheduleRestoreRetry(std::optional<qint64> retryAfterSeconds);
+    void cancelRestoreRetry();
+    static QCoro::Task<> runRestoreRetry(QPointer<ProductCoordinator> self, std::stop_token token,
+        Clock::Duration delay, std::uint64_t retryGeneration);
+    void networkRegained();
+
+    QCoro::Task<> finishAuthenticationInstallation(AuthenticatedSession session);
+    void clearSignInForm();
+    void setSMSRequestCooldown(qint64 seconds);
+    void setSMSVerificationRetry(qint64 seconds);
+    void setSMSVerificationLock(qint64 seconds);
+    bool isCurrentSMSVerification(const MainlandPhone& phone, const SMSChallenge& challenge) const;
+    bool challengeIsActive() const;
+    Date deadline(qint64 seconds) const;
+
+    Dependencies m_d;
+
+    ProductPhase m_phase = ProductPhase::launching();
+    QString m_phone;
+    QString m_verificationCode;
+    bool m_termsAccepted = false;
+    std::optional<AccountSummary> m_account;
+    ProductPermissionSnapshot m_permissionSnapshot { ProductSetupState::needsSetup,
+        ProductSetupState::needsSetup, ProductSetupState::needsSetup, ProductSetupState::ready, true };
+    MicrophoneCalibrationPhase m_microphoneCalibrationPhase = MicrophoneCalibrationPhase::required(QString());
+    std::optional<QString> m_formMessage;
+    bool m_isVerifyingSMSCode = false;
+    bool m_isRequestingSMSCode = false;
+    std::optional<SMSChallenge> m_activeSMSChallenge;
+    qint64 m_resendSecondsRemaining = 0;
+    qint64 m_verificationRetrySecondsRemaining = 0;
+    bool m_isSMSRequestLocked = false;
+    qint64 m_verificationCodeFocusGeneration = 0;
+    LoginFeedback m_loginFeedback;
+    bool m_isPermissionRepairPresented = false;
+    VantroLanguage m_language = VantroLanguage::simplifiedChinese;
+
+    bool m_cloudDisclosureAccepted = false;
+    std::optional<AuthenticatedSession> m_pendingSession;
+    bool m_onboardingCompleted = false;
+    std::uint64_t m_accountGeneration = 0;
+    bool m_isCompletingOnboarding = false;
+    bool m_isEndingSession = false;
+    std::optional<Date> m_smsRequestAvailableAt;
+    qint64 m_smsRequestCountdownDisplayOffset = 0;
+    std::optional<Date> m_smsVerificationRetryAvailableAt;
+    std::optional<Date> m_smsVerificationLockedUntil;
+    std::optional<SMSVerificationCode> m_lastRejectedVerificationCode;
+
+    bool m_launched = false;
+    // The restore retry after a transient failure: pending while the sign-in screen shows
+    // and the user has not started a sign-in of their own.
+    bool m_restoreRetryPending = false;
+    bool m_isRestoring = false;
+    std::uint64_t m_restoreRetryGeneration = 0;
+    Clock::Duration m_restoreRetryDelay = firstRestoreRetryDelay;
+    // The wait the service asked for with the last transient failure.
+    std::optional<qint64> m_restoreRetryAfter;
+    Task<> m_restoreRetryTask;
+};
+
+} // namespace vantro

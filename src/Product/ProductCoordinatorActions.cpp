@@ -1,0 +1,342 @@
+// What the onboarding screen, the ready surface, the repair sheet, the result-fallback
+// window and the shortcut ask of the coordinator.
+#include "App/ProductDictationControlling.h"
+#include "Audio/MicrophoneCalibrationServing.h"
+#include "Authentication/ProductSessionManaging.h"
+#include "Permissions/ProductPermissionServing.h"
+#include "Persistence/OnboardingCompletionStoring.h"
+#include "Product/CloudDisclosureAcceptanceStoring.h"
+#include "Product/ProductCoordinator.h"
+#include "Product/ProductPresentation.h"
+#include "Support/CancellationError.h"
+
+#include <QPointer>
+
+namespace vantro {
+
+QCoro::Task<> ProductCoordinator::performOnboardingAction(OnboardingActionKind kind)
+{
+    switch (kind.kind()) {
+    case OnboardingActionKind::Kind::request:
+        if (kind.permission() == ProductPermissionKind::microphone) {
+            QCoro::Task<> request = requestMicrophone();
+            co_await request;
+            if (m_permissionSnapshot.microphone == ProductSetupState::needsSetup) {
+                QCoro::Task<> open = m_d.permissions->openSystemSettings(ProductPermissionKind::microphone);
+                co_await open;
+            }
+        } else if (m_cloudDisclosureAccepted) {
+            QCoro::Task<ProductPermissionSnapshot> request = m_d.permissions->requestAccessibility();
+            setPermissionSnapshot(co_await request);
+            advancePastPermissions();
+        }
+        co_return;
+    case OnboardingActionKind::Kind::openSettings: {
+        QCoro::Task<> open = m_d.permissions->openSystemSettings(kind.permission());
+        co_await open;
+        co_return;
+    }
+    case OnboardingActionKind::Kind::acceptCloudDisclosure: {
+        QCoro::Task<> accept = acceptCloudDisclosure();
+        co_await accept;
+        co_return;
+    }
+    case OnboardingActionKind::Kind::calibrateMicrophone: {
+        QCoro::Task<> calibrate = calibrateMicrophone();
+        co_await calibrate;
+        co_return;
+    }
+    case OnboardingActionKind::Kind::voiceTest: {
+        QCoro::Task<> toggle = toggleDictation();
+        co_await toggle;
+        co_return;
+    }
+    case OnboardingActionKind::Kind::skipVoiceTest: {
+        QCoro::Task<> finish = finishVoiceTest();
+        co_await finish;
+        co_return;
+    }
+    case OnboardingActionKind::Kind::completeOnboarding: {
+        QCoro::Task<> complete = completeOnboarding();
+        co_await complete;
+        co_return;
+    }
+    }
+}
+
+QCoro::Task<> ProductCoordinator::acceptCloudDisclosure()
+{
+    if (!m_phase.isOnboarding(ProductOnboardingStep::cloudDisclosure) || !m_pendingSession)
+        co_return;
+    setFormMessage(std::nullopt);
+    const AuthenticatedSession session = *m_pendingSession;
+    try {
+        QCoro::Task<> install = finishAuthenticationInstallation(session);
+        co_await install;
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+        // The session stays pending and the phase stays, so the user may accept again.
+        setFormMessage(safeMessage(std::current_exception()));
+        co_return;
+    }
+    if (m_d.cloudDisclosureStore)
+        m_d.cloudDisclosureStore->markAccepted();
+}
+
+QCoro::Task<> ProductCoordinator::requestMicrophone()
+{
+    if (!m_cloudDisclosureAccepted)
+        co_return;
+    QCoro::Task<ProductPermissionSnapshot> request = m_d.permissions->requestMicrophone();
+    setPermissionSnapshot(co_await request);
+    if (m_permissionSnapshot.microphone == ProductSetupState::ready) {
+        QCoro::Task<MicrophoneCalibrationPhase> status = m_d.microphoneCalibration->status();
+        setMicrophoneCalibrationPhase(co_await status);
+    }
+    if (m_cloudDisclosureAccepted)
+        advancePastPermissions();
+}
+
+QCoro::Task<> ProductCoordinator::calibrateMicrophone()
+{
+    if (!m_cloudDisclosureAccepted || m_permissionSnapshot.microphone != ProductSetupState::ready)
+        co_return;
+    setFormMessage(std::nullopt);
+    QPointer<ProductCoordinator> self(this);
+    try {
+        QCoro::Task<VantroDistanceGateProfile> calibrate
+            = m_d.microphoneCalibration->calibrate([self](MicrophoneCalibrationPhase phase) -> QCoro::Task<> {
+                  if (self)
+                      self->setMicrophoneCalibrationPhase(phase);
+                  co_return;
+              });
+        co_await calibrate;
+    } catch (const MicrophoneCalibrationFailure& failure) {
+        if (!self)
+            co_return;
+        using Code = MicrophoneCalibrationFailure::Code;
+        QString message;
+        switch (failure.code()) {
+        case Code::inputDeviceUnavailable:
+            message = QStringLiteral("当前输入设备不可用，请检查系统声音设置");
+            break;
+        case Code::inputDeviceChanged:
+            message = QStringLiteral("输入设备已变化，请确认设备后重新校准");
+            break;
+        case Code::invalidPCM:
+            message = QStringLiteral("麦克风音频格式不可用，请重新选择输入设备");
+            break;
+        case Code::insufficientSignalToNoise:
+            message = QStringLiteral("环境声音较大，请靠近麦克风或换到更安静的位置");
+            break;
+        case Code::insufficientSpeech:
+            message = QStringLiteral("没有检测到足够的朗读声音，请用正常音量重试");
+            break;
+        case Code::alreadyRunning:
+            message = QStringLiteral("麦克风校准正在进行");
+            break;
+        }
+        setMicrophoneCalibrationPhase(MicrophoneCalibrationPhase::failed(failure.code()));
+        setFormMessage(message);
+        co_return;
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+        if (self)
+            setFormMessage(QStringLiteral("麦克风校准未完成，请重试"));
+        co_return;
+    }
+    QCoro::Task<MicrophoneCalibrationPhase> status = m_d.microphoneCalibration->status();
+    setMicrophoneCalibrationPhase(co_await status);
+    advancePastPermissions();
+}
+
+QCoro::Task<> ProductCoordinator::recalibrateMicrophone()
+{
+    if (m_phase.kind() != ProductPhase::Kind::ready)
+        co_return;
+    QCoro::Task<> invalidate = m_d.microphoneCalibration->invalidateCurrentProfile();
+    co_await invalidate;
+    QCoro::Task<MicrophoneCalibrationPhase> status = m_d.microphoneCalibration->status();
+    setMicrophoneCalibrationPhase(co_await status);
+    if (m_cloudDisclosureAccepted)
+        advancePastPermissions();
+}
+
+QCoro::Task<> ProductCoordinator::repairPermission(ProductPermissionKind kind)
+{
+    if (m_phase.kind() != ProductPhase::Kind::ready)
+        co_return;
+    if (kind == ProductPermissionKind::accessibility) {
+        if (m_cloudDisclosureAccepted) {
+            QCoro::Task<ProductPermissionSnapshot> request = m_d.permissions->requestAccessibility();
+            setPermissionSnapshot(co_await request);
+            advancePastPermissions();
+        }
+        if (m_permissionSnapshot.accessibility != ProductSetupState::ready
+            || m_permissionSnapshot.hotkey != ProductSetupState::ready) {
+            QCoro::Task<> open = m_d.permissions->openSystemSettings(ProductPermissionKind::accessibility);
+            co_await open;
+        }
+    } else {
+        QCoro::Task<> request = requestMicrophone();
+        co_await request;
+        if (m_permissionSnapshot.microphone == ProductSetupState::needsSetup) {
+            QCoro::Task<> open = m_d.permissions->openSystemSettings(ProductPermissionKind::microphone);
+            co_await open;
+        }
+    }
+    if (!ProductPresentation::permissionRepair(m_permissionSnapshot, m_language))
+        setPermissionRepairPresented(false);
+}
+
+void ProductCoordinator::presentPermissionRepair()
+{
+    if (m_phase.kind() == ProductPhase::Kind::ready
+        && ProductPresentation::permissionRepair(m_permissionSnapshot, m_language))
+        setPermissionRepairPresented(true);
+}
+
+QCoro::Task<> ProductCoordinator::refreshPermissions()
+{
+    QCoro::Task<ProductPermissionSnapshot> read = m_d.permissions->snapshot();
+    setPermissionSnapshot(co_await read);
+    if (m_permissionSnapshot.microphone == ProductSetupState::ready) {
+        QCoro::Task<MicrophoneCalibrationPhase> status = m_d.microphoneCalibration->status();
+        setMicrophoneCalibrationPhase(co_await status);
+    }
+    if (m_cloudDisclosureAccepted)
+        advancePastPermissions();
+    // A dictation does not go on once what it rests on is gone: the microphone, or the
+    // accessibility and shortcut without which the monitor is disarmed.
+    const bool dictationPhase
+        = m_phase.kind() == ProductPhase::Kind::ready || m_phase.kind() == ProductPhase::Kind::onboarding;
+    if (dictationPhase && !m_permissionSnapshot.allowsDictation() && engineIsActive()) {
+        QCoro::Task<bool> cancel = m_d.dictation->cancel();
+        co_await cancel;
+        publish();
+    }
+    const bool repairNeeded
+        = ProductPresentation::permissionRepair(m_permissionSnapshot, m_language).has_value();
+    if (m_phase.kind() == ProductPhase::Kind::ready && repairNeeded) {
+        setPermissionRepairPresented(true);
+        co_return;
+    }
+    if (!repairNeeded && m_isPermissionRepairPresented)
+        setPermissionRepairPresented(false);
+}
+
+bool ProductCoordinator::gateAllowsPress() const
+{
+    return m_d.allowsNewDictation() || m_d.dictation->state().kind() == DictationState::Kind::listening;
+}
+
+QCoro::Task<> ProductCoordinator::toggleDictation()
+{
+    // A press while listening always stops the dictation, whatever the gates say.
+    if (m_d.dictation->state().kind() == DictationState::Kind::listening) {
+        if (m_phase.isOnboarding(ProductOnboardingStep::voiceTest)) {
+            QCoro::Task<> stop = m_d.dictation->toggleVoiceTest();
+            co_await stop;
+        } else {
+            QCoro::Task<> stop = m_d.dictation->toggle();
+            co_await stop;
+        }
+        publish();
+        co_return;
+    }
+    if (!gateAllowsPress())
+        co_return;
+    if (m_phase.isOnboarding(ProductOnboardingStep::voiceTest)) {
+        QCoro::Task<ProductPermissionSnapshot> read = m_d.permissions->snapshot();
+        setPermissionSnapshot(co_await read);
+        if (!gateAllowsPress())
+            co_return;
+        if (m_permissionSnapshot.allowsDictation()) {
+            QCoro::Task<> test = m_d.dictation->toggleVoiceTest();
+            co_await test;
+            publish();
+        } else {
+            advancePastPermissions();
+        }
+        co_return;
+    }
+    if (m_phase.kind() == ProductPhase::Kind::ready) {
+        QCoro::Task<> refresh = refreshPermissions();
+        co_await refresh;
+        if (!gateAllowsPress() || m_phase.kind() != ProductPhase::Kind::ready)
+            co_return;
+        if (m_permissionSnapshot.allowsDictation()) {
+            QCoro::Task<> toggle = m_d.dictation->toggle();
+            co_await toggle;
+            publish();
+        }
+    }
+}
+
+QCoro::Task<> ProductCoordinator::stopActiveDictation()
+{
+    if (!engineIsActive())
+        co_return;
+    QCoro::Task<bool> cancel = m_d.dictation->cancel();
+    co_await cancel;
+    publish();
+}
+
+QCoro::Task<> ProductCoordinator::finishVoiceTest()
+{
+    if (!m_phase.isOnboarding(ProductOnboardingStep::voiceTest))
+        co_return;
+    if (engineIsActive()) {
+        QCoro::Task<bool> cancel = m_d.dictation->cancel();
+        co_await cancel;
+        publish();
+    }
+    setFormMessage(std::nullopt);
+    QCoro::Task<ProductPermissionSnapshot> complete = m_d.permissions->completeVoiceTest();
+    setPermissionSnapshot(co_await complete);
+    if (m_permissionSnapshot.voiceTest == ProductSetupState::needsSetup) {
+        setFormMessage(vantroText(m_language, QStringLiteral("无法保存语音测试设置，请稍后重试"),
+            QStringLiteral("We couldn't save the voice test. Please try again.")));
+        co_return;
+    }
+    m_d.dictation->clearVoiceTestResult();
+    publish();
+    setPhase(ProductPhase::onboarding(ProductOnboardingStep::getStarted));
+}
+
+QCoro::Task<> ProductCoordinator::completeOnboarding()
+{
+    if (!m_phase.isOnboarding(ProductOnboardingStep::getStarted) || !m_account || m_isCompletingOnboarding
+        || m_isEndingSession)
+        co_return;
+    m_isCompletingOnboarding = true;
+    const std::uint64_t generation = m_accountGeneration;
+    QCoro::Task<bool> resolve = resolveAccountIdentityIfNeeded();
+    const bool resolved = co_await resolve;
+    if (resolved && m_accountGeneration == generation
+        && m_phase.isOnboarding(ProductOnboardingStep::getStarted) && m_account) {
+        if (m_d.onboardingCompletionStore->markCompleted(*m_account)) {
+            m_onboardingCompleted = true;
+            advancePastPermissions();
+        } else {
+            setFormMessage(vantroText(m_language, QStringLiteral("无法保存引导完成状态，请稍后重试"),
+                QStringLiteral("We couldn't save onboarding completion. Please try again.")));
+        }
+    }
+    if (m_accountGeneration == generation)
+        m_isCompletingOnboarding = false;
+}
+
+QCoro::Task<bool> ProductCoordinator::retryInsertion()
+{
+    if (m_phase.kind() != ProductPhase::Kind::ready)
+        co_return false;
+    QCoro::Task<bool> retry = m_d.dictation->retryInsertion();
+    const bool written = co_await retry;
+    publish();
+    co_return written;
+}
+
+} // namespace vantro

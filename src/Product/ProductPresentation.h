@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Audio/MicrophoneCalibrationPhase.h"
+#include "Domain/DictationMode.h"
+#include "Domain/DictationState.h"
+#include "Product/HomePresentation.h"
+#include "Product/LoginFeedback.h"
+#include "Product/LoginPresentation.h"
+#include "Product/OnboardingPresentation.h"
+#include "Product/OverlayPresentation.h"
+#include "Product/PermissionRepairPresentation.h"
+#include "Product/ProductMenuPresentation.h"
+#include "Product/ProductPermissionSnapshot.h"
+#include "Product/ProductPhase.h"
+#include "Product/ProductShortcut.h"
+#include "Product/SessionInterruptionPresentation.h"
+#include "UI/VantroLanguage.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace vantro {
+
+// Every text the product flow shows (HUD, status centre, onboarding, permission repair,
+// session interruption, sign-in form, tray panel), in Simplified Chinese and English, built
+// by pure functions of state and language. No input or output, no cache; main thread.
+class ProductPresentation {
+public:
+    ProductPresentation() = delete;
+
+    // The longest wait a text or a deadline ever shows: one day.
+    static constexpr qint64 maximumWaitSeconds = 24 * 60 * 60;
+    // A wait the server sent, as shown and counted: negative → 0, longer than a day → a day.
+    static qint64 saturatedWaitSeconds(qint64 seconds);
+
+    // What the HUD shows for an engine state. `shortcut` is used only by idle,
+    // `usedVerbatimFallback` only by completed.
+    static OverlayPresentation overlay(const DictationState& state, const ProductShortcut& shortcut,
+        bool usedVerbatimFallback, VantroLanguage language);
+    // The HUD after the user cancelled.
+    static OverlayPresentation cancellation(VantroLanguage language);
+
+    // "45 秒" / "45s", "2 分 05 秒" / "2m 05s", "1 小时 02 分" / "1h 02m"; the seconds
+    // saturate first (saturatedWaitSeconds).
+    static QString retryDuration(qint64 seconds, VantroLanguage language);
+
+    // The status-centre status line: ready only with all four prerequisites and an engine
+    // that is not unavailable.
+    static QString homeStatus(const ProductPermissionSnapshot& permissions, const DictationState& dictation,
+        VantroLanguage language);
+    // The whole status centre.
+    static HomePresentation home(const ProductPermissionSnapshot& permissions,
+        const DictationState& dictation, DictationMode mode, const QString& shortcutDisplayName,
+        const QString& microphoneDeviceName, VantroLanguage language);
+    // The input device named by a calibration phase; the generic "current input device"
+    // when the phase names none (failed, or no device is known).
+    static QString microphoneDeviceName(const MicrophoneCalibrationPhase& phase, VantroLanguage language);
+
+    // The repair sheet for the first missing permission (microphone, then accessibility and
+    // shortcut); none when nothing needs repair. The voice test is never looked at.
+    static std::optional<PermissionRepairPresentation> permissionRepair(
+        const ProductPermissionSnapshot& permissions, VantroLanguage language);
+
+    static LoginPresentation login(const QString& phone, const QString& verificationCode, bool termsAccepted,
+        bool challengeIsActive, const LoginFeedback& feedback, bool verificationCanRetry,
+        VantroLanguage language);
+
+    // cloudDisclosure and microphoneCalibration are presented as microphone.
+    static OnboardingPresentation onboarding(ProductOnboardingStep step, const ProductShortcut& shortcut,
+        const ProductPermissionSnapshot& permissions, VantroLanguage language);
+
+    static SessionInterruptionPresentation sessionInterruption(
+        ProductSessionInterruption interruption, VantroLanguage language);
+
+    // `readyStatus` is shown for the ready phase while the engine is idle or completed.
+    static ProductMenuPresentation menu(const ProductPhase& phase, const QString& readyStatus,
+        const DictationState& dictation, VantroLanguage language);
+};
+
+} // namespace vantro

@@ -1,0 +1,127 @@
+// The onboarding steps and their progress spine.
+#include "Product/ProductPresentation.h"
+
+namespace vantro {
+namespace {
+
+QString text(VantroLanguage language, const char16_t* chinese, const char16_t* english)
+{
+    return vantroText(language, QString::fromUtf16(chinese), QString::fromUtf16(english));
+}
+
+QList<OnboardingSpineItem> spine(ProductOnboardingStep step, VantroLanguage language)
+{
+    // How many of the four items lie before the current one; getStarted completes all.
+    int current = 0;
+    switch (step) {
+    case ProductOnboardingStep::cloudDisclosure:
+    case ProductOnboardingStep::microphone:
+    case ProductOnboardingStep::microphoneCalibration:
+        current = 0;
+        break;
+    case ProductOnboardingStep::accessibility:
+        current = 1;
+        break;
+    case ProductOnboardingStep::voiceTest:
+        current = 2;
+        break;
+    case ProductOnboardingStep::getStarted:
+        current = 4;
+        break;
+    }
+    const QString titles[] = {
+        text(language, u"麦克风", u"Microphone"),
+        text(language, u"辅助功能", u"Accessibility"),
+        text(language, u"语音测试", u"Voice Test"),
+        text(language, u"开始使用", u"Get Started"),
+    };
+    QList<OnboardingSpineItem> items;
+    for (int i = 0; i < 4; ++i) {
+        const OnboardingSpineState state = i < current
+            ? OnboardingSpineState::complete
+            : (i == current ? OnboardingSpineState::current : OnboardingSpineState::upcoming);
+        items.append({ titles[i], state });
+    }
+    return items;
+}
+
+} // namespace
+
+OnboardingPresentation ProductPresentation::onboarding(ProductOnboardingStep step,
+    const ProductShortcut& shortcut, const ProductPermissionSnapshot& permissions, VantroLanguage language)
+{
+    OnboardingPresentation presentation;
+    switch (step) {
+    case ProductOnboardingStep::cloudDisclosure:
+    case ProductOnboardingStep::microphone:
+    case ProductOnboardingStep::microphoneCalibration:
+        presentation.step = ProductOnboardingStep::microphone;
+        presentation.status = text(language, u"设置 1 / 4 · 麦克风", u"Setup 1 / 4 · Microphone");
+        presentation.title = text(language, u"允许使用麦克风", u"Allow Microphone Access");
+        presentation.detail = text(language, u"Vantro 需要使用麦克风来收听语音，请在系统弹窗中点击\"允许\"。",
+            u"Vantro needs microphone access to listen to your voice. Please click \"Allow\" in the system "
+            u"dialog.");
+        presentation.cardTitle = text(language, u"麦克风权限", u"Microphone Permission");
+        presentation.cardDetail = permissions.microphone == ProductSetupState::ready
+            ? text(language, u"已授权 · 仅在主动听写时使用", u"Authorized · Used only during dictation")
+            : text(language, u"未授权 · 点击进入系统设置", u"Not authorized · Click to open System Settings");
+        presentation.primaryAction = text(language, u"打开系统设置", u"Open Settings");
+        presentation.footnote = text(language, u"权限可随时在系统设置中关闭",
+            u"Permissions can be revoked in System Settings anytime");
+        presentation.actionKind = OnboardingActionKind::request(ProductPermissionKind::microphone);
+        break;
+    case ProductOnboardingStep::accessibility:
+        presentation.step = step;
+        presentation.status = text(language, u"设置 2 / 4 · 辅助功能", u"Setup 2 / 4 · Accessibility");
+        presentation.title = text(language, u"允许写入当前光标", u"Allow Writing at Cursor");
+        presentation.detail = text(language, u"Vantro 需要辅助功能权限，才能把识别结果写入正确位置。",
+            u"Vantro needs Accessibility permission to insert recognized text at the correct position.");
+        presentation.cardTitle = text(language, u"辅助功能权限", u"Accessibility Permission");
+        presentation.cardDetail = permissions.accessibility == ProductSetupState::ready
+            ? text(language, u"已授权 · 仅用于写入识别结果", u"Authorized · Only used for inserting text")
+            : text(
+                language, u"未授权 · 仅用于写入识别结果", u"Not authorized · Only used for inserting text");
+        presentation.primaryAction = text(language, u"打开系统设置", u"Open Settings");
+        presentation.footnote = text(language, u"不会读取屏幕内容，也不会记录键盘输入",
+            u"Does not read screen content or record keystrokes");
+        presentation.actionKind = OnboardingActionKind::openSettings(ProductPermissionKind::accessibility);
+        break;
+    case ProductOnboardingStep::voiceTest: {
+        const QString name = shortcut.displayName();
+        presentation.step = step;
+        presentation.status = text(language, u"设置 3 / 4 · 语音测试", u"Setup 3 / 4 · Voice Test");
+        presentation.title = text(language, u"说一句，试试看", u"Try Speaking Now");
+        presentation.detail = vantroText(language,
+            QStringLiteral("按一次 ") + name + QStringLiteral(" 开始，再按一次结束，测试会通过悬浮窗反馈。"),
+            QStringLiteral("Press ") + name
+                + QStringLiteral(" once to start, press again to stop. Test results will be shown in the "
+                                 "floating window."));
+        presentation.cardTitle = text(language, u"通过悬浮窗测试", u"Test via Floating Window");
+        presentation.cardDetail
+            = text(language, u"快捷键可在正式使用时变更", u"Shortcut can be changed later");
+        presentation.primaryAction = text(language, u"跳过此步", u"Skip This Step");
+        presentation.footnote
+            = text(language, u"测试完成后即可开始使用 Vantro", u"You can start using Vantro after testing");
+        presentation.actionKind = OnboardingActionKind::skipVoiceTest();
+        break;
+    }
+    case ProductOnboardingStep::getStarted:
+        presentation.step = step;
+        presentation.status = text(language, u"设置 4 / 4 · 开始使用", u"Setup 4 / 4 · Get Started");
+        presentation.title = text(language, u"一切就绪", u"All Set");
+        presentation.detail = text(
+            language, u"Vantro 已配置完成，可以开始使用了。", u"Vantro is configured and ready to use.");
+        presentation.cardTitle = text(language, u"Vantro 已准备好", u"Vantro Is Ready");
+        presentation.cardDetail
+            = text(language, u"更多内容进入状态中心查看", u"See more details in Status Center");
+        presentation.primaryAction = text(language, u"进入状态中心", u"Status Center");
+        presentation.footnote = text(language, u"之后可从菜单栏随时打开状态与设置",
+            u"You can access status and settings from the menu bar anytime");
+        presentation.actionKind = OnboardingActionKind::completeOnboarding();
+        break;
+    }
+    presentation.spine = spine(step, language);
+    return presentation;
+}
+
+} // namespace vantro

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace vantro {
+
+// The state of one prerequisite of dictation.
+enum class ProductSetupState {
+    ready,
+    needsSetup,
+};
+
+} // namespace vantro

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace vantro {
+
+// The content of the session-interruption screen.
+struct SessionInterruptionPresentation {
+    QString title;
+    QString detail;
+    // Label of the button that leads back to sign-in.
+    QString action;
+
+    friend bool operator==(const SessionInterruptionPresentation&, const SessionInterruptionPresentation&)
+        = default;
+};
+
+} // namespace vantro

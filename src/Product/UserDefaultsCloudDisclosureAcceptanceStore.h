@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Product/CloudDisclosureAcceptanceStoring.h"
+
+#include <QString>
+
+namespace vantro {
+
+class UserDefaultsStoring;
+
+// The acceptance as a Boolean under one user-defaults key; absent reads as not accepted.
+class UserDefaultsCloudDisclosureAcceptanceStore final : public CloudDisclosureAcceptanceStoring {
+public:
+    static inline const QString defaultKey = QStringLiteral("com.vantro.product.cloud-disclosure-accepted");
+
+    explicit UserDefaultsCloudDisclosureAcceptanceStore(
+        UserDefaultsStoring& userDefaults, QString key = defaultKey);
+
+    bool isAccepted() const override;
+    // Stores true and reads it back; a write that does not stick is rolled back.
+    bool markAccepted() override;
+
+private:
+    UserDefaultsStoring& m_userDefaults;
+    const QString m_key;
+};
+
+} // namespace vantro

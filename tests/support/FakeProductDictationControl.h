@@ -1,0 +1,34 @@
+#pragma once
+
+#include "App/ProductDictationControlling.h"
+#include "support/FakeCallLog.h"
+
+#include <functional>
+
+namespace vantro::test {
+
+// The dictation runtime as the product flow sees it: a state the test sets and commands
+// that are logged ("toggle", "toggleVoiceTest", "cancel", "retryInsertion",
+// "clearVoiceTestResult"). By default toggle() moves idle → listening → completed, the
+// voice test likewise, cancel() returns an active engine to idle, and retryInsertion()
+// answers `insertionRetryResult`.
+class FakeProductDictationControl final : public ProductDictationControlling {
+public:
+    const DictationState& state() const override { return currentState; }
+    DictationMode mode() const override { return currentMode; }
+    const std::optional<QString>& voiceTestResultText() const override { return voiceTestResult; }
+    void clearVoiceTestResult() override;
+
+    QCoro::Task<> toggle() override;
+    QCoro::Task<> toggleVoiceTest() override;
+    QCoro::Task<bool> cancel() override;
+    QCoro::Task<bool> retryInsertion() override;
+
+    DictationState currentState;
+    DictationMode currentMode = DictationMode::smart;
+    std::optional<QString> voiceTestResult;
+    bool insertionRetryResult = true;
+    FakeCallLog calls;
+};
+
+} // namespace vantro::test

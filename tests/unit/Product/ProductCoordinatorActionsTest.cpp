@@ -1,0 +1,333 @@
+// Onboarding actions, permission refresh and repair, and the dictation toggle with its gates.
+#include "unit/Product/ProductCoordinatorFixture.h"
+
+namespace vantro::test {
+namespace {
+
+using Step = ProductOnboardingStep;
+
+TEST(ProductCoordinatorActionsTest, MicrophoneStepRequestsThenOpensSettingsWhenStillMissing)
+{
+    CoordinatorFixture f;
+    f.launchSignedIn(permissionsOf(missing, missing, missing, missing));
+    ASSERT_EQ(f.c().phase(), ProductPhase::onboarding(Step::microphone));
+    runUntilFinished(
+        f.c().performOnboardingAction(OnboardingActionKind::request(ProductPermissionKind::microphone)));
+    EXPECT_EQ(f.permissions->microphoneRequests, 1);
+    EXPECT_EQ(f.permissions->settingsOpened, std::vector { ProductPermissionKind::microphone });
+    EXPECT_EQ(f.c().phase(), ProductPhase::onboarding(Step::microphone));
+
+    f.permissions->onRequestMicrophone = [&] { f.permissions->current.microphone = ready; };
+    runUntilFinished(
+        f.c().performOnboardingAction(OnboardingActionKind::request(ProductPermissionKind::microphone)));
+    EXPECT_EQ(f.permissions->settingsOpened.size(), 1u);
+    EXPECT_EQ(f.c().phase(), ProductPhase::onboarding(Step::accessibility));
+
+    runUntilFinished(f.c().performOnboardingAction(
+        OnboardingActionKind::openSettings(ProductPermissionKind::accessibility)));
+    EXPECT_EQ(f.permissions->settingsOpened.back(), ProductPermissionKind::accessibility);
+    EXPECT_EQ(f.permissions->accessibilityRequests, 0);
+}
+
+TEST(ProductCoordinatorActionsTest, CalibrationAndRecalibration)
+{
+    CoordinatorFixture f;
+    f.launchSignedIn(permissionsOf(ready, ready, ready, ready), true);
+    runUntilFinished(f.c().recalibrateMicrophone());
+    EXPECT_EQ(f.c().microphoneCalibrationPhase().kind(), MicrophoneCalibrationPhase::Kind::required);
+    EXPECT_EQ(f.c().phase(), ProductPhase::ready());
+    runUntilFinished(f.c().performOnboardingAction(OnboardingActionKind::calibrateMicrophone()));
+    EXPECT_EQ(f.c().microphoneCalibrationPhase().kind(), MicrophoneCalibrationPhase::Kind::ready);
+    EXPECT_FALSE(f.c().formMessage());
+}
+
+TEST(ProductCoordinatorActionsTest, VoiceTestWithAMissingPermissionReturnsToItsStep)
+{
+    CoordinatorFixture f;
+    f.launchSignedIn(permissionsOf(ready, ready, ready, missing));
+    ASSERT_EQ(f.c().phase(), ProductPhase::onboarding(Step::voiceTest));
+    f.permissions->current.accessibility = missing;
+    runUntilFinished(f.c().performOnboardingAction(OnboardingActionKind::voiceTest()));
+    EXPECT_EQ(f.dictation.calls.count("toggleVoiceTest"), 0u);
+    EXPECT_EQ(f.c().phase(), ProductPhase::onboarding(Step::accessibility));
+
+    // Granted again: the shortcut starts and stops the voice test.
+    f.permissions->current.accessibility = ready;
+    runUntilFinished(f.c().refreshPermissions());
+    ASSERT_EQ(f.c().phase(), ProductPhase::onboarding(Step::voiceTest));
+    runUntilFinished(f.c().toggleDictation());
+    EXPECT_EQ(f.dictation.currentState.kind(), DictationState::Kind::listening);
+    runUntilFinished(f.c().toggleDictation());
+    EXPECT_EQ(f.dictation.calls.count("toggleVoiceTest"), 2u);
+    EXPECT_EQ(f.dictation.calls.count("toggle"), 0u);
+}
+
+TEST(ProductCoordinatorActionsTest, FinishingTheVoiceTest)
+{
+    CoordinatorFixture f;
+    f.launchSignedIn(permissionsOf(ready, ready, ready, missing));
+    f.dictation.currentState = DictationState::listening({});
+    f.dictation.voiceTestResult = QStringLiteral("hello");
+    f.permissions->voiceTestMarkSticks = false;
+    runUntilFinished(f.c().performOnboardingAction(OnboardingActionKind::skipVoiceTest()));
+    // Cancelled before marking; the mark did not stick, so the step stays.
+    EXPECT_EQ(f.dictation.calls.entries().front(), "cancel");
+    EXPECT_EQ(f.c().formMessage(), QStringLiteral("无法保存语音测试设置，请稍后重试"));
+    EXPECT_EQ(f.c().phase(), ProductPhase::onboarding(Step::voiceTest));
+    f.c().toggleLanguage();
+    runUntilFinished(f.c().finishVoiceTest());
+    EXPECT_EQ(f.c().formMessage(), QStringLiteral("We couldn't save the voice test. Please try again."));
+
+    f.permissions->voiceTestMarkSticks = true;
+    runUntilFinished(f.c().finishVoiceTest());
+    EXPECT_FALSE(f.c().formMessage());
+    EXPECT_FALSE(f.dictation.voiceTestResult);
+    EXPECT_EQ(f.c().phase(), ProductPhase::onboarding(Step::getStarted));
+}
+
+TEST(ProductCoordinatorActionsTest, CompletionPressedTwiceMarksOnce)
+{
+    CoordinatorFixture f;
+    f.permissions->current = permissionsOf(ready, ready, ready, ready);
+    f.session->onRestore = []() -> QCoro::Task<std::optional<AccountSummary>> {
+        co_return AccountSummary { QStringLiteral("138****5678"), true, std::nullopt };
+    };
+    runUntilFinished(f.c().launch());
+    ASSERT_EQ(f.c().phase(), ProductPhase::onboarding(Step::getStarted));
+    Gate identity;
+    f.session->onResolveAccountIdentity = [&]() -> QCoro::Task<AccountIdentity> {
+        co_await identity.wait();
+        co_return f.session->identity;
+    };
+    QCoro::Task<> first = f.c().performOnboardingAction(OnboardingActionKind::completeOnboarding());
+    ASSERT_TRUE(runUntil([&] { return identity.waitingCount() == 1; }));
+    runUntilFinished(f.c().completeOnboarding());
+    identity.open();
+    runUntilFinished(std::move(first));
+    EXPECT_EQ(f.session->resolveCount, 1);
+    EXPECT_EQ(f.onboarding->marks.size(), 1u);
+    EXPECT_EQ(f.c().phase(), ProductPhase::ready());
+
+    // An account that already has its identity asks nothing.
+    CoordinatorFixture g;
+    g.launchSignedIn(permissionsOf(ready, ready, ready, ready));
+    runUntilFinished(g.c().completeOnboarding());
+    EXPECT_EQ(g.session->resolveCount, 0);
+    EXPECT_EQ(g.c().phase(), ProductPhase::ready());
+}
+
+TEST(ProductCoordinatorActionsTest, CompletionAfterASignOutMarksNothing)
+{
+    CoordinatorFixture f;
+    f.permissions->current = permissionsOf(ready, ready, ready, ready);
+    f.session->onRestore = []() -> QCoro::Task<std::optional<AccountSummary>> {
+        co_return AccountSummary { QStringLiteral("138****5678"), true, std::nullopt };
+    };
+    runUntilFinished(f.c().launch());
+    Gate identity;
+    f.session->onResolveAccountIdentity = [&]() -> QCoro::Task<AccountIdentity> {
+        co_await identity.wait();
+        co_return f.session->identity;
+    };
+    QCoro::Task<> complete = f.c().completeOnboarding();
+    ASSERT_TRUE(runUntil([&] { return identity.waitingCount() == 1; }));
+    f.c().resetSignedOut();
+    identity.open();
+    runUntilFinished(std::move(complete));
+    EXPECT_TRUE(f.onboarding->marks.empty());
+    EXPECT_EQ(f.c().phase(), ProductPhase::signedOut());
+}
+
+TEST(ProductCoordinatorActionsTest, IdentityFailures)
+{
+    // A transient failure keeps the user at the step with the retry message.
+    CoordinatorFixture f;
+    f.permissions->current = permissionsOf(ready, ready, ready, ready);
+    f.session->onRestore = []() -> QCoro::Task<std::optional<AccountSummary>> {
+        co_return AccountSummary { QStringLiteral("138****5678"), true, std::nullopt };
+    };
+    runUntilFinished(f.c().launch());
+    f.session->onResolveAccountIdentity = []() -> QCoro::Task<AccountIdentity> {
+        throw AuthenticationServiceError::serviceUnavailable();
+        co_return AccountIdentity {};
+    };
+    runUntilFinished(f.c().completeOnboarding());
+    EXPECT_EQ(f.c().formMessage(), QStringLiteral("暂时无法确认账号信息，请稍后点击“开始使用”重试"));
+    EXPECT_EQ(f.c().phase(), ProductPhase::onboarding(Step::getStarted));
+    f.c().toggleLanguage();
+    runUntilFinished(f.c().completeOnboarding());
+    EXPECT_EQ(f.c().formMessage(),
+        QStringLiteral("We couldn't confirm your account. Select Get Started to retry."));
+    EXPECT_TRUE(f.incidents().empty());
+
+    // A store that does not keep the mark.
+    f.session->onResolveAccountIdentity = {};
+    f.onboarding->writesStick = false;
+    runUntilFinished(f.c().completeOnboarding());
+    EXPECT_EQ(
+        f.c().formMessage(), QStringLiteral("We couldn't save onboarding completion. Please try again."));
+    EXPECT_EQ(f.c().phase(), ProductPhase::onboarding(Step::getStarted));
+
+    // The session is gone: it ends as an invalidation.
+    CoordinatorFixture g;
+    g.permissions->current = permissionsOf(ready, ready, ready, ready);
+    g.session->onRestore = []() -> QCoro::Task<std::optional<AccountSummary>> {
+        co_return AccountSummary { QStringLiteral("138****5678"), true, std::nullopt };
+    };
+    runUntilFinished(g.c().launch());
+    g.session->onResolveAccountIdentity = []() -> QCoro::Task<AccountIdentity> {
+        throw AuthenticationServiceError(AuthenticationServiceError::Code::accountDisabled);
+        co_return AccountIdentity {};
+    };
+    runUntilFinished(g.c().completeOnboarding());
+    EXPECT_EQ(g.c().phase(), ProductPhase::sessionInterruption(ProductSessionInterruption::accountDisabled));
+}
+
+struct ToggleCase {
+    const char* name;
+    ProductPhase phase;
+    ProductPermissionSnapshot permissions;
+    bool updateBlocks;
+    DictationState engine;
+    std::vector<std::string> calls;
+};
+
+TEST(ProductCoordinatorActionsTest, ToggleGates)
+{
+    const auto all = permissionsOf(ready, ready, ready, ready);
+    const auto noMicrophone = permissionsOf(missing, ready, ready, ready);
+    const auto noShortcut = permissionsOf(ready, ready, missing, ready);
+    const ToggleCase cases[] = {
+        { "ready starts", ProductPhase::ready(), all, false, DictationState::idle(), { "toggle" } },
+        { "ready stops", ProductPhase::ready(), all, false, DictationState::listening({}), { "toggle" } },
+        { "update blocks a new dictation", ProductPhase::ready(), all, true, DictationState::idle(), {} },
+        { "update never blocks stopping", ProductPhase::ready(), all, true, DictationState::listening({}),
+            { "toggle" } },
+        { "microphone revoked", ProductPhase::ready(), noMicrophone, false, DictationState::idle(), {} },
+        // Whatever the gates say, a press while listening stops the dictation.
+        { "listening stops without the shortcut", ProductPhase::ready(), noShortcut, false,
+            DictationState::listening({}), { "toggle" } },
+        { "listening stops without the microphone", ProductPhase::ready(), noMicrophone, true,
+            DictationState::listening({}), { "toggle" } },
+        { "voice test stops while listening", ProductPhase::onboarding(Step::voiceTest), noShortcut, true,
+            DictationState::listening({}), { "toggleVoiceTest" } },
+        { "signed out", ProductPhase::signedOut(), all, false, DictationState::idle(), {} },
+        { "launching", ProductPhase::launching(), all, false, DictationState::idle(), {} },
+        { "another onboarding step", ProductPhase::onboarding(Step::accessibility), all, false,
+            DictationState::idle(), {} },
+    };
+    for (const ToggleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoordinatorFixture f;
+        if (c.phase == ProductPhase::ready()) {
+            f.launchSignedIn(c.permissions, true);
+        } else if (c.phase.kind() == ProductPhase::Kind::onboarding) {
+            const bool voiceTest = c.phase == ProductPhase::onboarding(Step::voiceTest);
+            f.launchSignedIn(voiceTest ? permissionsOf(ready, ready, ready, missing)
+                                       : permissionsOf(ready, missing, ready, missing));
+            f.permissions->current = c.permissions;
+        } else if (c.phase == ProductPhase::signedOut()) {
+            f.launchSignedOut();
+        }
+        ASSERT_EQ(f.c().phase(), c.phase);
+        f.allowsNewDictation = !c.updateBlocks;
+        f.dictation.currentState = c.engine;
+        const std::size_t before = f.dictation.calls.size();
+        runUntilFinished(f.c().toggleDictation());
+        EXPECT_EQ(f.dictation.calls.since(before), c.calls);
+    }
+}
+
+TEST(ProductCoordinatorActionsTest, RefreshOpensRepairAndStopsADictationThatLostItsGround)
+{
+    CoordinatorFixture f;
+    f.launchSignedIn(permissionsOf(ready, ready, ready, ready), true);
+    // Microphone revoked: the press starts nothing and the repair sheet opens.
+    f.permissions->current.microphone = missing;
+    runUntilFinished(f.c().toggleDictation());
+    EXPECT_TRUE(f.c().isPermissionRepairPresented());
+    EXPECT_EQ(f.dictation.calls.count("toggle"), 0u);
+
+    // Accessibility lost while listening: the dictation is cancelled like a lost microphone.
+    f.permissions->current = permissionsOf(ready, missing, missing, ready);
+    f.dictation.currentState = DictationState::listening({});
+    runUntilFinished(f.c().refreshPermissions());
+    EXPECT_EQ(f.dictation.calls.count("cancel"), 1u);
+    EXPECT_EQ(f.dictation.currentState, DictationState::idle());
+    EXPECT_EQ(f.c().phase(), ProductPhase::ready());
+
+    // Everything back: the sheet closes.
+    f.permissions->current = permissionsOf(ready, ready, ready, ready);
+    runUntilFinished(f.c().refreshPermissions());
+    EXPECT_FALSE(f.c().isPermissionRepairPresented());
+
+    // Before the disclosure is accepted the refresh never moves the phase.
+    CoordinatorFixture g;
+    g.launchSignedOut();
+    g.permissions->current = permissionsOf(missing, missing, missing, missing);
+    runUntilFinished(g.c().refreshPermissions());
+    EXPECT_EQ(g.c().phase(), ProductPhase::signedOut());
+    EXPECT_FALSE(g.c().isPermissionRepairPresented());
+}
+
+TEST(ProductCoordinatorActionsTest, RepairingAccessibility)
+{
+    // Granted at once: no settings, and the sheet closes when nothing else is missing.
+    CoordinatorFixture f;
+    f.launchSignedIn(permissionsOf(ready, missing, missing, ready), true);
+    f.c().presentPermissionRepair();
+    ASSERT_TRUE(f.c().isPermissionRepairPresented());
+    f.permissions->onRequestAccessibility = [&] {
+        f.permissions->current.accessibility = ready;
+        f.permissions->current.hotkey = ready;
+    };
+    runUntilFinished(f.c().repairPermission(ProductPermissionKind::accessibility));
+    EXPECT_TRUE(f.permissions->settingsOpened.empty());
+    EXPECT_FALSE(f.c().isPermissionRepairPresented());
+
+    // With the microphone also missing the sheet stays open.
+    CoordinatorFixture g;
+    g.launchSignedIn(permissionsOf(missing, missing, missing, ready), true);
+    g.c().presentPermissionRepair();
+    g.permissions->onRequestAccessibility = [&] {
+        g.permissions->current.accessibility = ready;
+        g.permissions->current.hotkey = ready;
+    };
+    runUntilFinished(g.c().repairPermission(ProductPermissionKind::accessibility));
+    EXPECT_TRUE(g.c().isPermissionRepairPresented());
+
+    // Not granted: the settings open.
+    runUntilFinished(g.c().repairPermission(ProductPermissionKind::microphone));
+    EXPECT_EQ(g.permissions->settingsOpened, std::vector { ProductPermissionKind::microphone });
+}
+
+TEST(ProductCoordinatorActionsTest, RetryInsertionOnlyWhenReady)
+{
+    CoordinatorFixture f;
+    f.launchSignedOut();
+    EXPECT_FALSE(runUntilFinished(f.c().retryInsertion()));
+    EXPECT_EQ(f.dictation.calls.size(), 0u);
+
+    CoordinatorFixture g;
+    g.launchSignedIn(permissionsOf(ready, ready, ready, ready), true);
+    g.dictation.insertionRetryResult = true;
+    EXPECT_TRUE(runUntilFinished(g.c().retryInsertion()));
+    g.dictation.insertionRetryResult = false;
+    EXPECT_FALSE(runUntilFinished(g.c().retryInsertion()));
+    EXPECT_EQ(g.dictation.calls.count("retryInsertion"), 2u);
+}
+
+TEST(ProductCoordinatorActionsTest, StoppingAnActiveDictationForADisarmedMonitor)
+{
+    CoordinatorFixture f;
+    f.launchSignedIn(permissionsOf(ready, ready, ready, ready), true);
+    runUntilFinished(f.c().stopActiveDictation());
+    EXPECT_EQ(f.dictation.calls.count("cancel"), 0u);
+    f.dictation.currentState = DictationState::organizing();
+    runUntilFinished(f.c().stopActiveDictation());
+    EXPECT_EQ(f.dictation.calls.count("cancel"), 1u);
+    EXPECT_EQ(f.dictation.currentState, DictationState::idle());
+}
+
+} // namespace
+} // namespace vantro::test
