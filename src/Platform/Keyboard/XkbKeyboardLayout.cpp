@@ -3,6 +3,8 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <utility>
+
 namespace vantro {
 
 XkbKeyboardLayout::XkbKeyboardLayout(xkb_context* context, xkb_keymap* keymap)
@@ -82,6 +84,37 @@ QString XkbKeyboardLayout::charactersIgnoringModifiers(quint32 x11Keycode, quint
     if (length <= 1)
         return {};
     return QString::fromUtf8(buffer, length - 1);
+}
+
+std::optional<quint32> XkbKeyboardLayout::keycodeForKeysym(quint32 keysym) const
+{
+    const xkb_keycode_t minimum = xkb_keymap_min_keycode(m_keymap);
+    const xkb_keycode_t maximum = xkb_keymap_max_keycode(m_keymap);
+    std::optional<quint32> best;
+    // Rank: the group first, then the level.
+    std::pair<xkb_layout_index_t, xkb_level_index_t> bestRank {};
+    for (xkb_keycode_t code = minimum; code <= maximum && code != 0; ++code) {
+        const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(m_keymap, code);
+        for (xkb_layout_index_t layout = 0; layout < layouts; ++layout) {
+            const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(m_keymap, code, layout);
+            for (xkb_level_index_t level = 0; level < levels; ++level) {
+                const xkb_keysym_t* syms = nullptr;
+                const int count = xkb_keymap_key_get_syms_by_level(m_keymap, code, layout, level, &syms);
+                for (int i = 0; i < count; ++i) {
+                    if (syms[i] != keysym)
+                        continue;
+                    const std::pair rank { layout, level };
+                    if (!best || rank < bestRank) {
+                        best = code;
+                        bestRank = rank;
+                    }
+                }
+            }
+        }
+        if (code == maximum)
+            break;
+    }
+    return best;
 }
 
 } // namespace vantro

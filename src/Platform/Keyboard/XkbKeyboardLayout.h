@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <memory>
+#include <optional>
 
 struct xcb_connection_t;
 struct xkb_context;
@@ -30,6 +31,12 @@ public:
     // The text of that keysym ("k" for the K key, "y" for the same key on a German layout);
     // empty when it has none.
     QString charactersIgnoringModifiers(quint32 x11Keycode, quint32 group) const;
+
+    // The key that produces the keysym: the lowest keycode with it on the first level of
+    // the earliest layout group, else on any level of any group; nothing when no key has
+    // it. Finds the "v" key while a non-Latin group is active, since the Latin group is
+    // still part of the keymap.
+    std::optional<quint32> keycodeForKeysym(quint32 keysym) const;
 
 private:
     XkbKeyboardLayout(xkb_context* context, xkb_keymap* keymap);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace vantro {
+
+// What capture needs to know of one accessible object. Roles use the product's vocabulary:
+// an entry is "AXTextField" (a password entry adds the subrole "AXSecureTextField"), a
+// multi-line text or a terminal "AXTextArea", a combo box "AXComboBox", a web document
+// "AXWebArea", a menu item "AXMenuItem"; other roles keep the accessibility bus's own
+// name. Every field is absent when the application did not answer in time.
+struct AccessibleElementAttributes {
+    std::optional<QString> role;
+    std::optional<QString> subrole;
+    std::optional<bool> enabled;
+    // Whether the text can be changed (the EDITABLE state).
+    bool valueSettable = false;
+    // The developer-given identifier (a Qt widget's objectName).
+    std::optional<QString> identifier;
+    bool terminal = false;
+    // For menu items: the key of the accelerator ("V") and whether it needs anything beyond
+    // Control (0 = Control alone).
+    std::optional<QString> commandCharacter;
+    std::optional<int> commandModifiers;
+
+    friend bool operator==(const AccessibleElementAttributes&, const AccessibleElementAttributes&) = default;
+};
+
+} // namespace vantro

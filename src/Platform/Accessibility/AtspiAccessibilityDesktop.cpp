@@ -1,0 +1,572 @@
+#include "Platform/Accessibility/AtspiAccessibilityDesktop.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextEdit>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <atspi/atspi-constants.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <tuple>
+#include <unistd.h>
+
+namespace vantro {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString rootPath = QStringLiteral(ATSPI_DBUS_PATH_ROOT);
+const QString accessibleInterface = QStringLiteral(ATSPI_DBUS_INTERFACE_ACCESSIBLE);
+const QString ownBusName; // our own widgets carry no bus name
+
+xcb_connection_t* applicationConnection()
+{
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!application)
+        return nullptr;
+    auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name)
+{
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(strlen(name)), name), nullptr),
+        &std::free);
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+// (so) references as AT-SPI hands them out.
+QList<AccessibleElement> references(const QVariant& value)
+{
+    QList<AccessibleElement> result;
+    if (!value.canConvert<QDBusArgument>())
+        return result;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    if (argument.currentType() == QDBusArgument::StructureType) {
+        QString service;
+        QDBusObjectPath path;
+        argument.beginStructure();
+        argument >> service >> path;
+        argument.endStructure();
+        result.append({ service, path.path() });
+        return result;
+    }
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QString service;
+        QDBusObjectPath path;
+        argument.beginStructure();
+        argument >> service >> path;
+        argument.endStructure();
+        result.append({ service, path.path() });
+    }
+    argument.endArray();
+    return result;
+}
+
+bool hasState(const QList<quint32>& words, AtspiStateType state)
+{
+    const int bit = static_cast<int>(state);
+    return words.size() > bit / 32 && (words[bit / 32] & (1u << (bit % 32)));
+}
+
+bool isNull(const AccessibleElement& element)
+{
+    return element.busName.isEmpty() || element.path == QLatin1String(ATSPI_DBUS_PATH_NULL);
+}
+
+} // namespace
+
+AtspiAccessibilityDesktop::AtspiAccessibilityDesktop()
+    : m_bus(QStringLiteral("vantro-unconnected"))
+{
+}
+
+AtspiAccessibilityDesktop::~AtspiAccessibilityDesktop()
+{
+    if (m_connected)
+        QDBusConnection::disconnectFromBus(m_bus.name());
+}
+
+bool AtspiAccessibilityDesktop::connectToBus()
+{
+    if (m_connected)
+        return m_bus.isConnected();
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.a11y.Bus"_s, u"GetAddress"_s);
+    const QDBusMessage reply
+        = QDBusConnection::sessionBus().call(request, QDBus::Block, static_cast<int>(callTimeout.count()));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    const QString address = reply.arguments().first().toString();
+    m_bus = QDBusConnection::connectToBus(address, u"vantro-accessibility"_s);
+    m_connected = true;
+    if (!m_bus.isConnected())
+        return false;
+    m_bus.connect(QString(), QString(), QStringLiteral(ATSPI_DBUS_INTERFACE_EVENT_OBJECT), u"StateChanged"_s,
+        this, SLOT(onStateChanged(QDBusMessage)));
+    // Toolkits send only the events someone has registered for.
+    QDBusMessage registration = QDBusMessage::createMethodCall(QStringLiteral(ATSPI_DBUS_NAME_REGISTRY),
+        QStringLiteral(ATSPI_DBUS_PATH_REGISTRY), QStringLiteral(ATSPI_DBUS_INTERFACE_REGISTRY),
+        u"RegisterEvent"_s);
+    registration << u"object:state-changed:focused"_s << QStringList() << m_bus.baseService();
+    m_bus.call(registration, QDBus::Block, static_cast<int>(callTimeout.count()));
+    return true;
+}
+
+void AtspiAccessibilityDesktop::onStateChanged(const QDBusMessage& message)
+{
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 2 || arguments[0].toString() != "focused"_L1)
+        return;
+    if (arguments[1].toInt() == 1)
+        m_focusedPath.insert(message.service(), message.path());
+    else if (m_focusedPath.value(message.service()) == message.path())
+        m_focusedPath.remove(message.service());
+}
+
+std::optional<QDBusMessage> AtspiAccessibilityDesktop::call(const QString& service, const QString& path,
+    const QString& interface, const QString& method, const QList<QVariant>& arguments)
+{
+    if (service.isEmpty() || !connectToBus())
+        return std::nullopt;
+    const auto hung = m_hungUntil.constFind(service);
+    if (hung != m_hungUntil.cend() && !hung->hasExpired())
+        return std::nullopt;
+    QDBusMessage request = QDBusMessage::createMethodCall(service, path, interface, method);
+    request.setArguments(arguments);
+    const QDBusMessage reply = m_bus.call(request, QDBus::Block, static_cast<int>(callTimeout.count()));
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        if (reply.errorName() == "org.freedesktop.DBus.Error.NoReply"_L1
+            || reply.errorName() == "org.freedesktop.DBus.Error.Timeout"_L1)
+            m_hungUntil.insert(service, QDeadlineTimer(hungBackoff));
+        return std::nullopt;
+    }
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return std::nullopt;
+    return reply;
+}
+
+std::optional<QVariant> AtspiAccessibilityDesktop::property(
+    const AccessibleElement& element, const QString& name)
+{
+    const auto reply = call(element.busName, element.path, u"org.freedesktop.DBus.Properties"_s, u"Get"_s,
+        { accessibleInterface, name });
+    if (!reply || reply->arguments().isEmpty())
+        return std::nullopt;
+    return reply->arguments().first().value<QDBusVariant>().variant();
+}
+
+QList<quint32> AtspiAccessibilityDesktop::states(const AccessibleElement& element)
+{
+    const auto reply = call(element.busName, element.path, accessibleInterface, u"GetState"_s);
+    QList<quint32> words;
+    if (reply && !reply->arguments().isEmpty()) {
+        const QDBusArgument argument = reply->arguments().first().value<QDBusArgument>();
+        argument >> words;
+    }
+    return words;
+}
+
+std::optional<quint32> AtspiAccessibilityDesktop::role(const AccessibleElement& element)
+{
+    const auto reply = call(element.busName, element.path, accessibleInterface, u"GetRole"_s);
+    if (!reply || reply->arguments().isEmpty())
+        return std::nullopt;
+    return reply->arguments().first().toUInt();
+}
+
+std::optional<AccessibleElement> AtspiAccessibilityDesktop::parent(const AccessibleElement& element)
+{
+    const std::optional<QVariant> value = property(element, u"Parent"_s);
+    if (!value)
+        return std::nullopt;
+    const QList<AccessibleElement> found = references(*value);
+    if (found.isEmpty() || isNull(found.first()))
+        return std::nullopt;
+    return found.first();
+}
+
+std::optional<qint32> AtspiAccessibilityDesktop::busProcess(const QString& busName)
+{
+    if (busName.isEmpty() || !connectToBus())
+        return std::nullopt;
+    // The bus daemon answers this itself; no application is involved.
+    QDBusMessage request = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s,
+        u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s, u"GetConnectionUnixProcessID"_s);
+    request << busName;
+    const QDBusMessage reply = m_bus.call(request, QDBus::Block, static_cast<int>(callTimeout.count()));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return static_cast<qint32>(reply.arguments().first().toUInt());
+}
+
+QStringList AtspiAccessibilityDesktop::applicationsOf(qint32 processIdentifier)
+{
+    QStringList result;
+    if (processIdentifier < 2 || processIdentifier == static_cast<qint32>(::getpid()))
+        return result;
+    const auto reply
+        = call(QStringLiteral(ATSPI_DBUS_NAME_REGISTRY), rootPath, accessibleInterface, u"GetChildren"_s);
+    if (!reply || reply->arguments().isEmpty())
+        return result;
+    for (const AccessibleElement& application : references(reply->arguments().first())) {
+        if (busProcess(application.busName) == processIdentifier)
+            result.append(application.busName);
+    }
+    return result;
+}
+
+std::optional<AccessibleElement> AtspiAccessibilityDesktop::search(
+    const AccessibleElement& root, const std::function<bool(const AccessibleElement&)>& match)
+{
+    const QDeadlineTimer deadline(callTimeout);
+    QList<AccessibleElement> queue { root };
+    QSet<QString> seen;
+    while (!queue.isEmpty() && seen.size() < searchLimit && !deadline.hasExpired()) {
+        const AccessibleElement element = queue.takeFirst();
+        if (seen.contains(element.path))
+            continue;
+        seen.insert(element.path);
+        if (element != root && match(element))
+            return element;
+        // Only showing objects can hold the focus or be the active window.
+        if (element != root && !hasState(states(element), ATSPI_STATE_SHOWING))
+            continue;
+        queue.append(children(element));
+    }
+    return std::nullopt;
+}
+
+std::optional<AccessibleElement> AtspiAccessibilityDesktop::focusedElement(qint32 processIdentifier)
+{
+    if (processIdentifier == static_cast<qint32>(::getpid()))
+        return ownElement(QApplication::focusWidget());
+    for (const QString& application : applicationsOf(processIdentifier)) {
+        const auto cached = m_focusedPath.constFind(application);
+        if (cached != m_focusedPath.cend()) {
+            const AccessibleElement element { application, *cached };
+            if (hasState(states(element), ATSPI_STATE_FOCUSED))
+                return element;
+        }
+        const auto found = search({ application, rootPath },
+            [this](const AccessibleElement& e) { return hasState(states(e), ATSPI_STATE_FOCUSED); });
+        if (found) {
+            m_focusedPath.insert(application, found->path);
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<AccessibleElement> AtspiAccessibilityDesktop::focusedWindow(qint32 processIdentifier)
+{
+    if (processIdentifier == static_cast<qint32>(::getpid())) {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? ownElement(focus->window()) : std::nullopt;
+    }
+    for (const QString& application : applicationsOf(processIdentifier)) {
+        for (const AccessibleElement& window : children({ application, rootPath })) {
+            if (hasState(states(window), ATSPI_STATE_ACTIVE))
+                return window;
+        }
+    }
+    return std::nullopt;
+}
+
+void AtspiAccessibilityDesktop::prepareAccessibility(qint32)
+{
+    if (m_prepared)
+        return;
+    m_prepared = true;
+    // Many toolkits build their accessibility tree only once this is set.
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.freedesktop.DBus.Properties"_s, u"Set"_s);
+    request << u"org.a11y.Status"_s << u"IsEnabled"_s << QVariant::fromValue(QDBusVariant(true));
+    QDBusConnection::sessionBus().call(request, QDBus::Block, static_cast<int>(callTimeout.count()));
+}
+
+std::optional<qint32> AtspiAccessibilityDesktop::processIdentifier(const AccessibleElement& element)
+{
+    if (element.busName == ownBusName)
+        return ownWidget(element) ? std::optional(static_cast<qint32>(::getpid())) : std::nullopt;
+    return busProcess(element.busName);
+}
+
+AccessibleElementAttributes AtspiAccessibilityDesktop::attributes(const AccessibleElement& element)
+{
+    AccessibleElementAttributes result;
+    if (element.busName == ownBusName) {
+        QWidget* widget = ownWidget(element);
+        if (!widget)
+            return result;
+        result.enabled = widget->isEnabled();
+        result.identifier = widget->objectName();
+        if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+            result.role = u"AXTextField"_s;
+            if (line->echoMode() != QLineEdit::Normal)
+                result.subrole = u"AXSecureTextField"_s;
+            result.valueSettable = !line->isReadOnly();
+        } else if (auto* text = qobject_cast<QTextEdit*>(widget)) {
+            result.role = u"AXTextArea"_s;
+            result.valueSettable = !text->isReadOnly();
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+            result.role = u"AXTextArea"_s;
+            result.valueSettable = !plain->isReadOnly();
+        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            result.role = u"AXComboBox"_s;
+            result.valueSettable = combo->isEditable();
+        } else {
+            result.role = QString::fromLatin1(widget->metaObject()->className());
+        }
+        return result;
+    }
+
+    const std::optional<quint32> roleValue = role(element);
+    if (!roleValue)
+        return result;
+    const QList<quint32> stateWords = states(element);
+    result.enabled = hasState(stateWords, ATSPI_STATE_ENABLED) || hasState(stateWords, ATSPI_STATE_SENSITIVE);
+    result.valueSettable = hasState(stateWords, ATSPI_STATE_EDITABLE);
+    switch (static_cast<AtspiRole>(*roleValue)) {
+    case ATSPI_ROLE_ENTRY:
+        result.role = u"AXTextField"_s;
+        break;
+    case ATSPI_ROLE_PASSWORD_TEXT:
+        result.role = u"AXTextField"_s;
+        result.subrole = u"AXSecureTextField"_s;
+        break;
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_PARAGRAPH:
+    case ATSPI_ROLE_DOCUMENT_TEXT:
+        result.role = u"AXTextArea"_s;
+        break;
+    case ATSPI_ROLE_TERMINAL:
+        result.role = u"AXTextArea"_s;
+        result.terminal = true;
+        break;
+    case ATSPI_ROLE_COMBO_BOX:
+        result.role = u"AXComboBox"_s;
+        break;
+    case ATSPI_ROLE_DOCUMENT_WEB:
+        result.role = u"AXWebArea"_s;
+        break;
+    case ATSPI_ROLE_MENU_ITEM:
+    case ATSPI_ROLE_CHECK_MENU_ITEM:
+    case ATSPI_ROLE_RADIO_MENU_ITEM: {
+        result.role = u"AXMenuItem"_s;
+        const auto reply = call(element.busName, element.path, QStringLiteral(ATSPI_DBUS_INTERFACE_ACTION),
+            u"GetKeyBinding"_s, { 0 });
+        if (reply && !reply->arguments().isEmpty())
+            std::tie(result.commandCharacter, result.commandModifiers)
+                = parseKeyBinding(reply->arguments().first().toString());
+        break;
+    }
+    case ATSPI_ROLE_MENU_BAR:
+        result.role = u"AXMenuBar"_s;
+        break;
+    default:
+        result.role = u"atspi:"_s + QString::number(*roleValue);
+        break;
+    }
+    if (const std::optional<QVariant> identifier = property(element, u"AccessibleId"_s);
+        identifier && !identifier->toString().isEmpty())
+        result.identifier = identifier->toString();
+    return result;
+}
+
+QList<AccessibleElement> AtspiAccessibilityDesktop::editableAncestors(const AccessibleElement& element)
+{
+    QList<AccessibleElement> result;
+    if (element.busName == ownBusName)
+        return result;
+    std::optional<AccessibleElement> current = parent(element);
+    for (int depth = 0; current && depth < 32 && current->path != rootPath; ++depth) {
+        if (hasState(states(*current), ATSPI_STATE_EDITABLE))
+            result.append(*current);
+        current = parent(*current);
+    }
+    // The nearest first and the outermost last, as the handler tries them.
+    if (result.size() > 2)
+        result = { result.first(), result.last() };
+    return result;
+}
+
+std::optional<AccessibleElement> AtspiAccessibilityDesktop::menuBar(qint32 processIdentifier)
+{
+    for (const QString& application : applicationsOf(processIdentifier)) {
+        const auto found = search({ application, rootPath }, [this](const AccessibleElement& e) {
+            return role(e) == static_cast<quint32>(ATSPI_ROLE_MENU_BAR);
+        });
+        if (found)
+            return found;
+    }
+    return std::nullopt;
+}
+
+QList<AccessibleElement> AtspiAccessibilityDesktop::children(const AccessibleElement& element)
+{
+    if (element.busName == ownBusName)
+        return {};
+    const auto reply = call(element.busName, element.path, accessibleInterface, u"GetChildren"_s);
+    if (!reply || reply->arguments().isEmpty())
+        return {};
+    QList<AccessibleElement> result;
+    for (const AccessibleElement& child : references(reply->arguments().first())) {
+        if (!isNull(child))
+            result.append(child);
+    }
+    return result;
+}
+
+bool AtspiAccessibilityDesktop::isTrusted()
+{
+    xcb_connection_t* connection = applicationConnection();
+    if (!connection)
+        return false;
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection, &xcb_test_id);
+    return xtest && xtest->present && connectToBus();
+}
+
+std::optional<quint32> AtspiAccessibilityDesktop::x11Window(const char* name)
+{
+    xcb_connection_t* connection = applicationConnection();
+    if (!connection)
+        return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(connection,
+            xcb_get_property(connection, 0, root, atom(connection, name), XCB_ATOM_WINDOW, 0, 1), nullptr),
+        &std::free);
+    if (!reply || xcb_get_property_value_length(reply.get()) < 4)
+        return std::nullopt;
+    const quint32 window = *static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+    return window ? std::optional(window) : std::nullopt;
+}
+
+std::optional<qint32> AtspiAccessibilityDesktop::frontmostProcessIdentifier()
+{
+    const std::optional<quint32> window = x11Window("_NET_ACTIVE_WINDOW");
+    xcb_connection_t* connection = applicationConnection();
+    if (!window || !connection)
+        return std::nullopt;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(connection,
+            xcb_get_property(
+                connection, 0, *window, atom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
+            nullptr),
+        &std::free);
+    if (!reply || xcb_get_property_value_length(reply.get()) < 4)
+        return std::nullopt;
+    return static_cast<qint32>(*static_cast<const quint32*>(xcb_get_property_value(reply.get())));
+}
+
+std::optional<QString> AtspiAccessibilityDesktop::frontmostWindowClass()
+{
+    const std::optional<quint32> window = x11Window("_NET_ACTIVE_WINDOW");
+    xcb_connection_t* connection = applicationConnection();
+    if (!window || !connection)
+        return std::nullopt;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(connection,
+            xcb_get_property(connection, 0, *window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr),
+        &std::free);
+    if (!reply)
+        return std::nullopt;
+    // "instance\0class\0": the class is the second string.
+    const QByteArray value(static_cast<const char*>(xcb_get_property_value(reply.get())),
+        xcb_get_property_value_length(reply.get()));
+    const QList<QByteArray> parts = value.split('\0');
+    if (parts.size() < 2 || parts[1].isEmpty())
+        return std::nullopt;
+    return QString::fromUtf8(parts[1]);
+}
+
+QList<qint32> AtspiAccessibilityDesktop::windowOwnerProcesses()
+{
+    QList<qint32> owners;
+    xcb_connection_t* connection = applicationConnection();
+    if (!connection)
+        return owners;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> list(
+        xcb_get_property_reply(connection,
+            xcb_get_property(
+                connection, 0, root, atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096),
+            nullptr),
+        &std::free);
+    if (!list)
+        return owners;
+    const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
+    const int count = xcb_get_property_value_length(list.get()) / 4;
+    const xcb_atom_t pidAtom = atom(connection, "_NET_WM_PID");
+    QList<xcb_get_property_cookie_t> cookies;
+    for (int i = 0; i < count; ++i)
+        cookies.append(xcb_get_property(connection, 0, windows[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1));
+    for (const xcb_get_property_cookie_t cookie : cookies) {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+        if (reply && xcb_get_property_value_length(reply.get()) >= 4) {
+            const auto pid
+                = static_cast<qint32>(*static_cast<const quint32*>(xcb_get_property_value(reply.get())));
+            if (pid > 1 && !owners.contains(pid))
+                owners.append(pid);
+        }
+    }
+    return owners;
+}
+
+std::pair<std::optional<QString>, std::optional<int>> AtspiAccessibilityDesktop::parseKeyBinding(
+    const QString& binding)
+{
+    // GTK joins "mnemonic;menu path;accelerator"; others give the accelerator alone.
+    const QString accelerator = binding.section(u';', -1).trimmed();
+    static const QRegularExpression modifierPattern(u"<([^>]+)>"_s);
+    QStringList modifiers;
+    for (auto it = modifierPattern.globalMatch(accelerator); it.hasNext();)
+        modifiers.append(it.next().captured(1).toLower());
+    const QString key = QString(accelerator).remove(modifierPattern).trimmed();
+    const bool control = modifiers.contains(u"control"_s) || modifiers.contains(u"primary"_s)
+        || modifiers.contains(u"ctrl"_s);
+    if (!control || key.isEmpty())
+        return { std::nullopt, std::nullopt };
+    const bool others = std::any_of(modifiers.cbegin(), modifiers.cend(), [](const QString& modifier) {
+        return modifier != "control"_L1 && modifier != "primary"_L1 && modifier != "ctrl"_L1;
+    });
+    return { key, others ? 1 : 0 };
+}
+
+std::optional<AccessibleElement> AtspiAccessibilityDesktop::ownElement(QWidget* widget)
+{
+    if (!widget)
+        return std::nullopt;
+    const QString path = u"/own/"_s + QString::number(reinterpret_cast<quintptr>(widget), 16);
+    m_ownWidgets.insert(path, widget);
+    return AccessibleElement { ownBusName, path };
+}
+
+QWidget* AtspiAccessibilityDesktop::ownWidget(const AccessibleElement& element) const
+{
+    return element.busName == ownBusName ? m_ownWidgets.value(element.path).data() : nullptr;
+}
+
+} // namespace vantro

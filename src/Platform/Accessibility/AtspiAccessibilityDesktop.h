@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Platform/Accessibility/AccessibilityDesktop.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+
+namespace vantro {
+
+// The desktop through AT-SPI 2, spoken directly over QtDBus on the accessibility bus, and
+// the X11 root window for the active window.
+//
+// Every call to another application waits at most `callTimeout`; an application that lets
+// one pass is treated as hung and not asked again for `hungBackoff`, so a hung program
+// costs one time-out per look-up at most. Our own process is never asked over the bus: Qt
+// answers accessibility calls on this very thread, which would wait for itself. Our own
+// focused widget is read in process instead (its objectName is the identifier).
+//
+// Focus is followed with the object:state-changed:focused event and cached per
+// application; when the cache has nothing that still holds the focus, a bounded search of
+// the application's tree takes over. X11 has no system-wide secure keyboard input, so
+// isSecureInputEnabled() is always false; password fields are refused by their role.
+class AtspiAccessibilityDesktop final : public QObject, public AccessibilityDesktop {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds callTimeout { 250 };
+    static constexpr std::chrono::milliseconds hungBackoff { 2000 };
+    static constexpr int searchLimit = 400;
+
+    AtspiAccessibilityDesktop();
+    ~AtspiAccessibilityDesktop() override;
+
+    bool isTrusted() override;
+    bool isSecureInputEnabled() override { return false; }
+    std::optional<qint32> frontmostProcessIdentifier() override;
+    std::optional<QString> frontmostWindowClass() override;
+    QList<qint32> windowOwnerProcesses() override;
+    std::optional<AccessibleElement> focusedElement(qint32 processIdentifier) override;
+    std::optional<AccessibleElement> focusedWindow(qint32 processIdentifier) override;
+    void prepareAccessibility(qint32 processIdentifier) override;
+    std::optional<qint32> processIdentifier(const AccessibleElement& element) override;
+    AccessibleElementAttributes attributes(const AccessibleElement& element) override;
+    QList<AccessibleElement> editableAncestors(const AccessibleElement& element) override;
+    std::optional<AccessibleElement> menuBar(qint32 processIdentifier) override;
+    QList<AccessibleElement> children(const AccessibleElement& element) override;
+
+    // The key and the modifiers of an AT-SPI key binding ("<Control>v", or GTK's
+    // "mnemonic;path;<Control>v"): the character and 0 when Control alone; the character and
+    // 1 with further modifiers; nothing without Control.
+    static std::pair<std::optional<QString>, std::optional<int>> parseKeyBinding(const QString& binding);
+
+private Q_SLOTS:
+    void onStateChanged(const QDBusMessage& message);
+
+private:
+    bool connectToBus();
+    std::optional<QDBusMessage> call(const QString& service, const QString& path, const QString& interface,
+        const QString& method, const QList<QVariant>& arguments = {});
+    std::optional<QVariant> property(const AccessibleElement& element, const QString& name);
+    QList<quint32> states(const AccessibleElement& element);
+    std::optional<quint32> role(const AccessibleElement& element);
+    std::optional<AccessibleElement> parent(const AccessibleElement& element);
+    QStringList applicationsOf(qint32 processIdentifier);
+    std::optional<qint32> busProcess(const QString& busName);
+    std::optional<AccessibleElement> search(
+        const AccessibleElement& root, const std::function<bool(const AccessibleElement&)>& match);
+    std::optional<quint32> x11Window(const char* property);
+
+    // Our own widgets, by the path handed out for them.
+    std::optional<AccessibleElement> ownElement(QWidget* widget);
+    QWidget* ownWidget(const AccessibleElement& element) const;
+
+    QDBusConnection m_bus;
+    bool m_connected = false;
+    bool m_prepared = false;
+    QHash<QString, QString> m_focusedPath; // bus name → last focused path
+    QHash<QString, QDeadlineTimer> m_hungUntil;
+    QHash<QString, QPointer<QWidget>> m_ownWidgets;
+};
+
+} // namespace vantro

@@ -1,0 +1,32 @@
+#include "Services/AccessibilityTargetHandler.h"
+
+#include "Validation/TargetHandling.h"
+
+namespace vantro {
+
+AccessibilityTargetHandler::AccessibilityTargetHandler(std::shared_ptr<TargetHandling> base)
+    : m_base(std::move(base))
+{
+}
+
+DictationTargetCaptureOutcome AccessibilityTargetHandler::capture()
+{
+    const TargetCaptureOutcome outcome = m_base->capture();
+    if (const CapturedTarget* target = outcome.target())
+        return DictationTargetCaptureOutcome::captured({ target->id, target->processIdentifier });
+    if (outcome.isBlocked())
+        return DictationTargetCaptureOutcome::blocked();
+    return DictationTargetCaptureOutcome::unavailable();
+}
+
+bool AccessibilityTargetHandler::insert(const QString& text, const DictationTarget& target)
+{
+    return m_base->insert(text, { target.id, target.processIdentifier });
+}
+
+void AccessibilityTargetHandler::discard(const DictationTarget& target)
+{
+    m_base->discard({ target.id, target.processIdentifier });
+}
+
+} // namespace vantro

@@ -1,0 +1,374 @@
+#include "Services/FocusedTextTargetHandler.h"
+
+#include "Platform/Accessibility/AccessibilityDesktop.h"
+#include "Platform/Clipboard/X11ClipboardPasteboard.h"
+#include "Platform/Keyboard/XTestPasteCommandPoster.h"
+#include "Platform/Process/ProcessTable.h"
+#include "Services/AccessibilityPasteCommandQuery.h"
+#include "Services/AccessibilityPolicy.h"
+#include "Services/MainQueuePasteRestoreScheduler.h"
+#include "Services/SystemPasteboardTransaction.h"
+#include "Services/TextPasteCapabilityProbe.h"
+#include "Services/TransientPasteInserter.h"
+#include "Validation/InsertionDiagnosticRecording.h"
+
+#include <QThread>
+
+#include <unistd.h>
+
+namespace vantro {
+
+using namespace Qt::StringLiterals;
+using Event = InsertionDiagnosticEvent;
+
+namespace {
+
+bool isPasteableRole(const std::optional<QString>& role)
+{
+    return role == u"AXTextArea"_s || role == u"AXTextField"_s || role == u"AXComboBox"_s
+        || role == u"AXWebArea"_s;
+}
+
+} // namespace
+
+FocusedTextTargetHandler::FocusedTextTargetHandler(Collaborators collaborators)
+    : m_desktop(std::move(collaborators.desktop))
+    , m_processes(std::move(collaborators.processes))
+    , m_diagnostics(std::move(collaborators.diagnostics))
+    , m_pasteInserter(std::move(collaborators.pasteInserter))
+    , m_pasteCapabilityProbe(std::move(collaborators.pasteCapabilityProbe))
+    , m_own(collaborators.ownProcessIdentifier.value_or(static_cast<qint32>(::getpid())))
+    , m_pause(std::move(collaborators.pause))
+{
+    if (!m_pasteInserter) {
+        m_pasteInserter = std::make_shared<TransientPasteInserter>(
+            std::make_shared<SystemPasteboardTransaction>(std::make_shared<X11ClipboardPasteboard>()),
+            std::make_shared<XTestPasteCommandPoster>(), std::make_shared<MainQueuePasteRestoreScheduler>(),
+            m_diagnostics);
+    }
+    if (!m_pasteCapabilityProbe) {
+        m_pasteCapabilityProbe = std::make_shared<TextPasteCapabilityProbe>(
+            std::make_shared<SystemPasteboardTransaction>(std::make_shared<X11ClipboardPasteboard>()),
+            std::make_shared<AccessibilityPasteCommandQuery>(m_desktop), m_pasteInserter);
+    }
+    if (!m_pause)
+        m_pause = [](std::chrono::milliseconds duration) {
+            QThread::msleep(static_cast<unsigned long>(duration.count()));
+        };
+}
+
+FocusedTextTargetHandler::~FocusedTextTargetHandler() = default;
+
+void FocusedTextTargetHandler::record(InsertionDiagnosticEvent event)
+{
+    m_diagnostics->record(event);
+}
+
+std::optional<AccessibleElement> FocusedTextTargetHandler::lookUp(
+    const QList<qint32>& candidates, const std::function<std::optional<AccessibleElement>(qint32)>& query)
+{
+    const auto pass = [&]() -> std::optional<AccessibleElement> {
+        for (const qint32 pid : candidates) {
+            if (std::optional<AccessibleElement> found = query(pid))
+                return found;
+        }
+        return std::nullopt;
+    };
+    if (std::optional<AccessibleElement> found = pass())
+        return found;
+    record(Event::accessibilityPreparationStarted);
+    for (const qint32 pid : candidates)
+        m_desktop->prepareAccessibility(pid);
+    for (int attempt = 0; attempt < retryPasses; ++attempt) {
+        m_pause(retryPause);
+        if (std::optional<AccessibleElement> found = pass())
+            return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<AccessibleElement> FocusedTextTargetHandler::focusedElement(const QList<qint32>& candidates)
+{
+    return lookUp(candidates, [this](qint32 pid) { return m_desktop->focusedElement(pid); });
+}
+
+std::optional<AccessibleElement> FocusedTextTargetHandler::focusedWindow(const QList<qint32>& candidates)
+{
+    return lookUp(candidates, [this](qint32 pid) { return m_desktop->focusedWindow(pid); });
+}
+
+bool FocusedTextTargetHandler::supportsPasteFallback(const AccessibleElement& element,
+    bool confirmedEditableByAccessibility, bool systemPasteCommandEnabled, bool isSystemFocusedElement)
+{
+    const AccessibleElementAttributes attributes = m_desktop->attributes(element);
+    if (!attributes.role || AccessibilityPolicy::isSecure(attributes.role, attributes.subrole))
+        return false;
+    if (systemPasteCommandEnabled && isSystemFocusedElement)
+        return true;
+    if (attributes.enabled.value_or(true) && (attributes.valueSettable || confirmedEditableByAccessibility))
+        return isPasteableRole(attributes.role);
+    return false;
+}
+
+std::optional<AccessibleElement> FocusedTextTargetHandler::pasteTarget(
+    const AccessibleElement& element, bool systemPasteCommandEnabled)
+{
+    const AccessibleElementAttributes attributes = m_desktop->attributes(element);
+    if (AccessibilityPolicy::isSecure(attributes.role, attributes.subrole))
+        return std::nullopt;
+    if (supportsPasteFallback(element, false, systemPasteCommandEnabled, true))
+        return element;
+    for (const AccessibleElement& ancestor : m_desktop->editableAncestors(element)) {
+        if (supportsPasteFallback(ancestor, true, false, false))
+            return ancestor;
+    }
+    return std::nullopt;
+}
+
+bool FocusedTextTargetHandler::canPaste(const QList<qint32>& candidates)
+{
+    return m_pasteCapabilityProbe->canPastePlainText(candidates);
+}
+
+bool FocusedTextTargetHandler::frontmostIsTerminal()
+{
+    const std::optional<QString> windowClass = m_desktop->frontmostWindowClass();
+    return windowClass && isTerminalWindowClass(*windowClass);
+}
+
+TargetCaptureOutcome FocusedTextTargetHandler::store(StoredTarget target, bool windowFallback)
+{
+    const QUuid id = QUuid::createUuid();
+    const qint32 canonical = target.frontmostProcessIdentifier;
+    const bool accepted = target.requiresSystemPasteCapabilityValidation;
+    m_targets.insert(id, std::move(target));
+    if (accepted)
+        record(Event::captureSystemPasteCapabilityAccepted);
+    if (windowFallback)
+        record(Event::captureWindowFallbackSucceeded);
+    record(Event::captureSucceeded);
+    return TargetCaptureOutcome::captured({ id, canonical });
+}
+
+TargetCaptureOutcome FocusedTextTargetHandler::capture()
+{
+    if (!m_desktop->isTrusted()) {
+        record(Event::captureAuthorizationFailed);
+        return TargetCaptureOutcome::blocked();
+    }
+    if (m_desktop->isSecureInputEnabled()) {
+        record(Event::captureSecureInput);
+        return TargetCaptureOutcome::blocked();
+    }
+    m_parentOf = ProcessAncestry::windowBoundedParentLookup(*m_processes, m_desktop->windowOwnerProcesses());
+    const std::optional<qint32> frontmost = m_desktop->frontmostProcessIdentifier();
+    const QList<qint32> chain
+        = frontmost && *frontmost >= 1 ? ProcessAncestry::chain(*frontmost, m_parentOf) : QList<qint32> {};
+    if (chain.isEmpty()) {
+        record(Event::captureFrontmostInvalid);
+        return TargetCaptureOutcome::unavailable();
+    }
+    const qint32 front = *frontmost;
+    const qint32 canonical = chain.last();
+    const QList<qint32> candidates = ProcessAncestry::focusQueryCandidates(
+        chain, canonical, m_processes->allProcessIdentifiers(), m_parentOf);
+
+    bool ownFlag = false;
+    std::optional<AccessibleElement> element;
+    if (front == m_own) {
+        element = focusedElement(candidates);
+        if (!element) {
+            record(Event::captureOwnProcess);
+            return TargetCaptureOutcome::unavailable();
+        }
+        ownFlag = true;
+    } else {
+        ownFlag = canonical == m_own;
+        element = focusedElement(candidates);
+        if (!element) {
+            if (ownFlag) {
+                record(Event::captureOwnProcess);
+                return TargetCaptureOutcome::unavailable();
+            }
+            if (!canPaste(candidates)) {
+                record(Event::captureFocusedElementUnavailable);
+                return TargetCaptureOutcome::unavailable();
+            }
+            return captureWindowFallback(candidates, canonical, Event::captureFocusedElementUnavailable);
+        }
+    }
+
+    const AccessibleElementAttributes focused = m_desktop->attributes(*element);
+    if (AccessibilityPolicy::isSecure(focused.role, focused.subrole)) {
+        record(Event::captureSecureInput);
+        return TargetCaptureOutcome::blocked();
+    }
+    const bool systemPaste = ownFlag ? false : canPaste(candidates);
+    const std::optional<AccessibleElement> target = pasteTarget(*element, systemPaste);
+    const std::optional<qint32> targetProcess = target ? m_desktop->processIdentifier(*target) : std::nullopt;
+    if (!target || !targetProcess) {
+        if (ownFlag) {
+            record(Event::captureOwnProcess);
+            return TargetCaptureOutcome::unavailable();
+        }
+        if (!systemPaste) {
+            record(Event::captureTargetUnsupported);
+            return TargetCaptureOutcome::unavailable();
+        }
+        return captureWindowFallback(candidates, canonical, Event::captureTargetUnsupported);
+    }
+
+    const qint32 t = *targetProcess;
+    const AccessibleElementAttributes targetAttributes = m_desktop->attributes(*target);
+    std::optional<QString> identifier;
+    if (ownFlag) {
+        if (!OwnProcessTargetPolicy::allowsTarget(
+                targetAttributes.identifier, targetAttributes.role, targetAttributes.subrole)) {
+            record(Event::captureOwnProcess);
+            return TargetCaptureOutcome::unavailable();
+        }
+        identifier = targetAttributes.identifier;
+    }
+    const bool accepted = canonical >= 1 && t >= 1
+        && ((canonical != m_own && t != m_own && ProcessAncestry::related(canonical, t, m_parentOf))
+            || (canonical == m_own && t == m_own && ownFlag));
+    if (!accepted) {
+        record(Event::captureFocusedProcessChanged);
+        return TargetCaptureOutcome::unavailable();
+    }
+    return store({ canonical, t, AnchorKind::element, *target, systemPaste, identifier,
+                     targetAttributes.terminal || frontmostIsTerminal() },
+        false);
+}
+
+TargetCaptureOutcome FocusedTextTargetHandler::captureWindowFallback(
+    const QList<qint32>& candidates, qint32 canonical, InsertionDiagnosticEvent failure)
+{
+    const std::optional<AccessibleElement> window = focusedWindow(candidates);
+    const std::optional<qint32> windowProcess = window ? m_desktop->processIdentifier(*window) : std::nullopt;
+    if (!window || !windowProcess) {
+        record(failure);
+        return TargetCaptureOutcome::unavailable();
+    }
+    const qint32 w = *windowProcess;
+    if (canonical >= 1 && w >= 1 && ProcessAncestry::related(canonical, w, m_parentOf) && canonical != m_own
+        && w != m_own) {
+        return store(
+            { canonical, w, AnchorKind::focusedWindow, *window, true, std::nullopt, frontmostIsTerminal() },
+            true);
+    }
+    record(Event::captureFocusedProcessChanged);
+    return TargetCaptureOutcome::unavailable();
+}
+
+bool FocusedTextTargetHandler::insert(const QString& text, const CapturedTarget& target)
+{
+    if (text.isEmpty()) {
+        record(Event::insertionEmptyText);
+        return false;
+    }
+    const auto found = m_targets.constFind(target.id);
+    if (found == m_targets.constEnd()) {
+        record(Event::insertionTargetMissing);
+        return false;
+    }
+    const StoredTarget stored = *found;
+    m_targets.erase(found);
+    const qint32 h = stored.frontmostProcessIdentifier;
+    if (h != target.processIdentifier) {
+        record(Event::insertionTargetIdentityMismatch);
+        return false;
+    }
+    if (m_desktop->isSecureInputEnabled()) {
+        record(Event::insertionSecureInput);
+        return false;
+    }
+    m_parentOf = ProcessAncestry::windowBoundedParentLookup(*m_processes, m_desktop->windowOwnerProcesses());
+    const std::optional<qint32> frontmost = m_desktop->frontmostProcessIdentifier();
+    const QList<qint32> chain = frontmost ? ProcessAncestry::chain(*frontmost, m_parentOf) : QList<qint32> {};
+    if (chain.isEmpty() || chain.last() != h) {
+        record(Event::insertionFrontmostChanged);
+        return false;
+    }
+    const QList<qint32> candidates
+        = ProcessAncestry::focusQueryCandidates(chain, h, m_processes->allProcessIdentifiers(), m_parentOf);
+    return stored.anchorKind == AnchorKind::focusedWindow ? insertThroughWindow(text, stored, candidates)
+                                                          : insertThroughElement(text, stored, candidates);
+}
+
+bool FocusedTextTargetHandler::insertThroughWindow(
+    const QString& text, const StoredTarget& stored, const QList<qint32>& candidates)
+{
+    if (!canPaste(candidates)) {
+        record(Event::insertionCurrentTargetUnsupported);
+        return false;
+    }
+    const std::optional<AccessibleElement> window = focusedWindow(candidates);
+    const std::optional<qint32> windowProcess = window ? m_desktop->processIdentifier(*window) : std::nullopt;
+    if (!window || !windowProcess) {
+        record(Event::insertionFocusedProcessChanged);
+        return false;
+    }
+    const qint32 h = stored.frontmostProcessIdentifier;
+    const qint32 l = stored.focusedProcessIdentifier;
+    const qint32 m = *windowProcess;
+    const bool accepted = h >= 1 && l >= 1 && m >= 1 && ProcessAncestry::related(m, h, m_parentOf)
+        && h != m_own && l != m_own && m != m_own && *window == stored.anchor;
+    if (!accepted) {
+        record(Event::insertionFocusedProcessChanged);
+        return false;
+    }
+    record(Event::pasteFallbackStarted);
+    return m_pasteInserter->insert(
+        text, m, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV);
+}
+
+bool FocusedTextTargetHandler::insertThroughElement(
+    const QString& text, const StoredTarget& stored, const QList<qint32>& candidates)
+{
+    const std::optional<AccessibleElement> element = focusedElement(candidates);
+    if (!element) {
+        record(Event::insertionFocusedProcessChanged);
+        return false;
+    }
+    if (stored.requiresSystemPasteCapabilityValidation && !canPaste(candidates)) {
+        record(Event::insertionCurrentTargetUnsupported);
+        return false;
+    }
+    const std::optional<AccessibleElement> target
+        = pasteTarget(*element, stored.requiresSystemPasteCapabilityValidation);
+    if (!target) {
+        record(Event::insertionFocusedProcessChanged);
+        return false;
+    }
+    const std::optional<qint32> targetProcess = m_desktop->processIdentifier(*target);
+    if (stored.ownProcessTargetIdentifier) {
+        const AccessibleElementAttributes attributes = m_desktop->attributes(*target);
+        if (attributes.identifier != stored.ownProcessTargetIdentifier
+            || !OwnProcessTargetPolicy::allowsTarget(
+                stored.ownProcessTargetIdentifier, attributes.role, attributes.subrole)) {
+            record(Event::insertionCurrentTargetUnsupported);
+            return false;
+        }
+    }
+    const qint32 h = stored.frontmostProcessIdentifier;
+    const qint32 l = stored.focusedProcessIdentifier;
+    const bool accepted = h >= 1 && l >= 1 && targetProcess && *targetProcess >= 1
+        && ((h != m_own && l != m_own && *targetProcess != m_own
+                && ProcessAncestry::related(*targetProcess, h, m_parentOf))
+            || (stored.ownProcessTargetIdentifier && h == m_own && l == m_own && *targetProcess == m_own));
+    if (!accepted) {
+        record(Event::insertionFocusedProcessChanged);
+        return false;
+    }
+    record(Event::pasteFallbackStarted);
+    return m_pasteInserter->insert(
+        text, l, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV);
+}
+
+void FocusedTextTargetHandler::discard(const CapturedTarget& target)
+{
+    m_targets.remove(target.id);
+}
+
+} // namespace vantro

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Platform/Accessibility/AccessibleElement.h"
+#include "Services/ProcessAncestry.h"
+#include "Validation/InsertionDiagnosticEvent.h"
+#include "Validation/TargetHandling.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vantro {
+
+class AccessibilityDesktop;
+class InsertionDiagnosticRecording;
+class ProcessTable;
+class TextPasteCapabilityProbe;
+class TransientPasteInserter;
+
+// Remembers, when a dictation starts, which text field of which application has the
+// keyboard focus, and pastes the final text there only if that place still has the focus.
+// Password fields are refused; our own windows only through the dictionary editor's term
+// fields; an application whose focused object cannot be used but whose menus offer an
+// enabled Control+V is captured by its focused window. Every outcome records its events.
+// Synchronous, main thread only.
+class FocusedTextTargetHandler final : public TargetHandling {
+public:
+    using Pause = std::function<void(std::chrono::milliseconds)>;
+
+    struct Collaborators {
+        std::shared_ptr<AccessibilityDesktop> desktop;
+        std::shared_ptr<ProcessTable> processes;
+        std::shared_ptr<InsertionDiagnosticRecording> diagnostics;
+        // Built over the system clipboard and keyboard when absent.
+        std::shared_ptr<TransientPasteInserter> pasteInserter;
+        std::shared_ptr<TextPasteCapabilityProbe> pasteCapabilityProbe;
+        // This process; getpid() when absent.
+        std::optional<qint32> ownProcessIdentifier;
+        // Blocks the calling thread; a real sleep when absent.
+        Pause pause;
+    };
+
+    static constexpr std::chrono::milliseconds retryPause { 40 };
+    static constexpr int retryPasses = 3;
+
+    explicit FocusedTextTargetHandler(Collaborators collaborators);
+    ~FocusedTextTargetHandler() override;
+
+    TargetCaptureOutcome capture() override;
+    bool insert(const QString& text, const CapturedTarget& target) override;
+    void discard(const CapturedTarget& target) override;
+
+    // How many captured targets are stored.
+    qsizetype storedTargetCount() const { return m_targets.size(); }
+
+private:
+    enum class AnchorKind { element, focusedWindow };
+    struct StoredTarget {
+        qint32 frontmostProcessIdentifier = 0;
+        qint32 focusedProcessIdentifier = 0;
+        AnchorKind anchorKind = AnchorKind::element;
+        AccessibleElement anchor;
+        bool requiresSystemPasteCapabilityValidation = false;
+        std::optional<QString> ownProcessTargetIdentifier;
+        bool terminal = false;
+    };
+
+    void record(InsertionDiagnosticEvent event);
+    std::optional<AccessibleElement> lookUp(const QList<qint32>& candidates,
+        const std::function<std::optional<AccessibleElement>(qint32)>& query);
+    std::optional<AccessibleElement> focusedElement(const QList<qint32>& candidates);
+    std::optional<AccessibleElement> focusedWindow(const QList<qint32>& candidates);
+    bool supportsPasteFallback(const AccessibleElement& element, bool confirmedEditableByAccessibility,
+        bool systemPasteCommandEnabled, bool isSystemFocusedElement);
+    std::optional<AccessibleElement> pasteTarget(
+        const AccessibleElement& element, bool systemPasteCommandEnabled);
+    bool canPaste(const QList<qint32>& candidates);
+    bool frontmostIsTerminal();
+    TargetCaptureOutcome captureWindowFallback(
+        const QList<qint32>& candidates, qint32 canonical, InsertionDiagnosticEvent failure);
+    TargetCaptureOutcome store(StoredTarget target, bool windowFallback);
+    bool insertThroughWindow(
+        const QString& text, const StoredTarget& stored, const QList<qint32>& candidates);
+    bool insertThroughElement(
+        const QString& text, const StoredTarget& stored, const QList<qint32>& candidates);
+
+    std::shared_ptr<AccessibilityDesktop> m_desktop;
+    std::shared_ptr<ProcessTable> m_processes;
+    std::shared_ptr<InsertionDiagnosticRecording> m_diagnostics;
+    std::shared_ptr<TransientPasteInserter> m_pasteInserter;
+    std::shared_ptr<TextPasteCapabilityProbe> m_pasteCapabilityProbe;
+    qint32 m_own;
+    Pause m_pause;
+    // The parent lookup of the current capture or insertion, bounded by window owners.
+    ProcessAncestry::ParentLookup m_parentOf;
+    QHash<QUuid, StoredTarget> m_targets;
+};
+
+} // namespace vantro

@@ -1,0 +1,190 @@
+// Captures the focused field of real applications over the accessibility bus, with a
+// window manager deciding which window is active, and pastes through the continuity check:
+// a GTK entry (yad) and a Qt line edit in a program of its own.
+#include "Platform/Accessibility/AtspiAccessibilityDesktop.h"
+#include "Platform/Process/ProcfsProcessTable.h"
+#include "Services/FocusedTextTargetHandler.h"
+#include "support/EventLoop.h"
+#include "support/FakeInsertionDiagnosticRecorder.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace vantro {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+using Event = InsertionDiagnosticEvent;
+
+constexpr quint8 returnKey = 36;
+
+void pressReturn()
+{
+    xcb_connection_t* connection
+        = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_test_fake_input(connection, XCB_KEY_PRESS, returnKey, XCB_CURRENT_TIME, XCB_NONE, 0, 0, XCB_NONE);
+    xcb_test_fake_input(connection, XCB_KEY_RELEASE, returnKey, XCB_CURRENT_TIME, XCB_NONE, 0, 0, XCB_NONE);
+    xcb_flush(connection);
+}
+
+class Child {
+public:
+    Child(const QString& program, const QStringList& arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
+        environment.remove(u"NO_AT_BRIDGE"_s);
+        m_process.setProcessEnvironment(environment);
+        m_process.setProgram(program);
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            while (m_process.canReadLine())
+                lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
+        });
+        m_process.start();
+    }
+    ~Child()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+    bool waitForLine(const QString& line)
+    {
+        return test::runUntil([&] { return lines.contains(line); }, 10s);
+    }
+    bool waitForExit()
+    {
+        return test::runUntil([&] { return m_process.state() == QProcess::NotRunning; }, 10s);
+    }
+    qint32 pid() const { return static_cast<qint32>(m_process.processId()); }
+
+    // Until the window manager has made this program's window the active one.
+    bool waitUntilActive(AccessibilityDesktop& desktop)
+    {
+        return test::runUntil([&] { return desktop.frontmostProcessIdentifier() == pid(); }, 10s);
+    }
+
+    QStringList lines;
+
+private:
+    QProcess m_process;
+};
+
+class FocusCaptureIntegrationTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("PASTE_TARGET_WINDOW"));
+        if (QStandardPaths::findExecutable(u"yad"_s).isEmpty())
+            GTEST_SKIP() << "yad is not installed";
+        desktop = std::make_shared<AtspiAccessibilityDesktop>();
+        // Toolkits started from here on build their accessibility trees.
+        desktop->prepareAccessibility(0);
+        handler = std::make_unique<FocusedTextTargetHandler>(FocusedTextTargetHandler::Collaborators {
+            desktop, std::make_shared<ProcfsProcessTable>(), diagnostics, {}, {}, {}, {} });
+    }
+
+    // Captures until the freshly started application has registered on the bus.
+    TargetCaptureOutcome captureWhenReady()
+    {
+        TargetCaptureOutcome outcome = TargetCaptureOutcome::unavailable();
+        test::runUntil(
+            [&] {
+                diagnostics->events.clear();
+                outcome = handler->capture();
+                return !outcome.isUnavailable();
+            },
+            10s);
+        return outcome;
+    }
+
+    static QString helper() { return qEnvironmentVariable("PASTE_TARGET_WINDOW"); }
+
+    std::shared_ptr<AtspiAccessibilityDesktop> desktop;
+    std::shared_ptr<FakeInsertionDiagnosticRecorder> diagnostics
+        = std::make_shared<FakeInsertionDiagnosticRecorder>();
+    std::unique_ptr<FocusedTextTargetHandler> handler;
+};
+
+const QString dictated = u"héllo 世界"_s;
+
+TEST_F(FocusCaptureIntegrationTest, GtkEntryIsCapturedAndReceivesTheText)
+{
+    ASSERT_TRUE(desktop->isTrusted());
+    Child yad(u"yad"_s, { u"--entry"_s, u"--title=gtk target"_s });
+    ASSERT_TRUE(yad.waitUntilActive(*desktop));
+    const TargetCaptureOutcome outcome = captureWhenReady();
+    ASSERT_NE(outcome.target(), nullptr) << testing::PrintToString(diagnostics->events);
+    EXPECT_EQ(outcome.target()->processIdentifier, yad.pid());
+
+    diagnostics->events.clear();
+    EXPECT_TRUE(handler->insert(dictated, *outcome.target()));
+    EXPECT_EQ(diagnostics->events, (QList<Event> { Event::pasteFallbackStarted, Event::pasteAccepted }));
+    test::runFor(300ms);
+    pressReturn();
+    ASSERT_TRUE(yad.waitForExit());
+    EXPECT_EQ(yad.lines, QStringList { dictated });
+    test::runFor(1s);
+}
+
+TEST_F(FocusCaptureIntegrationTest, QtLineEditIsCapturedAndReceivesTheText)
+{
+    Child qt(helper(), { u"--entry"_s });
+    ASSERT_TRUE(qt.waitForLine(u"FOCUSED"_s));
+    ASSERT_TRUE(qt.waitUntilActive(*desktop));
+    const TargetCaptureOutcome outcome = captureWhenReady();
+    ASSERT_NE(outcome.target(), nullptr) << testing::PrintToString(diagnostics->events);
+    EXPECT_EQ(outcome.target()->processIdentifier, qt.pid());
+
+    EXPECT_TRUE(handler->insert(dictated, *outcome.target()));
+    EXPECT_TRUE(qt.waitForLine(u"TEXT "_s + QString::fromLatin1(dictated.toUtf8().toHex())));
+    test::runFor(1s);
+}
+
+TEST_F(FocusCaptureIntegrationTest, FocusMovedToAnotherApplicationTypesNothing)
+{
+    Child qt(helper(), { u"--entry"_s });
+    ASSERT_TRUE(qt.waitForLine(u"FOCUSED"_s));
+    ASSERT_TRUE(qt.waitUntilActive(*desktop));
+    const TargetCaptureOutcome outcome = captureWhenReady();
+    ASSERT_NE(outcome.target(), nullptr);
+
+    Child yad(u"yad"_s, { u"--entry"_s, u"--title=elsewhere"_s });
+    ASSERT_TRUE(yad.waitUntilActive(*desktop));
+    diagnostics->events.clear();
+    EXPECT_FALSE(handler->insert(dictated, *outcome.target()));
+    EXPECT_EQ(diagnostics->events, QList<Event> { Event::insertionFrontmostChanged });
+
+    test::runFor(300ms);
+    pressReturn();
+    ASSERT_TRUE(yad.waitForExit());
+    EXPECT_EQ(yad.lines, QStringList { QString() });
+    EXPECT_FALSE(qt.lines.contains(u"TEXT "_s + QString::fromLatin1(dictated.toUtf8().toHex())));
+}
+
+TEST_F(FocusCaptureIntegrationTest, PasswordFieldsAreBlocked)
+{
+    Child qt(helper(), { u"--entry"_s, u"--password"_s });
+    ASSERT_TRUE(qt.waitForLine(u"FOCUSED"_s));
+    ASSERT_TRUE(qt.waitUntilActive(*desktop));
+    const TargetCaptureOutcome outcome = captureWhenReady();
+    EXPECT_TRUE(outcome.isBlocked());
+    EXPECT_EQ(diagnostics->events.value(diagnostics->events.size() - 1), Event::captureSecureInput);
+}
+
+} // namespace
+} // namespace vantro

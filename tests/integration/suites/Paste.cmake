@@ -1,0 +1,21 @@
+# The paste target the integration suite drives: a line edit, a clipboard holder and a
+# clipboard reader in one small Qt program.
+add_executable(paste_target_window ${CMAKE_CURRENT_LIST_DIR}/../Paste/PasteTargetWindow.cpp)
+target_link_libraries(paste_target_window PRIVATE Qt6::Widgets)
+vantro_warnings(paste_target_window)
+
+vantro_add_integration_suite(integration_Paste
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Paste/TransientPasteIntegrationTest.cpp
+  FACILITIES x11 wm
+  TIMEOUT 180)
+add_dependencies(integration_Paste paste_target_window)
+set_property(TEST integration_Paste APPEND PROPERTY ENVIRONMENT
+  "PASTE_TARGET_WINDOW=$<TARGET_FILE:paste_target_window>")
+
+vantro_add_integration_suite(integration_FocusCapture
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Focus/FocusCaptureIntegrationTest.cpp
+  FACILITIES x11 wm atspi
+  TIMEOUT 180)
+add_dependencies(integration_FocusCapture paste_target_window)
+set_property(TEST integration_FocusCapture APPEND PROPERTY ENVIRONMENT
+  "PASTE_TARGET_WINDOW=$<TARGET_FILE:paste_target_window>")

@@ -1,0 +1,462 @@
+#include "Services/FocusedTextTargetHandler.h"
+
+#include "Platform/Accessibility/FakeAccessibilityDesktop.h"
+#include "Platform/Clipboard/FakePasteboard.h"
+#include "Platform/Keyboard/FakePasteCommandPoster.h"
+#include "Platform/Process/FakeProcessTable.h"
+#include "Services/AccessibilityPasteCommandQuery.h"
+#include "Services/AccessibilityTargetHandler.h"
+#include "Services/SystemPasteboardTransaction.h"
+#include "Services/TextPasteCapabilityProbe.h"
+#include "Services/TransientPasteInserter.h"
+#include "support/FakeInsertionDiagnosticRecorder.h"
+#include "support/FakePasteRestoreScheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace vantro {
+namespace {
+
+using namespace Qt::StringLiterals;
+using Event = InsertionDiagnosticEvent;
+using App = FakeAccessibilityDesktop::Application;
+using Object = FakeAccessibilityDesktop::Object;
+
+constexpr qint32 own = 100;
+constexpr qint32 editor = 500; // parent 1: an application process
+constexpr qint32 renderer = 501; // child of the editor, draws its window
+constexpr qint32 stranger = 900; // another application
+
+AccessibleElementAttributes field(const QString& role = u"AXTextField"_s)
+{
+    AccessibleElementAttributes attributes;
+    attributes.role = role;
+    attributes.enabled = true;
+    attributes.valueSettable = true;
+    return attributes;
+}
+
+AccessibleElementAttributes plain(const QString& role)
+{
+    AccessibleElementAttributes attributes;
+    attributes.role = role;
+    attributes.enabled = true;
+    return attributes;
+}
+
+// The editor with a focused entry, a second entry and an Edit menu whose Paste item is
+// enabled with Control+V; the desktop shows the editor in front.
+struct World {
+    World()
+    {
+        processes->parents = { { own, 1 }, { editor, 1 }, { renderer, editor }, { stranger, 1 } };
+        desktop->frontmost = editor;
+        desktop->applications[editor] = App { u"/entry"_s, u"/window"_s, u"/menubar"_s };
+        desktop->applications[stranger] = App { u"/other-entry"_s, u"/other-window"_s, std::nullopt };
+        desktop->objects[u"/entry"_s] = Object { editor, field(), {}, {} };
+        desktop->objects[u"/entry2"_s] = Object { editor, field(), {}, {} };
+        desktop->objects[u"/window"_s] = Object { editor, plain(u"AXWindow"_s), {}, {} };
+        desktop->objects[u"/window2"_s] = Object { editor, plain(u"AXWindow"_s), {}, {} };
+        desktop->objects[u"/other-entry"_s] = Object { stranger, field(), {}, {} };
+        desktop->objects[u"/other-window"_s] = Object { stranger, plain(u"AXWindow"_s), {}, {} };
+        desktop->objects[u"/menubar"_s] = Object { editor, plain(u"AXMenuBar"_s), {}, { u"/edit"_s } };
+        desktop->objects[u"/edit"_s] = Object { editor, plain(u"AXMenu"_s), {}, { u"/copy"_s, u"/paste"_s } };
+        AccessibleElementAttributes paste = plain(u"AXMenuItem"_s);
+        paste.commandCharacter = u"v"_s;
+        paste.commandModifiers = 0;
+        desktop->objects[u"/paste"_s] = Object { editor, paste, {}, {} };
+        AccessibleElementAttributes copy = plain(u"AXMenuItem"_s);
+        copy.commandCharacter = u"c"_s;
+        desktop->objects[u"/copy"_s] = Object { editor, copy, {}, {} };
+        pasteboard->copyFromElsewhere({ PasteboardItem { { { u"text/plain"_s, "the user's"_ba } } } });
+    }
+
+    void disablePasteCommand() { desktop->objects[u"/paste"_s].attributes.enabled = false; }
+
+    FocusedTextTargetHandler& handler()
+    {
+        if (!m_handler) {
+            inserter = std::make_shared<TransientPasteInserter>(
+                std::make_shared<SystemPasteboardTransaction>(pasteboard), poster, scheduler, diagnostics);
+            auto probe = std::make_shared<TextPasteCapabilityProbe>(
+                std::make_shared<SystemPasteboardTransaction>(pasteboard),
+                std::make_shared<AccessibilityPasteCommandQuery>(desktop), inserter);
+            m_handler = std::make_unique<FocusedTextTargetHandler>(
+                FocusedTextTargetHandler::Collaborators { desktop, processes, diagnostics, inserter, probe,
+                    own, [this](std::chrono::milliseconds pause) { pauses.append(pause); } });
+        }
+        return *m_handler;
+    }
+
+    std::shared_ptr<FakeAccessibilityDesktop> desktop = std::make_shared<FakeAccessibilityDesktop>();
+    std::shared_ptr<FakeProcessTable> processes = std::make_shared<FakeProcessTable>();
+    std::shared_ptr<FakeInsertionDiagnosticRecorder> diagnostics
+        = std::make_shared<FakeInsertionDiagnosticRecorder>();
+    std::shared_ptr<FakePasteboard> pasteboard = std::make_shared<FakePasteboard>();
+    std::shared_ptr<FakePasteCommandPoster> poster = std::make_shared<FakePasteCommandPoster>();
+    std::shared_ptr<FakePasteRestoreScheduler> scheduler = std::make_shared<FakePasteRestoreScheduler>();
+    std::shared_ptr<TransientPasteInserter> inserter;
+    QList<std::chrono::milliseconds> pauses;
+
+private:
+    std::unique_ptr<FocusedTextTargetHandler> m_handler;
+};
+
+enum class Outcome { captured, unavailable, blocked };
+
+struct CaptureCase {
+    std::string name;
+    std::function<void(World&)> arrange;
+    Outcome outcome;
+    QList<Event> events;
+    qint32 capturedProcess = 0;
+    friend void PrintTo(const CaptureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CaptureExitTest : public testing::TestWithParam<CaptureCase> { };
+
+TEST_P(CaptureExitTest, EndsWithItsOutcomeAndEvents)
+{
+    const CaptureCase& c = GetParam();
+    World world;
+    if (c.arrange)
+        c.arrange(world);
+    const QList<PasteboardItem> clipboardBefore = world.pasteboard->contents();
+
+    const TargetCaptureOutcome outcome = world.handler().capture();
+
+    EXPECT_EQ(world.diagnostics->events, c.events);
+    switch (c.outcome) {
+    case Outcome::captured:
+        ASSERT_NE(outcome.target(), nullptr);
+        EXPECT_EQ(outcome.target()->processIdentifier, c.capturedProcess);
+        EXPECT_EQ(world.handler().storedTargetCount(), 1);
+        break;
+    case Outcome::unavailable:
+        EXPECT_TRUE(outcome.isUnavailable());
+        EXPECT_EQ(world.handler().storedTargetCount(), 0);
+        break;
+    case Outcome::blocked:
+        EXPECT_TRUE(outcome.isBlocked());
+        EXPECT_EQ(world.handler().storedTargetCount(), 0);
+        break;
+    }
+    // Capture never leaves anything of its own on the clipboard, and never types.
+    EXPECT_EQ(world.pasteboard->contents(), clipboardBefore);
+    EXPECT_TRUE(world.poster->posted.isEmpty());
+    // At most three pauses per look-up, and at most two look-ups.
+    EXPECT_LE(world.pauses.size(), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exits, CaptureExitTest,
+    testing::Values(CaptureCase { "NotTrustedEvenWithSecureInput",
+                        [](World& w) {
+                            w.desktop->trusted = false;
+                            w.desktop->secureInput = true;
+                        },
+                        Outcome::blocked, { Event::captureAuthorizationFailed } },
+        CaptureCase { "SecureInput", [](World& w) { w.desktop->secureInput = true; }, Outcome::blocked,
+            { Event::captureSecureInput } },
+        CaptureCase { "NoFrontmost", [](World& w) { w.desktop->frontmost.reset(); }, Outcome::unavailable,
+            { Event::captureFrontmostInvalid } },
+        CaptureCase { "FrontmostIsInit", [](World& w) { w.desktop->frontmost = 1; }, Outcome::unavailable,
+            { Event::captureFrontmostInvalid } },
+        CaptureCase { "OwnWindowWithoutFocus", [](World& w) { w.desktop->frontmost = own; },
+            Outcome::unavailable, { Event::accessibilityPreparationStarted, Event::captureOwnProcess } },
+        CaptureCase { "OwnWindowOtherField",
+            [](World& w) {
+                w.desktop->frontmost = own;
+                w.desktop->applications[own] = App { u"/own-field"_s };
+                AccessibleElementAttributes attributes = field();
+                attributes.identifier = u"settings.search"_s;
+                w.desktop->objects[u"/own-field"_s] = Object { own, attributes, {}, {} };
+            },
+            Outcome::unavailable, { Event::captureOwnProcess } },
+        CaptureCase { "OwnDictionaryTermField",
+            [](World& w) {
+                w.desktop->frontmost = own;
+                w.desktop->applications[own] = App { u"/own-field"_s };
+                AccessibleElementAttributes attributes = field();
+                attributes.identifier = u"dictionary.editor.correct"_s;
+                w.desktop->objects[u"/own-field"_s] = Object { own, attributes, {}, {} };
+            },
+            Outcome::captured, { Event::captureSucceeded }, own },
+        CaptureCase { "NoElementNoPasteCommand",
+            [](World& w) {
+                w.desktop->applications[editor].focusedElement.reset();
+                w.disablePasteCommand();
+            },
+            Outcome::unavailable,
+            { Event::accessibilityPreparationStarted, Event::captureFocusedElementUnavailable } },
+        CaptureCase { "PasswordField",
+            [](World& w) { w.desktop->objects[u"/entry"_s].attributes.subrole = u"AXSecureTextField"_s; },
+            Outcome::blocked, { Event::captureSecureInput } },
+        CaptureCase { "PasswordRoleInAnyCase",
+            [](World& w) { w.desktop->objects[u"/entry"_s].attributes.role = u"Password Text"_s; },
+            Outcome::blocked, { Event::captureSecureInput } },
+        CaptureCase { "NotPasteableNoPasteCommand",
+            [](World& w) {
+                w.desktop->objects[u"/entry"_s].attributes = plain(u"AXButton"_s);
+                w.disablePasteCommand();
+            },
+            Outcome::unavailable, { Event::captureTargetUnsupported } },
+        CaptureCase { "EditableAncestorIsTheTarget",
+            [](World& w) {
+                w.desktop->objects[u"/entry"_s].attributes = plain(u"AXStaticText"_s);
+                w.desktop->objects[u"/entry"_s].editableAncestors = { u"/button"_s, u"/document"_s };
+                w.desktop->objects[u"/button"_s] = Object { editor, plain(u"AXButton"_s), {}, {} };
+                w.desktop->objects[u"/document"_s] = Object { editor, plain(u"AXWebArea"_s), {}, {} };
+                w.disablePasteCommand();
+            },
+            Outcome::captured, { Event::captureSucceeded }, editor },
+        CaptureCase { "NotPasteableWithPasteCommandButNoWindow",
+            [](World& w) {
+                w.desktop->objects[u"/entry"_s].attributes = AccessibleElementAttributes {};
+                w.desktop->applications[editor].focusedWindow.reset();
+            },
+            Outcome::unavailable,
+            { Event::accessibilityPreparationStarted, Event::captureTargetUnsupported } },
+        CaptureCase { "ElementInAnUnrelatedProcess",
+            [](World& w) { w.desktop->objects[u"/entry"_s].process = stranger; }, Outcome::unavailable,
+            { Event::captureFocusedProcessChanged } },
+        CaptureCase { "ElementAccepted", [](World& w) { w.disablePasteCommand(); }, Outcome::captured,
+            { Event::captureSucceeded }, editor },
+        CaptureCase { "EditableElementWhilePasteCommandEnabled", {}, Outcome::captured,
+            { Event::captureSystemPasteCapabilityAccepted, Event::captureSucceeded }, editor },
+        CaptureCase { "NotEditableButPasteCommandEnabled",
+            [](World& w) { w.desktop->objects[u"/entry"_s].attributes = plain(u"AXGroup"_s); },
+            Outcome::captured, { Event::captureSystemPasteCapabilityAccepted, Event::captureSucceeded },
+            editor },
+        CaptureCase { "WindowFallback",
+            [](World& w) { w.desktop->applications[editor].focusedElement.reset(); }, Outcome::captured,
+            { Event::accessibilityPreparationStarted, Event::captureSystemPasteCapabilityAccepted,
+                Event::captureWindowFallbackSucceeded, Event::captureSucceeded },
+            editor },
+        CaptureCase { "WindowOfAnUnrelatedProcess",
+            [](World& w) {
+                w.desktop->applications[editor].focusedElement.reset();
+                w.desktop->objects[u"/window"_s].process = stranger;
+            },
+            Outcome::unavailable,
+            { Event::accessibilityPreparationStarted, Event::captureFocusedProcessChanged } },
+        CaptureCase { "ElementOfAChildProcess",
+            [](World& w) {
+                w.desktop->applications[editor].focusedElement.reset();
+                w.desktop->applications[renderer] = App { u"/child-entry"_s };
+                w.desktop->objects[u"/child-entry"_s] = Object { renderer, field(), {}, {} };
+                w.disablePasteCommand();
+            },
+            Outcome::captured, { Event::captureSucceeded }, editor },
+        CaptureCase { "ShellInsideATerminal",
+            [](World& w) {
+                w.processes->parents.insert(600, 1); // the terminal
+                w.processes->parents.insert(601, 600); // its shell
+                w.processes->parents.insert(602, 601); // a program in the shell, in front
+                w.desktop->frontmost = 602;
+                w.desktop->applications[600] = App { u"/terminal"_s };
+                w.desktop->objects[u"/terminal"_s] = Object { 600, field(u"AXTextArea"_s), {}, {} };
+            },
+            Outcome::captured, { Event::captureSucceeded }, 600 },
+        CaptureCase { "TreeBuiltOnlyAfterPreparation",
+            [](World& w) {
+                w.desktop->applications[editor].hiddenUntilPrepared = true;
+                w.disablePasteCommand();
+            },
+            Outcome::captured, { Event::accessibilityPreparationStarted, Event::captureSucceeded }, editor },
+        CaptureCase { "HungApplication",
+            [](World& w) {
+                w.desktop->applications[editor].hung = true;
+                w.disablePasteCommand();
+            },
+            Outcome::unavailable,
+            { Event::accessibilityPreparationStarted, Event::captureFocusedElementUnavailable } }),
+    [](const testing::TestParamInfo<CaptureCase>& info) { return info.param.name; });
+
+struct InsertCase {
+    std::string name;
+    // Runs before capture.
+    std::function<void(World&)> before;
+    // Runs between capture and insertion.
+    std::function<void(World&)> meanwhile;
+    bool result;
+    QList<Event> events; // after the capture's own
+    QList<PasteChord> posted;
+    friend void PrintTo(const InsertCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class InsertionExitTest : public testing::TestWithParam<InsertCase> { };
+
+TEST_P(InsertionExitTest, PastesOnlyWhereTheCapturedTargetStillIs)
+{
+    const InsertCase& c = GetParam();
+    World world;
+    if (c.before)
+        c.before(world);
+    const TargetCaptureOutcome captured = world.handler().capture();
+    ASSERT_NE(captured.target(), nullptr);
+    const qsizetype captureEvents = world.diagnostics->events.size();
+    if (c.meanwhile)
+        c.meanwhile(world);
+
+    EXPECT_EQ(world.handler().insert(u"dictated"_s, *captured.target()), c.result);
+
+    EXPECT_EQ(world.diagnostics->events.mid(captureEvents), c.events);
+    EXPECT_EQ(world.poster->posted, c.posted);
+    EXPECT_EQ(world.handler().storedTargetCount(), 0);
+    world.scheduler->runAll();
+    EXPECT_EQ(world.pasteboard->contents(),
+        (QList<PasteboardItem> { PasteboardItem { { { u"text/plain"_s, "the user's"_ba } } } }));
+}
+
+const auto windowAnchor = [](World& w) { w.desktop->applications[editor].focusedElement.reset(); };
+
+INSTANTIATE_TEST_SUITE_P(Exits, InsertionExitTest,
+    testing::Values(InsertCase { "SameField", {}, {}, true,
+                        { Event::pasteFallbackStarted, Event::pasteAccepted }, { PasteChord::controlV } },
+        InsertCase { "AnotherFieldOfTheSameApplication", {},
+            [](World& w) { w.desktop->applications[editor].focusedElement = u"/entry2"_s; }, true,
+            { Event::pasteFallbackStarted, Event::pasteAccepted }, { PasteChord::controlV } },
+        InsertCase { "SecureInput", {}, [](World& w) { w.desktop->secureInput = true; }, false,
+            { Event::insertionSecureInput }, {} },
+        InsertCase { "AnotherApplicationInFront", {}, [](World& w) { w.desktop->frontmost = stranger; },
+            false, { Event::insertionFrontmostChanged }, {} },
+        InsertCase { "AnotherApplicationOfTheSameSession",
+            [](World& w) {
+                // Both applications run under one session process; only window owners
+                // mark where an application ends.
+                w.processes->parents.insert(editor, 50);
+                w.processes->parents.insert(stranger, 50);
+                w.processes->parents.insert(50, 1);
+                w.desktop->windowOwners = { editor, stranger };
+            },
+            [](World& w) { w.desktop->frontmost = stranger; }, false, { Event::insertionFrontmostChanged },
+            {} },
+        InsertCase { "NothingInFront", {}, [](World& w) { w.desktop->frontmost.reset(); }, false,
+            { Event::insertionFrontmostChanged }, {} },
+        InsertCase { "FocusLost", {},
+            [](World& w) { w.desktop->applications[editor].focusedElement.reset(); }, false,
+            { Event::accessibilityPreparationStarted, Event::insertionFocusedProcessChanged }, {} },
+        InsertCase { "PasswordFieldNowFocused", {},
+            [](World& w) { w.desktop->objects[u"/entry"_s].attributes.subrole = u"AXSecureTextField"_s; },
+            false, { Event::insertionFocusedProcessChanged }, {} },
+        InsertCase { "PasteCommandNoLongerEnabled",
+            [](World& w) { w.desktop->objects[u"/entry"_s].attributes = plain(u"AXGroup"_s); },
+            [](World& w) { w.disablePasteCommand(); }, false, { Event::insertionCurrentTargetUnsupported },
+            {} },
+        InsertCase { "FocusedElementInAnotherApplication", {},
+            [](World& w) { w.desktop->objects[u"/entry"_s].process = stranger; }, false,
+            { Event::insertionFocusedProcessChanged }, {} },
+        InsertCase { "TerminalRolePastesWithShift",
+            [](World& w) { w.desktop->objects[u"/entry"_s].attributes.terminal = true; }, {}, true,
+            { Event::pasteFallbackStarted, Event::pasteAccepted }, { PasteChord::controlShiftV } },
+        InsertCase { "TerminalWindowClassPastesWithShift",
+            [](World& w) { w.desktop->windowClass = u"XTerm"_s; }, {}, true,
+            { Event::pasteFallbackStarted, Event::pasteAccepted }, { PasteChord::controlShiftV } },
+        InsertCase { "SameWindow", windowAnchor, {}, true,
+            { Event::pasteFallbackStarted, Event::pasteAccepted }, { PasteChord::controlV } },
+        InsertCase { "AnotherWindowOfTheSameApplication", windowAnchor,
+            [](World& w) { w.desktop->applications[editor].focusedWindow = u"/window2"_s; }, false,
+            { Event::insertionFocusedProcessChanged }, {} },
+        InsertCase { "WindowWithoutPasteCommand", windowAnchor, [](World& w) { w.disablePasteCommand(); },
+            false, { Event::insertionCurrentTargetUnsupported }, {} }),
+    [](const testing::TestParamInfo<InsertCase>& info) { return info.param.name; });
+
+TEST(FocusedTextTargetHandlerTest, EntryIsConsumedOnceButEmptyTextKeepsIt)
+{
+    World world;
+    const TargetCaptureOutcome captured = world.handler().capture();
+    ASSERT_NE(captured.target(), nullptr);
+    world.diagnostics->events.clear();
+
+    EXPECT_FALSE(world.handler().insert(QString(), *captured.target()));
+    EXPECT_EQ(world.handler().storedTargetCount(), 1);
+    EXPECT_FALSE(
+        world.handler().insert(u"x"_s, { captured.target()->id, captured.target()->processIdentifier + 1 }));
+    EXPECT_FALSE(world.handler().insert(u"x"_s, *captured.target()));
+
+    EXPECT_EQ(world.diagnostics->events,
+        (QList<Event> { Event::insertionEmptyText, Event::insertionTargetIdentityMismatch,
+            Event::insertionTargetMissing }));
+    EXPECT_TRUE(world.poster->posted.isEmpty());
+}
+
+TEST(FocusedTextTargetHandlerTest, OwnDictionaryFieldKeepsItsIdentifierUntilInsertion)
+{
+    const struct {
+        QString identifierAtInsertion;
+        bool result;
+        QList<Event> events;
+    } cases[] = {
+        { u"dictionary.editor.wrong"_s, true, { Event::pasteFallbackStarted, Event::pasteAccepted } },
+        { u"dictionary.editor.correct"_s, false, { Event::insertionCurrentTargetUnsupported } },
+    };
+    for (const auto& c : cases) {
+        World world;
+        world.desktop->frontmost = own;
+        world.desktop->applications[own] = App { u"/own-field"_s };
+        AccessibleElementAttributes attributes = field();
+        attributes.identifier = u"dictionary.editor.wrong"_s;
+        world.desktop->objects[u"/own-field"_s] = Object { own, attributes, {}, {} };
+        const TargetCaptureOutcome captured = world.handler().capture();
+        ASSERT_NE(captured.target(), nullptr);
+        world.diagnostics->events.clear();
+        world.desktop->objects[u"/own-field"_s].attributes.identifier = c.identifierAtInsertion;
+
+        EXPECT_EQ(world.handler().insert(u"term"_s, *captured.target()), c.result);
+        EXPECT_EQ(world.diagnostics->events, c.events);
+    }
+}
+
+TEST(FocusedTextTargetHandlerTest, DiscardForgetsOnlyThatTarget)
+{
+    World world;
+    const TargetCaptureOutcome first = world.handler().capture();
+    const TargetCaptureOutcome second = world.handler().capture();
+    ASSERT_TRUE(first.target() && second.target());
+    world.handler().discard(*first.target());
+    world.handler().discard({ QUuid::createUuid(), editor });
+    EXPECT_EQ(world.handler().storedTargetCount(), 1);
+    EXPECT_TRUE(world.handler().insert(u"x"_s, *second.target()));
+}
+
+TEST(FocusedTextTargetHandlerTest, LookUpPausesThreeTimesAtMostAndAsksEveryCandidateInOrder)
+{
+    World world;
+    world.desktop->applications[editor].hung = true;
+    world.disablePasteCommand();
+    world.processes->parents.insert(503, renderer); // a grandchild
+    world.processes->parents.insert(502, editor);
+    EXPECT_TRUE(world.handler().capture().isUnavailable());
+    EXPECT_EQ(world.pauses, (QList<std::chrono::milliseconds>(3, FocusedTextTargetHandler::retryPause)));
+    EXPECT_EQ(world.desktop->prepared, (QList<qint32> { editor, renderer, 502, 503 }));
+    EXPECT_EQ(world.desktop->asked.mid(0, 4), (QList<qint32> { editor, renderer, 502, 503 }));
+}
+
+TEST(AccessibilityTargetHandlerTest, HandsOutcomesAndTargetsAcrossFieldForField)
+{
+    World world;
+    auto base = std::shared_ptr<FocusedTextTargetHandler>(&world.handler(), [](FocusedTextTargetHandler*) {});
+    AccessibilityTargetHandler adapter(base);
+
+    const DictationTargetCaptureOutcome captured = adapter.capture();
+    ASSERT_EQ(captured.kind(), DictationTargetCaptureOutcome::Kind::captured);
+    EXPECT_EQ(captured.target()->processIdentifier, editor);
+    EXPECT_TRUE(adapter.insert(u"x"_s, *captured.target()));
+
+    const DictationTargetCaptureOutcome again = adapter.capture();
+    adapter.discard(*again.target());
+    EXPECT_FALSE(adapter.insert(u"x"_s, *again.target()));
+
+    world.desktop->secureInput = true;
+    EXPECT_EQ(adapter.capture(), DictationTargetCaptureOutcome::blocked());
+    world.desktop->secureInput = false;
+    world.desktop->frontmost.reset();
+    EXPECT_EQ(adapter.capture(), DictationTargetCaptureOutcome::unavailable());
+}
+
+} // namespace
+} // namespace vantro
