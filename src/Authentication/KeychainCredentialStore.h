@@ -1,46 +1,55 @@
 #pragma once
 
+#include "Authentication/CredentialOperationQueue.h"
 #include "Authentication/CredentialStoring.h"
+#include "Platform/Secrets/SecretItemStore.h"
 
 #include <QString>
 
 #include <exception>
 #include <memory>
-
-class QThreadPool;
+#include <stop_token>
 
 namespace vantro {
 
-// Keeps the refresh credential as one item of the desktop's Secret Service, found by the two
-// attributes "service" and "account". The Secret Service is reached only through its
-// blocking client calls on one private worker thread, so the event loop never waits for the
-// keyring, and the operations run strictly one after another in the order they were called.
-// Nothing is cached. There is no other place a credential could go: without a Secret
-// Service every operation fails.
+// Keeps the refresh credential as one item of the secret store, found by the two attributes
+// "service" and "account". The operations run strictly one after another in the order they
+// were called; nothing is cached. There is no other place a credential could go: without a
+// secret store every operation fails.
+//
+// A locked keyring never holds an operation for long: the secret store gives up on an
+// unanswered unlock prompt at its deadline (a `locked` failure), and destroying this store
+// ends every operation in flight or waiting with CancellationError, without waiting for the
+// keyring.
 class KeychainCredentialStore final : public CredentialStoring {
 public:
-    // A Secret Service failure; a missing item is not one.
+    // A secret store failure; a missing item is not one.
     class Error : public std::exception {
     public:
-        // What `status` holds.
-        static constexpr qint32 unexpectedData = 0; // the service answered, but not with a secret value
-        static constexpr qint32 unavailable = 1; // no Secret Service could be reached over D-Bus
-        static constexpr qint32 locked = 2; // the collection or item is locked and cannot be unlocked here
-        static constexpr qint32 denied = 3; // the service refused access
-        static constexpr qint32 failed = 4; // any other failure of the service
+        // What `status` holds. The values are kept as they were first documented.
+        enum class Status : qint32 {
+            unexpectedData = 0, // the store answered, but not with a secret value
+            unavailable = 1, // no secret store could be reached
+            locked = 2, // the collection or item is locked and was not unlocked
+            denied = 3, // the store refused access
+            failed = 4, // any other failure of the store
+        };
 
-        explicit Error(qint32 status)
+        explicit Error(Status status)
             : status(status)
         {
         }
         const char* what() const noexcept override { return "KeychainCredentialStore.Error"; }
         friend bool operator==(const Error& a, const Error& b) { return a.status == b.status; }
 
-        qint32 status;
+        Status status;
     };
 
-    KeychainCredentialStore(QString service, QString account);
+    KeychainCredentialStore(std::shared_ptr<SecretItemStore> items, QString service, QString account);
     ~KeychainCredentialStore() override;
+
+    KeychainCredentialStore(const KeychainCredentialStore&) = delete;
+    KeychainCredentialStore& operator=(const KeychainCredentialStore&) = delete;
 
     const QString& service() const { return m_service; }
     const QString& account() const { return m_account; }
@@ -50,13 +59,18 @@ public:
     QCoro::Task<> replace(StoredRefreshCredential credential) override;
     QCoro::Task<> deleteCredential() override;
 
-    // The label the Secret Service shows for the item.
+    // The label the secret store shows for the item.
     static QString itemLabel();
+    // The schema the item is written under.
+    static QByteArray schemaName();
 
 private:
+    const std::shared_ptr<SecretItemStore> m_items;
     const QString m_service;
     const QString m_account;
-    std::unique_ptr<QThreadPool> m_worker;
+    // Stopped by the destructor: ends every operation in flight or waiting.
+    std::stop_source m_stop;
+    CredentialOperationQueue m_queue;
 };
 
 } // namespace vantro

@@ -128,7 +128,7 @@ TEST(InMemoryCredentialStoreTest, BackendFailureSurfacesAndNothingIsDeleted)
 {
     test::InMemoryCredentialStore store;
     runUntilFinished(store.replace(test::CredentialStoreContract::first()));
-    const auto failure = KeychainCredentialStore::Error(KeychainCredentialStore::Error::locked);
+    const auto failure = KeychainCredentialStore::Error(KeychainCredentialStore::Error::Status::locked);
     store.replaceError = std::make_exception_ptr(failure);
     store.deleteError = std::make_exception_ptr(failure);
     store.loadError = std::make_exception_ptr(failure);
