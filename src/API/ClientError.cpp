@@ -14,7 +14,7 @@ ClientError::ClientError(QString operationID, Cause cause, std::optional<int> st
     if (m_statusCode)
         text += QStringLiteral(" (status %1)").arg(*m_statusCode);
     if (!m_codingPath.isEmpty())
-        text += QStringLiteral(" at ") + jsonCodingPathText(m_codingPath);
+        text += QStringLiteral(" at ") + jsonCodingPathDescription(m_codingPath);
     m_what = text.toUtf8();
 }
 

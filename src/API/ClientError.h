@@ -40,7 +40,8 @@ public:
     const JsonCodingPath& codingPath() const { return m_codingPath; }
     const std::exception_ptr& underlyingError() const { return m_underlyingError; }
 
-    // "<operationID>: <cause>[ (status N)][ at <path>]"
+    // "<operationID>: <cause>[ (status N)][ at <path>]", where a key of the path that the
+    // response chose (not one the schema names) shows as "(data key)".
     const char* what() const noexcept override;
 
     static QString causeName(Cause cause);

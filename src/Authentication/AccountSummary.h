@@ -17,6 +17,11 @@ struct AccountSummary {
     bool loggedIn = false;
     std::optional<AccountIdentity> identity;
 
+    // The masked phone for descriptions: the service's text only when it has the masked form
+    // "1[3-9]D****DDDD" (D an ASCII digit), otherwise the fixed "(unrecognised)", so a
+    // description never carries other text of the service's choosing.
+    QString maskedPhoneDescription() const;
+
     // "AccountSummary(maskedPhone: 138****0000, loggedIn: true, identity: AccountIdentity(redacted))";
     // the identity shows as "none" until it is known.
     QString toString() const;

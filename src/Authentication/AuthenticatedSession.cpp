@@ -5,7 +5,7 @@ namespace vantro {
 QString AuthenticatedSession::toString() const
 {
     return QStringLiteral("AuthenticatedSession(account: %1, deviceID: (redacted), sessionID: (redacted))")
-        .arg(account.maskedPhone);
+        .arg(account.maskedPhoneDescription());
 }
 
 } // namespace vantro

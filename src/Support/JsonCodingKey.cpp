@@ -1,8 +1,9 @@
 #include "Support/JsonCodingKey.h"
 
 namespace vantro {
+namespace {
 
-QString jsonCodingPathText(const JsonCodingPath& path)
+QString pathText(const JsonCodingPath& path, bool hideDataKeys)
 {
     QString text;
     for (const JsonCodingKey& step : path) {
@@ -11,10 +12,22 @@ QString jsonCodingPathText(const JsonCodingPath& path)
         } else {
             if (!text.isEmpty())
                 text += QLatin1Char('.');
-            text += step.stringValue;
+            text += hideDataKeys && step.chosenByData ? QStringLiteral("(data key)") : step.stringValue;
         }
     }
     return text;
+}
+
+} // namespace
+
+QString jsonCodingPathText(const JsonCodingPath& path)
+{
+    return pathText(path, false);
+}
+
+QString jsonCodingPathDescription(const JsonCodingPath& path)
+{
+    return pathText(path, true);
 }
 
 } // namespace vantro

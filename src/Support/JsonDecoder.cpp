@@ -53,16 +53,23 @@ bool JsonDecoder::decodeBool() const
 QDateTime JsonDecoder::decodeDate() const
 {
     const QString text = decodeString();
+    QDateTime instant;
     if (m_options->dateReader) {
         try {
-            return m_options->dateReader(text);
+            instant = m_options->dateReader(text);
         } catch (const JsonDecodingError& error) {
             fail(error.kind(), error.description());
         }
+    } else if (auto parsed = RFC3339DateTime::parse(text, RFC3339DateTime::FractionalSeconds::optional)) {
+        instant = *parsed;
+    } else {
+        fail(Kind::dataCorrupted, QStringLiteral("The date text is not an RFC 3339 date-time."));
     }
-    if (auto instant = RFC3339DateTime::parse(text, RFC3339DateTime::FractionalSeconds::optional))
-        return *instant;
-    fail(Kind::dataCorrupted, QStringLiteral("The date text is not an RFC 3339 date-time."));
+    // An offset can carry a date of year 1 back into year 0 or one of year 9999 on into
+    // 10000; such an instant could not be written again, so it is refused here.
+    if (!RFC3339DateTime::format(instant))
+        fail(Kind::dataCorrupted, QStringLiteral("The date lies outside the years 0001 to 9999 in UTC."));
+    return instant;
 }
 
 qsizetype JsonDecoder::decodeOneOf(std::span<const QStringView> wireValues) const

@@ -7,7 +7,8 @@ JsonDecodingError::JsonDecodingError(Kind kind, JsonCodingPath codingPath, QStri
     , m_codingPath(std::move(codingPath))
     , m_description(std::move(description))
 {
-    const QString path = m_codingPath.isEmpty() ? QStringLiteral("<root>") : jsonCodingPathText(m_codingPath);
+    const QString path
+        = m_codingPath.isEmpty() ? QStringLiteral("<root>") : jsonCodingPathDescription(m_codingPath);
     m_what
         = (kindName(m_kind) + QStringLiteral(" at ") + path + QStringLiteral(": ") + m_description).toUtf8();
 }

@@ -10,7 +10,8 @@ namespace vantro {
 
 // The failure of a strict JSON read: one of four kinds, where it happened (the coding path
 // from the document's root) and a description. Descriptions name keys and JSON types,
-// never the values read, so a failure can be logged without leaking what a body held.
+// never the values read, and what() shows a key the data chose as "(data key)", so a
+// failure can be logged without leaking what a body held.
 class JsonDecodingError : public std::exception {
 public:
     enum class Kind {

@@ -83,7 +83,7 @@ void JsonKeyedContainer::rejectUndeclaredKeys(std::span<const QStringView> decla
         return;
     const QString first = *std::min_element(undeclared.begin(), undeclared.end(), precedesByCodePoint);
     JsonCodingPath path = m_codingPath;
-    path.append(JsonCodingKey::key(first));
+    path.append(JsonCodingKey::dataKey(first));
     throw JsonDecodingError(Kind::dataCorrupted, path,
         QStringLiteral("The object holds %1 undeclared key(s).").arg(undeclared.size()));
 }

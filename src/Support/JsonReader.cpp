@@ -1,10 +1,14 @@
 #include "Support/JsonReader.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
+#include <QJsonObject>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <nlohmann/json.hpp>
 
 #include <optional>
+#include <vector>
 
 namespace vantro {
 
@@ -12,162 +16,239 @@ using Kind = JsonDecodingError::Kind;
 
 namespace {
 
-struct LexicalFailure {
-    QString reason;
-    qsizetype offset;
-};
+using Json = nlohmann::json;
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+// Deeper documents are refused: nothing the application reads nests like this, and the
+// values built here are taken apart recursively.
+constexpr std::size_t maximumDepth = 1024;
 
-bool isHexDigit(char c)
+// What an integer read may see of a number the parser gave as text: the exact value when
+// it is a whole number in the signed 64-bit range (9007199254740993.0 and 3e2 included),
+// otherwise a stand-in that every integer read refuses (0.5 for a fraction, ±1e19 for a
+// whole number out of range). Only integer reads exist, so no caller sees a stand-in.
+QJsonValue integerFormOfNumber(std::string_view token)
 {
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// What an integer read may see of a number token: its exact digits when the value is a
-// whole number in the signed 64-bit range, otherwise a stand-in that no integer read
-// accepts ("0.5" for a fraction, "±1e19" for a whole number out of range).
-QByteArray integerFormOfNumber(bool negative, const QByteArray& integerDigits,
-    const QByteArray& fractionDigits, bool exponentNegative, const QByteArray& exponentDigits)
-{
-    QByteArray significand = integerDigits + fractionDigits;
-    // Exponents beyond this bound cannot change the outcome for texts of bounded size.
-    constexpr qint64 exponentBound = 1'000'000'000;
+    std::size_t i = 0;
+    const bool negative = i < token.size() && token[i] == '-';
+    if (negative)
+        ++i;
+    std::string digits; // integer and fraction digits together
     qint64 exponent = 0;
-    for (const char digit : exponentDigits) {
-        exponent = std::min(exponent * 10 + (digit - '0'), exponentBound);
+    while (i < token.size() && token[i] >= '0' && token[i] <= '9')
+        digits += token[i++];
+    if (i < token.size() && token[i] == '.') {
+        ++i;
+        while (i < token.size() && token[i] >= '0' && token[i] <= '9') {
+            digits += token[i++];
+            --exponent;
+        }
     }
-    if (exponentNegative)
-        exponent = -exponent;
-    exponent -= fractionDigits.size();
+    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+        ++i;
+        bool exponentNegative = false;
+        if (i < token.size() && (token[i] == '+' || token[i] == '-'))
+            exponentNegative = token[i++] == '-';
+        // Exponents beyond this bound cannot change the outcome for texts of bounded size.
+        constexpr qint64 exponentBound = 1'000'000'000;
+        qint64 written = 0;
+        while (i < token.size() && token[i] >= '0' && token[i] <= '9')
+            written = std::min(written * 10 + (token[i++] - '0'), exponentBound);
+        exponent += exponentNegative ? -written : written;
+    }
 
-    qsizetype firstNonZero = 0;
-    while (firstNonZero < significand.size() && significand[firstNonZero] == '0')
-        ++firstNonZero;
-    significand = significand.mid(firstNonZero);
-    if (significand.isEmpty())
-        return QByteArrayLiteral("0");
-    while (significand.endsWith('0')) {
-        significand.chop(1);
+    const std::size_t firstNonZero = digits.find_first_not_of('0');
+    if (firstNonZero == std::string::npos)
+        return QJsonValue(qint64 { 0 });
+    digits.erase(0, firstNonZero);
+    while (digits.back() == '0') {
+        digits.pop_back();
         ++exponent;
     }
     if (exponent < 0)
-        return QByteArrayLiteral("0.5");
-
-    const QByteArray outOfRange = negative ? QByteArrayLiteral("-1e19") : QByteArrayLiteral("1e19");
-    const QByteArray limit
-        = negative ? QByteArrayLiteral("9223372036854775808") : QByteArrayLiteral("9223372036854775807");
-    if (significand.size() + exponent > limit.size())
+        return QJsonValue(0.5);
+    const QJsonValue outOfRange(negative ? -1e19 : 1e19);
+    const std::string_view limit = negative ? "9223372036854775808" : "9223372036854775807";
+    if (static_cast<qint64>(digits.size()) + exponent > static_cast<qint64>(limit.size()))
         return outOfRange;
-    const QByteArray magnitude = significand + QByteArray(static_cast<qsizetype>(exponent), '0');
-    if (magnitude.size() == limit.size() && magnitude > limit)
+    digits.append(static_cast<std::size_t>(exponent), '0');
+    if (digits.size() == limit.size() && digits > limit)
         return outOfRange;
-    return negative ? '-' + magnitude : magnitude;
+    if (digits == "9223372036854775808")
+        return QJsonValue(std::numeric_limits<qint64>::min());
+    const qint64 magnitude = std::stoll(digits);
+    return QJsonValue(negative ? -magnitude : magnitude);
 }
 
-// Checks the RFC 8259 rules that QJsonDocument relaxes (it takes ".5", "1.", "\x", raw
-// control characters and a byte order mark) and rewrites number tokens into
-// their integer form. Structure and literals are left to QJsonDocument.
-std::optional<LexicalFailure> prepareForParsing(const QByteArray& text, QByteArray& prepared)
+// Text the parser has checked to be UTF-8, kept exactly: QString::fromUtf8 would drop a
+// U+FEFF at the start as a byte order mark.
+QString textOf(const std::string& utf8)
 {
-    prepared.clear();
-    prepared.reserve(text.size() + 2);
-    const qsizetype size = text.size();
-    qsizetype i = 0;
-    while (i < size) {
-        const char c = text[i];
-        if (c == '"') {
-            const qsizetype start = i++;
-            for (;;) {
-                if (i >= size)
-                    return LexicalFailure { QStringLiteral("unterminated string"), start };
-                const char s = text[i];
-                if (s == '"')
-                    break;
-                if (static_cast<unsigned char>(s) < 0x20)
-                    return LexicalFailure { QStringLiteral("unescaped control character in a string"), i };
-                if (s == '\\') {
-                    if (i + 1 >= size)
-                        return LexicalFailure { QStringLiteral("unterminated string"), start };
-                    const char escaped = text[i + 1];
-                    if (escaped == 'u') {
-                        if (i + 5 >= size || !isHexDigit(text[i + 2]) || !isHexDigit(text[i + 3])
-                            || !isHexDigit(text[i + 4]) || !isHexDigit(text[i + 5]))
-                            return LexicalFailure { QStringLiteral("invalid unicode escape"), i };
-                        i += 6;
-                        continue;
-                    }
-                    if (!QByteArrayView("\"\\/bfnrt").contains(escaped))
-                        return LexicalFailure { QStringLiteral("invalid escape sequence"), i };
-                    i += 2;
-                    continue;
-                }
-                ++i;
-            }
-            ++i;
-            prepared.append(text.constData() + start, i - start);
-            continue;
-        }
-        if (c == '-' || isDigit(c)) {
-            const qsizetype start = i;
-            const bool negative = c == '-';
-            if (negative)
-                ++i;
-            const qsizetype integerStart = i;
-            if (i < size && text[i] == '0') {
-                ++i;
-            } else if (i < size && isDigit(text[i])) {
-                while (i < size && isDigit(text[i]))
-                    ++i;
-            } else {
-                return LexicalFailure { QStringLiteral("invalid number"), start };
-            }
-            const QByteArray integerDigits = text.mid(integerStart, i - integerStart);
-            QByteArray fractionDigits;
-            if (i < size && text[i] == '.') {
-                const qsizetype fractionStart = ++i;
-                while (i < size && isDigit(text[i]))
-                    ++i;
-                if (i == fractionStart)
-                    return LexicalFailure { QStringLiteral("invalid number"), start };
-                fractionDigits = text.mid(fractionStart, i - fractionStart);
-            }
-            bool exponentNegative = false;
-            QByteArray exponentDigits;
-            if (i < size && (text[i] == 'e' || text[i] == 'E')) {
-                ++i;
-                if (i < size && (text[i] == '+' || text[i] == '-'))
-                    exponentNegative = text[i++] == '-';
-                const qsizetype exponentStart = i;
-                while (i < size && isDigit(text[i]))
-                    ++i;
-                if (i == exponentStart)
-                    return LexicalFailure { QStringLiteral("invalid number"), start };
-                exponentDigits = text.mid(exponentStart, i - exponentStart);
-            }
-            if (i < size && (isDigit(text[i]) || text[i] == '.'))
-                return LexicalFailure { QStringLiteral("invalid number"), start };
-            prepared.append(integerFormOfNumber(
-                negative, integerDigits, fractionDigits, exponentNegative, exponentDigits));
-            continue;
-        }
-        // Outside strings and numbers only white space, structure and the letters of
-        // true, false and null may appear; QJsonDocument checks how they are arranged.
-        if (!QByteArrayView(" \t\n\r{}[]:,truefalsn").contains(c))
-            return LexicalFailure { QStringLiteral("unexpected character"), i };
-        prepared.append(c);
-        ++i;
-    }
-    return std::nullopt;
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
-[[noreturn]] void failNotJson(const QString& reason, qsizetype offset)
+// A refusal found while building: where it lies and what it is.
+struct Refusal {
+    JsonCodingPath codingPath;
+    QString description;
+};
+
+// Builds the document from nlohmann-json's SAX events. The parser does the RFC 8259
+// grammar (no leading zeros, ".5", "1.", unknown escapes, raw control characters,
+// ill-formed UTF-8, lone surrogate escapes, trailing text); this adds what RFC 8259 leaves
+// open and the application does not take: a key twice in one object (the second would
+// silently win), the character U+0000 (it ends text in C interfaces the text reaches),
+// and nesting deeper than maximumDepth. Integers keep all 64 bits.
+class DocumentBuilder final : public nlohmann::json_sax<Json> {
+public:
+    std::optional<QJsonValue> root;
+    std::optional<Refusal> refusal;
+    std::optional<std::pair<std::size_t, int>> syntaxError; // byte position, nlohmann error id
+
+    bool null() override { return addValue(QJsonValue(QJsonValue::Null)); }
+    bool boolean(bool value) override { return addValue(QJsonValue(value)); }
+    bool number_integer(number_integer_t value) override { return addValue(QJsonValue(qint64 { value })); }
+    bool number_unsigned(number_unsigned_t value) override
+    {
+        if (value > static_cast<number_unsigned_t>(std::numeric_limits<qint64>::max()))
+            return addValue(QJsonValue(1e19));
+        return addValue(QJsonValue(static_cast<qint64>(value)));
+    }
+    bool number_float(number_float_t, const string_t& token) override
+    {
+        return addValue(integerFormOfNumber(token));
+    }
+    bool string(string_t& value) override
+    {
+        if (value.find('\0') != std::string::npos)
+            return refuse(valuePath(), QStringLiteral("The string holds the character U+0000."));
+        return addValue(QJsonValue(textOf(value)));
+    }
+    bool binary(binary_t&) override { return false; } // not produced by the JSON grammar
+
+    bool start_object(std::size_t) override
+    {
+        if (!enter())
+            return false;
+        m_frames.push_back(Frame { true, {}, {}, {}, {} });
+        return true;
+    }
+    bool key(string_t& value) override
+    {
+        Frame& frame = m_frames.back();
+        frame.key = textOf(value);
+        if (value.find('\0') != std::string::npos)
+            return refuse(valuePath(), QStringLiteral("The key holds the character U+0000."));
+        if (frame.keys.contains(frame.key))
+            return refuse(valuePath(), QStringLiteral("The object holds this key more than once."));
+        frame.keys.insert(frame.key);
+        return true;
+    }
+    bool end_object() override
+    {
+        Frame frame = std::move(m_frames.back());
+        m_frames.pop_back();
+        return addValue(QJsonValue(std::move(frame.object)));
+    }
+    bool start_array(std::size_t) override
+    {
+        if (!enter())
+            return false;
+        m_frames.push_back(Frame { false, {}, {}, {}, {} });
+        return true;
+    }
+    bool end_array() override
+    {
+        Frame frame = std::move(m_frames.back());
+        m_frames.pop_back();
+        return addValue(QJsonValue(std::move(frame.array)));
+    }
+
+    bool parse_error(
+        std::size_t position, const std::string&, const nlohmann::detail::exception& error) override
+    {
+        // Number overflow (406) is a number beyond the double range: a value the grammar
+        // allows, refused where it stands like any other number an integer read refuses.
+        if (error.id == 406)
+            return refuse(
+                valuePath(), QStringLiteral("The number is not a whole number in the signed 64-bit range."));
+        syntaxError = std::make_pair(position, error.id);
+        return false;
+    }
+
+private:
+    struct Frame {
+        bool isObject;
+        QJsonObject object;
+        QJsonArray array;
+        QString key;
+        QSet<QString> keys;
+    };
+
+    bool enter()
+    {
+        if (m_frames.size() >= maximumDepth)
+            return refuse(
+                valuePath(), QStringLiteral("The value nests deeper than %1 levels.").arg(maximumDepth));
+        return true;
+    }
+
+    bool addValue(QJsonValue value)
+    {
+        if (m_frames.empty()) {
+            root = std::move(value);
+            return true;
+        }
+        Frame& frame = m_frames.back();
+        if (frame.isObject)
+            frame.object.insert(frame.key, std::move(value));
+        else
+            frame.array.append(std::move(value));
+        return true;
+    }
+
+    // The path of the value being read: the key just read in an object, the next index in
+    // an array. Keys come from the data, so they are marked as such.
+    JsonCodingPath valuePath() const
+    {
+        JsonCodingPath path;
+        for (const Frame& frame : m_frames) {
+            if (frame.isObject)
+                path.append(JsonCodingKey::dataKey(frame.key));
+            else
+                path.append(JsonCodingKey::index(frame.array.size()));
+        }
+        return path;
+    }
+
+    bool refuse(JsonCodingPath path, QString description)
+    {
+        refusal = Refusal { std::move(path), std::move(description) };
+        return false;
+    }
+
+    std::vector<Frame> m_frames;
+};
+
+[[noreturn]] void failNotJson(const QString& reason, std::size_t offset)
 {
     throw JsonDecodingError(Kind::dataCorrupted, {},
         QStringLiteral("The data is not valid JSON: %1 (near byte %2).").arg(reason).arg(offset));
+}
+
+// A fixed reason for each kind of parser error: the parser's own message quotes the text it
+// read, which must not reach a description.
+QString syntaxReason(int errorId)
+{
+    switch (errorId) {
+    case 101:
+        return QStringLiteral("unexpected or malformed text");
+    case 102:
+    case 103:
+        return QStringLiteral("invalid unicode escape");
+    default:
+        return QStringLiteral("unreadable text");
+    }
 }
 
 } // namespace
@@ -180,26 +261,22 @@ JsonDecoder JsonReader::read(const QByteArray& data, qsizetype maxBytes, JsonDec
                 .arg(data.size())
                 .arg(maxBytes));
     }
+    // The parser would skip a byte order mark; RFC 8259 texts in a network exchange have none.
+    if (data.startsWith("\xEF\xBB\xBF"))
+        failNotJson(QStringLiteral("a byte order mark"), 0);
 
-    QByteArray prepared;
-    if (const auto failure = prepareForParsing(data, prepared))
-        failNotJson(failure->reason, failure->offset);
-
-    // QJsonDocument only takes an object or an array at the top; wrapping the text in an
-    // array lets any single JSON value stand there, and a second value shows as a second
-    // element.
-    prepared.prepend('[');
-    prepared.append(']');
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(prepared, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        failNotJson(parseError.errorString(), std::max<qsizetype>(0, parseError.offset - 1));
-    const QJsonArray wrapper = document.array();
-    if (wrapper.size() != 1)
-        failNotJson(
-            wrapper.isEmpty() ? QStringLiteral("no value") : QStringLiteral("more than one value"), 0);
-
-    return JsonDecoder(wrapper.at(0), {}, std::make_shared<const JsonDecodingOptions>(std::move(options)));
+    DocumentBuilder builder;
+    const bool parsed = Json::sax_parse(data.constBegin(), data.constEnd(), &builder,
+        nlohmann::detail::input_format_t::json,
+        /*strict=*/true, /*ignore_comments=*/false);
+    if (builder.refusal)
+        throw JsonDecodingError(
+            Kind::dataCorrupted, builder.refusal->codingPath, builder.refusal->description);
+    if (!parsed || !builder.root) {
+        const auto [position, errorId] = builder.syntaxError.value_or(std::make_pair(std::size_t { 0 }, 0));
+        failNotJson(syntaxReason(errorId), position > 0 ? position - 1 : 0);
+    }
+    return JsonDecoder(*builder.root, {}, std::make_shared<const JsonDecodingOptions>(std::move(options)));
 }
 
 } // namespace vantro

@@ -8,20 +8,23 @@
 
 namespace vantro {
 
-// Entry point of strict JSON reading: checks the size, parses the text with QJsonDocument
-// and returns a reader positioned at the document's root value.
+// Entry point of strict JSON reading: checks the size, parses the text and returns a reader
+// positioned at the document's root value.
 //
-// The text must be RFC 8259 JSON. Before QJsonDocument sees it, a lexical pass refuses what
-// QJsonDocument would let through (".5", "1.", unknown escapes such as "\x", raw control
-// characters inside strings) and rewrites number tokens so that integer reads stay exact:
-// a number whose value is a whole number within the signed 64-bit range becomes its plain
-// digits (so 9007199254740993.0 reads as itself rather than as a rounded double), and any
-// other number becomes a stand-in that every integer read rejects. Only integer reads exist,
-// so no caller can observe the stand-in's value.
+// The text must be one RFC 8259 JSON value, parsed by nlohmann-json's SAX interface (a
+// strict parser, unlike QJsonDocument, which takes ".5", "\x", a leading byte order mark
+// and drops a U+FEFF at the start of a string). On top of the grammar the reader refuses a
+// key given twice in one object, the character U+0000 (escaped or not) in strings and keys,
+// lone surrogate escapes, a byte order mark, and nesting beyond 1024 levels. Strings and keys
+// are kept exactly, a U+FEFF anywhere included. Integers are exact: a number whose value is
+// a whole number in the signed 64-bit range reads as that integer (9007199254740993.0 and
+// 3e2 included); any other number is kept as a stand-in that every integer read refuses.
+// Only integer reads exist, so no caller can observe the stand-in's value.
 class JsonReader {
 public:
-    // Throws JsonDecodingError (data corrupted, empty coding path) when `data` holds more
-    // than `maxBytes` bytes or is not one JSON value.
+    // Throws JsonDecodingError (data corrupted) when `data` holds more than `maxBytes` bytes
+    // or is not one JSON value (empty coding path), or holds something refused above (at the
+    // path of the key or value; a number beyond the double range is refused there too).
     static JsonDecoder read(const QByteArray& data, qsizetype maxBytes, JsonDecodingOptions options = {});
 };
 

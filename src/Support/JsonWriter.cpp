@@ -119,14 +119,17 @@ private:
             default:
                 break;
             }
-            if (unit < 0x20) {
+            if (unit == 0) {
+                throw JsonEncodingError(QStringLiteral("The text holds the character U+0000."));
+            } else if (unit < 0x20) {
                 escapeUnit(unit);
             } else if (QChar::isHighSurrogate(unit) && i + 1 < size
                 && QChar::isLowSurrogate(text[i + 1].unicode())) {
                 plain += QChar(unit);
                 plain += text[++i];
             } else if (QChar::isSurrogate(unit)) {
-                escapeUnit(unit);
+                throw JsonEncodingError(
+                    QStringLiteral("The text holds a lone surrogate, which is no character."));
             } else {
                 plain += QChar(unit);
             }

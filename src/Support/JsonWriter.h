@@ -8,8 +8,9 @@ namespace vantro {
 // The canonical JSON writer. Object keys are sorted by UTF-16 code units; strings are
 // written as UTF-8 with only what JSON requires escaped (the quote, the backslash, control
 // characters as \b \f \n \r \t or \u00XX) plus, where the format asks for it, "/" as "\/".
-// A lone surrogate, which has no UTF-8 form, is written as a \uXXXX escape so that nothing
-// is lost. Integers are written exactly; other numbers in their shortest round-trip form.
+// Text the strict reader would refuse is refused here too, so that everything written reads
+// back: a lone surrogate (no UTF-8 form, and no character) and U+0000. Integers are written
+// exactly; other numbers in their shortest round-trip form.
 //
 // Absent optional fields are omitted by leaving them out of the QJsonObject; the writer
 // writes every member it is given, null included.
@@ -21,7 +22,8 @@ public:
         bool prettyPrinted = false;
     };
 
-    // Throws JsonEncodingError for a number that is not finite.
+    // Throws JsonEncodingError for a number that is not finite, and for a string or key that
+    // holds a lone surrogate or U+0000.
     static QByteArray write(const QJsonValue& value, Options options);
 };
 

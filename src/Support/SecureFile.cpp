@@ -5,7 +5,9 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -180,6 +182,128 @@ QString temporaryName(const QString& name)
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
+// Whether an entry is one of the temporaries temporaryName() gives for `name`.
+bool isTemporaryOf(const QString& entry, const QString& name)
+{
+    const QString prefix = QLatin1Char('.') + name + QLatin1Char('.');
+    if (!entry.startsWith(prefix))
+        return false;
+    const QStringView uuid = QStringView(entry).mid(prefix.size());
+    if (uuid.size() != 36)
+        return false;
+    for (qsizetype i = 0; i < uuid.size(); ++i) {
+        const QChar c = uuid[i];
+        const bool hyphenPlace = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool digit = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+        if (hyphenPlace ? c != u'-' : !digit)
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporaries of `name` that no writer holds any more: those of a process that
+// died before its rename. A live writer keeps its temporary locked, so it is skipped. Best
+// effort: whatever cannot be looked at stays, and the write goes on.
+void sweepStaleTemporaries(int directory, const QString& name)
+{
+    const int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR* const stream = ::fdopendir(listing);
+    if (stream == nullptr) {
+        ::close(listing);
+        return;
+    }
+    QList<QByteArray> candidates;
+    while (const dirent* entry = ::readdir(stream)) {
+        if (isTemporaryOf(QFile::decodeName(entry->d_name), name))
+            candidates.append(QByteArray(entry->d_name));
+    }
+    ::closedir(stream);
+
+    for (const QByteArray& candidate : candidates) {
+        const SecureFileDescriptor file(::openat(
+            directory, candidate.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        struct stat opened { };
+        if (!file.isValid() || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+            continue;
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+            continue; // a writer is still at work on it
+        // Unlink only the file that was checked, not something renamed into its place.
+        struct stat named { };
+        if (::fstatat(directory, candidate.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            ::unlinkat(directory, candidate.constData(), 0);
+    }
+}
+
+// A temporary file being written: its descriptor (holding the lock that keeps sweeps away)
+// and, once it has one, its name.
+struct Temporary {
+    SecureFileDescriptor file;
+    QByteArray name;
+};
+
+// An unnamed temporary in the directory, locked; nothing when the file system has none.
+std::optional<Temporary> createUnnamedTemporary(int directory)
+{
+    SecureFileDescriptor file(::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (!file.isValid()) {
+        const int error = errno;
+        // Kernels and file systems without O_TMPFILE answer with one of these.
+        if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT)
+            return std::nullopt;
+        throwSystem(error);
+    }
+    if (::flock(file.get(), LOCK_EX) != 0)
+        throwSystem(errno);
+    return Temporary { std::move(file), {} };
+}
+
+// Gives an unnamed temporary a fresh temporary name; false when the system refuses (no
+// access to /proc and no right to link by descriptor).
+bool linkUnnamedTemporary(int directory, const QString& name, Temporary& temporary)
+{
+    const QByteArray linked = QFile::encodeName(SecureFile::safeName(temporaryName(name)));
+    if (::linkat(temporary.file.get(), "", directory, linked.constData(), AT_EMPTY_PATH) == 0) {
+        temporary.name = linked;
+        return true;
+    }
+    const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(temporary.file.get());
+    if (::linkat(AT_FDCWD, procPath.constData(), directory, linked.constData(), AT_SYMLINK_FOLLOW) == 0) {
+        temporary.name = linked;
+        return true;
+    }
+    const int error = errno;
+    if (error == ENOENT || error == EPERM || error == EACCES)
+        return false;
+    throwSystem(error);
+}
+
+// A named temporary in the directory, locked and still linked under its name.
+Temporary createNamedTemporary(int directory, const QString& name)
+{
+    // A sweep may take a temporary between its creation and its lock (it cannot tell the
+    // two apart from a dead writer's); a fresh name is then tried.
+    constexpr int attempts = 8;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const QByteArray temporaryPath = QFile::encodeName(SecureFile::safeName(temporaryName(name)));
+        SecureFileDescriptor file(::openat(directory, temporaryPath.constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file.isValid())
+            throwSystem(errno);
+        struct stat status { };
+        if (::flock(file.get(), LOCK_EX) != 0 || ::fstat(file.get(), &status) != 0) {
+            const int error = errno;
+            ::unlinkat(directory, temporaryPath.constData(), 0);
+            throwSystem(error);
+        }
+        if (status.st_nlink > 0)
+            return Temporary { std::move(file), temporaryPath };
+    }
+    throwSystem(EAGAIN);
+}
+
 } // namespace
 
 QString SecureFile::safeName(const QString& name)
@@ -297,32 +421,47 @@ void SecureFile::writeAt(
         entry && !S_ISREG(entry->st_mode)) {
         throw SecureFileError::unsafePath();
     }
-    const QByteArray temporary = encoded(safeName(temporaryName(name)));
+    sweepStaleTemporaries(directory, name);
 
-    SecureFileDescriptor file(::openat(
-        directory, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file.isValid()) {
-        throwSystem(errno);
-    }
+    std::optional<Temporary> unnamed;
+    if (!hooks.namedTemporaryOnly || !hooks.namedTemporaryOnly())
+        unnamed = createUnnamedTemporary(directory);
+    Temporary temporary = unnamed ? std::move(*unnamed) : createNamedTemporary(directory, name);
+    // The lock belongs to the open file, so this second descriptor keeps it after the
+    // writing one is closed, until the rename is done.
+    SecureFileDescriptor lockHolder;
     try {
-        writeAll(file.get(), data);
-        if (::fchmod(file.get(), mode) != 0 || ::fsync(file.get()) != 0) {
+        for (;;) {
+            writeAll(temporary.file.get(), data);
+            if (::fchmod(temporary.file.get(), mode) != 0 || ::fsync(temporary.file.get()) != 0) {
+                throwSystem(errno);
+            }
+            if (!temporary.name.isEmpty() || linkUnnamedTemporary(directory, name, temporary))
+                break;
+            // The unnamed file cannot be given a name here: start again with a named one.
+            temporary = createNamedTemporary(directory, name);
+        }
+        lockHolder = SecureFileDescriptor(::fcntl(temporary.file.get(), F_DUPFD_CLOEXEC, 0));
+        if (!lockHolder.isValid()) {
             throwSystem(errno);
         }
-        if (const int error = file.close(); error != 0) {
+        if (const int error = temporary.file.close(); error != 0) {
             throwSystem(error);
         }
         if (hooks.beforeRename) {
             hooks.beforeRename();
         }
-        if (::renameat(directory, temporary.constData(), directory, fileName.constData()) != 0) {
+        if (::renameat(directory, temporary.name.constData(), directory, fileName.constData()) != 0) {
             throwSystem(errno);
         }
+        lockHolder.close();
         syncDirectory(directory, hooks);
     } catch (...) {
-        file.close();
+        temporary.file.close();
         // After a successful rename the temporary name is gone and this does nothing.
-        ::unlinkat(directory, temporary.constData(), 0);
+        if (!temporary.name.isEmpty()) {
+            ::unlinkat(directory, temporary.name.constData(), 0);
+        }
         throw;
     }
 }

@@ -35,6 +35,9 @@ public:
         // write (after the rename) and remove (after the unlink), before the directory is
         // flushed; receives the directory descriptor.
         std::function<void(int)> beforeDirectorySync;
+        // write: asked before the temporary file is made; true takes the path of a file
+        // system without unnamed temporary files (a named temporary from the start).
+        std::function<bool()> namedTemporaryOnly;
     };
 
     // Which missing directories an operation may create. Created directories get 0700
@@ -85,6 +88,13 @@ public:
     // flushed. A reader sees the old or the new content, never a mix. An existing entry that
     // is not a regular file (a symbolic link included) is unsafePath and left alone. A
     // failure before the rename keeps the old content; the temporary file never remains.
+    //
+    // A process killed during a write cannot clean up after itself, so the temporary is an
+    // unnamed file (O_TMPFILE) that gets a name (".<name>.<UUID>") only for the moment
+    // between linking it and renaming it, where the file system allows; elsewhere it is
+    // named from the start. Each writer holds a lock on its temporary until the rename, and
+    // every write first removes the unlocked temporaries of the same name: what a killed
+    // writer left behind disappears with the next write of that file.
     static void write(const QByteArray& data, const QString& absolutePath, const WriteOptions& options);
     static void write(const QByteArray& data, const QString& absolutePath);
     static void writeAt(int directory, const QString& name, const QByteArray& data, mode_t mode = 0600,

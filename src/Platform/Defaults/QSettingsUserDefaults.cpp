@@ -1,16 +1,22 @@
 #include "Platform/Defaults/QSettingsUserDefaults.h"
 
 #include "Platform/Defaults/UserDefaultsFileFormat.h"
+#include "Support/SecureFile.h"
 
-#include <QSettings>
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <cerrno>
 
 namespace vantro {
 namespace {
 
-// QSettings reads "/" in a key as a group separator and folds repeated slashes; percent
-// encoding keeps every key distinct and exact. The product's keys (letters, digits, ".",
+// Keys are percent-encoded in the file, as QSettings kept them: it read "/" in a key as a
+// group separator and folded repeated slashes. The product's keys (letters, digits, ".",
 // "-") are unchanged by it.
 QString settingsKey(const QString& key)
 {
@@ -48,6 +54,14 @@ std::optional<UserDefaultsValue> fromVariant(const QVariant& value)
     }
 }
 
+SecureFile::WriteOptions privateFileOptions()
+{
+    SecureFile::WriteOptions options;
+    options.mode = 0600;
+    options.directory = { SecureFile::Creation::all, /*restrictMode=*/true };
+    return options;
+}
+
 } // namespace
 
 QSettingsUserDefaults::QSettingsUserDefaults(const QString& filePath)
@@ -59,8 +73,12 @@ QSettingsUserDefaults::~QSettingsUserDefaults() = default;
 
 QString QSettingsUserDefaults::standardFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Vantro/") + QLatin1StringView(domain) + QStringLiteral(".json");
+    // Links in the configuration folder's own path are the user's choice and are resolved
+    // here; below it, the file access refuses them.
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString canonical = QFileInfo(location).canonicalFilePath();
+    const QString base = canonical.isEmpty() ? QDir::cleanPath(location) : canonical;
+    return base + QStringLiteral("/Vantro/") + QLatin1StringView(domain) + QStringLiteral(".json");
 }
 
 QString QSettingsUserDefaults::filePath() const
@@ -68,62 +86,77 @@ QString QSettingsUserDefaults::filePath() const
     return m_filePath;
 }
 
-std::unique_ptr<QSettings> QSettingsUserDefaults::open() const
+std::optional<QSettingsUserDefaults::Contents> QSettingsUserDefaults::load() const
 {
-    return std::make_unique<QSettings>(m_filePath, UserDefaultsFileFormat::format());
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = SecureFile::read(m_filePath, maximumFileBytes);
+    } catch (const SecureFileError& error) {
+        // A folder that does not exist yet holds no file.
+        if (error.kind() == SecureFileError::Kind::systemError && error.systemErrorCode() == ENOENT)
+            return Contents {};
+        return std::nullopt;
+    }
+    if (!bytes)
+        return Contents {};
+    Contents contents;
+    QBuffer buffer(&*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    if (!UserDefaultsFileFormat::read(buffer, contents.values)) {
+        contents.values.clear();
+        contents.unrecognisedBytes = std::move(*bytes);
+    }
+    return contents;
+}
+
+bool QSettingsUserDefaults::change(const std::function<void(QSettings::SettingsMap&)>& edit)
+{
+    std::optional<Contents> contents = load();
+    if (!contents)
+        return false;
+    edit(contents->values);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!UserDefaultsFileFormat::write(buffer, contents->values))
+        return false;
+    try {
+        if (contents->unrecognisedBytes) {
+            const QString aside = m_filePath + QStringLiteral(".unreadable-")
+                + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'"));
+            SecureFile::write(*contents->unrecognisedBytes, aside, privateFileOptions());
+        }
+        SecureFile::write(bytes, m_filePath, privateFileOptions());
+    } catch (const SecureFileError&) {
+        return false;
+    }
+    return true;
 }
 
 std::optional<UserDefaultsValue> QSettingsUserDefaults::object(const QString& key) const
 {
-    const QVariant value = open()->value(settingsKey(key));
-    if (!value.isValid())
+    const std::optional<Contents> contents = load();
+    if (!contents)
         return std::nullopt;
-    return fromVariant(value);
+    const auto found = contents->values.constFind(settingsKey(key));
+    if (found == contents->values.constEnd())
+        return std::nullopt;
+    return fromVariant(found.value());
 }
 
 void QSettingsUserDefaults::setObject(const QString& key, const UserDefaultsValue& value)
 {
-    const std::unique_ptr<QSettings> settings = open();
-    const QString stored = settingsKey(key);
-    const QVariant previous = settings->value(stored);
-    settings->setValue(stored, toVariant(value));
-    if (commit(*settings))
-        return;
-    if (previous.isValid())
-        settings->setValue(stored, previous);
-    else
-        settings->remove(stored);
+    change([&](QSettings::SettingsMap& values) { values.insert(settingsKey(key), toVariant(value)); });
 }
 
 void QSettingsUserDefaults::removeObject(const QString& key)
 {
-    const std::unique_ptr<QSettings> settings = open();
-    const QString stored = settingsKey(key);
-    const QVariant previous = settings->value(stored);
-    settings->remove(stored);
-    if (!commit(*settings) && previous.isValid())
-        settings->setValue(stored, previous);
+    change([&](QSettings::SettingsMap& values) { values.remove(settingsKey(key)); });
 }
 
 void QSettingsUserDefaults::removeAll()
 {
-    const std::unique_ptr<QSettings> settings = open();
-    QList<std::pair<QString, QVariant>> previous;
-    for (const QString& stored : settings->allKeys())
-        previous.append({ stored, settings->value(stored) });
-    settings->clear();
-    if (commit(*settings))
-        return;
-    for (const auto& [stored, value] : previous)
-        settings->setValue(stored, value);
-}
-
-bool QSettingsUserDefaults::commit(QSettings& settings)
-{
-    // The status of a QSettings object keeps its first error, so each change uses a fresh
-    // object (they share one parsed copy of the file) and asks it about this write alone.
-    settings.sync();
-    return settings.status() != QSettings::AccessError;
+    change([](QSettings::SettingsMap& values) { values.clear(); });
 }
 
 } // namespace vantro

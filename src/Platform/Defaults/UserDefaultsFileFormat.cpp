@@ -103,11 +103,4 @@ bool write(QIODevice& device, const QSettings::SettingsMap& map)
     return device.write(bytes) == bytes.size();
 }
 
-QSettings::Format format()
-{
-    static const QSettings::Format registered
-        = QSettings::registerFormat(QStringLiteral("json"), &read, &write, Qt::CaseSensitive);
-    return registered;
-}
-
 } // namespace vantro::UserDefaultsFileFormat

@@ -224,10 +224,32 @@ TEST_F(ResponseReadingTest, ADocumentedBodyMustBePresentAndValid)
     EXPECT_EQ(jsonCodingPathText(error.codingPath()), QStringLiteral("session.access.extra"));
     EXPECT_FALSE(QByteArray(error.what()).contains("secret-token-value"));
     EXPECT_FALSE(QByteArray(error.what()).contains("rt-secret-1"));
+    EXPECT_STREQ(
+        error.what(), "refreshSession: body decoding failed (status 200) at session.access.(data key)");
     try {
         std::rethrow_exception(error.underlyingError());
     } catch (const JsonDecodingError& decoding) {
         EXPECT_EQ(decoding.kind(), JsonDecodingError::Kind::dataCorrupted);
+    }
+
+    // Keys the server chose stay out of the description too, wherever they fail the body;
+    // the coding path keeps them for code that looks. What the parser refuses lies on a path
+    // of keys it read from the body, none of which the schema has vouched for yet.
+    const std::pair<QByteArray, QByteArray> keyedFailures[] = {
+        { "\"sessionId\":\"s-1\",\"rt-secret-key\":1", "session.access.(data key)" },
+        { "\"sessionId\":\"s-1\",\"sessionId\":\"s-2\"", "(data key).(data key).(data key)" },
+        { "\"sessionId\":\"s-1\",\"rt-secret-key\\u0000\":1", "(data key).(data key).(data key)" },
+    };
+    for (const auto& [edit, shownPath] : keyedFailures) {
+        SCOPED_TRACE(edit.toStdString());
+        QByteArray edited = validBody("RefreshSuccess");
+        edited.replace("\"sessionId\":\"s-1\"", edit);
+        transport->enqueue(jsonResponse(200, edited));
+        const ClientError keyed = expectClientError(refresh());
+        EXPECT_EQ(keyed.cause(), ClientError::Cause::bodyDecodingFailed);
+        EXPECT_EQ(
+            QByteArray(keyed.what()), "refreshSession: body decoding failed (status 200) at " + shownPath);
+        EXPECT_FALSE(jsonCodingPathText(keyed.codingPath()).isEmpty());
     }
 
     // A date-time that is no date-time fails the whole body.

@@ -295,5 +295,35 @@ TEST(SignInValuesTest, DescriptionsNeverRevealSecrets)
     }
 }
 
+// The masked phone comes from the service unchecked: a description shows it only in the
+// masked form, and a fixed text for anything else.
+TEST(SignInValuesTest, DescriptionsShowOnlyAWellFormedMaskedPhone)
+{
+    const std::vector<std::pair<QString, QString>> rows {
+        { QStringLiteral("139****5678"), QStringLiteral("139****5678") },
+        { QStringLiteral("100****5678"), QStringLiteral("(unrecognised)") },
+        { QStringLiteral("13912345678"), QStringLiteral("(unrecognised)") }, // not masked at all
+        { QStringLiteral("139****567"), QStringLiteral("(unrecognised)") },
+        { QStringLiteral("139****56789"), QStringLiteral("(unrecognised)") },
+        { QStringLiteral("+86139****5678"), QStringLiteral("(unrecognised)") },
+        { QStringLiteral("139***5678x"), QStringLiteral("(unrecognised)") },
+        { QString::fromUtf8("１３９****５６７８"), QStringLiteral("(unrecognised)") }, // full-width digits
+        { QStringLiteral("139****5678\nloggedIn: false"), QStringLiteral("(unrecognised)") },
+        { QStringLiteral("access-token-9f8e7d"), QStringLiteral("(unrecognised)") },
+        { QString(), QStringLiteral("(unrecognised)") },
+    };
+    for (const auto& [served, shown] : rows) {
+        SCOPED_TRACE(served.toStdString());
+        const AccountSummary account { served, true, std::nullopt };
+        EXPECT_EQ(account.toString(),
+            QStringLiteral("AccountSummary(maskedPhone: %1, loggedIn: true, identity: none)").arg(shown));
+        const AuthenticatedSession session { account, SecretString(QStringLiteral("a")), 900,
+            SecretString(QStringLiteral("r")), 2592000, QStringLiteral("d"), QStringLiteral("s") };
+        EXPECT_EQ(session.toString(),
+            QStringLiteral("AuthenticatedSession(account: %1, deviceID: (redacted), sessionID: (redacted))")
+                .arg(shown));
+    }
+}
+
 } // namespace
 } // namespace vantro

@@ -2,14 +2,18 @@
 #include "Platform/Defaults/QSettingsUserDefaults.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantro {
 namespace {
@@ -295,6 +299,191 @@ TEST_F(QSettingsUserDefaultsTest, FileThatIsNotJsonReadsEmptyAndIsReplacedOnWrit
     defaults.setString(QStringLiteral("mode"), QStringLiteral("smart"));
     EXPECT_EQ(backend.reopened().string(QStringLiteral("mode")), QStringLiteral("smart"));
 }
+
+TEST_F(QSettingsUserDefaultsTest, FileThatIsNotInTheFormatIsKeptAsideBeforeTheRewrite)
+{
+    const QByteArray original = "[General]\nkey=value\n\xff not even text";
+    writeFile(original);
+    const QDir folder = QFileInfo(backend.path()).dir();
+    backend.reopened().setString(QStringLiteral("mode"), QStringLiteral("smart"));
+
+    const QStringList aside
+        = folder.entryList({ QFileInfo(backend.path()).fileName() + QStringLiteral(".unreadable-*") },
+            QDir::Files | QDir::Hidden);
+    ASSERT_EQ(aside.size(), 1) << folder.entryList(QDir::AllEntries | QDir::Hidden).join(u' ').toStdString();
+    QFile kept(folder.filePath(aside.first()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), original);
+    EXPECT_EQ(kept.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+    // Later changes rewrite a file in the format; nothing more is set aside.
+    backend.reopened().setString(QStringLiteral("mode"), QStringLiteral("verbatim"));
+    EXPECT_EQ(backend.reopened().string(QStringLiteral("mode")), QStringLiteral("verbatim"));
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+class UmaskGuard {
+public:
+    explicit UmaskGuard(mode_t mask)
+        : m_previous(::umask(mask))
+    {
+    }
+    ~UmaskGuard() { ::umask(m_previous); }
+
+private:
+    mode_t m_previous;
+};
+
+mode_t modeOf(const QString& path)
+{
+    struct stat status { };
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return status.st_mode & 07777;
+}
+
+TEST(QSettingsUserDefaultsFileTest, FileAndFoldersArePrivateWhateverTheUmask)
+{
+    for (const mode_t mask : { mode_t { 0 }, mode_t { 022 }, mode_t { 077 } }) {
+        SCOPED_TRACE(mask);
+        QTemporaryDir directory;
+        const QString config = directory.filePath(QStringLiteral("config"));
+        const QString path = config + QStringLiteral("/Vantro/com.halvorane.macos.json");
+        {
+            const UmaskGuard umask(mask);
+            QSettingsUserDefaults(path).setBoolean(QStringLiteral("flag"), true);
+        }
+        EXPECT_EQ(modeOf(config), 0700u);
+        EXPECT_EQ(modeOf(config + QStringLiteral("/Vantro")), 0700u);
+        EXPECT_EQ(modeOf(path), 0600u);
+        EXPECT_EQ(QSettingsUserDefaults(path).boolean(QStringLiteral("flag")), true);
+    }
+}
+
+TEST(QSettingsUserDefaultsFileTest, AWiderFileAndFolderFromAnEarlierRunAreNarrowed)
+{
+    QTemporaryDir directory;
+    const QString folder = directory.filePath(QStringLiteral("Vantro"));
+    const QString path = folder + QStringLiteral("/com.halvorane.macos.json");
+    ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"kept": {"string": "yes"}})");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+
+    QSettingsUserDefaults defaults(path);
+    defaults.setBoolean(QStringLiteral("flag"), true);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(defaults.string(QStringLiteral("kept")), QStringLiteral("yes"));
+}
+
+// What stands at the file's place or on its way; each must be left exactly as it was and
+// every change refused.
+struct UnusableFileCase {
+    const char* name;
+    std::function<void(const QString& folder, const QString& path, const QString& elsewhere)> arrange;
+};
+
+void PrintTo(const UnusableFileCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class QSettingsUserDefaultsUnusableFileTest : public ::testing::TestWithParam<UnusableFileCase> { };
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+const QByteArray userFile = R"({"mode": {"string": "verbatim"}})";
+
+TEST_P(QSettingsUserDefaultsUnusableFileTest, RefusesEveryChangeAndLeavesItInPlace)
+{
+    QTemporaryDir directory;
+    const QString root = QDir(directory.path()).canonicalPath();
+    const QString folder = root + QStringLiteral("/config/Vantro");
+    const QString path = folder + QStringLiteral("/com.halvorane.macos.json");
+    const QString elsewhere = root + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/config")));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    GetParam().arrange(folder, path, elsewhere);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const auto snapshot = [&] {
+        QStringList state;
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString entry = it.next();
+            const QFileInfo info(entry);
+            QByteArray content;
+            if (info.isFile() && !info.isSymLink() && info.size() < 1024) {
+                QFile file(entry);
+                if (file.open(QIODevice::ReadOnly))
+                    content = file.readAll();
+            }
+            state.append(QStringLiteral("%1 %2 %3 %4 %5")
+                             .arg(entry, info.symLinkTarget())
+                             .arg(info.size())
+                             .arg(modeOf(entry), 0, 8)
+                             .arg(QString::fromLatin1(content.toBase64())));
+        }
+        state.sort();
+        return state;
+    };
+    const QStringList before = snapshot();
+
+    QSettingsUserDefaults defaults(path);
+    EXPECT_FALSE(defaults.object(QStringLiteral("mode")).has_value());
+    defaults.setString(QStringLiteral("mode"), QStringLiteral("smart"));
+    defaults.removeObject(QStringLiteral("mode"));
+    defaults.removeAll();
+    EXPECT_FALSE(defaults.object(QStringLiteral("mode")).has_value());
+    EXPECT_EQ(snapshot(), before);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, QSettingsUserDefaultsUnusableFileTest, testing::Values(
+    UnusableFileCase { "FileIsALinkToAnotherFile", [](const QString& folder, const QString& path, const QString& elsewhere) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        writeBytes(elsewhere + QStringLiteral("/target.json"), userFile);
+        ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/target.json"), path));
+    } },
+    UnusableFileCase { "FileIsADanglingLink", [](const QString& folder, const QString& path, const QString& elsewhere) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/missing.json"), path));
+    } },
+    UnusableFileCase { "FolderIsALink", [](const QString& folder, const QString&, const QString& elsewhere) {
+        writeBytes(elsewhere + QStringLiteral("/com.halvorane.macos.json"), userFile);
+        ASSERT_TRUE(QFile::link(elsewhere, folder));
+    } },
+    UnusableFileCase { "FolderIsALinkToAMissingFolder", [](const QString& folder, const QString&, const QString& elsewhere) {
+        ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/missing"), folder));
+    } },
+    UnusableFileCase { "FileIsAFolder", [](const QString&, const QString& path, const QString&) {
+        ASSERT_TRUE(QDir().mkpath(path));
+    } },
+    UnusableFileCase { "FileIsLargerThanTheLimit", [](const QString& folder, const QString& path, const QString&) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(QSettingsUserDefaults::maximumFileBytes + 1));
+    } },
+    UnusableFileCase { "FileCannotBeOpened", [](const QString& folder, const QString& path, const QString&) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        writeBytes(path, userFile);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+        if (::geteuid() == 0)
+            GTEST_SKIP() << "the super-user opens any file";
+    } }
+), [](const testing::TestParamInfo<UnusableFileCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(QSettingsUserDefaultsWriteFailureTest, ChangeTheFileCannotTakeIsTakenBackAndLaterWritesWork)
 {

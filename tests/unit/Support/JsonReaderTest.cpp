@@ -85,6 +85,15 @@ QByteArray edited(const char* from, const char* to)
     return text.replace(at, qstrlen(from), to);
 }
 
+// The same with replacement bytes that may hold NUL.
+QByteArray edited(const char* from, const QByteArray& to)
+{
+    QByteArray text = valid();
+    const qsizetype at = text.indexOf(from);
+    EXPECT_GE(at, 0) << from;
+    return text.replace(at, qstrlen(from), to);
+}
+
 Sample read(const QByteArray& text)
 {
     return decodeSample(JsonReader::read(text, 1 << 20));
@@ -166,7 +175,32 @@ INSTANTIATE_TEST_SUITE_P(Table, JsonReaderFailureTest, testing::Values(
     FailureCase{"RawControlCharacterInString", edited(R"("a-1")", "\"a\x01" "1\""), Kind::dataCorrupted, ""},
     FailureCase{"ByteOrderMark", "\xEF\xBB\xBF" + valid(), Kind::dataCorrupted, ""},
     FailureCase{"PlusSign", valid("+1"), Kind::dataCorrupted, ""},
-    FailureCase{"InvalidUtf8", edited(R"("a-1")", "\"a\xff\""), Kind::dataCorrupted, ""}
+    FailureCase{"InvalidUtf8", edited(R"("a-1")", "\"a\xff\""), Kind::dataCorrupted, ""},
+    // Adjacent numbers are two tokens, never one merged number.
+    FailureCase{"AdjacentNumbers", valid("5-0"), Kind::dataCorrupted, ""},
+    FailureCase{"ExponentTwice", valid("1e1e1"), Kind::dataCorrupted, ""},
+    FailureCase{"NumberAfterExponentNumber", "[1E+2-0]", Kind::dataCorrupted, ""},
+    FailureCase{"NumberAfterFraction", valid("1.5.0"), Kind::dataCorrupted, ""},
+    FailureCase{"NumbersSeparatedBySpace", valid("4 2"), Kind::dataCorrupted, ""},
+    // A key given twice is refused wherever it stands, however it is written.
+    FailureCase{"DuplicateKey", edited(R"("id":"a-1")", R"("id":"A","id":"B")"), Kind::dataCorrupted, "id"},
+    FailureCase{"DuplicateKeyWithNull", edited(R"("id":"a-1")", R"("id":"A","id":null)"), Kind::dataCorrupted, "id"},
+    FailureCase{"DuplicateKeyEscapedOnce", edited(R"("id":"a-1")", R"("id":"A","\u0069d":"B")"), Kind::dataCorrupted, "id"},
+    FailureCase{"DuplicateKeyInThirdArrayElement", edited(R"("count":3)", R"("count":3,"count":4)"), Kind::dataCorrupted, "items[2].count"},
+    FailureCase{"DuplicateUndeclaredKey", edited(R"({"id")", R"({"x":1,"x":1,"id")"), Kind::dataCorrupted, "x"},
+    // A raw U+FEFF is part of the key: the key is not "id".
+    FailureCase{"KeyWithLeadingFeff", edited(R"("id":)", "\"\xEF\xBB\xBFid\":"), Kind::keyNotFound, "id"},
+    // Escapes that stand for no character, and U+0000.
+    FailureCase{"LoneHighSurrogateEscape", edited(R"("a-1")", R"("a\ud83d")"), Kind::dataCorrupted, ""},
+    FailureCase{"LoneLowSurrogateEscape", edited(R"("a-1")", R"("\ude00a")"), Kind::dataCorrupted, ""},
+    FailureCase{"SurrogateEscapesReversed", edited(R"("a-1")", R"("\ude00\ud83d")"), Kind::dataCorrupted, ""},
+    FailureCase{"HighSurrogateEscapeBeforeLetter", edited(R"("a-1")", R"("\ud83dx")"), Kind::dataCorrupted, ""},
+    FailureCase{"NulEscape", edited(R"("a-1")", R"("a\u0000b")"), Kind::dataCorrupted, "id"},
+    FailureCase{"NulEscapeInNestedString", edited(R"("name":"q")", R"("name":"\u0000")"), Kind::dataCorrupted, "items[1].name"},
+    FailureCase{"NulEscapeInKey", edited(R"({"id")", R"({"x\u0000":1,"id")"), Kind::dataCorrupted, QString::fromUtf8("x\0", 2)},
+    FailureCase{"RawNul", edited(R"("a-1")", QByteArray("\"a\0b\"", 5)), Kind::dataCorrupted, ""},
+    // Beyond the double range: refused where it stands.
+    FailureCase{"NegativeNumberBeyondDoubleRange", valid("-1e400"), Kind::dataCorrupted, "amount"}
 ), [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 // clang-format on
 
@@ -227,6 +261,89 @@ TEST(JsonReaderTest, StringsAreTakenUnchanged)
     EXPECT_EQ(read(text).id, QString::fromUtf8(" 中😀 \"/\\ \t "));
 }
 
+TEST(JsonReaderTest, TextsAreKeptExactlyAndKeysMatchHoweverTheyWereWritten)
+{
+    const QString feff(QChar(0xFEFF));
+    const QString grinningFace = QString::fromUcs4(U"\U0001F600");
+    const QString fullWidthA(QChar(0xFF21));
+    struct Row {
+        const char* name;
+        QByteArray text;
+        QString key;
+        QString expected;
+    };
+    const std::vector<Row> rows = {
+        { "RawFeffStartsTheString", "{\"t\":\"\xEF\xBB\xBFhello\"}", QStringLiteral("t"),
+            feff + QStringLiteral("hello") },
+        { "EscapedFeffStartsTheString", R"({"t":"\ufeffhello"})", QStringLiteral("t"),
+            feff + QStringLiteral("hello") },
+        { "OnlyFeff", "{\"t\":\"\xEF\xBB\xBF\"}", QStringLiteral("t"), feff },
+        { "RawFeffStartsTheKey", "{\"\xEF\xBB\xBFtype\":\"v\"}", feff + QStringLiteral("type"),
+            QStringLiteral("v") },
+        { "EscapedFeffStartsTheKey", R"({"\ufefftype":"v"})", feff + QStringLiteral("type"),
+            QStringLiteral("v") },
+        { "EscapedPairKeyBesideRawKey", "{\"\\ud83d\\ude00\":\"1\",\"\xEF\xBC\xA1\":\"2\"}", grinningFace,
+            QStringLiteral("1") },
+        { "RawKeyBesideEscapedPairKey", "{\"\\ud83d\\ude00\":\"1\",\"\xEF\xBC\xA1\":\"2\"}", fullWidthA,
+            QStringLiteral("2") },
+        { "RawPairKeyBesideEscapedKey", "{\"\xF0\x9F\x98\x80\":\"1\",\"\\uff21\":\"2\"}", grinningFace,
+            QStringLiteral("1") },
+        { "EscapedKeyBesideRawPairKey", "{\"\xF0\x9F\x98\x80\":\"1\",\"\\uff21\":\"2\"}", fullWidthA,
+            QStringLiteral("2") },
+        { "NonCharactersAndPrivateUse", "{\"t\":\"\xEF\xBF\xBE\xF4\x8F\xBF\xBF\xEE\x80\x80\"}",
+            QStringLiteral("t"), QString::fromUcs4(U"\uFFFE\U0010FFFF\uE000") },
+        { "EscapedControlsAndDelete", R"({"t":"\u0001\u001f\u007f\b"})", QStringLiteral("t"),
+            QString::fromUtf8("\x01\x1f\x7f\b") },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const JsonKeyedContainer container = JsonReader::read(row.text, 256).keyedContainer();
+        EXPECT_EQ(container.decodeString(row.key), row.expected);
+        // The key is found under its exact text and under no other.
+        EXPECT_EQ(container.allKeys().count(row.key), 1);
+        if (row.key.startsWith(feff))
+            EXPECT_FALSE(container.contains(row.key.mid(1)));
+    }
+}
+
+TEST(JsonReaderTest, NestingIsBoundedAt1024Levels)
+{
+    const auto nested = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
+    EXPECT_NO_THROW(JsonReader::read(nested(1024), 1 << 20));
+    try {
+        JsonReader::read(nested(1025), 1 << 20);
+        FAIL();
+    } catch (const JsonDecodingError& error) {
+        EXPECT_EQ(error.kind(), Kind::dataCorrupted);
+        EXPECT_EQ(error.codingPath().size(), 1024);
+    }
+}
+
+TEST(JsonReaderTest, DatesThatCouldNotBeWrittenAgainAreRefused)
+{
+    const std::vector<std::pair<const char*, bool>> rows = {
+        { "0001-01-01T00:59:59+01:00", false }, // 0000-12-31T23:59:59Z
+        { "0001-01-01T00:00:00-00:01", true }, { "0001-01-01T00:00:00Z", true },
+        { "9999-12-31T23:59:59+00:01", true },
+        { "9999-12-31T23:59:59-00:01", false }, // 10000-01-01T00:00:59Z
+    };
+    for (const auto& [date, accepted] : rows) {
+        SCOPED_TRACE(date);
+        const QByteArray text = edited("2026-03-01T08:30:00Z", date);
+        if (accepted) {
+            EXPECT_NO_THROW(read(text));
+            continue;
+        }
+        try {
+            read(text);
+            FAIL();
+        } catch (const JsonDecodingError& error) {
+            EXPECT_EQ(error.kind(), Kind::dataCorrupted);
+            EXPECT_EQ(jsonCodingPathText(error.codingPath()), QStringLiteral("at"));
+        }
+    }
+}
+
 TEST(JsonReaderTest, UndeclaredKeyFailureGivesTheCount)
 {
     try {
@@ -252,13 +369,20 @@ TEST(JsonReaderTest, UndeclaredKeysSortByCodePoint)
 
 TEST(JsonReaderTest, DescriptionsNeverCarryTheValues)
 {
+    // Values, keys the data chose, and text the parser stopped at stay out of the
+    // description and out of what(); the coding path keeps the key for code to look at.
     for (const QByteArray& text : { valid("\"secret-token\""), edited("accepted", "secret-token"),
-             edited(R"({"id")", R"({"secret-token":1,"id")") }) {
+             edited(R"({"id")", R"({"secret-token":1,"id")"),
+             edited(R"({"id")", R"({"secret-token":1,"secret-token":1,"id")"),
+             edited(R"({"id")", R"({"secret-token\u0000":1,"id")"), valid("secret-token"),
+             valid("1secret-token"), edited(R"("a-1")", R"("secret-token\ud800")") }) {
+        SCOPED_TRACE(text.toStdString());
         try {
             read(text);
             FAIL();
         } catch (const JsonDecodingError& error) {
             EXPECT_FALSE(error.description().contains(QLatin1String("secret"))) << error.what();
+            EXPECT_FALSE(QByteArray(error.what()).contains("secret")) << error.what();
         }
     }
 }

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCborValue>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRandomGenerator>
 
 #include <cmath>
 #include <limits>
@@ -76,13 +78,22 @@ TEST(JsonWriterTest, PrettyPrintedGoldenBytes)
     EXPECT_EQ(JsonWriter::write(object, { .escapeSlashes = true, .prettyPrinted = true }), expected);
 }
 
-TEST(JsonWriterTest, LoneSurrogatesAreEscapedNotReplaced)
+TEST(JsonWriterTest, TextTheReaderWouldRefuseIsNotWritten)
 {
-    QString text = QStringLiteral("a");
-    text += QChar(0xD83D);
-    text += QStringLiteral("b");
-    text += QChar(0xDE00);
-    EXPECT_EQ(JsonWriter::write(text, {}), QByteArray(R"("a\ud83db\ude00")"));
+    const QString highSurrogate(QChar(0xD83D));
+    const QString lowSurrogate(QChar(0xDE00));
+    const QString nul(QChar(0));
+    for (const QString& text : { QStringLiteral("a") + highSurrogate + QStringLiteral("b") + lowSurrogate,
+             highSurrogate, lowSurrogate, lowSurrogate + highSurrogate,
+             QStringLiteral("a") + nul + QStringLiteral("b"), nul }) {
+        SCOPED_TRACE(text.toUcs4().size());
+        EXPECT_THROW(JsonWriter::write(text, {}), JsonEncodingError);
+        EXPECT_THROW(JsonWriter::write(QJsonObject { { text, 1 } }, {}), JsonEncodingError);
+        EXPECT_THROW(JsonWriter::write(QJsonArray { 1, QJsonObject { { QStringLiteral("k"), text } } }, {}),
+            JsonEncodingError);
+    }
+    // A pair is one character and is written as it is.
+    EXPECT_EQ(JsonWriter::write(highSurrogate + lowSurrogate, {}), QByteArray("\"\xF0\x9F\x98\x80\""));
 }
 
 TEST(JsonWriterTest, NonFiniteNumbersAreRefused)
@@ -100,6 +111,175 @@ TEST(JsonWriterTest, WrittenBytesReadBackToTheSameValues)
         sampleObject().value(QStringLiteral("text")).toString());
     EXPECT_EQ(container.decodeInteger(QStringLiteral("neg")), std::numeric_limits<qint64>::min());
     EXPECT_EQ(container.decodeInteger(grinningFace), 2);
+}
+
+// Checks, through the reader's API, that `read` holds exactly `written`. Numbers: the reader
+// reads only integers, so a whole number in the 64-bit range (however it was stored) must
+// read as itself and any other number must be refused by the integer read.
+void expectReadsBack(const QJsonValue& written, const JsonDecoder& read)
+{
+    const QString where = jsonCodingPathText(read.codingPath());
+    switch (written.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        EXPECT_TRUE(read.isNull()) << where.toStdString();
+        return;
+    case QJsonValue::Bool:
+        EXPECT_EQ(read.decodeBool(), written.toBool()) << where.toStdString();
+        return;
+    case QJsonValue::Double: {
+        const QCborValue number = QCborValue::fromJsonValue(written);
+        const double d = written.toDouble();
+        std::optional<qint64> whole;
+        if (number.isInteger())
+            whole = number.toInteger();
+        else if (std::trunc(d) == d && d >= -0x1p63 && d < 0x1p63)
+            whole = static_cast<qint64>(d);
+        if (whole) {
+            EXPECT_EQ(read.decodeInteger(), *whole) << where.toStdString();
+        } else {
+            try {
+                read.decodeInteger();
+                ADD_FAILURE() << where.toStdString() << ": " << written.toDouble() << " read as an integer";
+            } catch (const JsonDecodingError& error) {
+                EXPECT_EQ(error.kind(), JsonDecodingError::Kind::dataCorrupted);
+            }
+        }
+        return;
+    }
+    case QJsonValue::String:
+        EXPECT_EQ(read.decodeString(), written.toString()) << where.toStdString();
+        return;
+    case QJsonValue::Array: {
+        JsonArrayContainer array = read.arrayContainer();
+        const QJsonArray elements = written.toArray();
+        ASSERT_EQ(array.count(), elements.size()) << where.toStdString();
+        for (const QJsonValue& element : elements)
+            expectReadsBack(element, array.nextDecoder());
+        return;
+    }
+    case QJsonValue::Object: {
+        const JsonKeyedContainer object = read.keyedContainer();
+        const QJsonObject members = written.toObject();
+        QStringList readKeys = object.allKeys();
+        QStringList writtenKeys = members.keys();
+        readKeys.sort();
+        writtenKeys.sort();
+        ASSERT_EQ(readKeys, writtenKeys) << where.toStdString();
+        for (auto it = members.begin(); it != members.end(); ++it) {
+            if (it.value().isNull())
+                EXPECT_FALSE(object.decoderIfPresent(it.key()).has_value());
+            else
+                expectReadsBack(it.value(), object.decoder(it.key()));
+        }
+        return;
+    }
+    }
+}
+
+// Random values of every kind the writer takes: text from every plane (escapes, U+FEFF,
+// pairs, non-characters; no lone surrogate and no U+0000, which it refuses), integers over
+// the whole 64-bit range, fractions, and nesting.
+class RandomValues {
+public:
+    explicit RandomValues(quint32 seed)
+        : m_random(seed)
+    {
+    }
+
+    QString text()
+    {
+        static const char32_t awkward[]
+            = { U'"', U'\\', U'/', U'\b', U'\f', U'\n', U'\r', U'\t', 0x01, 0x1F, 0x7F, 0x80, 0x85, 0xA0,
+                  0x2028, 0x2029, 0xFEFF, 0xFFFE, 0xFFFF, 0xFF21, 0x1F600, 0x10FFFF, 0xE000 };
+        QString text;
+        const int length = m_random.bounded(12);
+        for (int i = 0; i < length; ++i) {
+            char32_t scalar = 0;
+            switch (m_random.bounded(4)) {
+            case 0:
+                scalar = awkward[m_random.bounded(int(std::size(awkward)))];
+                break;
+            case 1:
+                scalar = 0x20 + m_random.bounded(0x5F);
+                break;
+            default:
+                do {
+                    scalar = 1 + m_random.bounded(0x10FFFF);
+                } while (scalar >= 0xD800 && scalar <= 0xDFFF);
+            }
+            text += QString::fromUcs4(&scalar, 1);
+        }
+        return text;
+    }
+
+    QJsonValue value(int depth)
+    {
+        switch (m_random.bounded(depth > 0 ? 8 : 6)) {
+        case 0:
+            return QJsonValue(QJsonValue::Null);
+        case 1:
+            return QJsonValue(m_random.bounded(2) == 1);
+        case 2:
+            return QJsonValue(static_cast<qint64>(m_random.generate64()));
+        case 3: {
+            static const qint64 edges[] = { 0, -1, 1, std::numeric_limits<qint64>::max(),
+                std::numeric_limits<qint64>::min(), 9007199254740993, -9007199254740993 };
+            return QJsonValue(edges[m_random.bounded(int(std::size(edges)))]);
+        }
+        case 4: {
+            const double fraction
+                = (m_random.generateDouble() - 0.5) * std::pow(10.0, m_random.bounded(-30, 30));
+            return QJsonValue(fraction);
+        }
+        case 5:
+            return QJsonValue(text());
+        case 6: {
+            QJsonArray array;
+            const int size = m_random.bounded(5);
+            for (int i = 0; i < size; ++i)
+                array.append(value(depth - 1));
+            return array;
+        }
+        default: {
+            QJsonObject object;
+            const int size = m_random.bounded(5);
+            for (int i = 0; i < size; ++i)
+                object.insert(text(), value(depth - 1));
+            return object;
+        }
+        }
+    }
+
+private:
+    QRandomGenerator m_random;
+};
+
+TEST(JsonWriterTest, EveryValueWrittenReadsBackExactly)
+{
+    RandomValues random(20261214);
+    std::vector<QJsonValue> values { sampleObject(), QJsonValue(QJsonValue::Null), QJsonValue(false),
+        QJsonValue(QString()), QJsonValue(QString(QChar(0xFEFF)) + QStringLiteral("hello")),
+        QJsonObject { { QString(QChar(0xFEFF)) + QStringLiteral("type"), QStringLiteral("a") },
+            { QStringLiteral("type"), QStringLiteral("b") } },
+        QJsonValue(1e300), QJsonValue(-0.0), QJsonValue(5e-324), QJsonValue(9007199254740992.0) };
+    for (int i = 0; i < 2000; ++i)
+        values.push_back(random.value(4));
+
+    for (const QJsonValue& value : values) {
+        for (const JsonWriter::Options options : { JsonWriter::Options { .escapeSlashes = true },
+                 JsonWriter::Options { .escapeSlashes = false, .prettyPrinted = true } }) {
+            const QByteArray bytes = JsonWriter::write(value, options);
+            SCOPED_TRACE(bytes.toStdString());
+            try {
+                expectReadsBack(value, JsonReader::read(bytes, bytes.size()));
+            } catch (const JsonDecodingError& error) {
+                ADD_FAILURE() << error.what();
+            }
+            if (testing::Test::HasFailure())
+                return;
+        }
+    }
 }
 
 } // namespace
