@@ -16,11 +16,11 @@ NetworkAPITransport::NetworkAPITransport()
 
 NetworkAPITransport::NetworkAPITransport(Options options)
     : m_options(std::move(options))
-    , m_manager(std::make_unique<QNetworkAccessManager>())
+    , m_networkAccess(std::make_unique<QNetworkAccessManager>())
 {
     m_options.sslConfiguration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_manager->setAutoDeleteReplies(false);
+    m_networkAccess->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_networkAccess->setAutoDeleteReplies(false);
 }
 
 NetworkAPITransport::~NetworkAPITransport() = default;
@@ -31,7 +31,11 @@ QCoro::Task<HttpResponse> NetworkAPITransport::send(HttpRequest request, std::op
     Q_UNUSED(operationID);
     throwIfCancelled(token);
 
-    QNetworkRequest networkRequest(request.url(baseURL));
+    const QUrl url = request.url(baseURL);
+    if (url.host().isEmpty() || !m_options.security.permits(url, TransportSecurityPolicy::Protocol::http))
+        throw NetworkTransportError(NetworkTransportError::Kind::refusedAddress, QNetworkReply::NoError);
+
+    QNetworkRequest networkRequest(url);
     for (const auto& [name, value] : request.headerFields.fields())
         networkRequest.setRawHeader(name, value);
     networkRequest.setAttribute(
@@ -42,11 +46,15 @@ QCoro::Task<HttpResponse> NetworkAPITransport::send(HttpRequest request, std::op
     networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     networkRequest.setSslConfiguration(m_options.sslConfiguration);
+    // HTTP/1.1 only: the bodies are small, and HTTP/1.1 is the path whose read buffer bounds
+    // what Qt takes from the socket ahead of us.
+    networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
-    QNetworkReply* reply = body ? m_manager->sendCustomRequest(networkRequest, request.method, *body)
-                                : m_manager->sendCustomRequest(networkRequest, request.method);
-    const auto collector = std::make_unique<NetworkReplyCollector>(
-        reply, m_options.inactivityTimeout, m_options.maximumBodySize);
+    QNetworkReply* reply = body ? m_networkAccess->sendCustomRequest(networkRequest, request.method, *body)
+                                : m_networkAccess->sendCustomRequest(networkRequest, request.method);
+    const auto collector = std::make_unique<NetworkReplyCollector>(reply,
+        NetworkReplyCollector::Limits {
+            m_options.inactivityTimeout, m_options.totalTimeout, m_options.maximumBodySize });
     if (!collector->isSettled())
         co_await awaitSignal(collector.get(), &NetworkReplyCollector::settled, token);
     co_return collector->takeResponse();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "API/APITransport.h"
+#include "Support/TransportSecurityPolicy.h"
 
 #include <QSslConfiguration>
 
@@ -11,21 +12,28 @@ class QNetworkAccessManager;
 
 namespace vantro {
 
-// The API transport over QNetworkAccessManager. Redirects are never followed (a 3xx is
-// handed back like any status), no cookie is sent or kept, nothing is cached, TLS peers are
-// always verified. A request fails when nothing arrives for the inactivity time-out and when
-// the response body grows past the cap while it arrives. Stopping the token aborts the
+// The API transport over QNetworkAccessManager, HTTP/1.1 over TLS only: an address the
+// security policy does not permit (any scheme but "https" in the product) is refused before
+// anything is sent. Redirects are never followed (a 3xx is handed back like any status), no
+// cookie is sent or kept, nothing is cached, TLS peers are always verified. A request fails
+// when nothing arrives for the inactivity time-out, when it outlasts its total time-out
+// (bytes trickling in do not keep it open), and as soon as the response body grows past
+// the cap; Qt buffers at most a small window of the body ahead of the cap check, whatever
+// the peer sends and however long the main thread is busy. Stopping the token aborts the
 // request and throws CancellationError; every other failure throws NetworkTransportError.
 // Main thread only.
 class NetworkAPITransport : public APITransport {
 public:
     struct Options {
         std::chrono::milliseconds inactivityTimeout { std::chrono::seconds(60) };
+        // From the start of the call to the whole response.
+        std::chrono::milliseconds totalTimeout { std::chrono::seconds(120) };
         // Every documented body is a few hundred bytes; the cap keeps a faulty peer from
         // filling memory.
         qint64 maximumBodySize = 1024 * 1024;
         // Peer verification is forced on whatever this says; tests pass their own CA here.
         QSslConfiguration sslConfiguration = QSslConfiguration::defaultConfiguration();
+        TransportSecurityPolicy security = TransportSecurityPolicy::encryptedOnly();
     };
 
     NetworkAPITransport();
@@ -37,7 +45,7 @@ public:
 
 private:
     Options m_options;
-    std::unique_ptr<QNetworkAccessManager> m_manager;
+    std::unique_ptr<QNetworkAccessManager> m_networkAccess;
 };
 
 } // namespace vantro

@@ -2,14 +2,18 @@
 
 namespace vantro {
 
-NetworkReplyCollector::NetworkReplyCollector(
-    QNetworkReply* reply, std::chrono::milliseconds inactivityTimeout, qint64 maximumBodySize)
+NetworkReplyCollector::NetworkReplyCollector(QNetworkReply* reply, Limits limits)
     : m_reply(reply)
-    , m_maximumBodySize(maximumBodySize)
+    , m_maximumBodySize(limits.maximumBodySize)
 {
-    m_inactivity.setSingleShot(true);
-    m_inactivity.setInterval(inactivityTimeout);
-    connect(&m_inactivity, &QTimer::timeout, this, [this] { fail(NetworkTransportError::Kind::timedOut); });
+    reply->setReadBufferSize(readBufferBytes);
+    m_inactivityTimer.setSingleShot(true);
+    m_inactivityTimer.setInterval(limits.inactivityTimeout);
+    connect(
+        &m_inactivityTimer, &QTimer::timeout, this, [this] { fail(NetworkTransportError::Kind::timedOut); });
+    m_totalTimer.setSingleShot(true);
+    m_totalTimer.setInterval(limits.totalTimeout);
+    connect(&m_totalTimer, &QTimer::timeout, this, [this] { fail(NetworkTransportError::Kind::timedOut); });
     connect(reply, &QNetworkReply::metaDataChanged, this, &NetworkReplyCollector::readMetaData);
     connect(reply, &QNetworkReply::readyRead, this, &NetworkReplyCollector::readBody);
     connect(reply, &QNetworkReply::finished, this, &NetworkReplyCollector::finish);
@@ -20,7 +24,8 @@ NetworkReplyCollector::NetworkReplyCollector(
         if (!m_settled)
             fail(NetworkTransportError::Kind::connectionFailed);
     });
-    m_inactivity.start();
+    m_inactivityTimer.start();
+    m_totalTimer.start();
 }
 
 NetworkReplyCollector::~NetworkReplyCollector()
@@ -45,7 +50,8 @@ HttpResponse NetworkReplyCollector::takeResponse()
 void NetworkReplyCollector::restartInactivityTimer()
 {
     if (!m_settled)
-        m_inactivity.start();
+        m_inactivityTimer.start();
+    m_totalTimer.start();
 }
 
 void NetworkReplyCollector::readMetaData()
@@ -118,7 +124,8 @@ void NetworkReplyCollector::fail(NetworkTransportError::Kind kind)
 void NetworkReplyCollector::settle()
 {
     m_settled = true;
-    m_inactivity.stop();
+    m_inactivityTimer.stop();
+    m_totalTimer.stop();
     Q_EMIT settled();
 }
 

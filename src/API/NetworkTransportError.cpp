@@ -21,6 +21,8 @@ const char* NetworkTransportError::what() const noexcept
         return "the connection failed";
     case Kind::invalidResponse:
         return "no valid HTTP response";
+    case Kind::refusedAddress:
+        return "the address is not an allowed https address";
     }
     return "transport failure";
 }

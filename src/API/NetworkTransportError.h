@@ -11,11 +11,12 @@ namespace vantro {
 class NetworkTransportError : public std::exception {
 public:
     enum class Kind {
-        timedOut, // nothing arrived for the inactivity time-out
+        timedOut, // nothing arrived for the inactivity time-out, or the call outlasted its total time-out
         bodyTooLarge, // the body passed the size cap while it arrived
         tlsFailed, // the handshake failed or the certificate was refused
         connectionFailed, // refused, unreachable, closed or cut
         invalidResponse, // no HTTP status could be read
+        refusedAddress, // the address is not one the security policy permits; nothing was sent
     };
 
     NetworkTransportError(Kind kind, QNetworkReply::NetworkError networkError);

@@ -43,6 +43,7 @@ SessionManager::SessionManager(std::shared_ptr<AuthenticationServing> service,
 
 SessionManager::~SessionManager()
 {
+    m_sessionStop.request_stop();
     if (m_refreshFlight) {
         m_refreshFlight->ticket->current = false;
         m_refreshFlight->task.cancel();
@@ -75,6 +76,8 @@ bool SessionManager::isCurrent(const RefreshFlight& flight) const
 void SessionManager::advanceGeneration()
 {
     ++m_sessionGeneration;
+    m_sessionStop.request_stop();
+    m_sessionStop = std::stop_source();
     if (m_refreshFlight) {
         m_refreshFlight->ticket->current = false;
         m_refreshFlight->task.cancel();
@@ -296,7 +299,8 @@ QCoro::Task<std::optional<AccountSummary>> SessionManager::restore()
     std::optional<AccountSummary> restored;
     std::exception_ptr failure;
     try {
-        const AccountSummary summary = co_await m_service->currentAccount(SecretString(token), {});
+        const AccountSummary summary
+            = co_await m_service->currentAccount(SecretString(token), m_sessionStop.get_token());
         if (generation != m_sessionGeneration)
             throw CancellationError();
         const QString maskedPhone = m_storedCredential && m_storedCredential->maskedPhone
@@ -350,7 +354,8 @@ QCoro::Task<AccountIdentity> SessionManager::resolveAccountIdentity()
 
     std::exception_ptr failure;
     try {
-        const QString accountID = co_await m_service->accountContext(SecretString(token), {});
+        const QString accountID
+            = co_await m_service->accountContext(SecretString(token), m_sessionStop.get_token());
         if (generation != m_sessionGeneration)
             throw CancellationError();
         const AccountIdentity identity = AccountIdentity::make(*m_backendURL, accountID);

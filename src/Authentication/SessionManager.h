@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace vantro {
 
@@ -123,6 +124,9 @@ private:
     const InvalidationHandler m_invalidationHandler;
 
     quint64 m_sessionGeneration = 0;
+    // Stopped when the generation moves on and when the manager goes: the service calls of
+    // an ended session stop at once instead of waiting for a peer that may never answer.
+    std::stop_source m_sessionStop;
     bool m_isEndingSession = false;
     std::optional<ActiveSession> m_currentSession;
     std::optional<StoredRefreshCredential> m_storedCredential;

@@ -13,7 +13,7 @@ CloudDictationSessionFactory::CloudDictationSessionFactory(ProductConfiguration 
     TextOptimizationPromptLoader promptLoader)
     : m_configuration(std::move(configuration))
     , m_accessTokenProvider(std::move(accessTokenProvider))
-    , m_tls(std::move(tls))
+    , m_tlsConfiguration(std::move(tls))
     , m_promptLoader(std::move(promptLoader))
 {
 }
@@ -23,7 +23,7 @@ QCoro::Task<DictationStreamingSession> CloudDictationSessionFactory::makeSession
     // Everything the session needs is copied before the wait: the factory may be gone
     // by the time the token arrives.
     const ProductConfiguration configuration = m_configuration;
-    const QSslConfiguration tls = m_tls;
+    const QSslConfiguration tls = m_tlsConfiguration;
     const TextOptimizationPromptLoader promptLoader = m_promptLoader;
     const std::shared_ptr<DictationAccessTokenProviding> provider = m_accessTokenProvider;
 
@@ -34,12 +34,8 @@ QCoro::Task<DictationStreamingSession> CloudDictationSessionFactory::makeSession
     if (!BearerTokenSyntax::isValid(token))
         throw AppDependencyError(AppDependencyError::Code::invalidAccessToken);
 
-#if VANTRO_TESTING
     auto transport = std::make_shared<HalvoraneWebSocketTransport>(
-        configuration.realtimeBaseURL, tls, configuration.allowsInsecureLoopbackForTesting);
-#else
-    auto transport = std::make_shared<HalvoraneWebSocketTransport>(configuration.realtimeBaseURL, tls);
-#endif
+        configuration.realtimeBaseURL, tls, configuration.transportSecurity);
     co_return DictationStreamingSession {
         StreamingDictationClient::create(std::move(transport), promptLoader),
         token,

@@ -31,7 +31,7 @@ public:
 private:
     ProductConfiguration m_configuration;
     std::shared_ptr<DictationAccessTokenProviding> m_accessTokenProvider;
-    QSslConfiguration m_tls;
+    QSslConfiguration m_tlsConfiguration;
     TextOptimizationPromptLoader m_promptLoader;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/TransportSecurityPolicy.h"
+
 #include <QUrl>
 
 namespace vantro {
@@ -8,11 +10,9 @@ namespace vantro {
 struct ProductConfiguration {
     // Origin of the realtime dictation service ("wss").
     QUrl realtimeBaseURL;
-#if VANTRO_TESTING
-    // Permits an unencrypted connection to 127.0.0.1 only. Test builds only: a release
-    // build has no way to reach a "ws" address.
-    bool allowsInsecureLoopbackForTesting = false;
-#endif
+    // Which schemes the origins may have: encrypted only, whatever the build (see
+    // TransportSecurityPolicy for the one other form, which only tests can make).
+    TransportSecurityPolicy transportSecurity = TransportSecurityPolicy::encryptedOnly();
 
     friend bool operator==(const ProductConfiguration&, const ProductConfiguration&) = default;
 };

@@ -1,10 +1,9 @@
 #include "Streaming/HalvoraneWebSocketTransport.h"
 
-#include "Support/BearerTokenSyntax.h"
 #include "Streaming/RealtimeConnectionError.h"
 #include "Streaming/RealtimeDictationError.h"
 #include "Streaming/RealtimeProtocolCodec.h"
-#include "Streaming/RealtimeWebSocketConnection.h"
+#include "Support/BearerTokenSyntax.h"
 #include "Support/Unicode.h"
 
 namespace vantro {
@@ -20,7 +19,8 @@ namespace {
     fail(RealtimeDictationError::Code::serviceUnavailable);
 }
 
-QNetworkRequest buildRequest(const QUrl& baseURL, const QString& accessToken, bool allowsInsecureLoopback)
+QNetworkRequest buildRequest(
+    const QUrl& baseURL, const QString& accessToken, const TransportSecurityPolicy& security)
 {
     if (!baseURL.isValid() || baseURL.scheme().isEmpty())
         unavailable();
@@ -34,9 +34,7 @@ QNetworkRequest buildRequest(const QUrl& baseURL, const QString& accessToken, bo
     // space, line breaks or other characters could change what the header says.
     if (!BearerTokenSyntax::isValid(accessToken))
         unavailable();
-    const bool secure = scheme == u"wss";
-    const bool insecureLoopback = allowsInsecureLoopback && scheme == u"ws" && host == u"127.0.0.1";
-    if (!secure && !insecureLoopback)
+    if (!security.permits(baseURL, TransportSecurityPolicy::Protocol::webSocket))
         unavailable();
 
     QUrl address;
@@ -56,58 +54,46 @@ QNetworkRequest buildRequest(const QUrl& baseURL, const QString& accessToken, bo
 
 } // namespace
 
-HalvoraneWebSocketTransport::HalvoraneWebSocketTransport(QUrl baseURL, QSslConfiguration tls)
-    : m_baseURL(std::move(baseURL))
-    , m_tls(std::move(tls))
-{
-}
-
-#if VANTRO_TESTING
 HalvoraneWebSocketTransport::HalvoraneWebSocketTransport(
-    QUrl baseURL, QSslConfiguration tls, bool allowsInsecureLoopbackForTesting)
+    QUrl baseURL, QSslConfiguration tls, TransportSecurityPolicy security, WebSocketKeepAlive keepAlive)
     : m_baseURL(std::move(baseURL))
-    , m_tls(std::move(tls))
-    , m_allowsInsecureLoopbackForTesting(allowsInsecureLoopbackForTesting)
+    , m_tlsConfiguration(std::move(tls))
+    , m_security(security)
+    , m_keepAlive(keepAlive)
 {
 }
 
 QNetworkRequest HalvoraneWebSocketTransport::makeRequest(
-    const QUrl& baseURL, const QString& accessToken, bool allowsInsecureLoopbackForTesting)
+    const QUrl& baseURL, const QString& accessToken, const TransportSecurityPolicy& security)
 {
-    return buildRequest(baseURL, accessToken, allowsInsecureLoopbackForTesting);
+    return buildRequest(baseURL, accessToken, security);
 }
-#else
-QNetworkRequest HalvoraneWebSocketTransport::makeRequest(const QUrl& baseURL, const QString& accessToken)
-{
-    return buildRequest(baseURL, accessToken, false);
-}
-#endif
 
 HalvoraneWebSocketTransport::~HalvoraneWebSocketTransport()
 {
-    if (m_task)
-        m_task->close();
+    if (m_connection)
+        m_connection->close();
 }
 
 QCoro::Task<> HalvoraneWebSocketTransport::connect(QString accessToken)
 {
-    if (m_task)
+    if (m_connection)
         fail(RealtimeDictationError::Code::invalidState);
-    const QNetworkRequest request = buildRequest(m_baseURL, accessToken, m_allowsInsecureLoopbackForTesting);
-    m_task = new RealtimeWebSocketConnection(
-        request, m_tls, maximumIncomingMessageBytes, std::chrono::seconds(requestTimeoutSeconds));
+    const QNetworkRequest request = buildRequest(m_baseURL, accessToken, m_security);
+    m_connection = new RealtimeWebSocketConnection(request, m_tlsConfiguration, maximumIncomingMessageBytes,
+        std::chrono::seconds(requestTimeoutSeconds), m_keepAlive);
     co_return;
 }
 
 QCoro::Task<> HalvoraneWebSocketTransport::send(RealtimeClientControl control)
 {
-    if (!m_task)
+    if (!m_connection)
         fail(RealtimeDictationError::Code::invalidState);
     const QByteArray bytes = RealtimeProtocolCodec::encode(control);
     const std::optional<QString> text = Unicode::decodeUtf8(bytes);
     if (!text)
         fail(RealtimeDictationError::Code::protocolViolation);
-    const QPointer<RealtimeWebSocketConnection> connection = m_task;
+    const QPointer<RealtimeWebSocketConnection> connection = m_connection;
     // The wait is built in a statement of its own: GCC 12 destroys the temporaries of an
     // expression holding co_await twice.
     QCoro::Task<> opening = RealtimeWebSocketConnection::waitUntilOpen(connection);
@@ -119,11 +105,11 @@ QCoro::Task<> HalvoraneWebSocketTransport::send(RealtimeClientControl control)
 
 QCoro::Task<> HalvoraneWebSocketTransport::send(QByteArray audio)
 {
-    if (!m_task)
+    if (!m_connection)
         fail(RealtimeDictationError::Code::invalidState);
     if (audio.isEmpty() || audio.size() > maximumAudioFrameBytes || audio.size() % 2 != 0)
         fail(RealtimeDictationError::Code::invalidAudioFrame);
-    const QPointer<RealtimeWebSocketConnection> connection = m_task;
+    const QPointer<RealtimeWebSocketConnection> connection = m_connection;
     // The wait is built in a statement of its own: GCC 12 destroys the temporaries of an
     // expression holding co_await twice.
     QCoro::Task<> opening = RealtimeWebSocketConnection::waitUntilOpen(connection);
@@ -135,10 +121,11 @@ QCoro::Task<> HalvoraneWebSocketTransport::send(QByteArray audio)
 
 QCoro::Task<RealtimeServerControl> HalvoraneWebSocketTransport::receive()
 {
-    if (!m_task)
+    if (!m_connection)
         fail(RealtimeDictationError::Code::invalidState);
     // The queue outlives the connection object, so this wait survives a close().
-    const std::shared_ptr<AsyncChannel<RealtimeWebSocketConnection::Incoming>> incoming = m_task->incoming();
+    const std::shared_ptr<AsyncChannel<RealtimeWebSocketConnection::Incoming>> incoming
+        = m_connection->incoming();
     std::optional<RealtimeWebSocketConnection::Incoming> message = co_await incoming->next();
     if (!message)
         throw RealtimeConnectionError(RealtimeConnectionError::Reason::closed);
@@ -150,7 +137,7 @@ QCoro::Task<RealtimeServerControl> HalvoraneWebSocketTransport::receive()
 
 QCoro::Task<> HalvoraneWebSocketTransport::close()
 {
-    if (const QPointer<RealtimeWebSocketConnection> connection = std::exchange(m_task, nullptr))
+    if (const QPointer<RealtimeWebSocketConnection> connection = std::exchange(m_connection, nullptr))
         connection->close();
     co_return;
 }

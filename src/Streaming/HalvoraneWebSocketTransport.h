@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Streaming/RealtimeDictationTransport.h"
+#include "Streaming/RealtimeWebSocketConnection.h"
+#include "Support/TransportSecurityPolicy.h"
 
 #include <QNetworkRequest>
 #include <QPointer>
@@ -9,8 +11,6 @@
 #include <QUrl>
 
 namespace vantro {
-
-class RealtimeWebSocketConnection;
 
 // The WebSocket connection of one cloud dictation: builds the authorised request for the
 // realtime endpoint, opens the connection, sends control messages as text and audio as
@@ -32,30 +32,25 @@ public:
     static constexpr qsizetype maximumAudioFrameBytes = 6400;
 
     // `tls` supplies the trusted certificate authorities (the system's by default); peer
-    // verification is always on.
-    explicit HalvoraneWebSocketTransport(
-        QUrl baseURL, QSslConfiguration tls = QSslConfiguration::defaultConfiguration());
-#if VANTRO_TESTING
-    // Test builds may reach an unencrypted "ws" server on exactly 127.0.0.1.
-    HalvoraneWebSocketTransport(QUrl baseURL, QSslConfiguration tls, bool allowsInsecureLoopbackForTesting);
-#endif
+    // verification is always on. `security` decides which schemes the base address may
+    // have; `keepAlive` how often an open connection is pinged and how long a pong may take.
+    explicit HalvoraneWebSocketTransport(QUrl baseURL,
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration(),
+        TransportSecurityPolicy security = TransportSecurityPolicy::encryptedOnly(),
+        WebSocketKeepAlive keepAlive = {});
     // An open connection is closed (code 1000).
     ~HalvoraneWebSocketTransport() override;
 
     HalvoraneWebSocketTransport(const HalvoraneWebSocketTransport&) = delete;
     HalvoraneWebSocketTransport& operator=(const HalvoraneWebSocketTransport&) = delete;
 
-    // The request for the realtime endpoint: the base address's scheme (lower-cased; "wss"
-    // only), host and port with the endpoint path, no cached data, a 305 s time-out and
-    // "Authorization: Bearer <token>". Throws RealtimeDictationError (serviceUnavailable)
+    // The request for the realtime endpoint: the base address's scheme (lower-cased; one
+    // `security` permits, so "wss" in the product), host and port with the endpoint path, no cached data, a
+    // 305 s time-out and "Authorization: Bearer <token>". Throws RealtimeDictationError (serviceUnavailable)
     // for a base address without scheme or host, with credentials or another scheme, and
     // for a token that is not an RFC 6750 b64token (empty, white space, line breaks ...).
-#if VANTRO_TESTING
-    static QNetworkRequest makeRequest(
-        const QUrl& baseURL, const QString& accessToken, bool allowsInsecureLoopbackForTesting);
-#else
-    static QNetworkRequest makeRequest(const QUrl& baseURL, const QString& accessToken);
-#endif
+    static QNetworkRequest makeRequest(const QUrl& baseURL, const QString& accessToken,
+        const TransportSecurityPolicy& security = TransportSecurityPolicy::encryptedOnly());
 
     // invalidState when already connected; the request's errors propagate.
     QCoro::Task<> connect(QString accessToken) override;
@@ -70,16 +65,16 @@ public:
     QCoro::Task<RealtimeServerControl> receive() override;
     QCoro::Task<> close() override;
 
-    bool isConnected() const
-    {
-        return !m_task.isNull();
-    }
+    bool isConnected() const { return !m_connection.isNull(); }
 
 private:
     QUrl m_baseURL;
-    QSslConfiguration m_tls;
-    bool m_allowsInsecureLoopbackForTesting = false;
-    QPointer<RealtimeWebSocketConnection> m_task;
+    QSslConfiguration m_tlsConfiguration;
+    TransportSecurityPolicy m_security;
+    WebSocketKeepAlive m_keepAlive;
+    // The connection of this dictation once connect() was called; it deletes itself after
+    // close(), which this pointer then notices.
+    QPointer<RealtimeWebSocketConnection> m_connection;
 };
 
 } // namespace vantro

@@ -9,7 +9,8 @@
 namespace vantro {
 
 RealtimeWebSocketConnection::RealtimeWebSocketConnection(const QNetworkRequest& request,
-    QSslConfiguration tls, qint64 maximumIncomingMessageBytes, std::chrono::milliseconds handshakeTimeout)
+    QSslConfiguration tls, qint64 maximumIncomingMessageBytes, std::chrono::milliseconds handshakeTimeout,
+    WebSocketKeepAlive keepAlive)
     : m_socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
     , m_incoming(std::make_shared<AsyncChannel<Incoming>>(incomingCapacity))
 {
@@ -26,6 +27,7 @@ RealtimeWebSocketConnection::RealtimeWebSocketConnection(const QNetworkRequest& 
             return;
         m_handshakeTimer.stop();
         m_phase = Phase::open;
+        m_pingTimer.start();
         Q_EMIT phaseChanged();
     });
     QObject::connect(m_socket, &QWebSocket::disconnected, this, [this] {
@@ -57,6 +59,16 @@ RealtimeWebSocketConnection::RealtimeWebSocketConnection(const QNetworkRequest& 
             m_socket->abort();
         }
     });
+
+    m_pingTimer.setInterval(keepAlive.pingInterval);
+    QObject::connect(&m_pingTimer, &QTimer::timeout, this, &RealtimeWebSocketConnection::ping);
+    m_pongDeadlineTimer.setSingleShot(true);
+    m_pongDeadlineTimer.setInterval(keepAlive.pongDeadline);
+    QObject::connect(&m_pongDeadlineTimer, &QTimer::timeout, this, [this] {
+        end(RealtimeConnectionError(RealtimeConnectionError::Reason::connectionLost));
+        m_socket->abort();
+    });
+    QObject::connect(m_socket, &QWebSocket::pong, this, [this] { m_pongDeadlineTimer.stop(); });
 
     m_handshakeTimer.setSingleShot(true);
     m_handshakeTimer.setTimerType(Qt::CoarseTimer);
@@ -126,6 +138,16 @@ void RealtimeWebSocketConnection::close()
     deleteWhenGone();
 }
 
+void RealtimeWebSocketConnection::ping()
+{
+    if (m_phase != Phase::open)
+        return;
+    // One deadline runs from the oldest unanswered ping: a later ping does not move it.
+    if (!m_pongDeadlineTimer.isActive())
+        m_pongDeadlineTimer.start();
+    m_socket->ping();
+}
+
 void RealtimeWebSocketConnection::deleteWhenGone()
 {
     if (m_socket->state() == QAbstractSocket::UnconnectedState) {
@@ -145,15 +167,17 @@ void RealtimeWebSocketConnection::end(RealtimeConnectionError error)
     if (m_phase == Phase::ended)
         return;
     m_phase = Phase::ended;
-    m_ending = error;
+    m_endingError = error;
     m_handshakeTimer.stop();
+    m_pingTimer.stop();
+    m_pongDeadlineTimer.stop();
     m_incoming->finish(std::make_exception_ptr(error));
     Q_EMIT phaseChanged();
 }
 
 void RealtimeWebSocketConnection::throwEnded() const
 {
-    throw m_ending.value_or(RealtimeConnectionError(RealtimeConnectionError::Reason::closed));
+    throw m_endingError.value_or(RealtimeConnectionError(RealtimeConnectionError::Reason::closed));
 }
 
 } // namespace vantro

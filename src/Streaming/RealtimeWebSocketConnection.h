@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Streaming/RealtimeConnectionError.h"
+#include "Streaming/WebSocketKeepAlive.h"
 #include "Support/AsyncChannel.h"
 
 #include <QCoro/QCoroTask>
@@ -21,7 +22,9 @@ namespace vantro {
 
 // One client WebSocket for the realtime transport: TLS with peer verification always on,
 // incoming frames and messages capped while they arrive, whole messages queued in order
-// for one reader, and an ending that every waiter sees. Main thread only.
+// for one reader, a ping at a fixed interval whose pong must come within a deadline (a
+// peer that falls silent ends the connection as lost instead of leaving every wait open),
+// and an ending that every waiter sees. Main thread only.
 //
 // Once close() has been called the object deletes itself when the socket has gone (the
 // closing handshake needs the socket a little longer than its owner needs the connection).
@@ -48,7 +51,8 @@ public:
     // itself closes it then, with code 1009, "message too big", not 1000).
     RealtimeWebSocketConnection(const QNetworkRequest& request, QSslConfiguration tls,
         qint64 maximumIncomingMessageBytes,
-        std::chrono::milliseconds handshakeTimeout = defaultHandshakeTimeout);
+        std::chrono::milliseconds handshakeTimeout = defaultHandshakeTimeout,
+        WebSocketKeepAlive keepAlive = {});
     ~RealtimeWebSocketConnection() override;
 
     Phase phase() const { return m_phase; }
@@ -74,15 +78,18 @@ Q_SIGNALS:
     void phaseChanged();
 
 private:
+    void ping();
     void end(RealtimeConnectionError error);
     void deleteWhenGone();
     [[noreturn]] void throwEnded() const;
 
     QWebSocket* m_socket;
     Phase m_phase = Phase::connecting;
-    std::optional<RealtimeConnectionError> m_ending;
+    std::optional<RealtimeConnectionError> m_endingError;
     std::shared_ptr<AsyncChannel<Incoming>> m_incoming;
     QTimer m_handshakeTimer;
+    QTimer m_pingTimer;
+    QTimer m_pongDeadlineTimer;
     bool m_closeRequested = false;
 };
 

@@ -3,6 +3,7 @@
 #include "support/LoopbackTcpServer.h"
 
 #include <QCoroSignal>
+#include <QCryptographicHash>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
@@ -75,6 +76,11 @@ void LoopbackWebSocketServer::rejectNextUpgrade(LoopbackHttpResponse response)
     m_rejections.push_back(std::move(response));
 }
 
+void LoopbackWebSocketServer::silenceNextUpgrade(QList<QByteArray> textMessagesFirst)
+{
+    m_silencedUpgrades.push_back(std::move(textMessagesFirst));
+}
+
 int LoopbackWebSocketServer::connectionCount() const
 {
     return m_listener->readyConnectionCount();
@@ -122,9 +128,46 @@ void LoopbackWebSocketServer::inspectUpgrade(QTcpSocket* socket)
         socket->disconnectFromHost();
         return;
     }
+    if (!m_silencedUpgrades.empty()) {
+        const QList<QByteArray> messages = std::move(m_silencedUpgrades.front());
+        m_silencedUpgrades.pop_front();
+        silence(socket, request, messages);
+        return;
+    }
     m_handshaking.insert(socket->peerPort(), request);
     disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     m_webSockets->handleConnection(socket);
+}
+
+void LoopbackWebSocketServer::silence(
+    QTcpSocket* socket, const LoopbackHttpRequest& request, const QList<QByteArray>& messages)
+{
+    socket->readAll();
+    ++m_silencedConnections;
+    // RFC 6455 section 4.2.2: the key with the protocol's GUID, hashed and encoded.
+    const QByteArray accept = QCryptographicHash::hash(
+        request.header("Sec-WebSocket-Key") + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
+        QCryptographicHash::Sha1)
+                                  .toBase64();
+    QByteArray bytes = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                       "Sec-WebSocket-Accept: "
+        + accept + "\r\n\r\n";
+    for (const QByteArray& message : messages) {
+        // One unmasked final text frame (a server never masks).
+        bytes += char(0x81);
+        if (message.size() < 126) {
+            bytes += char(message.size());
+        } else {
+            Q_ASSERT(message.size() <= 0xFFFF);
+            bytes += char(126);
+            bytes += char((message.size() >> 8) & 0xFF);
+            bytes += char(message.size() & 0xFF);
+        }
+        bytes += message;
+    }
+    socket->write(bytes);
+    connect(socket, &QTcpSocket::readyRead, this,
+        [this, socket] { m_bytesReceivedWhileSilent += socket->readAll().size(); });
 }
 
 void LoopbackWebSocketServer::acceptPendingSessions()

@@ -51,6 +51,13 @@ public:
     void setMessageHandler(MessageHandler handler);
     // Answers the next upgrade request with this response instead of accepting it.
     void rejectNextUpgrade(LoopbackHttpResponse response);
+    // Completes the next upgrade by hand, sends these text messages, then falls silent:
+    // the connection stays open, whatever arrives is read and dropped, and nothing is ever
+    // answered (not even a ping). No session is made for it.
+    void silenceNextUpgrade(QList<QByteArray> textMessagesFirst = {});
+    // Connections silenced so far, and the bytes they received after the upgrade.
+    int silencedConnectionCount() const { return m_silencedConnections; }
+    qint64 bytesReceivedWhileSilent() const { return m_bytesReceivedWhileSilent; }
 
     // Every upgrade request received, accepted or rejected, in order of arrival.
     const QList<LoopbackHttpRequest>& upgradeRequests() const { return m_upgradeRequests; }
@@ -71,6 +78,7 @@ Q_SIGNALS:
 
 private:
     void inspectUpgrade(QTcpSocket* socket);
+    void silence(QTcpSocket* socket, const LoopbackHttpRequest& request, const QList<QByteArray>& messages);
     void acceptPendingSessions();
 
     LoopbackTcpServer* m_listener;
@@ -79,6 +87,9 @@ private:
     LoopbackWebSocketScript m_defaultScript;
     MessageHandler m_handler;
     std::deque<LoopbackHttpResponse> m_rejections;
+    std::deque<QList<QByteArray>> m_silencedUpgrades;
+    int m_silencedConnections = 0;
+    qint64 m_bytesReceivedWhileSilent = 0;
     QHash<quint16, LoopbackHttpRequest> m_handshaking; // by the client's port
     QList<LoopbackHttpRequest> m_upgradeRequests;
     QList<LoopbackWebSocketSession*> m_sessions;

@@ -4,6 +4,7 @@
 #include "support/EventLoop.h"
 #include "support/FakeDictationAccessTokenProvider.h"
 #include "support/LoopbackWebSocketServer.h"
+#include "support/PlaintextLoopbackPermit.h"
 #include "support/TestCertificateAuthority.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,50 @@ TEST_F(CloudDictationSessionFactoryTest, GivesEveryDictationItsOwnConnectionToTh
     test::runUntilFinished(second.client->cancel());
     EXPECT_THROW(test::runUntilFinished(std::move(startingFirst)), RealtimeDictationError);
     EXPECT_THROW(test::runUntilFinished(std::move(startingSecond)), RealtimeDictationError);
+}
+
+TEST(CloudDictationSessionFactoryPolicyTest, TheConfiguredPolicyDecidesWhetherAPlainAddressIsReached)
+{
+    LoopbackWebSocketServer plain;
+    ASSERT_TRUE(plain.listen());
+    auto provider = std::make_shared<FakeDictationAccessTokenProvider>();
+    provider->token = QStringLiteral("tok-1");
+    const auto noPartial = [](QString) -> QCoro::Task<> { co_return; };
+    const auto noOrganizing = []() -> QCoro::Task<> { co_return; };
+
+    const struct {
+        const char* name;
+        TransportSecurityPolicy policy;
+        bool reaches;
+    } cases[] = {
+        { "product policy", TransportSecurityPolicy::encryptedOnly(), false },
+        { "test policy", PlaintextLoopbackPermit::policy(), true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProductConfiguration configuration;
+        configuration.realtimeBaseURL = plain.url();
+        configuration.transportSecurity = c.policy;
+        const CloudDictationSessionFactory factory(configuration, provider);
+        const DictationStreamingSession session = test::runUntilFinished(factory.makeSession());
+        const qsizetype before = plain.upgradeRequests().size();
+        QCoro::Task<> starting = session.client->start(
+            session.accessToken, RealtimeSessionMode::verbatim, noPartial, noOrganizing);
+        if (c.reaches) {
+            EXPECT_TRUE(test::runUntil([&] { return plain.upgradeRequests().size() == before + 1; }));
+            test::runUntilFinished(session.client->cancel());
+            EXPECT_THROW(test::runUntilFinished(std::move(starting)), RealtimeDictationError);
+        } else {
+            try {
+                test::runUntilFinished(std::move(starting));
+                ADD_FAILURE() << "started over a plain address";
+            } catch (const RealtimeDictationError& error) {
+                EXPECT_EQ(error.code(), RealtimeDictationError::Code::serviceUnavailable);
+            }
+            test::runFor(std::chrono::milliseconds(50));
+            EXPECT_EQ(plain.upgradeRequests().size(), before);
+        }
+    }
 }
 
 } // namespace

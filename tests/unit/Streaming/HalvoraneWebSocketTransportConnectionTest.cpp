@@ -5,6 +5,7 @@
 #include "Streaming/RealtimeProtocolError.h"
 #include "support/EventLoop.h"
 #include "support/LoopbackWebSocketServer.h"
+#include "support/PlaintextLoopbackPermit.h"
 #include "support/StreamingPrinters.h"
 #include "support/TestCertificateAuthority.h"
 
@@ -322,16 +323,16 @@ TEST_F(HalvoraneWebSocketTransportConnectionTest, ClosingWhileTheHandshakeRunsLe
     EXPECT_TRUE(server.sessions().isEmpty());
 }
 
-#if VANTRO_TESTING
 TEST(HalvoraneWebSocketTransportLoopbackTest, ReachesAPlainLoopbackServerOnlyWhenAllowed)
 {
     LoopbackWebSocketServer server;
     ASSERT_TRUE(server.listen());
     {
-        HalvoraneWebSocketTransport refusing(server.url(), QSslConfiguration::defaultConfiguration(), false);
+        HalvoraneWebSocketTransport refusing(server.url());
         EXPECT_EQ(realtimeErrorOf(refusing.connect(token)), Code::serviceUnavailable);
     }
-    HalvoraneWebSocketTransport allowed(server.url(), QSslConfiguration::defaultConfiguration(), true);
+    HalvoraneWebSocketTransport allowed(
+        server.url(), QSslConfiguration::defaultConfiguration(), PlaintextLoopbackPermit::policy());
     test::runUntilFinished(allowed.connect(token));
     test::runUntilFinished(allowed.send(RealtimeClientControl::cancel()));
     LoopbackWebSocketSession* session = test::runUntilFinished(server.waitForSession(0, test::defaultBound));
@@ -340,7 +341,6 @@ TEST(HalvoraneWebSocketTransportLoopbackTest, ReachesAPlainLoopbackServerOnlyWhe
     EXPECT_EQ(session->received().first(), Message::makeText(QStringLiteral(R"({"type":"session.cancel"})")));
     EXPECT_EQ(server.upgradeRequests().size(), 1);
 }
-#endif
 
 } // namespace
 } // namespace vantro

@@ -1,5 +1,6 @@
 #include "Streaming/HalvoraneWebSocketTransport.h"
 #include "Streaming/RealtimeDictationError.h"
+#include "support/PlaintextLoopbackPermit.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ struct RequestCase {
     const char* name;
     const char* baseURL;
     QString token;
-    bool allowsInsecureLoopback;
+    bool admitsPlaintextLoopback; // the test-only policy instead of the product's
     const char* expectedURL; // nullptr: refused with serviceUnavailable
 };
 
@@ -21,21 +22,27 @@ void PrintTo(const RequestCase& c, std::ostream* out)
 
 class HalvoraneWebSocketTransportRequestTest : public ::testing::TestWithParam<RequestCase> { };
 
+TransportSecurityPolicy policyOf(const RequestCase& c)
+{
+    return c.admitsPlaintextLoopback ? PlaintextLoopbackPermit::policy()
+                                     : TransportSecurityPolicy::encryptedOnly();
+}
+
 TEST_P(HalvoraneWebSocketTransportRequestTest, BuildsTheRequestOrRefuses)
 {
     const RequestCase& c = GetParam();
     if (!c.expectedURL) {
         try {
             HalvoraneWebSocketTransport::makeRequest(
-                QUrl(QString::fromUtf8(c.baseURL)), c.token, c.allowsInsecureLoopback);
+                QUrl(QString::fromUtf8(c.baseURL)), c.token, policyOf(c));
             ADD_FAILURE() << "built a request";
         } catch (const RealtimeDictationError& error) {
             EXPECT_EQ(error.code(), RealtimeDictationError::Code::serviceUnavailable);
         }
         return;
     }
-    const QNetworkRequest request = HalvoraneWebSocketTransport::makeRequest(
-        QUrl(QString::fromUtf8(c.baseURL)), c.token, c.allowsInsecureLoopback);
+    const QNetworkRequest request
+        = HalvoraneWebSocketTransport::makeRequest(QUrl(QString::fromUtf8(c.baseURL)), c.token, policyOf(c));
     EXPECT_EQ(request.url().toString(QUrl::FullyEncoded), QString::fromUtf8(c.expectedURL));
     EXPECT_EQ(request.rawHeader("Authorization"), "Bearer " + c.token.toUtf8());
     EXPECT_EQ(request.rawHeaderList().size(), 1);

@@ -43,6 +43,18 @@ bool isAudio(const Message& message)
     return !message.isText();
 }
 
+bool isStartWithPrompt(const Message& message)
+{
+    return isStart(message) && message.text.contains(QStringLiteral(R"("content":"整理\/文本")"));
+}
+
+// The server's side of every dictation that gets going: it answers the start message (the
+// first that `start` matches) with "session.started"; the row's script goes on from there.
+LoopbackWebSocketScript afterStart(LoopbackWebSocketScript::Matcher start = isStart)
+{
+    return LoopbackWebSocketScript().waitForMessage(std::move(start)).sendText(started());
+}
+
 TextOptimizationPrompt testPrompt()
 {
     return { QStringLiteral("v5"), QStringLiteral("abc123"), 9, QStringLiteral("整理/文本") };
@@ -155,9 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, StreamingDictationClientLoopbackTest,
     ::testing::Values(
         EndingCase { "Verbatim", Mode::verbatim,
             [] {
-                return LoopbackWebSocketScript()
-                    .waitForMessage(isStart)
-                    .sendText(started())
+                return afterStart()
                     .waitForMessage(isFinish)
                     .sendText(R"({"type":"transcript.final","text":"一二三","resultMode":"verbatim"})")
                     .sendText(R"({"type":"session.ended"})");
@@ -165,11 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, StreamingDictationClientLoopbackTest,
             Drive::finish, std::nullopt, QStringLiteral("一二三") },
         EndingCase { "SmartOrganized", Mode::smart,
             [] {
-                return LoopbackWebSocketScript()
-                    .waitForMessage([](const Message& m) {
-                        return isStart(m) && m.text.contains(QStringLiteral(R"("content":"整理\/文本")"));
-                    })
-                    .sendText(started())
+                return afterStart(isStartWithPrompt)
                     .sendText(R"({"type":"transcript.partial","text":"yi"})")
                     .waitForMessage(isFinish)
                     .sendText(R"({"type":"transcript.organizing"})")
@@ -179,9 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, StreamingDictationClientLoopbackTest,
             Drive::finish, std::nullopt, QStringLiteral("一。") },
         EndingCase { "ServerFailsWhileRecording", Mode::verbatim,
             [] {
-                return LoopbackWebSocketScript()
-                    .waitForMessage(isStart)
-                    .sendText(started())
+                return afterStart()
                     .waitForMessage(isAudio)
                     .sendText(R"({"type":"session.failed","code":"BILLING_QUOTA_EXHAUSTED"})")
                     .sendText(R"({"type":"session.ended"})");
@@ -189,9 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, StreamingDictationClientLoopbackTest,
             Drive::sendAfterTheServerEnded, Code::billingQuotaExhausted, std::nullopt },
         EndingCase { "ServerFailsWhileFinishing", Mode::dictation,
             [] {
-                return LoopbackWebSocketScript()
-                    .waitForMessage(isStart)
-                    .sendText(started())
+                return afterStart()
                     .waitForMessage(isFinish)
                     .sendText(R"({"type":"session.failed","code":"FINAL_TIMEOUT"})")
                     .sendText(R"({"type":"session.ended"})");
@@ -199,34 +201,21 @@ INSTANTIATE_TEST_SUITE_P(Endings, StreamingDictationClientLoopbackTest,
             Drive::finish, Code::finalTimeout, std::nullopt },
         EndingCase { "FinalBeforeFinish", Mode::verbatim,
             [] {
-                return LoopbackWebSocketScript()
-                    .waitForMessage(isStart)
-                    .sendText(started())
-                    .waitForMessage(isAudio)
-                    .sendText(R"({"type":"transcript.final","text":"early","resultMode":"verbatim"})");
+                return afterStart().waitForMessage(isAudio).sendText(
+                    R"({"type":"transcript.final","text":"early","resultMode":"verbatim"})");
             },
             Drive::sendAfterTheServerEnded, Code::protocolViolation, std::nullopt },
         EndingCase { "BinaryFromTheServer", Mode::verbatim,
-            [] {
-                return LoopbackWebSocketScript()
-                    .waitForMessage(isStart)
-                    .sendText(started())
-                    .waitForMessage(isAudio)
-                    .sendBinary(QByteArray(4, '\0'));
-            },
+            [] { return afterStart().waitForMessage(isAudio).sendBinary(QByteArray(4, '\0')); },
             Drive::sendAfterTheServerEnded, Code::protocolViolation, std::nullopt },
         EndingCase { "UnreadableMessage", Mode::verbatim,
             [] {
-                return LoopbackWebSocketScript()
-                    .waitForMessage(isStart)
-                    .sendText(started())
-                    .waitForMessage(isFinish)
-                    .sendText(R"({"type":"transcript.final","text":"x","resultMode":"Verbatim"})");
+                return afterStart().waitForMessage(isFinish).sendText(
+                    R"({"type":"transcript.final","text":"x","resultMode":"Verbatim"})");
             },
             Drive::finish, Code::protocolViolation, std::nullopt },
-        EndingCase { "CancelledWhileRecording", Mode::verbatim,
-            [] { return LoopbackWebSocketScript().waitForMessage(isStart).sendText(started()); },
-            Drive::cancel, std::nullopt, std::nullopt },
+        EndingCase { "CancelledWhileRecording", Mode::verbatim, [] { return afterStart(); }, Drive::cancel,
+            std::nullopt, std::nullopt },
         EndingCase { "StartRefused", Mode::verbatim,
             [] {
                 return LoopbackWebSocketScript().waitForMessage(isStart).sendText(

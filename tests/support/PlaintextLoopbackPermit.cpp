@@ -1,0 +1,10 @@
+#include "support/PlaintextLoopbackPermit.h"
+
+namespace vantro {
+
+TransportSecurityPolicy PlaintextLoopbackPermit::policy()
+{
+    return TransportSecurityPolicy(true);
+}
+
+} // namespace vantro
