@@ -9,6 +9,7 @@
 #include "Product/ProductConfigurationLoader.h"
 #include "Product/ProductCoordinator.h"
 #include "Product/ProductPresentation.h"
+#include "Support/ProcessHardening.h"
 #include "UI/VantroAppearance.h"
 #include "UI/VantroFontRegistry.h"
 #include "UI/VantroLanguageScope.h"
@@ -49,6 +50,11 @@ void showWindow(QWidget& window)
 
 int main(int argc, char** argv)
 {
+#ifndef VANTRO_TESTING
+    // A crash must not leave audio, transcripts or tokens on disk in a core file. Builds
+    // with the test-only switches keep core dumps for debugging.
+    vantro::disableCoreDumps();
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantro"));
     QApplication::setOrganizationDomain(QStringLiteral("halvorane.com"));

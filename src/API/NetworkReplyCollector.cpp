@@ -51,7 +51,6 @@ void NetworkReplyCollector::restartInactivityTimer()
 {
     if (!m_settled)
         m_inactivityTimer.start();
-    m_totalTimer.start();
 }
 
 void NetworkReplyCollector::readMetaData()

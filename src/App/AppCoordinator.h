@@ -151,8 +151,6 @@ private:
     QCoro::Task<> maximumDurationReached(QUuid sessionIdentifier);
     void audioBudgetReached(QUuid sessionIdentifier);
 
-    static QCoro::Task<> deliverAudioLevel(
-        QPointer<AppCoordinator> self, QUuid sessionIdentifier, double level);
     static QCoro::Task<> deliverPartial(QPointer<AppCoordinator> self, QUuid sessionIdentifier, QString text);
     static QCoro::Task<> deliverOrganizing(QPointer<AppCoordinator> self, QUuid sessionIdentifier);
     static QCoro::Task<> runPump(QPointer<AppCoordinator> self, std::shared_ptr<DictationAudioPump> pump,

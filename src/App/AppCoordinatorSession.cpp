@@ -2,25 +2,15 @@
 // pump and the maximum-duration timer.
 #include "App/AppCoordinator.h"
 
+#include "Support/MainThread.h"
 #include "Support/Spawn.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 namespace vantro {
 
 using EventKind = DictationEvent::Kind;
 using StateKind = DictationState::Kind;
-
-namespace {
-
-bool onMainThread()
-{
-    const auto* application = QCoreApplication::instance();
-    return application && QThread::currentThread() == application->thread();
-}
-
-} // namespace
 
 QCoro::Task<> AppCoordinator::startSession()
 {
@@ -69,7 +59,11 @@ QCoro::Task<> AppCoordinator::startSession()
     // The callbacks are built outside the awaits: GCC 12 destroys the captures of a lambda
     // written inside a co_await expression twice.
     DictationAudioLevelHandler onAudioLevel = [self = QPointer(this), identifier](double level) {
-        return deliverAudioLevel(self, identifier, level);
+        // On the audio thread: post the level to the engine's thread and return.
+        onMainThread([self, identifier, level] {
+            if (self)
+                self->receiveAudioLevel(level, identifier);
+        });
     };
     std::shared_ptr<DictationAudioFrameStream> frames;
     try {
@@ -121,28 +115,9 @@ QCoro::Task<> AppCoordinator::startSession()
 
 // --- callbacks ---------------------------------------------------------------------------
 
-QCoro::Task<> AppCoordinator::deliverAudioLevel(
-    QPointer<AppCoordinator> self, QUuid sessionIdentifier, double level)
+QCoro::Task<> AppCoordinator::deliverPartial(QPointer<AppCoordinator> self, QUuid sessionIdentifier, QString text)
 {
-    if (!onMainThread()) {
-        // The engine lives on the main thread; hop there and do not wait.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, sessionIdentifier, level] {
-                if (self)
-                    self->receiveAudioLevel(level, sessionIdentifier);
-            },
-            Qt::QueuedConnection);
-        co_return;
-    }
-    if (self)
-        self->receiveAudioLevel(level, sessionIdentifier);
-}
-
-QCoro::Task<> AppCoordinator::deliverPartial(
-    QPointer<AppCoordinator> self, QUuid sessionIdentifier, QString text)
-{
-    if (!onMainThread()) {
+    if (!isMainThread()) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, sessionIdentifier, text] {
@@ -160,7 +135,7 @@ QCoro::Task<> AppCoordinator::deliverPartial(
 
 QCoro::Task<> AppCoordinator::deliverOrganizing(QPointer<AppCoordinator> self, QUuid sessionIdentifier)
 {
-    if (!onMainThread()) {
+    if (!isMainThread()) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, sessionIdentifier] {

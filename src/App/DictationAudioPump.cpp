@@ -2,7 +2,7 @@
 
 #include "Audio/AudioMemory.h"
 #include "Support/Spawn.h"
-#include "Validation/Task3AudioFramePolicy.h"
+#include "Domain/AudioFramePolicy.h"
 
 #include <limits>
 
@@ -82,7 +82,7 @@ QCoro::Task<> DictationAudioPump::drain(
             // let the frame go (its destructor zeroes it).
             if (shared->budgetReached)
                 continue;
-            Task3AudioFramePolicy::validate(QByteArrayView(frame.bytes()));
+            AudioFramePolicy::validate(QByteArrayView(frame.bytes()));
             const qsizetype room = audioBudgetBytes - shared->queuedBytes;
             if (frame.bytes().size() > room) {
                 frame.truncate(room - room % 2);

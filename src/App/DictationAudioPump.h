@@ -44,7 +44,7 @@ public:
     DictationAudioPump& operator=(const DictationAudioPump&) = delete;
 
     // Sends every frame to `client` until the queue ends. Throws the stream's error, the
-    // policy's Task3AudioFramePolicy::Error, the client's error, or CancellationError when
+    // policy's AudioFramePolicy::Error, the client's error, or CancellationError when
     // `token` stops or the pump was cancelled. Call once.
     QCoro::Task<Outcome> sendAll(std::shared_ptr<DictationStreamingServing> client, std::stop_token token);
 

@@ -2,13 +2,17 @@
 
 #include "App/ContinuousDictationClock.h"
 #include "Audio/Task3AudioCapture.h"
+#include "Audio/PulseAudioInputDeviceProvider.h"
 #include "Audio/VantroInputDeviceProviding.h"
 #include "Persistence/UserDefaultsDictationModeStore.h"
 #include "Persistence/UserDefaultsShortcutStore.h"
+#include "Platform/Audio/PulseAudioConnection.h"
 #include "Platform/Audio/PulseAudioInputEngine.h"
+#include "Platform/Audio/PulseDefaultSourceMonitor.h"
 #include "Platform/Defaults/QSettingsUserDefaults.h"
 #include "Support/Spawn.h"
 #include "Support/SystemMonotonicClock.h"
+#include "Support/Worker.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -114,10 +118,19 @@ std::unique_ptr<ProductionDictationRuntime> ProductionDictationRuntime::producti
         streamingSessionFactory = [accessTokenProvider] { return unavailableSession(accessTokenProvider); };
     }
     auto monotonicClock = std::make_shared<SystemMonotonicClock>();
+    // The one connection to the audio server, created here once: the default-source monitor
+    // (when no device provider is given) and every capture's input share it. The worker
+    // carries every wait on the server off the main thread.
+    auto audioServer = std::make_shared<PulseAudioConnection>();
+    if (!inputDeviceProvider) {
+        inputDeviceProvider = std::make_shared<PulseAudioInputDeviceProvider>(
+            std::make_shared<PulseDefaultSourceMonitor>(audioServer));
+    }
+    auto audioWorker = std::make_shared<Worker>(QStringLiteral("vantro-audio"));
     AppDependencies dependencies {
-        [inputDeviceProvider, monotonicClock]() -> std::shared_ptr<DictationAudioCapturing> {
-            return std::make_shared<Task3AudioCapture>(
-                inputDeviceProvider, PulseAudioInputEngine::factory(), monotonicClock);
+        [inputDeviceProvider, engineFactory = PulseAudioInputEngine::factory(audioServer), monotonicClock,
+            audioWorker]() -> std::shared_ptr<DictationAudioCapturing> {
+            return std::make_shared<Task3AudioCapture>(inputDeviceProvider, engineFactory, monotonicClock, audioWorker);
         },
         std::move(streamingSessionFactory),
         std::move(targetHandler),

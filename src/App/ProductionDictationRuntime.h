@@ -49,8 +49,9 @@ public:
         SessionInvalidationHandler sessionInvalidationHandler = {}, QObject* parent = nullptr);
     ~ProductionDictationRuntime() override;
 
-    // The runtime the composition root builds: a fresh Task3AudioCapture over the input
-    // device provider for every dictation, the continuous clock, 300 s at most, and the
+    // The runtime the composition root builds: one connection to the audio server for the
+    // life of the runtime, a fresh Task3AudioCapture over the input device provider (without
+    // one: the server's default source) for every dictation, the continuous clock, 300 s at most, and the
     // shortcut and mode stores over the user-defaults domain (the standard one unless
     // given). Without a streaming-session factory, every dictation asks the token provider
     // for a token and then fails as the service being unavailable.

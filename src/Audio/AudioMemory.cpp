@@ -1,13 +1,12 @@
 #include "Audio/AudioMemory.h"
 
-#include <cstring>
+#include "Support/SecureZero.h"
 
 namespace vantro {
 
 void zeroAudioBytes(void* data, std::size_t size)
 {
-    if (data != nullptr && size > 0)
-        explicit_bzero(data, size);
+    secureZero(data, size);
 }
 
 } // namespace vantro

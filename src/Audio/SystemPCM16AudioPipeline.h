@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Audio/RecordingSink.h"
 #include "Audio/Task3PCMConverter.h"
 #include "Audio/VantroPCM16ChunkStream.h"
 
@@ -14,7 +15,7 @@ namespace vantro {
 // producing end of the chunk stream and the chunks handed out but not yet cleared. One lock
 // guards it all, so ending the recording never interleaves with a buffer in progress. The
 // pipeline terminates once; after that its buffers are ignored.
-class SystemPCM16AudioPipeline {
+class SystemPCM16AudioPipeline final : public RecordingSink {
 public:
     SystemPCM16AudioPipeline(
         std::unique_ptr<Task3PCMConverter> converter, std::shared_ptr<VantroPCM16ChunkChannel> continuation);
@@ -22,11 +23,11 @@ public:
     SystemPCM16AudioPipeline& operator=(const SystemPCM16AudioPipeline&) = delete;
 
     // The audio input's tap: one buffer in the input's own format.
-    void consume(const AudioPCMBuffer& buffer);
+    void consume(const AudioPCMBuffer& buffer) override;
 
     // Clears every outstanding chunk and ends the stream, normally without an error and with
     // it otherwise. Nothing happens once the pipeline has terminated.
-    void finish(std::exception_ptr error);
+    void finish(std::exception_ptr error) override;
 
 private:
     // Under m_lock.

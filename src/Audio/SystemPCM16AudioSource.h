@@ -1,16 +1,15 @@
 #pragma once
 
 #include "Audio/PCM16AudioSourcing.h"
+#include "Audio/RecordingSession.h"
 #include "Platform/Audio/AudioInputEngine.h"
 
 #include <memory>
-#include <mutex>
-#include <optional>
 
 namespace vantro {
 
-class SystemPCM16AudioPipeline;
 class VantroInputDeviceProviding;
+class Worker;
 
 // Records the current default input for microphone calibration and delivers it converted to
 // 16 kHz mono signed 16-bit PCM, as chunks of whatever one conversion produced (2 to 6400
@@ -25,8 +24,9 @@ class SystemPCM16AudioSource final : public PCM16AudioSourcing {
 public:
     static constexpr std::size_t tapFramesPerBuffer = 1024;
 
+    // The device is read and the input opened on `worker` (one is made when none is given).
     SystemPCM16AudioSource(std::shared_ptr<const VantroInputDeviceProviding> deviceProvider,
-        AudioInputEngineFactory engineFactory);
+        AudioInputEngineFactory engineFactory, std::shared_ptr<Worker> worker = {});
     SystemPCM16AudioSource(const SystemPCM16AudioSource&) = delete;
     SystemPCM16AudioSource& operator=(const SystemPCM16AudioSource&) = delete;
     ~SystemPCM16AudioSource() override;
@@ -42,20 +42,7 @@ public:
     static std::size_t chunkBufferCapacity(const AudioFormat& format);
 
 private:
-    struct Session {
-        std::shared_ptr<AudioInputEngine> engine;
-        std::shared_ptr<SystemPCM16AudioPipeline> pipeline;
-    };
-
-    static void endSession(Session session, std::exception_ptr error);
-
-    std::mutex m_lock; // guards m_session only; never held across a suspension or a platform call
-    std::optional<Session> m_session;
-
-    std::shared_ptr<const VantroInputDeviceProviding> m_deviceProvider;
-    AudioInputEngineFactory m_engineFactory;
-    // Lets a start that outlives the source notice it.
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    RecordingSession m_session;
 };
 
 } // namespace vantro

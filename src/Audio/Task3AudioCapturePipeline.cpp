@@ -4,6 +4,7 @@
 #include "Audio/Task3AudioLevelMeter.h"
 #include "Audio/VantroInputDeviceProviding.h"
 #include "Support/MonotonicClock.h"
+#include "Support/SecureZero.h"
 
 namespace vantro {
 
@@ -14,6 +15,26 @@ std::exception_ptr captureError(Task3AudioCaptureError::Code code)
 {
     return std::make_exception_ptr(Task3AudioCaptureError(code));
 }
+
+// Zeroes every buffer of a batch when the batch goes, whether it was used up or abandoned
+// half-way by an error or an ended stream.
+class ZeroedBatch {
+public:
+    explicit ZeroedBatch(std::vector<QByteArray>& buffers)
+        : m_buffers(buffers)
+    {
+    }
+    ZeroedBatch(const ZeroedBatch&) = delete;
+    ZeroedBatch& operator=(const ZeroedBatch&) = delete;
+    ~ZeroedBatch()
+    {
+        for (QByteArray& buffer : m_buffers)
+            secureZero(buffer);
+    }
+
+private:
+    std::vector<QByteArray>& m_buffers;
+};
 } // namespace
 
 Task3AudioCapturePipeline::Task3AudioCapturePipeline(std::unique_ptr<Task3PCMConverter> converter,
@@ -36,10 +57,13 @@ void Task3AudioCapturePipeline::consume(const AudioPCMBuffer& buffer)
         return;
     try {
         verifyInputDeviceHasNotChanged();
-        const std::vector<QByteArray> chunks = m_converter->convert(buffer);
+        std::vector<QByteArray> chunks = m_converter->convert(buffer);
+        const ZeroedBatch zeroChunks(chunks);
         for (const QByteArray& chunk : chunks) {
             emitAudioLevelIfNeeded(chunk);
-            for (QByteArray& frame : m_frames.append(chunk)) {
+            std::vector<QByteArray> frames = m_frames.append(chunk);
+            const ZeroedBatch zeroFrames(frames);
+            for (QByteArray& frame : frames) {
                 if (!yield(std::move(frame)))
                     return;
             }
@@ -88,11 +112,9 @@ void Task3AudioCapturePipeline::emitAudioLevelIfNeeded(QByteArrayView chunk)
     if (m_lastLevelEmissionUptime && uptime - *m_lastLevelEmissionUptime < levelReportInterval)
         return;
     m_lastLevelEmissionUptime = uptime;
-    const double level = Task3AudioLevelMeter::normalizedRMS(chunk);
-    // The handler hops to its own thread; the audio thread does not wait for it (its task
-    // finishes on its own once dropped here).
+    // On the audio thread: the handler posts the level on and returns at once.
     if (m_audioLevelHandler)
-        [[maybe_unused]] auto report = m_audioLevelHandler(level);
+        m_audioLevelHandler(Task3AudioLevelMeter::normalizedRMS(chunk));
 }
 
 bool Task3AudioCapturePipeline::yield(QByteArray frame)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Audio/RecordingSink.h"
+#include "Domain/DictationAudioCapturing.h"
 #include "Audio/Task3PCMConverter.h"
 #include "Audio/Task3PCMFrameAssembler.h"
 #include "Audio/VantroInputDeviceIdentity.h"
@@ -21,25 +23,26 @@ class VantroInputDeviceProviding;
 
 using Task3AudioFrameChannel = AsyncChannel<QByteArray>;
 
-// Everything the audio thread touches during one recording: the device check, the
+// Everything the audio thread touches during one dictation recording: the device check, the
 // converter, level throttling, framing and the producing end of the frame stream. Every
 // operation runs under one lock, so finishing never interleaves with a buffer in progress.
-// The stream ends exactly once; after its first error no frame follows.
-class Task3AudioCapturePipeline {
+// The stream ends exactly once; after its first error no frame follows. Every converted
+// chunk and every frame that does not reach the stream is zeroed.
+class Task3AudioCapturePipeline final : public RecordingSink {
 public:
     Task3AudioCapturePipeline(std::unique_ptr<Task3PCMConverter> converter,
         std::shared_ptr<Task3AudioFrameChannel> continuation, DictationAudioLevelHandler audioLevelHandler,
-        std::shared_ptr<const VantroInputDeviceProviding> deviceProvider, VantroInputDeviceIdentity sessionDevice,
-        std::shared_ptr<const MonotonicClock> clock);
+        std::shared_ptr<const VantroInputDeviceProviding> deviceProvider,
+        VantroInputDeviceIdentity sessionDevice, std::shared_ptr<const MonotonicClock> clock);
     Task3AudioCapturePipeline(const Task3AudioCapturePipeline&) = delete;
     Task3AudioCapturePipeline& operator=(const Task3AudioCapturePipeline&) = delete;
 
     // The audio input's tap: one buffer in the input's own format.
-    void consume(const AudioPCMBuffer& buffer);
+    void consume(const AudioPCMBuffer& buffer) override;
 
     // Without an error: flushes the remainder as the last frame and ends the stream
     // normally. With one: drops what is pending and ends the stream with it.
-    void finish(std::exception_ptr error = nullptr);
+    void finish(std::exception_ptr error = nullptr) override;
 
     bool isTerminated() const;
 

@@ -1,14 +1,15 @@
 #include "Audio/Task3PCMConverter.h"
 
 #include "Audio/AudioMemory.h"
-#include "Audio/PolyphaseResampler.h"
+#include "Audio/SoxrResampler.h"
 #include "Audio/Task3AudioCaptureError.h"
-#include "Validation/Task3AudioFramePolicy.h"
+#include "Domain/AudioFramePolicy.h"
 
 #include <QtEndian>
 
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 namespace vantro {
 
@@ -19,8 +20,7 @@ namespace {
     throw Task3AudioCaptureError(code);
 }
 
-template<typename Sample>
-Sample loadSample(const std::byte* at)
+template <typename Sample> Sample loadSample(const std::byte* at)
 {
     Sample value;
     std::memcpy(&value, at, sizeof value);
@@ -63,8 +63,13 @@ Task3PCMConverter::Task3PCMConverter(const AudioFormat& sourceFormat)
 {
     if (!sourceFormat.isValid() || sourceFormat.bytesPerSample() == 0)
         fail(Task3AudioCaptureError::Code::conversionUnavailable);
-    if (sourceFormat.sampleRate != outputSampleRate)
-        m_resampler = std::make_unique<PolyphaseResampler>(sourceFormat.sampleRate, outputSampleRate);
+    if (sourceFormat.sampleRate != outputSampleRate) {
+        try {
+            m_resampler = std::make_unique<SoxrResampler>(sourceFormat.sampleRate, outputSampleRate);
+        } catch (const std::runtime_error&) {
+            fail(Task3AudioCaptureError::Code::conversionUnavailable);
+        }
+    }
 }
 
 Task3PCMConverter::~Task3PCMConverter()
@@ -84,8 +89,8 @@ std::vector<QByteArray> Task3PCMConverter::convert(const AudioPCMBuffer& buffer)
     if (frames == 0)
         return {};
     // Room for the exact ratio plus a margin; a buffer this size is never a real one.
-    const double capacity
-        = std::ceil(static_cast<double>(outputSampleRate) / m_sourceFormat.sampleRate * static_cast<double>(frames))
+    const double capacity = std::ceil(static_cast<double>(outputSampleRate) / m_sourceFormat.sampleRate
+                                * static_cast<double>(frames))
         + 32;
     if (!(capacity > 0) || capacity > 4294967295.0)
         fail(Task3AudioCaptureError::Code::conversionFailed);
@@ -98,14 +103,19 @@ std::vector<QByteArray> Task3PCMConverter::convert(const AudioPCMBuffer& buffer)
     const std::vector<float>* samples = &m_mono;
     if (m_resampler) {
         reserveAudioBuffer(m_resampled, m_resampler->maximumOutputFor(frames));
-        m_resampler->process(m_mono, m_resampled);
+        try {
+            m_resampler->process(m_mono, m_resampled);
+        } catch (const std::runtime_error&) {
+            fail(Task3AudioCaptureError::Code::conversionFailed);
+        }
         samples = &m_resampled;
     }
     reserveAudioBuffer(m_output, samples->size());
     for (float sample : *samples)
         m_output.push_back(qToLittleEndian(quantise(sample)));
 
-    auto chunks = emitChunks(reinterpret_cast<const char*>(m_output.data()), m_output.size() * sizeof(qint16));
+    auto chunks
+        = emitChunks(reinterpret_cast<const char*>(m_output.data()), m_output.size() * sizeof(qint16));
     zeroAudioBytes(m_mono.data(), m_mono.size() * sizeof(float));
     zeroAudioBytes(m_resampled.data(), m_resampled.size() * sizeof(float));
     zeroAudioBytes(m_output.data(), m_output.size() * sizeof(qint16));
@@ -142,7 +152,7 @@ std::vector<QByteArray> Task3PCMConverter::emitChunks(const char* bytes, std::si
     for (std::size_t offset = 0; offset < size; offset += static_cast<std::size_t>(maximumChunkBytes)) {
         const auto length = std::min(size - offset, static_cast<std::size_t>(maximumChunkBytes));
         QByteArray chunk(bytes + offset, static_cast<qsizetype>(length));
-        Task3AudioFramePolicy::validate(chunk);
+        AudioFramePolicy::validate(chunk);
         chunks.push_back(std::move(chunk));
     }
     return chunks;

@@ -9,12 +9,12 @@
 
 namespace vantro {
 
-class PolyphaseResampler;
+class SoxrResampler;
 
 // Converts PCM buffers from whatever format the input delivers (any rate, channel count,
 // integer or float samples) into 16 kHz mono signed 16-bit little-endian chunks. Channels
-// are mixed by averaging; the rate goes through a band-limited resampler, so tones above
-// 8 kHz are removed instead of folding into the speech band. Input that already is
+// are mixed by averaging; the rate goes through libsoxr's high-quality resampler, so tones
+// above 8 kHz are removed instead of folding into the speech band. Input that already is
 // 16 kHz mono 16-bit passes through bit for bit. The converter keeps the filter's history
 // between buffers: one converter serves one continuous recording.
 class Task3PCMConverter {
@@ -44,7 +44,7 @@ private:
 
     AudioFormat m_sourceFormat;
     AudioFormat m_outputFormat;
-    std::unique_ptr<PolyphaseResampler> m_resampler; // absent when the rate already matches
+    std::unique_ptr<SoxrResampler> m_resampler; // absent when the rate already matches
     std::vector<float> m_mono;
     std::vector<float> m_resampled;
     std::vector<qint16> m_output;

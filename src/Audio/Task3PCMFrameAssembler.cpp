@@ -1,14 +1,14 @@
 #include "Audio/Task3PCMFrameAssembler.h"
 
 #include "Audio/AudioMemory.h"
-#include "Validation/Task3AudioFramePolicy.h"
+#include "Domain/AudioFramePolicy.h"
 
 #include <cstring>
 
 namespace vantro {
 
 namespace {
-constexpr qsizetype capacity = Task3PCMFrameAssembler::frameSize + Task3AudioFramePolicy::maximumFrameBytes;
+constexpr qsizetype capacity = Task3PCMFrameAssembler::frameSize + AudioFramePolicy::maximumFrameBytes;
 }
 
 Task3PCMFrameAssembler::~Task3PCMFrameAssembler()
@@ -18,7 +18,7 @@ Task3PCMFrameAssembler::~Task3PCMFrameAssembler()
 
 std::vector<QByteArray> Task3PCMFrameAssembler::append(QByteArrayView chunk)
 {
-    Task3AudioFramePolicy::validate(chunk);
+    AudioFramePolicy::validate(chunk);
     if (m_pending.empty())
         m_pending.assign(static_cast<std::size_t>(capacity), 0);
     // Pending stays below one frame between calls, so a valid chunk always fits.

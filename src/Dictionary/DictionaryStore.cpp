@@ -4,6 +4,7 @@
 #include "Dictionary/DictionaryStoreError.h"
 #include "Dictionary/SecureDictionaryFileSystem.h"
 #include "Support/SecureFileError.h"
+#include "Support/Worker.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +16,7 @@ DictionaryStore::DictionaryStore(
     QUrl fileURL, std::unique_ptr<DictionaryFileSystem> fileSystem, DictionaryMarkdownCodec codec)
     : m_fileURL(std::move(fileURL))
     , m_fileSystem(std::move(fileSystem))
+    , m_saver(std::make_shared<Worker>(QStringLiteral("vantro-dictionary")))
     , m_codec(codec)
 {
 }
@@ -72,12 +74,39 @@ QCoro::Task<VantroDictionaryDocument> DictionaryStore::load()
     co_return m_codec.decode(*bytes);
 }
 
+namespace {
+
+void createDirectoryIn(DictionaryFileSystem& fileSystem, const QString& directory)
+{
+    try {
+        fileSystem.createDirectory(directory);
+    } catch (const std::exception&) {
+        throw DictionaryStoreError(DictionaryStoreError::Kind::directoryCreationFailed);
+    }
+}
+
+void writeTo(DictionaryFileSystem& fileSystem, const QByteArray& bytes, const QString& path)
+{
+    try {
+        fileSystem.writeData(bytes, path);
+    } catch (const std::exception&) {
+        throw DictionaryStoreError(DictionaryStoreError::Kind::writeFailed);
+    }
+}
+
+} // namespace
+
 QCoro::Task<> DictionaryStore::save(QList<VantroDictionaryEntry> entries)
 {
     const QByteArray bytes = m_codec.encode(entries);
-    createDirectory();
-    write(bytes);
-    co_return;
+    // The write ends with an fsync, which can take seconds on a busy disk: the worker waits
+    // for it. The job owns what it uses, so it may finish after the store is gone.
+    std::function<void()> job
+        = [fileSystem = m_fileSystem, directory = directoryPath(), path = filePath(), bytes] {
+              createDirectoryIn(*fileSystem, directory);
+              writeTo(*fileSystem, bytes, path);
+          };
+    co_await m_saver->run(std::move(job));
 }
 
 QCoro::Task<QUrl> DictionaryStore::ensureFileExists()
@@ -93,20 +122,12 @@ QCoro::Task<QUrl> DictionaryStore::ensureFileExists()
 
 void DictionaryStore::createDirectory()
 {
-    try {
-        m_fileSystem->createDirectory(directoryPath());
-    } catch (const std::exception&) {
-        throw DictionaryStoreError(DictionaryStoreError::Kind::directoryCreationFailed);
-    }
+    createDirectoryIn(*m_fileSystem, directoryPath());
 }
 
 void DictionaryStore::write(const QByteArray& bytes)
 {
-    try {
-        m_fileSystem->writeData(bytes, filePath());
-    } catch (const std::exception&) {
-        throw DictionaryStoreError(DictionaryStoreError::Kind::writeFailed);
-    }
+    writeTo(*m_fileSystem, bytes, filePath());
 }
 
 } // namespace vantro

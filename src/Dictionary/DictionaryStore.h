@@ -8,9 +8,13 @@
 
 namespace vantro {
 
+class Worker;
+
 // The only component that touches the dictionary file: reads it whole, writes it whole by
-// atomic replacement, and creates it empty on request. Its operations do all their file
-// work without suspending, so they never overlap.
+// atomic replacement, and creates it empty on request. A save writes and syncs the file on
+// the store's Worker thread, so a slow disk never holds the main thread; saves run one after
+// another in the order they were asked for. The other operations do their file work
+// without suspending.
 class DictionaryStore final : public DictionaryStoring {
 public:
     static inline const QString fileName = QStringLiteral("Vantro-Dictionary.md");
@@ -37,7 +41,9 @@ private:
     void write(const QByteArray& bytes);
 
     QUrl m_fileURL;
-    std::unique_ptr<DictionaryFileSystem> m_fileSystem;
+    // Shared with the save jobs on the worker, which may outlive the store.
+    std::shared_ptr<DictionaryFileSystem> m_fileSystem;
+    std::shared_ptr<Worker> m_saver;
     DictionaryMarkdownCodec m_codec;
 };
 

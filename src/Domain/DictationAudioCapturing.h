@@ -9,9 +9,10 @@
 
 namespace vantro {
 
-// Receives the current input level (0...1). May be invoked from any thread; the engine's
-// handler hops to the main thread itself.
-using DictationAudioLevelHandler = std::function<QCoro::Task<>(double level)>;
+// Receives the current input level (0...1). Runs on the audio thread, about every 50 ms: it
+// must return at once, never block, and never build a coroutine there; the engine's handler
+// posts the level to the main thread with onMainThread() (Support/MainThread.h).
+using DictationAudioLevelHandler = std::function<void(double level)>;
 
 // One recording of the microphone; a new instance serves each dictation. The engine calls
 // every operation on the main thread.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Support/CancellationError.h"
+#include "Support/SecureZero.h"
 #include "Support/Suspension.h"
 
 #include <QCoro/QCoroTask>
@@ -8,12 +9,21 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
 
 namespace vantro {
+
+// What an AsyncChannel does by default with an item nobody will take: byte arrays (the
+// channel's audio frames) are zeroed; anything else is simply destroyed.
+template <typename T> void discardChannelItem(T&) { }
+inline void discardChannelItem(QByteArray& item)
+{
+    secureZero(item);
+}
 
 // A bounded stream of items from any number of producers (any thread) to one consumer
 // coroutine on the main thread.
@@ -24,8 +34,12 @@ namespace vantro {
 //   - a producer calls finish(), optionally with an error: items already accepted are still
 //     delivered, then next() returns std::nullopt, or rethrows the error;
 //   - the consumer stops reading: cancel(), or a next() ended by its stop token. Items not yet
-//     taken are destroyed at once.
+//     taken are discarded at once.
 // After the end every offer() answers terminated, so a producer learns that nobody reads.
+//
+// Every item that does not reach the consumer (refused by offer(), dropped by cancel(), left
+// in the channel when it is destroyed) goes through the channel's discard function before
+// it is destroyed: by default discardChannelItem(), which zeroes byte arrays.
 //
 // Share it between producers and consumer through a std::shared_ptr (the consumer's wake-up
 // is queued to the main thread and keeps its own reference):
@@ -43,24 +57,36 @@ public:
         terminated, // the stream has ended; this one was not taken
     };
 
-    explicit AsyncChannel(std::size_t capacity)
+    using Discard = std::function<void(T&)>;
+
+    explicit AsyncChannel(
+        std::size_t capacity, Discard discard = [](T& item) { discardChannelItem(item); })
         : m_capacity(capacity)
+        , m_discard(std::move(discard))
     {
     }
 
     AsyncChannel(const AsyncChannel&) = delete;
     AsyncChannel& operator=(const AsyncChannel&) = delete;
 
-    // Any thread.
+    ~AsyncChannel()
+    {
+        for (T& item : m_items)
+            m_discard(item);
+    }
+
+    // Any thread. A refused item is discarded.
     OfferResult offer(T item)
     {
         std::shared_ptr<detail::Suspension> consumer;
         {
-            std::lock_guard lock(m_mutex);
-            if (m_ended)
-                return OfferResult::terminated;
-            if (untakenCount() >= m_capacity)
-                return OfferResult::dropped;
+            std::unique_lock lock(m_mutex);
+            if (m_ended || untakenCount() >= m_capacity) {
+                const OfferResult refused = m_ended ? OfferResult::terminated : OfferResult::dropped;
+                lock.unlock();
+                m_discard(item);
+                return refused;
+            }
             m_items.push_back(std::move(item));
             consumer = takeConsumerToWake();
         }
@@ -85,7 +111,7 @@ public:
             detail::Suspension::resumeLater(consumer);
     }
 
-    // The consumer stops reading: items not yet taken are destroyed, later offers answer
+    // The consumer stops reading: items not yet taken are discarded, later offers answer
     // terminated, and a next() still waiting ends with CancellationError. Any thread.
     void cancel()
     {
@@ -101,6 +127,8 @@ public:
             discarded.swap(m_items);
             consumer = takeConsumerToWake();
         }
+        for (T& item : discarded)
+            m_discard(item);
         if (consumer)
             detail::Suspension::resumeLater(consumer);
     }
@@ -207,6 +235,7 @@ private:
     }
 
     const std::size_t m_capacity;
+    const Discard m_discard;
     mutable std::mutex m_mutex;
     std::deque<T> m_items;
     bool m_ended = false;

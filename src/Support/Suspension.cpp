@@ -1,8 +1,8 @@
 #include "Support/Suspension.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QThread>
+#include "Support/MainThread.h"
+
+#include <QtGlobal>
 
 namespace vantro::detail {
 
@@ -23,17 +23,12 @@ void Suspension::resumeLater(const std::shared_ptr<Suspension>& suspension)
 
 void postToMainThread(std::function<void()> function)
 {
-    QCoreApplication* application = QCoreApplication::instance();
-    Q_ASSERT_X(application, "postToMainThread", "the toolkit needs a QCoreApplication");
-    if (!application)
-        return;
-    QMetaObject::invokeMethod(application, std::move(function), Qt::QueuedConnection);
+    vantro::onMainThread(std::move(function));
 }
 
 bool isMainThread()
 {
-    const QCoreApplication* application = QCoreApplication::instance();
-    return application && QThread::currentThread() == application->thread();
+    return vantro::isMainThread();
 }
 
 } // namespace vantro::detail

@@ -136,6 +136,15 @@ void ResultFallbackView::applyAppearance()
     palette.setColor(QPalette::Text, color(VantroTheme::Palette::secondaryText()));
     palette.setColor(QPalette::Base, Qt::transparent);
     m_textBox->setPalette(palette);
+    // A slim scroll indicator inside the rounded box, in the text's colour.
+    QColor handle = color(VantroTheme::Palette::secondaryText());
+    handle.setAlphaF(0.45f);
+    m_textBox->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 10px; margin: 11px 4px 11px 0; }"
+        "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+                                                      .arg(handle.name(QColor::HexArgb)));
 }
 
 void ResultFallbackView::copyAndClose()

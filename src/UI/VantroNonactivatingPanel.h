@@ -28,9 +28,6 @@ public:
     void orderFrontRegardless() override;
     void orderOut() override { hide(); }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     QWidget* m_content = nullptr;
 };

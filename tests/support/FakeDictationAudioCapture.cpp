@@ -1,5 +1,7 @@
 #include "support/FakeDictationAudioCapture.h"
 
+#include "Support/MainThread.h"
+
 #include "Audio/Task3AudioCaptureError.h"
 
 namespace vantro::test {
@@ -122,10 +124,21 @@ void FakeDictationAudioCapture::detachGates()
     m_options.cancelGate = nullptr;
 }
 
+namespace {
+// Resumes the coroutine through the main thread's queue, after what was posted before.
+struct AfterQueuedEvents {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const { onMainThread([handle] { handle.resume(); }); }
+    void await_resume() const noexcept { }
+};
+} // namespace
+
 QCoro::Task<> FakeDictationAudioCapture::reportLevel(double level)
 {
     if (m_levelHandler)
-        co_await m_levelHandler(level);
+        m_levelHandler(level);
+    // The handler posts the level to the main thread: let it arrive.
+    co_await AfterQueuedEvents {};
 }
 
 } // namespace vantro::test

@@ -14,9 +14,10 @@ namespace vantro {
 // One recording from one audio input device. The engine delivers buffers to its tap on
 // its own thread, in the input's own format, in buffers of about the requested size.
 //
-// Contract: create, inputFormat(), installTap(), start(); then removeTap() and stop() in
-// any state. Once removeTap() or stop() has returned, the tap is not running and will not
-// be called again. Every call is made on the main thread. Destroying the engine stops it.
+// Contract: create (on a worker) and inputFormat(); then, on the main thread, installTap(),
+// start(), and removeTap() and stop() in any state. Once removeTap() or stop() has returned,
+// the tap is not running and will not be called again. None of them waits on the audio
+// server. Destroying the engine stops it.
 class AudioInputEngine {
 public:
     using Tap = std::function<void(const AudioPCMBuffer& buffer)>;
@@ -36,7 +37,8 @@ public:
 };
 
 // Builds an engine for the input whose persistent identifier is `deviceUID`; answers
-// nullptr when no such input exists.
+// nullptr when no such input exists. May wait on the audio server: it is called on a
+// worker thread, never on the main thread.
 using AudioInputEngineFactory = std::function<std::shared_ptr<AudioInputEngine>(const QString& deviceUID)>;
 
 } // namespace vantro

@@ -1,6 +1,7 @@
 #include "Platform/Audio/PulseAudioInputEngine.h"
 
 #include "Audio/AudioMemory.h"
+#include "Platform/Audio/PulseAudioConnection.h"
 #include "Platform/Audio/PulseLoopLock.h"
 
 #include <QCoro/QCoroFuture>
@@ -23,6 +24,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(pulseInputLog, "vantro.audio.input")
 
+// How long opening an input waits for a connection that is still being made.
+constexpr std::chrono::milliseconds connectionBound = std::chrono::seconds(5);
+
 // The source's own encoding when we can read it as it is; anything else arrives as float.
 std::pair<pa_sample_format_t, AudioSampleFormat> readableEncoding(pa_sample_format_t native)
 {
@@ -40,10 +44,10 @@ std::pair<pa_sample_format_t, AudioSampleFormat> readableEncoding(pa_sample_form
 
 } // namespace
 
-// Every member but the loop pointer is touched with the loop locked.
+// Every member but the connection is touched with the loop locked.
 struct PulseAudioInputEngine::State {
+    std::shared_ptr<PulseAudioConnection> connection;
     pa_threaded_mainloop* loop = nullptr;
-    pa_context* context = nullptr;
     pa_stream* stream = nullptr;
     QByteArray sourceName;
     pa_sample_spec spec {};
@@ -58,42 +62,21 @@ struct PulseAudioInputEngine::State {
     {
         if (loop == nullptr)
             return;
-        {
-            PulseLoopLock lock(loop);
-            closeStream();
-            if (context != nullptr) {
-                pa_context_set_state_callback(context, nullptr, nullptr);
-                pa_context_disconnect(context);
-                pa_context_unref(context);
-                context = nullptr;
-            }
-        }
-        pa_threaded_mainloop_stop(loop);
-        pa_threaded_mainloop_free(loop);
+        PulseLoopLock lock(loop);
+        closeStream();
     }
 
-    // Connects to the server and reads the source's sample format, waiting on the
-    // loop (a local socket: a few milliseconds).
+    // Waits for the connection and reads the source's sample format. Blocks on the server
+    // (a stalled one answers after libpulse's 30 s time-out): runs on a worker.
     bool open()
     {
-        loop = pa_threaded_mainloop_new();
-        if (loop == nullptr || pa_threaded_mainloop_start(loop) < 0)
+        loop = connection->loop();
+        if (loop == nullptr)
             return false;
         PulseLoopLock lock(loop);
-        context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Vantro");
-        if (context == nullptr)
+        if (!connection->waitUntilReadyLocked(connectionBound))
             return false;
-        pa_context_set_state_callback(context, &State::onContextState, this);
-        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            return false;
-        for (;;) {
-            const pa_context_state_t state = pa_context_get_state(context);
-            if (state == PA_CONTEXT_READY)
-                break;
-            if (!PA_CONTEXT_IS_GOOD(state))
-                return false;
-            pa_threaded_mainloop_wait(loop);
-        }
+        pa_context* const context = connection->readyContextLocked();
 
         bool found = false;
         struct Query {
@@ -116,8 +99,12 @@ struct PulseAudioInputEngine::State {
             &query);
         if (operation == nullptr)
             return false;
+        // The operation ends with its answer, with libpulse's time-out, or cancelled when the
+        // connection is lost (whose state change wakes this wait too).
         while (!query.done && pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
             pa_threaded_mainloop_wait(loop);
+        if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+            pa_operation_cancel(operation);
         pa_operation_unref(operation);
         if (!found || !pa_sample_spec_valid(&spec))
             return false;
@@ -186,11 +173,6 @@ struct PulseAudioInputEngine::State {
         }
     }
 
-    static void onContextState(pa_context*, void* userdata)
-    {
-        pa_threaded_mainloop_signal(static_cast<State*>(userdata)->loop, 0);
-    }
-
     static void onStreamState(pa_stream* stream, void* userdata)
     {
         auto* state = static_cast<State*>(userdata);
@@ -209,12 +191,17 @@ struct PulseAudioInputEngine::State {
         }
     }
 
-    static void onStreamRead(pa_stream*, std::size_t, void* userdata) { static_cast<State*>(userdata)->readAvailable(); }
+    static void onStreamRead(pa_stream*, std::size_t, void* userdata)
+    {
+        static_cast<State*>(userdata)->readAvailable();
+    }
 };
 
-std::shared_ptr<AudioInputEngine> PulseAudioInputEngine::create(const QString& sourceName)
+std::shared_ptr<AudioInputEngine> PulseAudioInputEngine::create(
+    std::shared_ptr<PulseAudioConnection> connection, const QString& sourceName)
 {
     auto state = std::make_unique<State>();
+    state->connection = std::move(connection);
     state->sourceName = sourceName.toUtf8();
     if (!state->open()) {
         qCWarning(pulseInputLog) << "the input could not be opened";
@@ -223,9 +210,9 @@ std::shared_ptr<AudioInputEngine> PulseAudioInputEngine::create(const QString& s
     return std::shared_ptr<AudioInputEngine>(new PulseAudioInputEngine(std::move(state)));
 }
 
-AudioInputEngineFactory PulseAudioInputEngine::factory()
+AudioInputEngineFactory PulseAudioInputEngine::factory(std::shared_ptr<PulseAudioConnection> connection)
 {
-    return [](const QString& sourceName) { return create(sourceName); };
+    return [connection](const QString& sourceName) { return create(connection, sourceName); };
 }
 
 PulseAudioInputEngine::PulseAudioInputEngine(std::unique_ptr<State> state)
@@ -245,7 +232,9 @@ void PulseAudioInputEngine::installTap(std::size_t framesPerBuffer, Tap tap)
     PulseLoopLock lock(m_state->loop);
     m_state->tap = std::move(tap);
     zeroAudioBytes(m_state->pending.data(), m_state->pending.size());
-    m_state->pending.assign(std::max<std::size_t>(framesPerBuffer, 1) * static_cast<std::size_t>(m_state->format.bytesPerFrame()), 0);
+    m_state->pending.assign(
+        std::max<std::size_t>(framesPerBuffer, 1) * static_cast<std::size_t>(m_state->format.bytesPerFrame()),
+        0);
     m_state->filled = 0;
 }
 
@@ -263,7 +252,10 @@ QCoro::Task<bool> PulseAudioInputEngine::start()
         State& state = *m_state;
         PulseLoopLock lock(state.loop);
         state.closeStream();
-        state.stream = pa_stream_new(state.context, "Dictation", &state.spec, nullptr);
+        pa_context* const context = state.connection->readyContextLocked();
+        if (context == nullptr)
+            co_return false;
+        state.stream = pa_stream_new(context, "Dictation", &state.spec, nullptr);
         if (state.stream == nullptr)
             co_return false;
         state.starting = std::make_shared<QPromise<bool>>();
@@ -278,10 +270,12 @@ QCoro::Task<bool> PulseAudioInputEngine::start()
         attributes.tlength = static_cast<std::uint32_t>(-1);
         attributes.prebuf = static_cast<std::uint32_t>(-1);
         attributes.minreq = static_cast<std::uint32_t>(-1);
-        attributes.fragsize = state.pending.empty() ? static_cast<std::uint32_t>(-1) : static_cast<std::uint32_t>(state.pending.size());
+        attributes.fragsize = state.pending.empty() ? static_cast<std::uint32_t>(-1)
+                                                    : static_cast<std::uint32_t>(state.pending.size());
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_record(state.stream, state.sourceName.constData(), &attributes, flags) < 0) {
-            qCWarning(pulseInputLog) << "the input stream did not connect, error" << pa_context_errno(state.context);
+            qCWarning(pulseInputLog) << "the input stream did not connect, error"
+                                     << pa_context_errno(context);
             state.closeStream();
             co_return false;
         }

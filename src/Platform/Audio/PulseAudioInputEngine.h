@@ -8,9 +8,11 @@
 
 namespace vantro {
 
-// Records one PulseAudio source (PipeWire serves the same protocol) through libpulse.
-// Each engine has a connection and a threaded main loop of its own; the loop's thread
-// reads the stream and runs the tap, so the application's event loop never carries audio.
+class PulseAudioConnection;
+
+// Records one PulseAudio source (PipeWire serves the same protocol) through libpulse, on
+// the application's one PulseAudioConnection: the connection's loop thread reads the stream
+// and runs the tap, so the application's event loop never carries audio.
 //
 // The stream is opened in the source's own rate, channel count and sample encoding, so
 // the server converts nothing, and it is pinned to that source: when the user picks
@@ -23,9 +25,11 @@ namespace vantro {
 class PulseAudioInputEngine final : public AudioInputEngine {
 public:
     // The engine for the source named `sourceName`, or nullptr when the server cannot be
-    // reached or has no such source.
-    static std::shared_ptr<AudioInputEngine> create(const QString& sourceName);
-    static AudioInputEngineFactory factory();
+    // reached or has no such source. Waits for the server's answer: call it on a worker
+    // (RecordingSession does), never on the main thread.
+    static std::shared_ptr<AudioInputEngine> create(
+        std::shared_ptr<PulseAudioConnection> connection, const QString& sourceName);
+    static AudioInputEngineFactory factory(std::shared_ptr<PulseAudioConnection> connection);
 
     PulseAudioInputEngine(const PulseAudioInputEngine&) = delete;
     PulseAudioInputEngine& operator=(const PulseAudioInputEngine&) = delete;

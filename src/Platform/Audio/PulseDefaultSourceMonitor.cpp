@@ -1,31 +1,23 @@
 #include "Platform/Audio/PulseDefaultSourceMonitor.h"
 
+#include "Platform/Audio/PulseAudioConnection.h"
 #include "Platform/Audio/PulseLoopLock.h"
 
-#include <QLoggingCategory>
-
-#include <pulse/context.h>
 #include <pulse/introspect.h>
-#include <pulse/subscribe.h>
-#include <pulse/thread-mainloop.h>
-#include <pulse/timeval.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 namespace vantro {
 
-namespace {
-Q_LOGGING_CATEGORY(pulseMonitorLog, "vantro.audio.defaultsource")
-constexpr pa_usec_t reconnectDelay = 1'000'000;
-}
-
-// Everything below but the published snapshot is touched on the main loop's thread only
-// (or with the loop locked).
+// The operations in flight are touched on the loop's thread (or with the loop locked); the
+// published snapshot under its own mutex, a leaf lock.
 struct PulseDefaultSourceMonitor::State {
-    pa_threaded_mainloop* loop = nullptr;
-    pa_context* context = nullptr;
-    pa_time_event* reconnectTimer = nullptr;
+    // Operations whose callbacks point at this state: cancelled when the monitor goes, since
+    // the connection outlives it.
+    std::vector<pa_operation*> inFlight;
 
     mutable std::mutex mutex;
     mutable std::condition_variable answered;
@@ -43,85 +35,34 @@ struct PulseDefaultSourceMonitor::State {
         answered.notify_all();
     }
 
-    void connect()
+    void track(pa_operation* operation)
     {
-        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
-        context = pa_context_new(api, "Vantro");
-        if (context == nullptr) {
-            publish(std::nullopt);
-            scheduleReconnect();
-            return;
-        }
-        pa_context_set_state_callback(context, &State::onContextState, this);
-        pa_context_set_subscribe_callback(context, &State::onEvent, this);
-        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            dropContextAndRetry();
+        std::erase_if(inFlight, [](pa_operation* done) {
+            if (pa_operation_get_state(done) == PA_OPERATION_RUNNING)
+                return false;
+            pa_operation_unref(done);
+            return true;
+        });
+        if (operation != nullptr)
+            inFlight.push_back(operation);
     }
 
-    void dropContextAndRetry()
+    void cancelInFlight()
     {
-        if (context != nullptr) {
-            pa_context_set_state_callback(context, nullptr, nullptr);
-            pa_context_set_subscribe_callback(context, nullptr, nullptr);
-            pa_context_disconnect(context);
-            pa_context_unref(context);
-            context = nullptr;
-        }
-        publish(std::nullopt);
-        scheduleReconnect();
-    }
-
-    void scheduleReconnect()
-    {
-        if (reconnectTimer != nullptr)
-            return;
-        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
-        timeval when;
-        pa_timeval_add(pa_gettimeofday(&when), reconnectDelay);
-        reconnectTimer = api->time_new(api, &when, &State::onReconnectTimer, this);
-    }
-
-    void askForDefaultSource()
-    {
-        if (pa_operation* operation = pa_context_get_server_info(context, &State::onServerInfo, this))
+        for (pa_operation* operation : inFlight) {
+            if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+                pa_operation_cancel(operation);
             pa_operation_unref(operation);
-    }
-
-    static void onReconnectTimer(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* userdata)
-    {
-        auto* state = static_cast<State*>(userdata);
-        api->time_free(event);
-        state->reconnectTimer = nullptr;
-        state->connect();
-    }
-
-    static void onContextState(pa_context* context, void* userdata)
-    {
-        auto* state = static_cast<State*>(userdata);
-        switch (pa_context_get_state(context)) {
-        case PA_CONTEXT_READY: {
-            const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE);
-            if (pa_operation* operation = pa_context_subscribe(context, mask, nullptr, nullptr))
-                pa_operation_unref(operation);
-            state->askForDefaultSource();
-            break;
         }
-        case PA_CONTEXT_FAILED:
-        case PA_CONTEXT_TERMINATED:
-            qCInfo(pulseMonitorLog) << "lost the audio server; retrying";
-            state->dropContextAndRetry();
-            break;
-        default:
-            break;
-        }
+        inFlight.clear();
     }
 
-    static void onEvent(pa_context*, pa_subscription_event_type_t type, uint32_t, void* userdata)
+    void askForDefaultSource(pa_context* context)
     {
-        const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
-        // A new default, or a change to any source (the default's description, its removal).
-        if (facility == PA_SUBSCRIPTION_EVENT_SERVER || facility == PA_SUBSCRIPTION_EVENT_SOURCE)
-            static_cast<State*>(userdata)->askForDefaultSource();
+        pa_operation* operation = pa_context_get_server_info(context, &State::onServerInfo, this);
+        if (operation == nullptr)
+            publish(std::nullopt);
+        track(operation);
     }
 
     static void onServerInfo(pa_context* context, const pa_server_info* info, void* userdata)
@@ -131,11 +72,11 @@ struct PulseDefaultSourceMonitor::State {
             state->publish(std::nullopt);
             return;
         }
-        if (pa_operation* operation
-            = pa_context_get_source_info_by_name(context, info->default_source_name, &State::onSourceInfo, state))
-            pa_operation_unref(operation);
-        else
+        pa_operation* operation = pa_context_get_source_info_by_name(
+            context, info->default_source_name, &State::onSourceInfo, state);
+        if (operation == nullptr)
             state->publish(std::nullopt);
+        state->track(operation);
     }
 
     static void onSourceInfo(pa_context*, const pa_source_info* info, int endOfList, void* userdata)
@@ -153,52 +94,48 @@ struct PulseDefaultSourceMonitor::State {
     }
 };
 
-PulseDefaultSourceMonitor::PulseDefaultSourceMonitor(std::chrono::milliseconds firstAnswerBound)
-    : m_state(std::make_unique<State>())
+PulseDefaultSourceMonitor::PulseDefaultSourceMonitor(
+    std::shared_ptr<PulseAudioConnection> connection, std::chrono::milliseconds firstAnswerBound)
+    : m_connection(std::move(connection))
+    , m_state(std::make_unique<State>())
 {
     m_state->firstAnswerDeadline = std::chrono::steady_clock::now() + firstAnswerBound;
-    m_state->loop = pa_threaded_mainloop_new();
-    if (m_state->loop == nullptr) {
+    if (m_connection->loop() == nullptr) {
         m_state->publish(std::nullopt);
         return;
     }
-    pa_threaded_mainloop_set_name(m_state->loop, "vantro-pulse");
-    {
-        PulseLoopLock lock(m_state->loop);
-        m_state->connect();
-    }
-    if (pa_threaded_mainloop_start(m_state->loop) < 0)
-        m_state->publish(std::nullopt);
+    State* const state = m_state.get();
+    PulseLoopLock lock(m_connection->loop());
+    m_listener = m_connection->addListenerLocked({
+        [state](pa_context* context) { state->askForDefaultSource(context); },
+        [state] {
+            state->cancelInFlight();
+            state->publish(std::nullopt);
+        },
+        [state](pa_context* context, pa_subscription_event_type_t type) {
+            const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+            // A new default, or a change to any source (the default's description, its removal).
+            if (facility == PA_SUBSCRIPTION_EVENT_SERVER || facility == PA_SUBSCRIPTION_EVENT_SOURCE)
+                state->askForDefaultSource(context);
+        },
+    });
 }
 
 PulseDefaultSourceMonitor::~PulseDefaultSourceMonitor()
 {
-    if (m_state->loop == nullptr)
+    if (m_connection->loop() == nullptr)
         return;
-    {
-        PulseLoopLock lock(m_state->loop);
-        if (m_state->reconnectTimer != nullptr) {
-            pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_state->loop);
-            api->time_free(m_state->reconnectTimer);
-            m_state->reconnectTimer = nullptr;
-        }
-        if (m_state->context != nullptr) {
-            pa_context_set_state_callback(m_state->context, nullptr, nullptr);
-            pa_context_set_subscribe_callback(m_state->context, nullptr, nullptr);
-            pa_context_disconnect(m_state->context);
-            pa_context_unref(m_state->context);
-            m_state->context = nullptr;
-        }
-    }
-    pa_threaded_mainloop_stop(m_state->loop);
-    pa_threaded_mainloop_free(m_state->loop);
+    PulseLoopLock lock(m_connection->loop());
+    m_connection->removeListenerLocked(m_listener);
+    m_state->cancelInFlight();
 }
 
 std::optional<DefaultAudioSource> PulseDefaultSourceMonitor::currentDefaultSource() const
 {
     std::unique_lock lock(m_state->mutex);
     if (!m_state->hasAnswer)
-        m_state->answered.wait_until(lock, m_state->firstAnswerDeadline, [this] { return m_state->hasAnswer; });
+        m_state->answered.wait_until(
+            lock, m_state->firstAnswerDeadline, [this] { return m_state->hasAnswer; });
     return m_state->source;
 }
 

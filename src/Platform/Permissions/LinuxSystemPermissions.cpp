@@ -3,6 +3,7 @@
 #include "Platform/Audio/DefaultAudioSourceMonitor.h"
 #include "Platform/Audio/PulseAudioInputEngine.h"
 #include "Platform/Keyboard/EvdevFunctionKeyEventTap.h"
+#include "Support/Worker.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -85,11 +86,13 @@ QCoro::Task<> enableSessionAccessibilityBus()
 } // namespace
 
 LinuxSystemPermissions::Readers LinuxSystemPermissions::systemReaders(
+    std::shared_ptr<PulseAudioConnection> audioServer,
     std::shared_ptr<const DefaultAudioSourceMonitor> audioSources)
 {
     Readers readers;
     readers.audioSources = std::move(audioSources);
-    readers.audioEngines = PulseAudioInputEngine::factory();
+    if (audioServer)
+        readers.audioEngines = PulseAudioInputEngine::factory(std::move(audioServer));
     readers.x11WithXTest = &applicationX11WithXTest;
     readers.functionKeyReadable = [] {
         // Only asks; a tap that is never started opens nothing beyond the probe.
@@ -108,12 +111,32 @@ LinuxSystemPermissions::Readers LinuxSystemPermissions::systemReaders(
 LinuxSystemPermissions::LinuxSystemPermissions(Readers readers)
     : m_readers(std::move(readers))
 {
+    if (!m_readers.audioWorker)
+        m_readers.audioWorker = std::make_shared<Worker>(QStringLiteral("vantro-permissions"));
+}
+
+QCoro::Task<std::optional<QString>> LinuxSystemPermissions::defaultSourceName()
+{
+    const std::shared_ptr<const DefaultAudioSourceMonitor> sources = m_readers.audioSources;
+    if (!sources)
+        co_return std::nullopt;
+    QCoro::Task<std::optional<QString>> read
+        = m_readers.audioWorker->run<std::optional<QString>>([sources]() -> std::optional<QString> {
+              const std::optional<DefaultAudioSource> source = sources->currentDefaultSource();
+              return source ? std::optional<QString>(source->name) : std::nullopt;
+          });
+    co_return co_await read;
 }
 
 QCoro::Task<bool> LinuxSystemPermissions::tryOpen(QString sourceName)
 {
-    const std::shared_ptr<AudioInputEngine> engine
-        = m_readers.audioEngines ? m_readers.audioEngines(sourceName) : nullptr;
+    const AudioInputEngineFactory factory = m_readers.audioEngines;
+    if (!factory)
+        co_return false;
+    QCoro::Task<std::shared_ptr<AudioInputEngine>> open
+        = m_readers.audioWorker->run<std::shared_ptr<AudioInputEngine>>(
+            [factory, sourceName] { return factory(sourceName); });
+    const std::shared_ptr<AudioInputEngine> engine = co_await open;
     if (!engine || !engine->inputFormat())
         co_return false;
     engine->installTap(1024, [](const AudioPCMBuffer&) {});
@@ -126,11 +149,11 @@ QCoro::Task<bool> LinuxSystemPermissions::tryOpen(QString sourceName)
 
 QCoro::Task<bool> LinuxSystemPermissions::microphoneAuthorized()
 {
-    const std::optional<DefaultAudioSource> source
-        = m_readers.audioSources ? m_readers.audioSources->currentDefaultSource() : std::nullopt;
+    QCoro::Task<std::optional<QString>> read = defaultSourceName();
+    const std::optional<QString> source = co_await read;
     if (!source)
         co_return false;
-    if (m_triedSource == source->name)
+    if (m_triedSource == *source)
         co_return m_triedSourceOpened;
     QCoro::Task<bool> open = requestMicrophone();
     const bool opened = co_await open;
@@ -139,13 +162,13 @@ QCoro::Task<bool> LinuxSystemPermissions::microphoneAuthorized()
 
 QCoro::Task<bool> LinuxSystemPermissions::requestMicrophone()
 {
-    const std::optional<DefaultAudioSource> source
-        = m_readers.audioSources ? m_readers.audioSources->currentDefaultSource() : std::nullopt;
+    QCoro::Task<std::optional<QString>> read = defaultSourceName();
+    const std::optional<QString> source = co_await read;
     if (!source)
         co_return false;
-    QCoro::Task<bool> open = tryOpen(source->name);
+    QCoro::Task<bool> open = tryOpen(*source);
     const bool opened = co_await open;
-    m_triedSource = source->name;
+    m_triedSource = *source;
     m_triedSourceOpened = opened;
     co_return opened;
 }

@@ -13,6 +13,8 @@
 namespace vantro {
 
 class DefaultAudioSourceMonitor;
+class PulseAudioConnection;
+class Worker;
 
 // The permissions as a Linux desktop answers them:
 // - microphone: the audio server has a default source and it opens (tried once per source;
@@ -30,6 +32,9 @@ public:
     struct Readers {
         std::shared_ptr<const DefaultAudioSourceMonitor> audioSources;
         AudioInputEngineFactory audioEngines;
+        // Where the audio reads run: both may wait for the audio server, which must never
+        // stall the main thread. Absent, the permissions start a worker of their own.
+        std::shared_ptr<Worker> audioWorker;
         // Whether the application's X11 display offers XTEST; nullopt when the application
         // does not run on X11 at all.
         std::function<std::optional<bool>()> x11WithXTest;
@@ -42,9 +47,11 @@ public:
         std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
     };
 
-    // The real facilities: PulseAudio through `audioSources` and PulseAudioInputEngine, the
-    // Qt application's X11 connection, /dev/input, the session bus and the PATH.
-    static Readers systemReaders(std::shared_ptr<const DefaultAudioSourceMonitor> audioSources);
+    // The real facilities: PulseAudio through `audioSources` and input engines on
+    // `audioServer`, the Qt application's X11 connection, /dev/input, the session bus and
+    // the PATH.
+    static Readers systemReaders(std::shared_ptr<PulseAudioConnection> audioServer,
+        std::shared_ptr<const DefaultAudioSourceMonitor> audioSources);
 
     explicit LinuxSystemPermissions(Readers readers);
 
@@ -62,6 +69,8 @@ public:
         ProductPermissionKind kind, const std::function<QString(const QString&)>& findExecutable);
 
 private:
+    // The default source's name, read on the audio worker.
+    QCoro::Task<std::optional<QString>> defaultSourceName();
     // Opens `sourceName` once and closes it; whether it delivered a stream.
     QCoro::Task<bool> tryOpen(QString sourceName);
 

@@ -6,23 +6,28 @@
 #include "Audio/Task3AudioCaptureError.h"
 #include "Audio/Task3AudioLevelMeter.h"
 #include "Audio/VantroInputDeviceError.h"
-#include "Platform/Audio/PulseDefaultSourceMonitor.h"
+#include "Platform/Audio/PulseAudioConnection.h"
 #include "Platform/Audio/PulseAudioInputEngine.h"
+#include "Platform/Audio/PulseDefaultSourceMonitor.h"
 #include "Support/CancellationError.h"
 #include "Support/SystemMonotonicClock.h"
 #include "support/EventLoop.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTimer>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -51,9 +56,10 @@ public:
     void SetUp() override
     {
         fifo = QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath("mic.fifo");
-        ASSERT_EQ(run("pactl",
-                      { "load-module", "module-pipe-source", "source_name=pipemic", "file=" + fifo, "format=s16le",
-                          "rate=16000", "channels=1", "source_properties=device.description=PipeMic" }),
+        ASSERT_EQ(
+            run("pactl",
+                { "load-module", "module-pipe-source", "source_name=pipemic", "file=" + fifo, "format=s16le",
+                    "rate=16000", "channels=1", "source_properties=device.description=PipeMic" }),
             0);
     }
     static inline QString fifo;
@@ -98,11 +104,15 @@ protected:
 
     std::unique_ptr<Task3AudioCapture> makeCapture()
     {
-        return std::make_unique<Task3AudioCapture>(provider, PulseAudioInputEngine::factory(), clock);
+        return std::make_unique<Task3AudioCapture>(
+            provider, PulseAudioInputEngine::factory(connection), clock);
     }
 
-    std::shared_ptr<PulseDefaultSourceMonitor> monitor = std::make_shared<PulseDefaultSourceMonitor>();
-    std::shared_ptr<PulseAudioInputDeviceProvider> provider = std::make_shared<PulseAudioInputDeviceProvider>(monitor);
+    std::shared_ptr<PulseAudioConnection> connection = std::make_shared<PulseAudioConnection>();
+    std::shared_ptr<PulseDefaultSourceMonitor> monitor
+        = std::make_shared<PulseDefaultSourceMonitor>(connection);
+    std::shared_ptr<PulseAudioInputDeviceProvider> provider
+        = std::make_shared<PulseAudioInputDeviceProvider>(monitor);
     std::shared_ptr<SystemMonotonicClock> clock = std::make_shared<SystemMonotonicClock>();
     std::mutex levelMutex;
     std::vector<double> levels;
@@ -123,8 +133,14 @@ TEST_F(AudioCaptureIntegrationTest, RecordsSpeechFromTheDefaultInputAtItsLevel)
 {
     const QString speech = QDir(scratch()).filePath("speech.wav");
     const QString speech16k = QDir(scratch()).filePath("speech16k.raw");
-    ASSERT_EQ(run("espeak-ng", { "-w", speech, "Vantro records the default microphone in frames of one tenth of a second" }), 0);
-    ASSERT_EQ(run("sox", { speech, "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer", "-t", "raw", speech16k }), 0);
+    ASSERT_EQ(
+        run("espeak-ng",
+            { "-w", speech, "Vantro records the default microphone in frames of one tenth of a second" }),
+        0);
+    ASSERT_EQ(
+        run("sox",
+            { speech, "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer", "-t", "raw", speech16k }),
+        0);
     QFile reference(speech16k);
     ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
     const QByteArray referencePcm = reference.readAll();
@@ -144,10 +160,9 @@ TEST_F(AudioCaptureIntegrationTest, RecordsSpeechFromTheDefaultInputAtItsLevel)
 
     auto capture = makeCapture();
     test::runUntilFinished(capture->preflight());
-    auto stream = test::runUntilFinished(capture->start([this](double level) -> QCoro::Task<> {
+    auto stream = test::runUntilFinished(capture->start([this](double level) {
         std::lock_guard lock(levelMutex);
         levels.push_back(level);
-        co_return;
     }));
     Recording recording;
     auto reading = drain(stream, recording);
@@ -183,7 +198,8 @@ TEST_F(AudioCaptureIntegrationTest, PcmWrittenIntoAPipeSourceComesOutSampleExact
     QByteArray written(32000, Qt::Uninitialized);
     for (int i = 0; i < 16000; ++i) {
         const double sweep = 0.5 * std::sin(2 * M_PI * (200 + 0.1 * i) * i / 16000.0);
-        qToLittleEndian<qint16>(static_cast<qint16>(std::lround(sweep * 20000 + (i % 997) - 498)), written.data() + 2 * i);
+        qToLittleEndian<qint16>(
+            static_cast<qint16>(std::lround(sweep * 20000 + (i % 997) - 498)), written.data() + 2 * i);
     }
 
     auto capture = makeCapture();
@@ -225,7 +241,8 @@ TEST_F(AudioCaptureIntegrationTest, SwitchingTheDefaultSourceEndsTheRecording)
     auto stream = test::runUntilFinished(capture->start());
     Recording recording;
     auto reading = drain(stream, recording);
-    ASSERT_TRUE(test::runUntil([&] { return recording.frames.size() >= 3; })) << "the virtual microphone delivers";
+    ASSERT_TRUE(test::runUntil([&] { return recording.frames.size() >= 3; }))
+        << "the virtual microphone delivers";
 
     // The stream stays on the virtual microphone (the engine pins it to its source), whose
     // next buffer brings the change to light.
@@ -233,6 +250,53 @@ TEST_F(AudioCaptureIntegrationTest, SwitchingTheDefaultSourceEndsTheRecording)
     ASSERT_TRUE(test::runUntil([&] { return recording.finished; }));
     EXPECT_EQ(recording.error, Task3AudioCaptureError::Code::inputDeviceChanged);
     test::runUntilFinished(capture->stop());
+}
+
+// A server that stops answering (here: stopped with SIGSTOP) must not stall the main
+// thread: the input opens on the capture's worker, which waits for libpulse's time-out, while
+// the event loop keeps turning and a cancel ends the start at once.
+TEST_F(AudioCaptureIntegrationTest, AStalledServerLeavesTheMainThreadResponsive)
+{
+    QFile pidFile(QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath("pulse/pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "the server wrote no pid file";
+    const pid_t server = static_cast<pid_t>(pidFile.readAll().trimmed().toInt());
+    ASSERT_GT(server, 1);
+
+    auto capture = makeCapture();
+    test::runUntilFinished(capture->preflight());
+    ASSERT_EQ(::kill(server, SIGSTOP), 0);
+    struct Resume {
+        pid_t server;
+        ~Resume() { ::kill(server, SIGCONT); }
+    } resume { server };
+
+    auto start = capture->start();
+    // The longest the main thread went without running a 10 ms timer while the server was silent.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    QObject::connect(
+        &ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    sinceTick.start();
+    ticker.start(10);
+    test::runFor(1500ms);
+    ticker.stop();
+    std::printf(
+        "longest main-thread gap with the server stopped: %lld ms\n", static_cast<long long>(longestGap));
+    EXPECT_LT(longestGap, 250);
+
+    QElapsedTimer cancelling;
+    cancelling.start();
+    test::runUntilFinished(capture->cancel());
+    EXPECT_THROW(test::runUntilFinished(std::move(start)), CancellationError);
+    EXPECT_LT(cancelling.elapsed(), 500) << "the cancel does not wait for the server";
+
+    // Once the server runs again, the same connection records.
+    ::kill(server, SIGCONT);
+    auto fresh = makeCapture();
+    auto stream = test::runUntilFinished(fresh->start(), 40s);
+    test::runUntilFinished(fresh->stop());
 }
 
 } // namespace

@@ -120,7 +120,8 @@ TEST_F(HudFocus, AnotherApplicationsFieldKeepsTheFocusWhileTheHudComesAndGoes)
         controller.update(DictationState::idle(), ProductShortcut::defaultFn(), std::nullopt, false,
             VantroLanguage::simplifiedChinese);
         ASSERT_FALSE(panel.isVisible());
-        test::runFor(2ms);
+        ASSERT_TRUE(test::runUntil([&] { return !panel.windowHandle()->isExposed(); }, 5s))
+            << "round " << round;
         ASSERT_EQ(inputFocus(), focusBefore) << "round " << round;
     }
     EXPECT_EQ(activeWindow(), activeBefore);
@@ -153,6 +154,8 @@ TEST_F(HudFocus, AClickOnTheCancelButtonReachesTheControllerWithoutTakingTheFocu
     EXPECT_EQ(inputFocus(), focusBefore);
     EXPECT_EQ(activeWindow(), activeBefore);
     EXPECT_EQ(targetReports(), QByteArray());
+    // The cancellation card goes away by itself.
+    EXPECT_TRUE(test::runUntil([&] { return !panel.isVisible(); }, 5s));
 }
 
 } // namespace

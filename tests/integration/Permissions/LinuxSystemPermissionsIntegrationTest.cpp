@@ -1,6 +1,7 @@
 // The permission readers against the real facilities desktop-session starts: a PulseAudio
 // server whose default source is the virtual microphone "vmic", an X server (Xvfb offers
 // XTEST) and the accessibility bus.
+#include "Platform/Audio/PulseAudioConnection.h"
 #include "Platform/Audio/PulseDefaultSourceMonitor.h"
 #include "Platform/Permissions/LinuxSystemPermissions.h"
 #include "support/EventLoop.h"
@@ -15,8 +16,9 @@ using test::runUntilFinished;
 
 TEST(LinuxSystemPermissionsIntegrationTest, VirtualMicrophoneIsReady)
 {
-    auto monitor = std::make_shared<PulseDefaultSourceMonitor>();
-    LinuxSystemPermissions permissions(LinuxSystemPermissions::systemReaders(monitor));
+    auto server = std::make_shared<PulseAudioConnection>();
+    auto monitor = std::make_shared<PulseDefaultSourceMonitor>(server);
+    LinuxSystemPermissions permissions(LinuxSystemPermissions::systemReaders(server, monitor));
     EXPECT_TRUE(runUntilFinished(permissions.microphoneAuthorized(), 20s));
     EXPECT_TRUE(runUntilFinished(permissions.requestMicrophone(), 20s));
 }
@@ -26,8 +28,9 @@ TEST(LinuxSystemPermissionsIntegrationTest, WithoutAnAudioServerTheMicrophoneIsN
     const QByteArray previous = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", "unix:/nonexistent/vantro-no-audio-server");
     {
-        auto monitor = std::make_shared<PulseDefaultSourceMonitor>(500ms);
-        LinuxSystemPermissions permissions(LinuxSystemPermissions::systemReaders(monitor));
+        auto server = std::make_shared<PulseAudioConnection>();
+        auto monitor = std::make_shared<PulseDefaultSourceMonitor>(server, 500ms);
+        LinuxSystemPermissions permissions(LinuxSystemPermissions::systemReaders(server, monitor));
         EXPECT_FALSE(runUntilFinished(permissions.microphoneAuthorized(), 20s));
         EXPECT_FALSE(runUntilFinished(permissions.requestMicrophone(), 20s));
     }
@@ -39,7 +42,7 @@ TEST(LinuxSystemPermissionsIntegrationTest, WithoutAnAudioServerTheMicrophoneIsN
 
 TEST(LinuxSystemPermissionsIntegrationTest, X11WithTheAccessibilityBusIsReadyOnceEnabled)
 {
-    LinuxSystemPermissions permissions(LinuxSystemPermissions::systemReaders(nullptr));
+    LinuxSystemPermissions permissions(LinuxSystemPermissions::systemReaders(nullptr, nullptr));
     const AccessibilityReading before = runUntilFinished(permissions.accessibility(), 10s);
     EXPECT_TRUE(before.sessionSupported);
     runUntilFinished(permissions.requestAccessibility(), 10s);

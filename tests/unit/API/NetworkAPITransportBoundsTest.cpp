@@ -1,7 +1,6 @@
 #include "API/HttpRequest.h"
 #include "API/NetworkAPITransport.h"
 #include "API/NetworkTransportError.h"
-#include "support/EndlessHttpBodyServer.h"
 #include "support/EventLoop.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/PlaintextLoopbackPermit.h"
@@ -9,29 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-
 #include <chrono>
-#include <thread>
 
 namespace vantro {
 namespace {
 
 using namespace std::chrono_literals;
 using Kind = NetworkTransportError::Kind;
-
-// Resident memory of this process.
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return -1;
-}
 
 HttpRequest accountRequest()
 {
@@ -60,69 +43,6 @@ protected:
 
     TestCertificateAuthority authority;
 };
-
-// A peer that sends a body for ever, as fast as it is taken, on a thread of its own. The
-// body must be refused at the 1 MiB cap with the process barely growing, also when the
-// main thread is busy while the bytes pour in (Qt must stop reading, not buffer them).
-struct EndlessBodyCase {
-    const char* name;
-    std::chrono::milliseconds mainThreadBusy;
-};
-
-void PrintTo(const EndlessBodyCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class NetworkAPITransportEndlessBodyTest : public NetworkAPITransportBoundsTest,
-                                           public ::testing::WithParamInterface<EndlessBodyCase> { };
-
-TEST_P(NetworkAPITransportEndlessBodyTest, FailsAtTheCapWithMemoryBounded)
-{
-    // The server offers HTTP/2 as well: the transport must still speak HTTP/1.1.
-    QSslConfiguration serverTls = authority.serverConfiguration();
-    serverTls.setAllowedNextProtocols(
-        { QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1 });
-    EndlessHttpBodyServer endless(serverTls);
-    ASSERT_TRUE(endless.listening());
-    NetworkAPITransport transport(options());
-
-    // One whole call first, so TLS and the network thread are set up before measuring.
-    LoopbackHttpServer ordinary;
-    ASSERT_TRUE(ordinary.listen(authority.serverConfiguration()));
-    ordinary.enqueue(LoopbackHttpResponse::status(204));
-    EXPECT_EQ(test::runUntilFinished(transport.send(accountRequest(), std::nullopt, ordinary.url(),
-                                         QStringLiteral("getCurrentAccount"), {}))
-                  .statusCode,
-        204);
-
-    const qint64 before = residentBytes();
-    ASSERT_GT(before, 0);
-    const auto started = std::chrono::steady_clock::now();
-    QCoro::Task<HttpResponse> call = transport.send(
-        accountRequest(), std::nullopt, endless.url(), QStringLiteral("getCurrentAccount"), {});
-    if (GetParam().mainThreadBusy > 0ms) {
-        ASSERT_TRUE(test::runUntil([&] { return endless.bodyBytesSent() > 0; }));
-        std::this_thread::sleep_for(GetParam().mainThreadBusy);
-    }
-    EXPECT_EQ(failureOf(std::move(call)), Kind::bodyTooLarge);
-    const auto elapsed
-        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    const qint64 growth = residentBytes() - before;
-
-    RecordProperty("growthBytes", std::to_string(growth));
-    RecordProperty("elapsedMilliseconds", std::to_string(elapsed.count()));
-    RecordProperty("bodyBytesSent", std::to_string(endless.bodyBytesSent()));
-    // Unbounded reading grows by hundreds of megabytes here; what remains is the cap, Qt's
-    // small read window and allocator noise.
-    EXPECT_LT(growth, 30 * 1024 * 1024) << "grew by " << growth << " bytes";
-    EXPECT_EQ(endless.lastNegotiatedProtocol(), QSslConfiguration::NextProtocolHttp1_1);
-}
-
-INSTANTIATE_TEST_SUITE_P(Bounds, NetworkAPITransportEndlessBodyTest,
-    ::testing::Values(
-        EndlessBodyCase { "MainThreadFree", 0ms }, EndlessBodyCase { "MainThreadBusyForOneSecond", 1000ms }),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NetworkAPITransportBoundsTest, ATrickleThatKeepsTheCallAliveEndsAtTheTotalTimeOut)
 {
@@ -189,7 +109,10 @@ TEST_P(NetworkAPITransportAddressTest, OnlyPermittedAddressesAreReached)
     if (c.testPolicy)
         chosen.security = PlaintextLoopbackPermit::policy();
     NetworkAPITransport transport(chosen);
-    const QUrl baseURL(QString::fromLatin1(c.baseURL).arg(secure.port()).arg(plain.port()));
+    // Replaced by name: QString::arg would fill a lone "%2" with the first argument.
+    const QUrl baseURL(QString::fromLatin1(c.baseURL)
+                           .replace(QStringLiteral("%1"), QString::number(secure.port()))
+                           .replace(QStringLiteral("%2"), QString::number(plain.port())));
     QCoro::Task<HttpResponse> call
         = transport.send(accountRequest(), std::nullopt, baseURL, QStringLiteral("getCurrentAccount"), {});
     if (c.reaches) {

@@ -6,7 +6,7 @@
 #include "support/FakeCallLog.h"
 #include "support/FakeDictationAudioCapture.h"
 #include "support/FakeDictationStreamingClient.h"
-#include "Validation/Task3AudioFramePolicy.h"
+#include "Domain/AudioFramePolicy.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +99,7 @@ TEST_F(DictationAudioPumpTest, InvalidFrameIsNotSent)
 {
     stream->frames = { frame(0, 3200), QByteArray(7, 'x'), frame(2, 3200) };
     DictationAudioPump pump(stream);
-    EXPECT_THROW(runUntilFinished(pump.sendAll(client, {})), Task3AudioFramePolicy::Error);
+    EXPECT_THROW(runUntilFinished(pump.sendAll(client, {})), AudioFramePolicy::Error);
     EXPECT_EQ(client->sentFrames().size(), 1u);
 }
 

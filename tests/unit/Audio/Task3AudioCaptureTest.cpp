@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <numbers>
 #include <thread>
@@ -44,7 +47,8 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::optional<VantroInputDeviceIdentity> m_device { VantroInputDeviceIdentity { "mic-a", "Microphone A" } };
+    std::optional<VantroInputDeviceIdentity> m_device { VantroInputDeviceIdentity {
+        "mic-a", "Microphone A" } };
 };
 
 // How a frame stream ended, with everything it delivered.
@@ -52,7 +56,10 @@ struct Drained {
     std::vector<QByteArray> frames;
     std::variant<std::monostate, Code, CancellationError> end; // monostate: finished normally
 
-    bool endedWith(Code code) const { return std::holds_alternative<Code>(end) && std::get<Code>(end) == code; }
+    bool endedWith(Code code) const
+    {
+        return std::holds_alternative<Code>(end) && std::get<Code>(end) == code;
+    }
     bool cancelled() const { return std::holds_alternative<CancellationError>(end); }
     bool finishedNormally() const { return std::holds_alternative<std::monostate>(end); }
 };
@@ -85,7 +92,8 @@ QByteArray stereoFloatTone(int frames, int offset = 0)
 {
     QByteArray bytes(frames * 8, Qt::Uninitialized);
     for (int i = 0; i < frames; ++i) {
-        const float value = static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * 440 * (offset + i) / 48000.0));
+        const float value
+            = static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * 440 * (offset + i) / 48000.0));
         std::memcpy(bytes.data() + i * 8, &value, 4);
         std::memcpy(bytes.data() + i * 8 + 4, &value, 4);
     }
@@ -107,8 +115,13 @@ protected:
 
     std::unique_ptr<Task3AudioCapture> makeCapture()
     {
-        return std::make_unique<Task3AudioCapture>(provider,
+        return std::make_unique<Task3AudioCapture>(
+            provider,
             [this](const QString& uid) -> std::shared_ptr<AudioInputEngine> {
+                // On the capture's worker, as a real input opens.
+                if (inputOpening)
+                    inputOpening->wait();
+                std::lock_guard lock(openingMutex);
                 requestedDevices.push_back(uid);
                 if (!deviceExists)
                     return nullptr;
@@ -123,10 +136,9 @@ protected:
 
     std::shared_ptr<DictationAudioFrameStream> startRecording(Task3AudioCapture& capture)
     {
-        return test::runUntilFinished(capture.start([this](double level) -> QCoro::Task<> {
+        return test::runUntilFinished(capture.start([this](double level) {
             std::lock_guard lock(levelMutex);
             levels.push_back(level);
-            co_return;
         }));
     }
 
@@ -144,6 +156,14 @@ protected:
     bool deviceExists = true;
     bool engineStarts = true;
     std::function<QCoro::Task<bool>()> onEngineStart;
+    // When set, opening the input (on the worker) waits for it, as a stalled server would.
+    std::optional<std::shared_future<void>> inputOpening;
+    std::mutex openingMutex; // the worker opens inputs while the test may look
+    std::size_t openedCount()
+    {
+        std::lock_guard lock(openingMutex);
+        return engines.size();
+    }
     std::vector<QString> requestedDevices;
     std::vector<std::shared_ptr<FakeAudioInputEngine>> engines;
     std::mutex levelMutex;
@@ -186,7 +206,8 @@ TEST_F(Task3AudioCaptureTest, DeliversWholeFramesFromTheAudioThreadAndFlushesThe
     for (int i = 0; i < 15; ++i) {
         const QByteArray buffer = input.mid(i * 1024 * 8, 1024 * 8);
         for (const auto& chunk : reference.convert({ stereoFloat48k,
-                 std::as_bytes(std::span<const char>(buffer.constData(), static_cast<std::size_t>(buffer.size()))) }))
+                 std::as_bytes(
+                     std::span<const char>(buffer.constData(), static_cast<std::size_t>(buffer.size()))) }))
             expected += chunk;
     }
     QByteArray joined;
@@ -378,10 +399,15 @@ TEST_F(Task3AudioCaptureTest, MicrophoneUnavailableWhenNothingCanBeRecorded)
     };
     const std::vector<Case> cases {
         { "no default device", [this] { provider->setDevice(std::nullopt); }, Code::microphoneUnavailable },
-        { "the default device is not among the inputs", [this] { deviceExists = false; }, Code::microphoneUnavailable },
-        { "the input has no readable format", [this] { engineFormat = std::nullopt; }, Code::microphoneUnavailable },
+        { "the default device is not among the inputs", [this] { deviceExists = false; },
+            Code::microphoneUnavailable },
+        { "the input has no readable format", [this] { engineFormat = std::nullopt; },
+            Code::microphoneUnavailable },
         { "the input does not start", [this] { engineStarts = false; }, Code::microphoneUnavailable },
-        { "no converter for the format", [this] { engineFormat = AudioFormat { 0, 2, AudioSampleFormat::Float32 }; },
+        { "no converter for the format",
+            [this] {
+                engineFormat = AudioFormat { 0, 2, AudioSampleFormat::Float32 };
+            },
             Code::conversionUnavailable },
     };
     for (const auto& c : cases) {
@@ -423,48 +449,104 @@ TEST_F(Task3AudioCaptureTest, ConversionFailureEndsTheStream)
     EXPECT_EQ(drained.frames.size(), 1u);
 }
 
-TEST_F(Task3AudioCaptureTest, ACancelDuringStartIsNotLost)
+// A stop or a cancel can arrive at two points of a start: while the input opens on the
+// worker (the server has not answered yet), and while the opened input starts. Neither is
+// lost, and no input keeps running after either.
+TEST_F(Task3AudioCaptureTest, AStopOrCancelDuringStartLeavesNoInputRunning)
 {
-    test::Gate inputOpens;
-    onEngineStart = [&inputOpens]() -> QCoro::Task<bool> {
-        co_await inputOpens.wait();
-        co_return true;
+    enum class Ending { stop, cancel };
+    enum class Phase { inputOpening, inputStarting };
+    struct Case {
+        const char* name;
+        Ending ending;
+        Phase phase;
     };
-    auto capture = makeCapture();
-    auto start = capture->start();
-    ASSERT_TRUE(test::runUntil([&] { return inputOpens.waitingCount() == 1; }));
-    test::runUntilFinished(capture->cancel());
-    inputOpens.open();
+    const Case cases[] = {
+        { "cancel while the input opens", Ending::cancel, Phase::inputOpening },
+        { "cancel while the input starts", Ending::cancel, Phase::inputStarting },
+        { "stop while the input opens", Ending::stop, Phase::inputOpening },
+        { "stop while the input starts", Ending::stop, Phase::inputStarting },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engines.clear();
+        std::promise<void> opens;
+        test::Gate starts;
+        if (c.phase == Phase::inputOpening) {
+            inputOpening = opens.get_future().share();
+            onEngineStart = nullptr;
+        } else {
+            inputOpening.reset();
+            onEngineStart = [&starts]() -> QCoro::Task<bool> {
+                co_await starts.wait();
+                co_return true;
+            };
+        }
+        auto capture = makeCapture();
+        auto start = capture->start();
+        if (c.phase == Phase::inputStarting)
+            ASSERT_TRUE(test::runUntil([&] { return starts.waitingCount() == 1; }));
+        else
+            test::runFor(20ms); // the worker is now blocked in the input's opening
 
-    EXPECT_THROW(test::runUntilFinished(std::move(start)), CancellationError);
-    EXPECT_EQ(engine().startCount(), 1);
-    EXPECT_FALSE(engine().isRunning()) << "the input that opened after the cancel is stopped";
-    EXPECT_FALSE(engine().hasTap());
+        if (c.ending == Ending::cancel)
+            test::runUntilFinished(capture->cancel());
+        else
+            test::runUntilFinished(capture->stop());
 
-    // The capture is idle and can record again; the old cancel does not reach a new start.
-    onEngineStart = nullptr;
-    auto stream = startRecording(*capture);
-    EXPECT_TRUE(engine().isRunning());
+        if (c.phase == Phase::inputOpening) {
+            if (c.ending == Ending::cancel) {
+                // The start does not wait for the server to answer.
+                EXPECT_THROW(test::runUntilFinished(std::move(start)), CancellationError);
+                opens.set_value();
+                EXPECT_TRUE(test::runUntil([&] { return openedCount() == 1; }));
+            } else {
+                opens.set_value();
+            }
+        } else {
+            starts.open();
+        }
+
+        if (c.ending == Ending::cancel) {
+            if (c.phase == Phase::inputStarting)
+                EXPECT_THROW(test::runUntilFinished(std::move(start)), CancellationError);
+        } else {
+            auto stream = test::runUntilFinished(std::move(start));
+            const Drained drained = test::runUntilFinished(drain(stream));
+            EXPECT_TRUE(drained.finishedNormally());
+            EXPECT_TRUE(drained.frames.empty());
+        }
+        for (const auto& opened : engines) {
+            EXPECT_FALSE(opened->isRunning()) << "an input that opened after the ending is stopped";
+            EXPECT_FALSE(opened->hasTap());
+        }
+
+        // The capture is idle and can record again; the old ending does not reach a new start.
+        inputOpening.reset();
+        onEngineStart = nullptr;
+        auto stream = startRecording(*capture);
+        EXPECT_TRUE(engine().isRunning());
+        test::runUntilFinished(capture->cancel());
+    }
 }
 
-TEST_F(Task3AudioCaptureTest, AStopDuringStartLeavesNoInputRunning)
+TEST_F(Task3AudioCaptureTest, AStalledInputLeavesTheMainThreadTurning)
 {
-    test::Gate inputOpens;
-    onEngineStart = [&inputOpens]() -> QCoro::Task<bool> {
-        co_await inputOpens.wait();
-        co_return true;
-    };
+    std::promise<void> opens;
+    inputOpening = opens.get_future().share();
     auto capture = makeCapture();
     auto start = capture->start();
-    ASSERT_TRUE(test::runUntil([&] { return inputOpens.waitingCount() == 1; }));
-    test::runUntilFinished(capture->stop());
-    inputOpens.open();
 
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    test::runFor(200ms);
+    EXPECT_GE(ticks, 5) << "the main thread kept running while the input did not answer";
+
+    opens.set_value();
     auto stream = test::runUntilFinished(std::move(start));
-    EXPECT_FALSE(engine().isRunning());
-    const Drained drained = test::runUntilFinished(drain(stream));
-    EXPECT_TRUE(drained.finishedNormally());
-    EXPECT_TRUE(drained.frames.empty());
+    EXPECT_TRUE(engine().isRunning());
 }
 
 TEST_F(Task3AudioCaptureTest, ReleasingTheCaptureEndsItsRecording)

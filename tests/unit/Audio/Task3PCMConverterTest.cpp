@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -123,9 +124,9 @@ TEST_P(Task3PCMConverterToneTest, KeepsAOneKilohertzToneAndRemovesATenKilohertzO
     Task3PCMConverter speech(param.format);
     EXPECT_EQ(speech.outputFormat(), (AudioFormat { 16000, 1, AudioSampleFormat::Int16 }));
     const auto kept = convertAll(speech, sine(param.format, 1000, 0.5, frames, param.channelGains));
-    // The output rate is 16 kHz: the count matches the input duration (less the filter's
-    // look-ahead, a few milliseconds).
-    EXPECT_GT(kept.size(), 32000u - 200u);
+    // The output rate is 16 kHz: the count matches the input duration (less what the
+    // filter still holds back, under 50 ms).
+    EXPECT_GT(kept.size(), 32000u - 800u);
     EXPECT_LE(kept.size(), 32000u);
     const double inputRms = 0.5 / std::sqrt(2.0);
     EXPECT_NEAR(decibels(rms(kept, settle) / inputRms), 0, 0.5);
@@ -135,6 +136,14 @@ TEST_P(Task3PCMConverterToneTest, KeepsAOneKilohertzToneAndRemovesATenKilohertzO
     const auto removed = convertAll(alias, sine(param.format, 10000, 0.5, frames, param.channelGains));
     if (param.format.sampleRate > 16000) {
         EXPECT_LT(decibels(rms(removed, settle) / inputRms), -40);
+    }
+
+    // Just past the output's Nyquist frequency nothing may fold back above the 16-bit
+    // floor (8-bit input brings its own in-band noise, so it is left out).
+    if (param.format.sampleRate > 18000 && param.format.sampleFormat != AudioSampleFormat::UInt8) {
+        Task3PCMConverter nearNyquist(param.format);
+        const auto folded = convertAll(nearNyquist, sine(param.format, 9000, 0.5, frames, param.channelGains));
+        EXPECT_LT(decibels(std::max(rms(folded, settle), 1e-12) / inputRms), -90);
     }
 }
 
@@ -202,17 +211,21 @@ TEST(Task3PCMConverterTest, ChunksAThousandTwentyFourFrameBufferOnce)
 {
     const AudioFormat format { 48000, 1, AudioSampleFormat::Float32 };
     Task3PCMConverter converter(format);
-    const QByteArray input = sine(format, 300, 0.2, 1024 * 4);
+    constexpr int buffers = 40;
+    const QByteArray input = sine(format, 300, 0.2, 1024 * buffers);
     std::size_t total = 0;
-    for (int buffer = 0; buffer < 4; ++buffer) {
+    for (int buffer = 0; buffer < buffers; ++buffer) {
         const auto chunks = converter.convert(view(format, input, buffer * 4096, 4096));
-        ASSERT_EQ(chunks.size(), 1u);
-        total += static_cast<std::size_t>(chunks[0].size());
-        if (buffer > 0) {
-            EXPECT_NEAR(chunks[0].size(), 682, 2);
-        }
+        // The resampler releases its output in blocks: a buffer gives one chunk or, while the
+        // filter fills or between blocks, none.
+        ASSERT_LE(chunks.size(), 1u);
+        if (!chunks.empty())
+            total += static_cast<std::size_t>(chunks[0].size());
     }
-    EXPECT_NEAR(static_cast<double>(total), 4096.0 / 3 * 2, 140);
+    // The output keeps the rate, less what the filter still holds back (under 50 ms).
+    const double expected = 1024.0 * buffers / 3 * 2;
+    EXPECT_LE(static_cast<double>(total), expected);
+    EXPECT_GE(static_cast<double>(total), expected - 1600);
 
     // A buffer larger than 0.2 s of output is split into 6400-byte chunks.
     const QByteArray long_ = sine(format, 300, 0.2, 48000);

@@ -1,5 +1,5 @@
 #include "Audio/Task3PCMFrameAssembler.h"
-#include "Validation/Task3AudioFramePolicy.h"
+#include "Domain/AudioFramePolicy.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +97,7 @@ TEST(Task3PCMFrameAssemblerTest, RefusesChunksThatBreakTheFramePolicy)
         SCOPED_TRACE(size);
         Task3PCMFrameAssembler assembler;
         assembler.append(chunkAt(0, 100));
-        EXPECT_THROW(assembler.append(chunkAt(0, size)), Task3AudioFramePolicy::Error);
+        EXPECT_THROW(assembler.append(chunkAt(0, size)), AudioFramePolicy::Error);
         EXPECT_EQ(assembler.pendingSize(), 100) << "a refused chunk is not kept";
     }
 }

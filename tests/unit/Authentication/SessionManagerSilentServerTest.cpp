@@ -49,7 +49,7 @@ protected:
             std::make_shared<NetworkAPITransport>(options),
             AuthenticationDiagnosticLogger([](auto, const QString&, const QString&) {}), clock);
         manager = std::make_unique<SessionManager>(
-            service, std::make_shared<InMemoryCredentialStore>(), server.url(), clock,
+            service, std::make_shared<test::InMemoryCredentialStore>(), server.url(), clock,
             [] { return QStringLiteral("request-1"); }, std::chrono::seconds(30),
             [](AuthenticationServiceError) -> QCoro::Task<> { co_return; });
         test::runUntilFinished(manager->install(test::SessionManagerFixture::verified()));

@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <chrono>
 #include <fcntl.h>
@@ -285,6 +286,58 @@ TEST_F(DictionaryStoreTest, EnsuresTheFileExistsWithoutTouchingAnExistingOne)
     writeFile(filePath(), "not a dictionary");
     EXPECT_EQ(runUntilFinished(store.ensureFileExists()), QUrl::fromLocalFile(filePath()));
     EXPECT_EQ(readFile(filePath()), QByteArray("not a dictionary"));
+}
+
+// A disk that takes its time to sync: the write waits until the test lets it finish.
+class SlowSyncFileSystem final : public DictionaryFileSystem {
+public:
+    explicit SlowSyncFileSystem(std::shared_future<void> synced)
+        : m_synced(std::move(synced))
+    {
+    }
+    bool fileExists(const QString& path) const override { return m_base.fileExists(path); }
+    std::optional<QByteArray> readData(const QString& path, qint64 maximumBytes) const override
+    {
+        return m_base.readData(path, maximumBytes);
+    }
+    void writeData(const QByteArray& data, const QString& path) override
+    {
+        m_base.writeData(data, path);
+        m_synced.wait();
+    }
+    void createDirectory(const QString& path) override { m_base.createDirectory(path); }
+
+private:
+    SecureDictionaryFileSystem m_base;
+    std::shared_future<void> m_synced;
+};
+
+QCoro::Task<> saveAndNote(DictionaryStore& store, bool& finished)
+{
+    co_await store.save({ entry("a", "b") });
+    finished = true;
+}
+
+TEST_F(DictionaryStoreTest, ASaveWaitsForTheDiskOffTheMainThread)
+{
+    std::promise<void> sync;
+    DictionaryStore store
+        = storeAt(filePath(), std::make_unique<SlowSyncFileSystem>(sync.get_future().share()));
+    bool finished = false;
+    auto saving = saveAndNote(store, finished);
+
+    // The main thread keeps turning while the disk syncs.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    test::runFor(std::chrono::milliseconds(200));
+    EXPECT_GE(ticks, 5);
+    EXPECT_FALSE(finished);
+
+    sync.set_value();
+    EXPECT_TRUE(test::runUntil([&] { return finished; }));
+    EXPECT_EQ(runUntilFinished(store.load()).entries.size(), 1);
 }
 
 TEST_F(DictionaryStoreTest, PlacesTheProductionFileBelowTheResolvedDataDirectory)

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -161,6 +163,68 @@ TEST(AsyncChannelTest, CancelDestroysWaitingItemsAndRefusesLaterOffers)
     EXPECT_EQ(item.use_count(), 1) << "items nobody will read are released at once";
     EXPECT_EQ(channel->offer(item), AsyncChannel<std::shared_ptr<int>>::OfferResult::terminated);
     EXPECT_THROW(runUntilFinished(takeNext(channel)), CancellationError);
+}
+
+// Audio must not outlive the channel unzeroed: every item that does not reach the reader
+// goes through the discard function, whichever way it is left behind.
+TEST(AsyncChannelTest, EveryItemThatNeverReachesTheReaderIsDiscarded)
+{
+    struct Case {
+        const char* name;
+        std::function<void(AsyncChannel<QByteArray>&)> leave;
+        std::vector<QByteArray> discarded;
+    };
+    const Case cases[] = {
+        { "refused: the channel is full",
+            [](auto& channel) {
+                channel.offer("a");
+                channel.offer("b");
+                channel.offer("c");
+            },
+            { "c", "a", "b" } }, // "c" at once; the two waiting ones when the channel goes
+        { "refused: the stream has finished",
+            [](auto& channel) {
+                channel.finish();
+                channel.offer("a");
+            },
+            { "a" } },
+        { "cancelled with items waiting",
+            [](auto& channel) {
+                channel.offer("a");
+                channel.offer("b");
+                channel.cancel();
+            },
+            { "a", "b" } },
+        { "destroyed with items waiting", [](auto& channel) { channel.offer("a"); }, { "a" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QByteArray> discarded;
+        {
+            AsyncChannel<QByteArray> channel(2, [&](QByteArray& item) { discarded.push_back(item); });
+            c.leave(channel);
+        }
+        EXPECT_EQ(discarded, c.discarded);
+    }
+}
+
+TEST(AsyncChannelTest, ByDefaultADiscardedByteArrayIsZeroedAndEmptied)
+{
+    QByteArray frame("speech");
+    discardChannelItem(frame);
+    EXPECT_TRUE(frame.isEmpty());
+
+    // Storage another owner still reads is left to that owner.
+    QByteArray shared("speech");
+    const QByteArray other = shared;
+    discardChannelItem(shared);
+    EXPECT_TRUE(shared.isEmpty());
+    EXPECT_EQ(other, QByteArray("speech"));
+
+    // The zeroing itself, seen in storage that stays alive.
+    char buffer[] = "speech";
+    secureZero(buffer, sizeof buffer);
+    EXPECT_TRUE(std::all_of(std::begin(buffer), std::end(buffer), [](char c) { return c == 0; }));
 }
 
 TEST(AsyncChannelTest, ANextWhoseTokenHasStoppedTakesNothing)

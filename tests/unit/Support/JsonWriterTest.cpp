@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 
+#include <QLocale>
+
 #include <cmath>
 #include <limits>
 
@@ -113,6 +115,24 @@ TEST(JsonWriterTest, WrittenBytesReadBackToTheSameValues)
     EXPECT_EQ(container.decodeInteger(grinningFace), 2);
 }
 
+// The exact value of the shortest decimal form the writer gives a whole double ("1e+18",
+// "-4578621767419322000"): the text, not the binary value, is what the reader reads.
+std::optional<qint64> exactWholeNumber(const QByteArray& text)
+{
+    const qsizetype e = text.indexOf('e');
+    QByteArray mantissa = e < 0 ? text : text.left(e);
+    qint64 exponent = e < 0 ? 0 : text.mid(e + 1).toLongLong();
+    if (const qsizetype point = mantissa.indexOf('.'); point >= 0) {
+        exponent -= mantissa.size() - point - 1;
+        mantissa.remove(point, 1);
+    }
+    if (exponent < 0)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = (mantissa + QByteArray(exponent, '0')).toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
 // Checks, through the reader's API, that `read` holds exactly `written`. Numbers: the reader
 // reads only integers, so a whole number in the 64-bit range (however it was stored) must
 // read as itself and any other number must be refused by the integer read.
@@ -134,7 +154,7 @@ void expectReadsBack(const QJsonValue& written, const JsonDecoder& read)
         if (number.isInteger())
             whole = number.toInteger();
         else if (std::trunc(d) == d && d >= -0x1p63 && d < 0x1p63)
-            whole = static_cast<qint64>(d);
+            whole = exactWholeNumber(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
         if (whole) {
             EXPECT_EQ(read.decodeInteger(), *whole) << where.toStdString();
         } else {

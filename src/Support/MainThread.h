@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+class QObject;
+
+namespace vantro {
+
+// Whether the caller runs on the thread of the application object (the main, GUI thread).
+bool isMainThread();
+
+// Runs `function` on the main thread at the next turn of its event loop, as a queued
+// invocation; never runs it inside this call, even on the main thread. Safe from any thread
+// (an audio thread, a worker) and never blocks. With a `context`, nothing runs when the
+// context has been destroyed by then.
+void onMainThread(std::function<void()> function);
+void onMainThread(const QObject* context, std::function<void()> function);
+
+} // namespace vantro

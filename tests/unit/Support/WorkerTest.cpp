@@ -1,0 +1,146 @@
+#include "Support/Worker.h"
+#include "Support/CancellationError.h"
+#include "Support/MainThread.h"
+#include "Support/ProcessHardening.h"
+
+#include "support/EventLoop.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace vantro {
+namespace {
+
+using test::runUntil;
+using test::runUntilFinished;
+
+TEST(WorkerTest, JobsRunOffTheMainThreadInOrderAndTheirOutcomeComesBack)
+{
+    Worker worker(QStringLiteral("test-worker"));
+    auto order = std::make_shared<std::vector<int>>();
+    auto mutex = std::make_shared<std::mutex>();
+    const QThread* const main = QThread::currentThread();
+
+    for (int i = 0; i < 3; ++i) {
+        worker.post([order, mutex, i] {
+            std::lock_guard lock(*mutex);
+            order->push_back(i);
+        });
+    }
+    std::function<bool()> offMain = [main] { return QThread::currentThread() != main; };
+    EXPECT_TRUE(runUntilFinished(worker.run(offMain)));
+    {
+        std::lock_guard lock(*mutex);
+        EXPECT_EQ(*order, (std::vector<int> { 0, 1, 2 })) << "a job runs after every job given before it";
+    }
+
+    std::function<void()> failing = [] { throw std::runtime_error("disk full"); };
+    EXPECT_THROW(runUntilFinished(worker.run(failing)), std::runtime_error);
+}
+
+TEST(WorkerTest, AStopWhileTheJobBlocksResumesTheCallerAtOnceAndDropsTheOutcome)
+{
+    Worker worker;
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::function<int()> blocked = [released, finished] {
+        released.wait();
+        finished->store(true);
+        return 7;
+    };
+    std::stop_source stop;
+    auto waiting = worker.run(blocked, stop.get_token());
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer::singleShot(20, [&stop] { stop.request_stop(); });
+    EXPECT_THROW(runUntilFinished(std::move(waiting)), CancellationError);
+    EXPECT_LT(elapsed.elapsed(), 1000);
+    EXPECT_FALSE(finished->load()) << "the job is still blocked";
+
+    release->set_value();
+    EXPECT_TRUE(runUntil([&] { return finished->load(); }));
+    test::runFor(20ms); // its dropped outcome arrives and harms nothing
+}
+
+TEST(WorkerTest, DestroyingTheWorkerDoesNotWaitAndTheJobsGivenStillRun)
+{
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    auto ran = std::make_shared<std::atomic<int>>(0);
+    QElapsedTimer elapsed;
+    {
+        Worker worker;
+        worker.post([released, ran] {
+            released.wait();
+            ++*ran;
+        });
+        worker.post([ran] { ++*ran; });
+        elapsed.start();
+    }
+    EXPECT_LT(elapsed.elapsed(), 500);
+    EXPECT_EQ(ran->load(), 0);
+    release->set_value();
+    EXPECT_TRUE(runUntil([&] { return ran->load() == 2; }));
+}
+
+TEST(MainThreadTest, OnMainThreadQueuesFromAnyThreadAndSkipsADestroyedContext)
+{
+    EXPECT_TRUE(isMainThread());
+    std::vector<std::string> ran;
+    auto context = std::make_unique<QObject>();
+    std::thread other([&] {
+        EXPECT_FALSE(isMainThread());
+        onMainThread([&] { ran.push_back(isMainThread() ? "plain on main" : "plain elsewhere"); });
+        onMainThread(context.get(), [&] { ran.push_back("context alive"); });
+    });
+    other.join();
+    onMainThread([&] { ran.push_back("queued, not run inline"); });
+    EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(runUntil([&] { return ran.size() == 3; }));
+    EXPECT_EQ(ran, (std::vector<std::string> { "plain on main", "context alive", "queued, not run inline" }));
+
+    onMainThread(context.get(), [&] { ran.push_back("context gone"); });
+    context.reset();
+    test::runFor(20ms);
+    EXPECT_EQ(ran.size(), 3u);
+}
+
+TEST(ProcessHardeningTest, DisablingCoreDumpsMakesTheProcessUndumpable)
+{
+    // In a child, so the test process keeps its own setting.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool accepted = disableCoreDumps();
+        _exit(accepted && prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 1) << "the parent is untouched";
+}
+
+} // namespace
+} // namespace vantro
