@@ -56,8 +56,6 @@ QCoro::Task<> AppCoordinator::startSession()
 
     // The maximum duration counts from the start of the recording.
     session->captureStartedAt = m_dependencies.clock->now();
-    // The callbacks are built outside the awaits: GCC 12 destroys the captures of a lambda
-    // written inside a co_await expression twice.
     DictationAudioLevelHandler onAudioLevel = [self = QPointer(this), identifier](double level) {
         // On the audio thread: post the level to the engine's thread and return.
         onMainThread([self, identifier, level] {
@@ -115,7 +113,8 @@ QCoro::Task<> AppCoordinator::startSession()
 
 // --- callbacks ---------------------------------------------------------------------------
 
-QCoro::Task<> AppCoordinator::deliverPartial(QPointer<AppCoordinator> self, QUuid sessionIdentifier, QString text)
+QCoro::Task<> AppCoordinator::deliverPartial(
+    QPointer<AppCoordinator> self, QUuid sessionIdentifier, QString text)
 {
     if (!isMainThread()) {
         QMetaObject::invokeMethod(

@@ -88,8 +88,10 @@ QCoro::Task<SMSChallenge> OpenAPIAuthenticationService::requestSMSChallenge(
     const auto client = m_clientFactory(std::nullopt);
     Operation_::Input input;
     input.body.json.phone = phone.value();
-    QCoro::Task<Operation_::Output> calling = client->requestSmsVerificationChallenge(std::move(input), token);
-    QCoro::Task<Operation_::Output> answering = answerOf(std::move(calling), token, Operation::smsChallengeRequest);
+    QCoro::Task<Operation_::Output> calling
+        = client->requestSmsVerificationChallenge(std::move(input), token);
+    QCoro::Task<Operation_::Output> answering
+        = answerOf(std::move(calling), token, Operation::smsChallengeRequest);
     const std::optional<Operation_::Output> output = co_await std::move(answering);
 
     switch (output->kind()) {
@@ -140,7 +142,8 @@ QCoro::Task<AuthenticatedSession> OpenAPIAuthenticationService::verifySMSChallen
     input.body.json.challengeId = challenge.id();
     input.body.json.verificationCode = code.value();
     QCoro::Task<Operation_::Output> calling = client->verifySmsChallenge(std::move(input), token);
-    QCoro::Task<Operation_::Output> answering = answerOf(std::move(calling), token, Operation::smsChallengeVerification);
+    QCoro::Task<Operation_::Output> answering
+        = answerOf(std::move(calling), token, Operation::smsChallengeVerification);
     const std::optional<Operation_::Output> output = co_await std::move(answering);
 
     switch (output->kind()) {
@@ -249,7 +252,6 @@ QCoro::Task<AccountSummary> OpenAPIAuthenticationService::currentAccount(
 {
     namespace Operation_ = Operations::GetCurrentAccount;
     const auto client = m_clientFactory(std::move(accessToken));
-    // A named input: GCC 12 destroys a temporary inside a co_await expression twice.
     Operation_::Input input;
     QCoro::Task<Operation_::Output> calling = client->getCurrentAccount(std::move(input), token);
     QCoro::Task<Operation_::Output> answering = answerOf(std::move(calling), token, std::nullopt);
@@ -277,7 +279,6 @@ QCoro::Task<QString> OpenAPIAuthenticationService::accountContext(
 {
     namespace Operation_ = Operations::GetCurrentAccountContext;
     const auto client = m_clientFactory(std::move(accessToken));
-    // A named input: GCC 12 destroys a temporary inside a co_await expression twice.
     Operation_::Input input;
     QCoro::Task<Operation_::Output> calling = client->getCurrentAccountContext(std::move(input), token);
     QCoro::Task<Operation_::Output> answering = answerOf(std::move(calling), token, std::nullopt);
@@ -312,7 +313,6 @@ QCoro::Task<> OpenAPIAuthenticationService::logout(SecretString accessToken, std
 {
     namespace Operation_ = Operations::Logout;
     const auto client = m_clientFactory(std::move(accessToken));
-    // A named input: GCC 12 destroys a temporary inside a co_await expression twice.
     Operation_::Input input;
     QCoro::Task<Operation_::Output> calling = client->logout(std::move(input), token);
     QCoro::Task<Operation_::Output> answering = answerOf(std::move(calling), token, std::nullopt);

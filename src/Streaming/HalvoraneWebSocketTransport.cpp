@@ -94,8 +94,6 @@ QCoro::Task<> HalvoraneWebSocketTransport::send(RealtimeClientControl control)
     if (!text)
         fail(RealtimeDictationError::Code::protocolViolation);
     const QPointer<RealtimeWebSocketConnection> connection = m_connection;
-    // The wait is built in a statement of its own: GCC 12 destroys the temporaries of an
-    // expression holding co_await twice.
     QCoro::Task<> opening = RealtimeWebSocketConnection::waitUntilOpen(connection);
     co_await std::move(opening);
     if (!connection)
@@ -110,8 +108,6 @@ QCoro::Task<> HalvoraneWebSocketTransport::send(QByteArray audio)
     if (audio.isEmpty() || audio.size() > maximumAudioFrameBytes || audio.size() % 2 != 0)
         fail(RealtimeDictationError::Code::invalidAudioFrame);
     const QPointer<RealtimeWebSocketConnection> connection = m_connection;
-    // The wait is built in a statement of its own: GCC 12 destroys the temporaries of an
-    // expression holding co_await twice.
     QCoro::Task<> opening = RealtimeWebSocketConnection::waitUntilOpen(connection);
     co_await std::move(opening);
     if (!connection)

@@ -8,10 +8,6 @@
 
 #include <coroutine>
 
-// Every awaited call is made in a statement of its own and its task awaited by name: GCC 12
-// destroys the temporaries of a full-expression holding co_await twice (an argument copied
-// for the call would lose a reference it never took).
-
 namespace vantro {
 
 namespace {

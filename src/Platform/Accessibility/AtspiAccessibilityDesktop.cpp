@@ -1,4 +1,5 @@
 #include "Platform/Accessibility/AtspiAccessibilityDesktop.h"
+#include "Platform/X11/X11Connection.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -35,24 +36,6 @@ namespace {
 const QString rootPath = QStringLiteral(ATSPI_DBUS_PATH_ROOT);
 const QString accessibleInterface = QStringLiteral(ATSPI_DBUS_INTERFACE_ACCESSIBLE);
 const QString ownBusName; // our own widgets carry no bus name
-
-xcb_connection_t* applicationConnection()
-{
-    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!application)
-        return nullptr;
-    auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t* connection, const char* name)
-{
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(strlen(name)), name), nullptr),
-        &std::free);
-    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
 
 // (so) references as AT-SPI hands them out.
 QList<AccessibleElement> references(const QVariant& value)
@@ -440,39 +423,27 @@ QList<AccessibleElement> AtspiAccessibilityDesktop::children(const AccessibleEle
 
 bool AtspiAccessibilityDesktop::isTrusted()
 {
-    xcb_connection_t* connection = applicationConnection();
-    if (!connection)
-        return false;
-    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection, &xcb_test_id);
-    return xtest && xtest->present && connectToBus();
+    return applicationX11HasXTest().value_or(false) && connectToBus();
 }
 
 std::optional<quint32> AtspiAccessibilityDesktop::x11Window(const char* name)
 {
-    xcb_connection_t* connection = applicationConnection();
+    xcb_connection_t* connection = applicationX11Connection();
     if (!connection)
         return std::nullopt;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(connection,
-            xcb_get_property(connection, 0, root, atom(connection, name), XCB_ATOM_WINDOW, 0, 1), nullptr),
-        &std::free);
-    if (!reply || xcb_get_property_value_length(reply.get()) < 4)
-        return std::nullopt;
-    const quint32 window = *static_cast<const quint32*>(xcb_get_property_value(reply.get()));
-    return window ? std::optional(window) : std::nullopt;
+    return rootWindowProperty(connection, name);
 }
 
 std::optional<qint32> AtspiAccessibilityDesktop::frontmostProcessIdentifier()
 {
     const std::optional<quint32> window = x11Window("_NET_ACTIVE_WINDOW");
-    xcb_connection_t* connection = applicationConnection();
+    xcb_connection_t* connection = applicationX11Connection();
     if (!window || !connection)
         return std::nullopt;
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
         xcb_get_property_reply(connection,
             xcb_get_property(
-                connection, 0, *window, atom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
+                connection, 0, *window, existingAtom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
             nullptr),
         &std::free);
     if (!reply || xcb_get_property_value_length(reply.get()) < 4)
@@ -483,7 +454,7 @@ std::optional<qint32> AtspiAccessibilityDesktop::frontmostProcessIdentifier()
 std::optional<QString> AtspiAccessibilityDesktop::frontmostWindowClass()
 {
     const std::optional<quint32> window = x11Window("_NET_ACTIVE_WINDOW");
-    xcb_connection_t* connection = applicationConnection();
+    xcb_connection_t* connection = applicationX11Connection();
     if (!window || !connection)
         return std::nullopt;
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
@@ -504,21 +475,21 @@ std::optional<QString> AtspiAccessibilityDesktop::frontmostWindowClass()
 QList<qint32> AtspiAccessibilityDesktop::windowOwnerProcesses()
 {
     QList<qint32> owners;
-    xcb_connection_t* connection = applicationConnection();
+    xcb_connection_t* connection = applicationX11Connection();
     if (!connection)
         return owners;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> list(
         xcb_get_property_reply(connection,
             xcb_get_property(
-                connection, 0, root, atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096),
+                connection, 0, root, existingAtom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096),
             nullptr),
         &std::free);
     if (!list)
         return owners;
     const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
     const int count = xcb_get_property_value_length(list.get()) / 4;
-    const xcb_atom_t pidAtom = atom(connection, "_NET_WM_PID");
+    const xcb_atom_t pidAtom = existingAtom(connection, "_NET_WM_PID");
     QList<xcb_get_property_cookie_t> cookies;
     for (int i = 0; i < count; ++i)
         cookies.append(xcb_get_property(connection, 0, windows[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1));

@@ -1,4 +1,5 @@
 #include "Platform/Keyboard/X11ProductStandardShortcutRegistrar.h"
+#include "Platform/X11/X11Connection.h"
 
 #include "Platform/Keyboard/X11KeyCodeTable.h"
 
@@ -18,15 +19,6 @@ namespace vantro {
 namespace {
 
 constexpr quint8 badAccess = 10;
-
-xcb_connection_t* applicationConnection()
-{
-    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!application)
-        return nullptr;
-    auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
 
 // The modifier that Num_Lock sets on this server (Mod2 on nearly every keymap).
 quint16 numLockMask(xcb_connection_t* connection)
@@ -97,7 +89,7 @@ ShortcutRegistrationResult X11ProductStandardShortcutRegistrar::start(
     if (shortcut.key().kind() != ProductShortcut::Key::Kind::standard)
         return ShortcutRegistrationResult::failed(ShortcutRegistrationFailure::unsupported);
 
-    xcb_connection_t* connection = applicationConnection();
+    xcb_connection_t* connection = applicationX11Connection();
     if (!connection || xcb_connection_has_error(connection))
         return ShortcutRegistrationResult::failed(ShortcutRegistrationFailure::unavailable);
 
@@ -178,7 +170,7 @@ void X11ProductStandardShortcutRegistrar::stop()
 void X11ProductStandardShortcutRegistrar::ungrabAll()
 {
     // The connection belongs to the application; once it is gone, so are the grabs.
-    if (m_connection && !m_grabs.isEmpty() && applicationConnection() == m_connection) {
+    if (m_connection && !m_grabs.isEmpty() && applicationX11Connection() == m_connection) {
         for (const auto& grab : std::as_const(m_grabs))
             xcb_ungrab_key(m_connection, grab.keycode, grab.root, grab.modifiers);
         xcb_flush(m_connection);

@@ -1,4 +1,5 @@
 #include "Platform/Keyboard/XTestPasteCommandPoster.h"
+#include "Platform/X11/X11Connection.h"
 
 #include "Platform/Keyboard/XkbKeyboardLayout.h"
 
@@ -16,15 +17,6 @@
 
 namespace vantro {
 namespace {
-
-xcb_connection_t* applicationConnection()
-{
-    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!application)
-        return nullptr;
-    auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
@@ -72,7 +64,7 @@ QList<quint8> XTestPasteCommandPoster::pressedModifierKeycodes(xcb_connection_t*
 
 bool XTestPasteCommandPoster::post(PasteChord chord)
 {
-    xcb_connection_t* connection = m_connection ? m_connection : applicationConnection();
+    xcb_connection_t* connection = m_connection ? m_connection : applicationX11Connection();
     if (!connection || xcb_connection_has_error(connection))
         return false;
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_test_id);

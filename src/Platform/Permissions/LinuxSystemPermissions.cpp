@@ -3,6 +3,7 @@
 #include "Platform/Audio/DefaultAudioSourceMonitor.h"
 #include "Platform/Audio/PulseAudioInputEngine.h"
 #include "Platform/Keyboard/EvdevFunctionKeyEventTap.h"
+#include "Platform/X11/X11Connection.h"
 #include "Support/Worker.h"
 
 #include <QCoreApplication>
@@ -33,19 +34,6 @@ const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Propert
 const QString statusInterface = QStringLiteral("org.a11y.Status");
 // A bus that does not answer within this is treated as absent; the refresh runs often.
 constexpr int busTimeoutMs = 1000;
-
-std::optional<bool> applicationX11WithXTest()
-{
-    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!application)
-        return std::nullopt;
-    auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return std::nullopt;
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_test_id);
-    return extension && extension->present;
-}
 
 QCoro::Task<bool> sessionAccessibilityBusEnabled()
 {
@@ -93,7 +81,7 @@ LinuxSystemPermissions::Readers LinuxSystemPermissions::systemReaders(
     readers.audioSources = std::move(audioSources);
     if (audioServer)
         readers.audioEngines = PulseAudioInputEngine::factory(std::move(audioServer));
-    readers.x11WithXTest = &applicationX11WithXTest;
+    readers.x11WithXTest = &applicationX11HasXTest;
     readers.functionKeyReadable = [] {
         // Only asks; a tap that is never started opens nothing beyond the probe.
         EvdevFunctionKeyEventTap probe;

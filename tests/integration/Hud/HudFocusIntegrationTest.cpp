@@ -70,7 +70,12 @@ protected:
         const QByteArray line = target.readLine().trimmed();
         ASSERT_TRUE(line.startsWith("ready ")) << line.toStdString();
         targetWindow = line.mid(6).toULongLong();
-        ASSERT_TRUE(test::runUntil([&] { return activeWindow() != XCB_WINDOW_NONE; }, 5s));
+        // The target's field may have Qt's focus before the window manager has handed it the
+        // X input focus: wait until the server agrees, or a late focus change would be
+        // blamed on the HUD.
+        ASSERT_TRUE(test::runUntil(
+            [&] { return activeWindow() == targetWindow && inputFocus() == targetWindow; }, 5s))
+            << "active " << activeWindow() << ", focus " << inputFocus() << ", target " << targetWindow;
         focusBefore = inputFocus();
         activeBefore = activeWindow();
         ASSERT_NE(focusBefore, XCB_WINDOW_NONE);
