@@ -1,17 +1,24 @@
-// Starts the real vantro binary on a real X server and checks what a person would see
-// first: one top-level window named "Vantro" at the fixed 720 x 560 size.
+// Starts the real vantro binary on a real X server with a session bus and checks what a person
+// sees: one top-level window named "Vantro" at the fixed 720 x 560 size, one process per
+// session, a window that closes without quitting, and a clean exit on SIGTERM.
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <memory>
 #include <optional>
 
 namespace {
 
 struct WindowInfo {
+    xcb_window_t id = 0;
     QString title;
     int width = 0;
     int height = 0;
@@ -32,18 +39,23 @@ QString textProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t proper
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
     auto cookie = xcb_intern_atom(c, 0, uint16_t(strlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(xcb_intern_atom_reply(c, cookie, nullptr), &free);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+        xcb_intern_atom_reply(c, cookie, nullptr), &free);
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+// The application's top-level window with that title. Qt also names a few helper windows
+// (1 x 1, never mapped) after the application: the largest one is the main window.
 std::optional<WindowInfo> findWindowTitled(xcb_connection_t* c, xcb_window_t root, const QString& wanted)
 {
     const xcb_atom_t netWmName = atom(c, "_NET_WM_NAME");
     const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
     auto cookie = xcb_query_tree(c, root);
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(xcb_query_tree_reply(c, cookie, nullptr), &free);
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+        xcb_query_tree_reply(c, cookie, nullptr), &free);
     if (!tree)
         return std::nullopt;
+    std::optional<WindowInfo> found;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
         QString title = textProperty(c, children[i], netWmName, utf8);
@@ -57,52 +69,157 @@ std::optional<WindowInfo> findWindowTitled(xcb_connection_t* c, xcb_window_t roo
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr), &free);
         if (!geometry || !attributes)
             continue;
-        return WindowInfo { title, geometry->width, geometry->height,
+        const WindowInfo info { children[i], title, geometry->width, geometry->height,
             attributes->map_state == XCB_MAP_STATE_VIEWABLE };
+        if (!found || info.width * info.height > found->width * found->height)
+            found = info;
     }
-    return std::nullopt;
+    return found;
 }
 
-TEST(ApplicationLaunchTest, ShowsTheFixedSizeMainWindow)
+QProcessEnvironment applicationEnvironment()
 {
-    const QString app = qEnvironmentVariable("VANTRO_APP");
-    ASSERT_FALSE(app.isEmpty()) << "VANTRO_APP names the binary under test";
-    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "this suite runs on a real X server";
-
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    process.setProcessEnvironment(environment);
-    process.start(app, {});
-    ASSERT_TRUE(process.waitForStarted(10'000));
+    return environment;
+}
 
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
-    ASSERT_EQ(xcb_connection_has_error(connection), 0);
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber; ++i)
-        xcb_screen_next(&screens);
-    const xcb_window_t root = screens.data->root;
-
-    std::optional<WindowInfo> window;
-    QDeadlineTimer deadline(20'000);
-    while (!deadline.hasExpired() && process.state() == QProcess::Running) {
-        window = findWindowTitled(connection, root, QStringLiteral("Vantro"));
-        if (window && window->viewable)
-            break;
-        QThread::msleep(50);
+// One X connection for the test and the running application under test.
+class ApplicationLaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_app = qEnvironmentVariable("VANTRO_APP");
+        ASSERT_FALSE(m_app.isEmpty()) << "VANTRO_APP names the binary under test";
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "this suite runs on a real X server";
+        int screenNumber = 0;
+        m_connection = xcb_connect(nullptr, &screenNumber);
+        ASSERT_EQ(xcb_connection_has_error(m_connection), 0);
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+        for (int i = 0; i < screenNumber; ++i)
+            xcb_screen_next(&screens);
+        m_root = screens.data->root;
     }
-    xcb_disconnect(connection);
 
-    ASSERT_EQ(process.state(), QProcess::Running) << "vantro exited early with code " << process.exitCode();
+    void TearDown() override
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5'000);
+        }
+        if (m_connection)
+            xcb_disconnect(m_connection);
+    }
+
+    void start()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.setProcessEnvironment(applicationEnvironment());
+        m_process.start(m_app, {});
+        ASSERT_TRUE(m_process.waitForStarted(10'000));
+    }
+
+    // The main window once it is in the wanted map state (or whatever was last seen).
+    std::optional<WindowInfo> waitForWindow(bool viewable, int milliseconds = 20'000)
+    {
+        std::optional<WindowInfo> window;
+        QDeadlineTimer deadline(milliseconds);
+        while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+            window = findWindowTitled(m_connection, m_root, QStringLiteral("Vantro"));
+            if (window && window->viewable == viewable)
+                break;
+            QThread::msleep(50);
+        }
+        return window;
+    }
+
+    // What a window manager sends when the user clicks the close button.
+    void askToClose(xcb_window_t window)
+    {
+        xcb_client_message_event_t event {};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom(m_connection, "WM_PROTOCOLS");
+        event.data.data32[0] = atom(m_connection, "WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(
+            m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_flush(m_connection);
+    }
+
+    QString m_app;
+    QProcess m_process;
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = 0;
+};
+
+TEST_F(ApplicationLaunchTest, ShowsTheFixedSizeMainWindowOfTheUnconfiguredBuild)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::optional<WindowInfo> window = waitForWindow(true);
+
+    ASSERT_EQ(m_process.state(), QProcess::Running)
+        << "vantro exited early with code " << m_process.exitCode();
     ASSERT_TRUE(window.has_value()) << "no top-level window titled Vantro appeared";
     EXPECT_TRUE(window->viewable);
     EXPECT_EQ(window->width, 720);
     EXPECT_EQ(window->height, 560);
 
-    process.terminate();
-    EXPECT_TRUE(process.waitForFinished(10'000));
+    // The build under test has no service configuration: the window says so. A picture of it
+    // goes into the build tree for a person to look at.
+    QThread::msleep(500);
+    const QString directory
+        = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
+    QDir().mkpath(directory);
+    const QString path = QDir(directory).filePath(QStringLiteral("ApplicationSetupUnavailable.png"));
+    QFile::remove(path);
+    const int captured = QProcess::execute(
+        QStringLiteral("import"), { QStringLiteral("-window"), QString::number(window->id), path });
+    EXPECT_EQ(captured, 0);
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(ApplicationLaunchTest, ClosingHidesTheWindowAndASecondStartShowsItAndExitsZero)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    std::optional<WindowInfo> window = waitForWindow(true);
+    ASSERT_TRUE(window && window->viewable);
+
+    askToClose(window->id);
+    window = waitForWindow(false);
+    ASSERT_EQ(m_process.state(), QProcess::Running) << "closing the window quit the application";
+    ASSERT_TRUE(window.has_value());
+    EXPECT_FALSE(window->viewable);
+
+    QProcess second;
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.setProcessEnvironment(applicationEnvironment());
+    second.start(m_app, {});
+    ASSERT_TRUE(second.waitForFinished(15'000)) << "a second start kept running";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+
+    window = waitForWindow(true);
+    ASSERT_TRUE(window.has_value());
+    EXPECT_TRUE(window->viewable) << "the first process did not show its window again";
+    EXPECT_EQ(m_process.state(), QProcess::Running);
+}
+
+TEST_F(ApplicationLaunchTest, TerminationSignalsEndTheProcessWithZeroWithinFiveSeconds)
+{
+    for (const int signal : { SIGTERM, SIGINT }) {
+        SCOPED_TRACE(signal);
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_TRUE(waitForWindow(true).has_value());
+        QElapsedTimer elapsed;
+        elapsed.start();
+        ASSERT_EQ(::kill(pid_t(m_process.processId()), signal), 0);
+        ASSERT_TRUE(m_process.waitForFinished(10'000));
+        EXPECT_LT(elapsed.elapsed(), 5'000);
+        EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_process.exitCode(), 0);
+    }
 }
 
 } // namespace

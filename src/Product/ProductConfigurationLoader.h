@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Product/ProductConfiguration.h"
+
+#include <QJsonObject>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <optional>
+
+namespace vantro {
+
+// Reads the two service origins from the build's information dictionary (Info.json). The
+// whole dictionary is refused when any key looks like an embedded credential, so a build
+// never ships a secret by putting it next to the addresses. Nothing else supplies or
+// overrides the origins, and the loader never allows plaintext loopback.
+class ProductConfigurationLoader {
+public:
+    static inline const QString apiBaseURLKey = QStringLiteral("HALVORANE_API_BASE_URL");
+    static inline const QString realtimeBaseURLKey = QStringLiteral("HALVORANE_REALTIME_BASE_URL");
+
+    // No configuration when a key is credential-like, a value is absent, not text, blank or
+    // unparsable, or an origin is invalid; the reason is not reported. `environment` is
+    // accepted and never read.
+    static std::optional<ProductConfiguration> load(
+        const QJsonObject& info, const QProcessEnvironment& environment = QProcessEnvironment());
+
+    // The application's own information dictionary (the Info.json resource); empty when it
+    // cannot be read or is not one strict JSON object.
+    static QJsonObject bundleInformation();
+
+    // A key split at separators and case changes, each component upper-cased.
+    static QStringList infoFieldComponents(const QString& key);
+    static bool isCredentialLikeInfoField(const QString& key);
+};
+
+} // namespace vantro

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "App/DictationTargetHandling.h"
+
+namespace vantro {
+
+// The text target of a build without a service configuration: never captures, never writes.
+class ProductUnavailableTarget final : public DictationTargetHandling {
+public:
+    DictationTargetCaptureOutcome capture() override { return DictationTargetCaptureOutcome::unavailable(); }
+    bool insert(const QString&, const DictationTarget&) override { return false; }
+    void discard(const DictationTarget&) override { }
+};
+
+} // namespace vantro
