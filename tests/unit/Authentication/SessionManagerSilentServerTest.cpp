@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listen(authority.serverConfiguration()));
-        server.setHandler([this](const LoopbackHttpRequest& request) {
+        server.setHandler([](const LoopbackHttpRequest& request) {
             if (request.target == GetParam().silentPath)
                 return LoopbackHttpResponse::status(200).delayBefore(10min);
             return LoopbackHttpResponse::status(204);
