@@ -377,14 +377,7 @@ void ProductCoordinator::resetSignedOut()
 
 void ProductCoordinator::invalidateSMSLoginState()
 {
-    m_activeSMSChallenge.reset();
-    m_smsRequestAvailableAt.reset();
-    m_smsRequestCountdownDisplayOffset = 0;
-    m_smsVerificationRetryAvailableAt.reset();
-    m_verificationRetrySecondsRemaining = 0;
-    m_smsVerificationLockedUntil.reset();
-    m_resendSecondsRemaining = 0;
-    m_isSMSRequestLocked = false;
+    resetSMSChallengeState();
     setVerificationCode(QString());
     m_lastRejectedVerificationCode.reset();
     setLoginFeedback(LoginFeedback::none());

@@ -216,6 +216,8 @@ private:
 
     QCoro::Task<> finishAuthenticationInstallation(AuthenticatedSession session);
     void clearSignInForm();
+    // Forgets the challenge, its countdowns and locks; the form and feedback stay.
+    void resetSMSChallengeState();
     void setSMSRequestCooldown(qint64 seconds);
     void setSMSVerificationRetry(qint64 seconds);
     void setSMSVerificationLock(qint64 seconds);

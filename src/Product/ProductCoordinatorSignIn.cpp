@@ -528,9 +528,8 @@ QCoro::Task<> ProductCoordinator::verifySMSCode()
     publish();
 }
 
-void ProductCoordinator::clearSignInForm()
+void ProductCoordinator::resetSMSChallengeState()
 {
-    m_verificationCode.clear();
     m_activeSMSChallenge.reset();
     m_smsRequestAvailableAt.reset();
     m_smsRequestCountdownDisplayOffset = 0;
@@ -539,6 +538,12 @@ void ProductCoordinator::clearSignInForm()
     m_smsVerificationLockedUntil.reset();
     m_resendSecondsRemaining = 0;
     m_isSMSRequestLocked = false;
+}
+
+void ProductCoordinator::clearSignInForm()
+{
+    m_verificationCode.clear();
+    resetSMSChallengeState();
     m_lastRejectedVerificationCode.reset();
     m_pendingSession.reset();
     publish();

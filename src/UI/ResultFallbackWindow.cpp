@@ -1,4 +1,5 @@
 #include "UI/ResultFallbackWindow.h"
+#include "UI/HostedContent.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -16,17 +17,7 @@ ResultFallbackWindow::ResultFallbackWindow(QWidget* parent)
 
 void ResultFallbackWindow::setContent(std::unique_ptr<QWidget> content)
 {
-    // The old content may be the sender of the click that led here: retire it after the event.
-    if (m_content != nullptr) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
-    m_content = content.release();
-    if (m_content != nullptr) {
-        m_content->setParent(this);
-        m_content->move(0, 0);
-        m_content->show();
-    }
+    m_content = replaceHostedContent(this, m_content, std::move(content));
 }
 
 void ResultFallbackWindow::mousePressEvent(QMouseEvent* event)

@@ -1,4 +1,5 @@
 #include "UI/VantroNonactivatingPanel.h"
+#include "UI/HostedContent.h"
 
 namespace vantro {
 
@@ -20,17 +21,7 @@ VantroNonactivatingPanel::VantroNonactivatingPanel(QWidget* parent)
 
 void VantroNonactivatingPanel::setContent(std::unique_ptr<QWidget> content)
 {
-    // The old content may be the sender of the click that led here: retire it after the event.
-    if (m_content != nullptr) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
-    m_content = content.release();
-    if (m_content != nullptr) {
-        m_content->setParent(this);
-        m_content->move(0, 0);
-        m_content->show();
-    }
+    m_content = replaceHostedContent(this, m_content, std::move(content));
 }
 
 void VantroNonactivatingPanel::setContentSize(QSize size)
