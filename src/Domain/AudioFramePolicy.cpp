@@ -2,9 +2,14 @@
 
 namespace vantro::AudioFramePolicy {
 
+bool isValid(QByteArrayView frame)
+{
+    return frame.size() >= 1 && frame.size() <= maximumFrameBytes && frame.size() % 2 == 0;
+}
+
 void validate(QByteArrayView frame)
 {
-    if (frame.size() < 1 || frame.size() > maximumFrameBytes || frame.size() % 2 != 0)
+    if (!isValid(frame))
         throw Error(Error::invalidFrame);
 }
 

@@ -30,6 +30,9 @@ private:
     Code m_code;
 };
 
+// Whether `frame` keeps the policy, for callers that report a broken frame in their own terms.
+bool isValid(QByteArrayView frame);
+
 // Throws Error(Error::invalidFrame) when `frame` breaks the policy; otherwise does nothing.
 void validate(QByteArrayView frame);
 

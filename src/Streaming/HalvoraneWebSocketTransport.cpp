@@ -1,4 +1,5 @@
 #include "Streaming/HalvoraneWebSocketTransport.h"
+#include "Domain/AudioFramePolicy.h"
 
 #include "Streaming/RealtimeConnectionError.h"
 #include "Streaming/RealtimeDictationError.h"
@@ -105,7 +106,7 @@ QCoro::Task<> HalvoraneWebSocketTransport::send(QByteArray audio)
 {
     if (!m_connection)
         fail(RealtimeDictationError::Code::invalidState);
-    if (audio.isEmpty() || audio.size() > maximumAudioFrameBytes || audio.size() % 2 != 0)
+    if (!AudioFramePolicy::isValid(audio))
         fail(RealtimeDictationError::Code::invalidAudioFrame);
     const QPointer<RealtimeWebSocketConnection> connection = m_connection;
     QCoro::Task<> opening = RealtimeWebSocketConnection::waitUntilOpen(connection);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Domain/AudioFramePolicy.h"
 #include "Streaming/RealtimeDictationTransport.h"
 #include "Streaming/RealtimeWebSocketConnection.h"
 #include "Support/TransportSecurityPolicy.h"
@@ -29,7 +30,7 @@ public:
     // Largest message accepted from the server, in bytes.
     static constexpr qint64 maximumIncomingMessageBytes = 65536;
     // Most bytes one audio message may carry.
-    static constexpr qsizetype maximumAudioFrameBytes = 6400;
+    static constexpr qsizetype maximumAudioFrameBytes = AudioFramePolicy::maximumFrameBytes;
 
     // `tls` supplies the trusted certificate authorities (the system's by default); peer
     // verification is always on. `security` decides which schemes the base address may

@@ -1,4 +1,5 @@
 #include "Streaming/StreamingDictationClient.h"
+#include "Domain/AudioFramePolicy.h"
 
 #include "Audio/AudioMemory.h"
 
@@ -104,7 +105,7 @@ QCoro::Task<> StreamingDictationClient::send(QByteArray audio)
     const auto self = shared_from_this();
     if (m_state != State::streaming)
         refuseForState();
-    if (audio.isEmpty() || audio.size() > maximumAudioFrameBytes || audio.size() % 2 != 0)
+    if (!AudioFramePolicy::isValid(audio))
         throw RealtimeDictationError(Code::invalidAudioFrame);
     if (m_totalAudioBytes + audio.size() > audioBudgetBytes)
         throw RealtimeDictationError(Code::audioLimitExceeded);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Domain/AudioFramePolicy.h"
 #include "Domain/DictationStreamingServing.h"
 #include "Streaming/RealtimeDictationError.h"
 #include "Streaming/RealtimeDictationTransport.h"
@@ -38,7 +39,7 @@ class StreamingDictationClient final : public DictationStreamingServing,
 
 public:
     // Largest audio frame, in bytes (200 ms).
-    static constexpr qsizetype maximumAudioFrameBytes = 6400;
+    static constexpr qsizetype maximumAudioFrameBytes = AudioFramePolicy::maximumFrameBytes;
     // Audio bytes one dictation may send (300 s).
     static constexpr qint64 audioBudgetBytes = 9'600'000;
 
