@@ -1,9 +1,8 @@
 #include "AppCoordinatorFixture.h"
+#include "EngineSuspensionPoint.h"
 
 namespace vantro::test {
 namespace {
-
-enum class HeldAt { preflight, sessionFactory, captureStart, clientStart, finishResult };
 
 struct CancelCase {
     const char* name;
@@ -18,23 +17,7 @@ TEST_P(AppCoordinatorCancelWhileSuspendedTest, EndsIdleAndNothingHappensAfterwar
 {
     const CancelCase& c = GetParam();
     Gate gate;
-    switch (c.point) {
-    case HeldAt::preflight:
-        captureOptions.preflightGate = &gate;
-        break;
-    case HeldAt::sessionFactory:
-        sessionGate = &gate;
-        break;
-    case HeldAt::captureStart:
-        captureOptions.startGate = &gate;
-        break;
-    case HeldAt::clientStart:
-        clientOptions.startGate = &gate;
-        break;
-    case HeldAt::finishResult:
-        clientOptions.finishGate = &gate;
-        break;
-    }
+    holdAt(c.point, gate, captureOptions, clientOptions, sessionGate);
     makeEngine();
     if (c.point == HeldAt::finishResult)
         startListening();
@@ -56,8 +39,8 @@ TEST_P(AppCoordinatorCancelWhileSuspendedTest, EndsIdleAndNothingHappensAfterwar
     EXPECT_TRUE(recorder->incidents.empty());
     EXPECT_EQ(engine->state(), DictationState::idle());
     const auto fields = engine->sessionFieldsForTesting();
-    EXPECT_FALSE(fields.sessionIdentifier || fields.capture || fields.client || fields.target || fields.pumpTask
-        || fields.maximumDurationTask || fields.cancellationTask);
+    EXPECT_FALSE(fields.sessionIdentifier || fields.capture || fields.client || fields.target
+        || fields.pumpTask || fields.maximumDurationTask || fields.cancellationTask);
     EXPECT_EQ(engine->audioLevel(), std::nullopt);
     EXPECT_EQ(engine->completionTextOptimizationFallbackReason(), std::nullopt);
 }
@@ -67,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(SuspensionPoints, AppCoordinatorCancelWhileSuspendedTes
         CancelCase { "sessionFactory", HeldAt::sessionFactory, { "capture.cancel", "target.discard" } },
         CancelCase {
             "captureStart", HeldAt::captureStart, { "capture.cancel", "client.cancel", "target.discard" } },
-        CancelCase { "clientStart", HeldAt::clientStart, { "capture.cancel", "client.cancel", "target.discard" } },
+        CancelCase {
+            "clientStart", HeldAt::clientStart, { "capture.cancel", "client.cancel", "target.discard" } },
         CancelCase {
             "finishResult", HeldAt::finishResult, { "capture.cancel", "client.cancel", "target.discard" } }),
     [](const auto& info) { return std::string(info.param.name); });

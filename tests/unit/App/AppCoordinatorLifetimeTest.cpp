@@ -1,23 +1,10 @@
 #include "AppCoordinatorFixture.h"
+#include "EngineSuspensionPoint.h"
 
 #include "Streaming/RealtimeDictationError.h"
 
 namespace vantro::test {
 namespace {
-
-// Where the dictation is held when the engine is destroyed.
-enum class HeldAt {
-    preflight,
-    sessionFactory,
-    captureStart,
-    clientStart,
-    clientSend,
-    captureStop,
-    finishResult,
-    prepare,
-    captureCancel,
-    clientCancel,
-};
 
 struct LifetimeCase {
     const char* name;
@@ -37,38 +24,7 @@ TEST_P(AppCoordinatorLifetimeTest, DestroyingTheEngineWhileSuspendedEndsEveryOpe
 {
     const LifetimeCase& c = GetParam();
     Gate gate;
-    switch (c.point) {
-    case HeldAt::preflight:
-        captureOptions.preflightGate = &gate;
-        break;
-    case HeldAt::sessionFactory:
-        sessionGate = &gate;
-        break;
-    case HeldAt::captureStart:
-        captureOptions.startGate = &gate;
-        break;
-    case HeldAt::clientStart:
-        clientOptions.startGate = &gate;
-        break;
-    case HeldAt::clientSend:
-        clientOptions.sendGate = &gate;
-        break;
-    case HeldAt::captureStop:
-        captureOptions.stopGate = &gate;
-        break;
-    case HeldAt::finishResult:
-        clientOptions.finishGate = &gate;
-        break;
-    case HeldAt::prepare:
-        preparer->gate = &gate;
-        break;
-    case HeldAt::captureCancel:
-        captureOptions.cancelGate = &gate;
-        break;
-    case HeldAt::clientCancel:
-        clientOptions.cancelGate = &gate;
-        break;
-    }
+    holdAt(c.point, gate, captureOptions, clientOptions, sessionGate, preparer.get());
     makeEngine();
 
     QCoro::Task<> command = [&]() -> QCoro::Task<> {

@@ -1,5 +1,6 @@
 #include "App/ProductionDictationRuntime.h"
 #include "App/ContinuousDictationClock.h"
+#include "EngineSuspensionPoint.h"
 #include "Persistence/UserDefaultsDictationModeStore.h"
 #include "Persistence/UserDefaultsShortcutStore.h"
 #include "Platform/Defaults/InMemoryUserDefaults.h"
@@ -381,8 +382,9 @@ TEST_F(ProductionDictationRuntimeTest, EachActivationRunsOnItsOwnAfterTheMonitor
     }
 }
 
-// Where an activation is held when the runtime (and the engine with it) is destroyed.
-enum class HeldAt { preflight, sessionFactory, captureStart, clientStart, captureStop, finishResult };
+// Where an activation is held when the runtime (and the engine with it) is destroyed: one of
+// the engine's suspension points.
+using test::HeldAt;
 
 class ProductionDictationRuntimeLifetimeTest : public ProductionDictationRuntimeTest,
                                                public ::testing::WithParamInterface<HeldAt> { };
@@ -393,29 +395,9 @@ TEST_P(ProductionDictationRuntimeLifetimeTest, DestroyingTheRuntimeWhileAnActiva
 {
     const HeldAt point = GetParam();
     test::Gate gate;
-    bool stopping = false;
-    switch (point) {
-    case HeldAt::preflight:
-        captureOptions.preflightGate = &gate;
-        break;
-    case HeldAt::sessionFactory:
-        sessionGate = &gate;
-        break;
-    case HeldAt::captureStart:
-        captureOptions.startGate = &gate;
-        break;
-    case HeldAt::clientStart:
-        clientOptions.startGate = &gate;
-        break;
-    case HeldAt::captureStop:
-        captureOptions.stopGate = &gate;
-        stopping = true;
-        break;
-    case HeldAt::finishResult:
-        clientOptions.finishGate = &gate;
-        stopping = true;
-        break;
-    }
+    test::holdAt(point, gate, captureOptions, clientOptions, sessionGate);
+    // The stop and the final result are reached from a dictation that is listening.
+    const bool stopping = point == HeldAt::captureStop || point == HeldAt::finishResult;
     makeRuntime();
     ASSERT_TRUE(runtime->startHotkeyMonitoring());
     const auto handler = monitor->handler;
@@ -449,23 +431,7 @@ TEST_P(ProductionDictationRuntimeLifetimeTest, DestroyingTheRuntimeWhileAnActiva
 INSTANTIATE_TEST_SUITE_P(SuspensionPoints, ProductionDictationRuntimeLifetimeTest,
     ::testing::Values(HeldAt::preflight, HeldAt::sessionFactory, HeldAt::captureStart, HeldAt::clientStart,
         HeldAt::captureStop, HeldAt::finishResult),
-    [](const auto& info) {
-        switch (info.param) {
-        case HeldAt::preflight:
-            return std::string("preflight");
-        case HeldAt::sessionFactory:
-            return std::string("sessionFactory");
-        case HeldAt::captureStart:
-            return std::string("captureStart");
-        case HeldAt::clientStart:
-            return std::string("clientStart");
-        case HeldAt::captureStop:
-            return std::string("captureStop");
-        case HeldAt::finishResult:
-            return std::string("finishResult");
-        }
-        return std::string();
-    });
+    [](const auto& info) { return std::string(test::name(info.param)); });
 
 TEST_F(ProductionDictationRuntimeTest, ReloadPreferencesKeepsTheRegisteredShortcutTheOneInForce)
 {
