@@ -2,6 +2,7 @@
 
 #include "DictionaryTestSupport.h"
 #include "support/EventLoop.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,34 +17,16 @@ using test::runUntilFinished;
 using Stage = DictionaryDiagnosticStage;
 using Category = DictionaryDiagnosticCategory;
 
-struct LoggedLine {
-    QtMsgType type;
-    QString category;
-    QString text;
-};
+using test::LoggedLine;
 
 std::vector<LoggedLine>& loggedLines()
 {
-    static std::vector<LoggedLine> lines;
-    return lines;
-}
-
-void captureLine(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    loggedLines().push_back({ type, QString::fromLatin1(context.category ? context.category : ""), text });
+    return test::LogCapture::lines();
 }
 
 class SystemDictionaryDiagnosticRecorderTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        loggedLines().clear();
-        m_previous = qInstallMessageHandler(captureLine);
-    }
-    void TearDown() override { qInstallMessageHandler(m_previous); }
-
 private:
-    QtMessageHandler m_previous = nullptr;
+    test::LogCapture m_capture;
 };
 
 TEST_F(SystemDictionaryDiagnosticRecorderTest, WritesOneContentFreeErrorLinePerEvent)

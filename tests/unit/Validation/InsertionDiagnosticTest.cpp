@@ -1,6 +1,7 @@
 #include "Validation/InsertionDiagnosticEvent.h"
 #include "Validation/SystemInsertionDiagnosticRecorder.h"
 #include "Validation/TargetCaptureOutcome.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,34 +14,16 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-struct LoggedLine {
-    QtMsgType type;
-    QString category;
-    QString text;
-};
+using test::LoggedLine;
 
 std::vector<LoggedLine>& loggedLines()
 {
-    static std::vector<LoggedLine> lines;
-    return lines;
-}
-
-void captureLine(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    loggedLines().push_back({ type, QString::fromLatin1(context.category ? context.category : ""), text });
+    return test::LogCapture::lines();
 }
 
 class SystemInsertionDiagnosticRecorderTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        loggedLines().clear();
-        m_previous = qInstallMessageHandler(captureLine);
-    }
-    void TearDown() override { qInstallMessageHandler(m_previous); }
-
 private:
-    QtMessageHandler m_previous = nullptr;
+    test::LogCapture m_capture;
 };
 
 // Every event in declaration order with the exact line it writes.
