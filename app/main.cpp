@@ -10,9 +10,9 @@
 #include "Product/ProductCoordinator.h"
 #include "Product/ProductPresentation.h"
 #include "Support/ProcessHardening.h"
-#include "UI/VantroAppearance.h"
+#include "UI/Appearance.h"
 #include "UI/VantroFontRegistry.h"
-#include "UI/VantroLanguageScope.h"
+#include "UI/LanguageScope.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,7 +67,7 @@ int main(int argc, char** argv)
     // A missing font leaves the system's fallback fonts in charge; start-up goes on.
     VantroFontRegistry::registerBundledFont();
     PortalColorSchemeSource colorScheme;
-    VantroAppearance appearance(&colorScheme);
+    Appearance appearance(&colorScheme);
     appearance.install();
 
     const std::optional<ProductConfiguration> configuration
@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     window.setObjectName(QStringLiteral("main"));
     window.setWindowTitle(QStringLiteral("Vantro"));
     window.setFixedSize(720, 560);
-    VantroLanguageScope* scope = VantroLanguageScope::apply(
+    LanguageScope* scope = LanguageScope::apply(
         &window, runtime ? runtime->coordinator().language() : VantroLanguage::simplifiedChinese);
     auto* layout = new QVBoxLayout(&window);
     auto* title = new QLabel(&window);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Audio/VantroPCM16ChunkStream.h"
+#include "Audio/PCM16ChunkStream.h"
 
 #include <QCoro/QCoroTask>
 
@@ -17,7 +17,7 @@ public:
     virtual ~PCM16AudioSourcing() = default;
 
     // Starts recording and returns the chunk stream. Throws AudioCaptureError.
-    virtual QCoro::Task<std::shared_ptr<VantroPCM16ChunkStream>> start() = 0;
+    virtual QCoro::Task<std::shared_ptr<PCM16ChunkStream>> start() = 0;
 
     // Ends the recording: without an error the stream ends normally, with one (the
     // cancellation error, for instance) it ends with that error. Every chunk handed out and

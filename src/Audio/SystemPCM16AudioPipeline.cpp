@@ -16,7 +16,7 @@ void zeroAndEmpty(QByteArray& bytes)
 } // namespace
 
 SystemPCM16AudioPipeline::SystemPCM16AudioPipeline(
-    std::unique_ptr<PCMConverter> converter, std::shared_ptr<VantroPCM16ChunkChannel> continuation)
+    std::unique_ptr<PCMConverter> converter, std::shared_ptr<PCM16ChunkChannel> continuation)
     : m_converter(std::move(converter))
     , m_continuation(std::move(continuation))
 {
@@ -43,14 +43,14 @@ void SystemPCM16AudioPipeline::consume(const AudioPCMBuffer& buffer)
     for (QByteArray& bytes : converted) {
         auto chunk = std::make_shared<VantroSensitivePCM16Chunk>(std::move(bytes));
         m_outstandingChunks.push_back(chunk);
-        const VantroPCM16ChunkChannel::OfferResult offered = m_continuation->offer(chunk);
-        if (offered == VantroPCM16ChunkChannel::OfferResult::accepted)
+        const PCM16ChunkChannel::OfferResult offered = m_continuation->offer(chunk);
+        if (offered == PCM16ChunkChannel::OfferResult::accepted)
             continue;
         {
             std::lock_guard chunkLock(chunk->lock());
             chunk->clearLocked();
         }
-        if (offered == VantroPCM16ChunkChannel::OfferResult::dropped) {
+        if (offered == PCM16ChunkChannel::OfferResult::dropped) {
             terminate(std::make_exception_ptr(
                 AudioCaptureError(AudioCaptureError::Code::frameBufferOverflow)));
         } else {

@@ -2,7 +2,7 @@
 
 #include "Audio/RecordingSink.h"
 #include "Audio/PCMConverter.h"
-#include "Audio/VantroPCM16ChunkStream.h"
+#include "Audio/PCM16ChunkStream.h"
 
 #include <exception>
 #include <memory>
@@ -18,7 +18,7 @@ namespace vantro {
 class SystemPCM16AudioPipeline final : public RecordingSink {
 public:
     SystemPCM16AudioPipeline(
-        std::unique_ptr<PCMConverter> converter, std::shared_ptr<VantroPCM16ChunkChannel> continuation);
+        std::unique_ptr<PCMConverter> converter, std::shared_ptr<PCM16ChunkChannel> continuation);
     SystemPCM16AudioPipeline(const SystemPCM16AudioPipeline&) = delete;
     SystemPCM16AudioPipeline& operator=(const SystemPCM16AudioPipeline&) = delete;
 
@@ -36,7 +36,7 @@ private:
 
     std::mutex m_lock;
     std::unique_ptr<PCMConverter> m_converter;
-    std::shared_ptr<VantroPCM16ChunkChannel> m_continuation;
+    std::shared_ptr<PCM16ChunkChannel> m_continuation;
     std::vector<std::shared_ptr<VantroSensitivePCM16Chunk>> m_outstandingChunks;
     bool m_terminated = false;
 };

@@ -28,19 +28,19 @@ std::size_t SystemPCM16AudioSource::chunkBufferCapacity(const AudioFormat& forma
     return static_cast<std::size_t>(buffersPerSecond * chunksPerBuffer);
 }
 
-QCoro::Task<std::shared_ptr<VantroPCM16ChunkStream>> SystemPCM16AudioSource::start()
+QCoro::Task<std::shared_ptr<PCM16ChunkStream>> SystemPCM16AudioSource::start()
 {
-    auto stream = std::make_shared<std::shared_ptr<VantroPCM16ChunkStream>>();
+    auto stream = std::make_shared<std::shared_ptr<PCM16ChunkStream>>();
     RecordingSession::SinkFactory makeSink
         = [stream](
               const VantroInputDeviceIdentity&, const AudioFormat& format) -> std::shared_ptr<RecordingSink> {
         auto converter = std::make_unique<PCMConverter>(format);
-        auto channel = std::make_shared<VantroPCM16ChunkChannel>(chunkBufferCapacity(format));
-        *stream = std::make_shared<VantroPCM16ChunkStream>(channel);
+        auto channel = std::make_shared<PCM16ChunkChannel>(chunkBufferCapacity(format));
+        *stream = std::make_shared<PCM16ChunkStream>(channel);
         return std::make_shared<SystemPCM16AudioPipeline>(std::move(converter), channel);
     };
     co_await m_session.start(std::nullopt, std::move(makeSink));
-    co_return std::shared_ptr<VantroPCM16ChunkStream>(*stream);
+    co_return std::shared_ptr<PCM16ChunkStream>(*stream);
 }
 
 void SystemPCM16AudioSource::finish(std::exception_ptr error)

@@ -34,7 +34,7 @@ public:
     // Throws AudioCaptureError: invalidState while recording, microphoneUnavailable when
     // the default input cannot be named, does not exist or does not open,
     // conversionUnavailable for an input format without rate or channels.
-    QCoro::Task<std::shared_ptr<VantroPCM16ChunkStream>> start() override;
+    QCoro::Task<std::shared_ptr<PCM16ChunkStream>> start() override;
     void finish(std::exception_ptr error) override;
 
     // How many chunks the stream holds for a slow consumer: the tap buffers of one second of

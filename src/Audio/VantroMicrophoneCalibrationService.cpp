@@ -155,7 +155,7 @@ QCoro::Task<VantroDistanceGateProfile> VantroMicrophoneCalibrationService::measu
 {
     if (!source)
         fail(Code::invalidPCM);
-    std::shared_ptr<VantroPCM16ChunkStream> stream = co_await source->start();
+    std::shared_ptr<PCM16ChunkStream> stream = co_await source->start();
     startWatchdog(source);
 
     while (quiet.size() != quietBufferBytes || speech.size() != speechBufferBytes) {

@@ -1,11 +1,11 @@
 #include "Diagnostics/DiagnosticArchitecture.h"
 
-#include "Diagnostics/DiagnosticRawValueTable.h"
+#include "Support/RawValueTable.h"
 
 namespace vantro {
 namespace {
 
-constexpr DiagnosticRawValueTable<DiagnosticArchitecture, 3> table { {
+constexpr RawValueTable<DiagnosticArchitecture, 3> table { {
     u"arm64",
     u"x86_64",
     u"unknown",

@@ -1,11 +1,11 @@
 #include "Diagnostics/DiagnosticCategory.h"
 
-#include "Diagnostics/DiagnosticRawValueTable.h"
+#include "Support/RawValueTable.h"
 
 namespace vantro {
 namespace {
 
-constexpr DiagnosticRawValueTable<DiagnosticCategory, 7> table { {
+constexpr RawValueTable<DiagnosticCategory, 7> table { {
     u"application",
     u"authentication",
     u"dictation",

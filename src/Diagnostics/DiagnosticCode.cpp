@@ -1,11 +1,11 @@
 #include "Diagnostics/DiagnosticCode.h"
 
-#include "Diagnostics/DiagnosticRawValueTable.h"
+#include "Support/RawValueTable.h"
 
 namespace vantro {
 namespace {
 
-constexpr DiagnosticRawValueTable<DiagnosticCode, 18> table { {
+constexpr RawValueTable<DiagnosticCode, 18> table { {
     u"ABNORMAL_EXIT",
     u"LOCAL_STATE_READ_FAILED",
     u"LOCAL_STATE_WRITE_FAILED",

@@ -1,11 +1,11 @@
 #include "Diagnostics/DiagnosticLocale.h"
 
-#include "Diagnostics/DiagnosticRawValueTable.h"
+#include "Support/RawValueTable.h"
 
 namespace vantro {
 namespace {
 
-constexpr DiagnosticRawValueTable<DiagnosticLocale, 2> table { {
+constexpr RawValueTable<DiagnosticLocale, 2> table { {
     u"zh-Hans",
     u"en",
 } };

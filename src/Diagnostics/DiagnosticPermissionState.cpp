@@ -1,11 +1,11 @@
 #include "Diagnostics/DiagnosticPermissionState.h"
 
-#include "Diagnostics/DiagnosticRawValueTable.h"
+#include "Support/RawValueTable.h"
 
 namespace vantro {
 namespace {
 
-constexpr DiagnosticRawValueTable<DiagnosticPermissionState, 5> table { {
+constexpr RawValueTable<DiagnosticPermissionState, 5> table { {
     u"authorized",
     u"denied",
     u"not_determined",

@@ -1,11 +1,11 @@
 #include "Diagnostics/DiagnosticServiceMode.h"
 
-#include "Diagnostics/DiagnosticRawValueTable.h"
+#include "Support/RawValueTable.h"
 
 namespace vantro {
 namespace {
 
-constexpr DiagnosticRawValueTable<DiagnosticServiceMode, 2> table { {
+constexpr RawValueTable<DiagnosticServiceMode, 2> table { {
     u"vantro_cloud",
     u"custom",
 } };

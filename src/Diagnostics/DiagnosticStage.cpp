@@ -1,11 +1,11 @@
 #include "Diagnostics/DiagnosticStage.h"
 
-#include "Diagnostics/DiagnosticRawValueTable.h"
+#include "Support/RawValueTable.h"
 
 namespace vantro {
 namespace {
 
-constexpr DiagnosticRawValueTable<DiagnosticStage, 20> table { {
+constexpr RawValueTable<DiagnosticStage, 20> table { {
     u"lifecycle",
     u"session_restore",
     u"session_install",

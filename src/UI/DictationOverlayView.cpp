@@ -1,8 +1,8 @@
 #include "UI/DictationOverlayView.h"
 
 #include "UI/VantroHUDIndicator.h"
-#include "UI/VantroHUDPalette.h"
-#include "UI/VantroImageAsset.h"
+#include "UI/HUDPalette.h"
+#include "UI/ImageAsset.h"
 #include "UI/VantroTheme.h"
 
 #include <QLabel>
@@ -31,10 +31,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF circle = QRectF(4, 4, 24, 24).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(VantroHUDPalette::cancelOutline(), 1));
-        painter.setBrush(VantroHUDPalette::cancelFill());
+        painter.setPen(QPen(HUDPalette::cancelOutline(), 1));
+        painter.setBrush(HUDPalette::cancelFill());
         painter.drawEllipse(circle);
-        painter.setPen(VantroHUDPalette::cancelGlyph());
+        painter.setPen(HUDPalette::cancelGlyph());
         painter.setFont(VantroTheme::hudLabel());
         painter.drawText(QRectF(4, 4, 24, 24), Qt::AlignCenter, text());
     }
@@ -58,9 +58,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(VantroHUDPalette::actionBackground());
+        painter.setBrush(HUDPalette::actionBackground());
         painter.drawRoundedRect(rect(), 7, 7);
-        painter.setPen(VantroHUDPalette::actionText());
+        painter.setPen(HUDPalette::actionText());
         painter.setFont(VantroTheme::hudAction());
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
     }
@@ -94,11 +94,11 @@ DictationOverlayView::DictationOverlayView(OverlayPresentation presentation, std
     setAccessibleDescription(m_presentation.detail);
 
     const qreal textX = shiftsLeft() ? 89 : 90;
-    m_title = makeLabel(VantroTheme::hudLabel(), VantroHUDPalette::title(), this);
+    m_title = makeLabel(VantroTheme::hudLabel(), HUDPalette::title(), this);
     m_title->setText(m_presentation.title);
     const int titleHeight = QFontMetrics(m_title->font()).height();
     m_title->setGeometry(QRectF(textX, 23.5, detailWidth, titleHeight).toRect());
-    m_detail = makeLabel(VantroTheme::hudCaption(), VantroHUDPalette::detail(), this);
+    m_detail = makeLabel(VantroTheme::hudCaption(), HUDPalette::detail(), this);
     const QFontMetrics detailMetrics(m_detail->font());
     m_detail->setText(detailMetrics.elidedText(m_presentation.detail, Qt::ElideRight, int(detailWidth)));
     m_detail->setGeometry(
@@ -158,20 +158,20 @@ void DictationOverlayView::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(card, 18, 18);
     QLinearGradient gradient(card.topLeft(), card.topRight());
-    gradient.setColorAt(0, VantroHUDPalette::backgroundLeading());
-    gradient.setColorAt(1, VantroHUDPalette::backgroundTrailing());
+    gradient.setColorAt(0, HUDPalette::backgroundLeading());
+    gradient.setColorAt(1, HUDPalette::backgroundTrailing());
     painter.fillPath(shape, gradient);
-    painter.setPen(QPen(VantroHUDPalette::outline(), 1));
+    painter.setPen(QPen(HUDPalette::outline(), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 17.5, 17.5);
 
     painter.save();
     painter.setClipPath(shape);
-    VantroImageAsset::paint(
-        painter, QStringLiteral("VantroHUDLogo"), VantroColorScheme::dark, QRectF(10, 12, 56, 56), true);
+    ImageAsset::paint(
+        painter, QStringLiteral("VantroHUDLogo"), ColorScheme::dark, QRectF(10, 12, 56, 56), true);
     painter.restore();
 
-    const QColor status = VantroHUDPalette::status(m_presentation.visualState);
+    const QColor status = HUDPalette::status(m_presentation.visualState);
     const QRectF dot = statusDotRect();
     painter.setPen(Qt::NoPen);
     for (int ring = 3; ring >= 1; --ring) {

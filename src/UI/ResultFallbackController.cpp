@@ -9,7 +9,7 @@
 #include "UI/OverlayPanel.h"
 #include "UI/ResultFallbackView.h"
 #include "UI/ResultFallbackWindow.h"
-#include "UI/VantroLanguageScope.h"
+#include "UI/LanguageScope.h"
 
 namespace vantro {
 
@@ -75,7 +75,7 @@ void ResultFallbackController::show(
             self->close();
     };
     // A fresh view on every show: the copied flag starts false and the language is the new one.
-    VantroLanguageScope::apply(m_window.get(), language);
+    LanguageScope::apply(m_window.get(), language);
     m_window->setContent(std::make_unique<ResultFallbackView>(
         text,
         [self] {

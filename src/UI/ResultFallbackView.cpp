@@ -2,11 +2,11 @@
 
 #include "UI/VantroBrandMark.h"
 #include "UI/VantroCompactPrimaryButton.h"
-#include "UI/VantroFittedText.h"
+#include "UI/FittedText.h"
 #include "UI/VantroSecondaryButton.h"
-#include "UI/VantroShadow.h"
+#include "UI/Shadow.h"
 #include "UI/VantroSurfaceBackdrop.h"
-#include "UI/VantroTextLabel.h"
+#include "UI/TextLabel.h"
 #include "UI/VantroTheme.h"
 
 #include <QScrollBar>
@@ -45,7 +45,7 @@ public:
 
 ResultFallbackView::ResultFallbackView(QString text, std::function<void()> retry, std::function<void()> copy,
     std::function<void()> close, QWidget* parent)
-    : VantroView(parent)
+    : ThemedView(parent)
     , m_text(std::move(text))
     , m_retryAction(std::move(retry))
     , m_copyAction(std::move(copy))
@@ -64,7 +64,7 @@ ResultFallbackView::ResultFallbackView(QString text, std::function<void()> retry
     mark->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     m_heading
-        = new VantroTextLabel(QString(), VantroTheme::font(VantroTheme::postScriptName(QFont::Bold), 23),
+        = new TextLabel(QString(), VantroTheme::font(VantroTheme::postScriptName(QFont::Bold), 23),
             VantroTheme::Palette::primaryText(), this);
     m_heading->setSingleLine(true);
     m_heading->setHeading(true);
@@ -118,7 +118,7 @@ void ResultFallbackView::applyTexts()
         = text(QStringLiteral("文字还在，你可以重新写入。"), QStringLiteral("Your text is still here"));
     m_heading->setText(heading);
     // One line, shrinking to 0.8 of its size before it is cut off.
-    const VantroFittedText fitted = VantroFittedText::fit(
+    const FittedText fitted = FittedText::fit(
         heading, VantroTheme::font(VantroTheme::postScriptName(QFont::Bold), 23), headingWidth, 1, 0.8);
     m_heading->setFont(fitted.font);
     m_close->setCaption(text(QStringLiteral("关闭"), QStringLiteral("Close")));

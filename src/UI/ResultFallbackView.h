@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UI/VantroView.h"
+#include "UI/ThemedView.h"
 
 #include <functional>
 
@@ -10,12 +10,12 @@ namespace vantro {
 
 class VantroCompactPrimaryButton;
 class VantroSecondaryButton;
-class VantroTextLabel;
+class TextLabel;
 
 // The result-fallback card, 480 × 300: the heading, the kept text in a scrollable, selectable
 // box, and the buttons Close and Copy & Close, plus Reinsert, which starts the controller's
 // two-step retry. Follows the light or dark appearance; texts follow the language scope.
-class ResultFallbackView final : public VantroView {
+class ResultFallbackView final : public ThemedView {
     Q_OBJECT
 
 public:
@@ -26,7 +26,7 @@ public:
 
     const QString& keptText() const { return m_text; }
     bool isCopied() const { return m_copied; }
-    VantroTextLabel* heading() const { return m_heading; }
+    TextLabel* heading() const { return m_heading; }
     QTextEdit* textBox() const { return m_textBox; }
     VantroSecondaryButton* closeButton() const { return m_close; }
     VantroCompactPrimaryButton* copyButton() const { return m_copy; }
@@ -44,7 +44,7 @@ private:
     std::function<void()> m_copyAction;
     std::function<void()> m_closeAction;
     bool m_copied = false;
-    VantroTextLabel* m_heading = nullptr;
+    TextLabel* m_heading = nullptr;
     QTextEdit* m_textBox = nullptr;
     VantroSecondaryButton* m_close = nullptr;
     VantroCompactPrimaryButton* m_copy = nullptr;

@@ -1,6 +1,6 @@
 #include "UI/VantroBrandMark.h"
 
-#include "UI/VantroImageAsset.h"
+#include "UI/ImageAsset.h"
 
 #include <QPainter>
 #include <cmath>
@@ -8,7 +8,7 @@
 namespace vantro {
 
 VantroBrandMark::VantroBrandMark(qreal size, QWidget* parent)
-    : VantroView(parent)
+    : ThemedView(parent)
     , m_size(size)
 {
     const int side = static_cast<int>(std::ceil(size));
@@ -17,9 +17,9 @@ VantroBrandMark::VantroBrandMark(qreal size, QWidget* parent)
     applyAppearance();
 }
 
-QString VantroBrandMark::accessibilityValue(VantroColorScheme scheme)
+QString VantroBrandMark::accessibilityValue(ColorScheme scheme)
 {
-    return scheme == VantroColorScheme::dark ? QStringLiteral("Dark") : QStringLiteral("Light");
+    return scheme == ColorScheme::dark ? QStringLiteral("Dark") : QStringLiteral("Light");
 }
 
 void VantroBrandMark::applyAppearance() { setAccessibleDescription(accessibilityValue(colorScheme())); }
@@ -29,7 +29,7 @@ void VantroBrandMark::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF square((width() - m_size) / 2, (height() - m_size) / 2, m_size, m_size);
-    VantroImageAsset::paint(painter, QStringLiteral("VantroLogoSymbol"), colorScheme(), square, true);
+    ImageAsset::paint(painter, QStringLiteral("VantroLogoSymbol"), colorScheme(), square, true);
 }
 
 } // namespace vantro

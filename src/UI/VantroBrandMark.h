@@ -1,12 +1,12 @@
 #pragma once
 
-#include "UI/VantroView.h"
+#include "UI/ThemedView.h"
 
 namespace vantro {
 
 // The logo symbol fitted, with its aspect ratio, into a square of the caller's size. Exposed to
 // accessibility as "Vantro" with the value "Dark" or "Light" after the appearance.
-class VantroBrandMark : public VantroView {
+class VantroBrandMark : public ThemedView {
     Q_OBJECT
 
 public:
@@ -15,7 +15,7 @@ public:
     qreal markSize() const { return m_size; }
 
     // "Dark" in a dark appearance, "Light" otherwise.
-    static QString accessibilityValue(VantroColorScheme scheme);
+    static QString accessibilityValue(ColorScheme scheme);
 
 protected:
     void applyAppearance() override;

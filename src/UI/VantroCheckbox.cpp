@@ -1,8 +1,8 @@
 #include "UI/VantroCheckbox.h"
 
-#include "UI/VantroAppearance.h"
-#include "UI/VantroImageAsset.h"
-#include "UI/VantroLanguageScope.h"
+#include "UI/Appearance.h"
+#include "UI/ImageAsset.h"
+#include "UI/LanguageScope.h"
 #include "UI/VantroTheme.h"
 
 #include <QPainter>
@@ -37,7 +37,7 @@ void VantroCheckbox::refresh()
 void VantroCheckbox::applyAccessibleValue()
 {
     const bool on = isChecked();
-    const VantroLanguage language = VantroLanguageScope::languageOf(this);
+    const VantroLanguage language = LanguageScope::languageOf(this);
     setAccessibleDescription(on ? vantroText(language, QStringLiteral("已同意"), QStringLiteral("Agreed"))
                                 : vantroText(language, QStringLiteral("未同意"), QStringLiteral("Not agreed")));
 }
@@ -56,7 +56,7 @@ bool VantroCheckbox::event(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
         applyAccessibleValue();
-    if (event->type() == VantroAppearance::changeEventType())
+    if (event->type() == Appearance::changeEventType())
         update();
     return QAbstractButton::event(event);
 }
@@ -69,20 +69,20 @@ void VantroCheckbox::paintEvent(QPaintEvent*)
     const QRectF box = boxRect();
     QPainterPath shape;
     shape.addRoundedRect(box, boxRadius, boxRadius);
-    QColor fill = VantroAppearance::resolve(on ? VantroTheme::Palette::keycap() : VantroTheme::Palette::raised(), this);
+    QColor fill = Appearance::resolve(on ? VantroTheme::Palette::keycap() : VantroTheme::Palette::raised(), this);
     if (!on)
         fill.setAlphaF(fill.alphaF() * 0.62);
     painter.fillPath(shape, fill);
     QPainterPath inner;
     inner.addRoundedRect(box.adjusted(1, 1, -1, -1), boxRadius - 1, boxRadius - 1);
     painter.fillPath(shape.subtracted(inner),
-        VantroAppearance::resolve(on ? VantroTheme::Palette::keycap() : VantroTheme::Palette::controlBorder(), this));
+        Appearance::resolve(on ? VantroTheme::Palette::keycap() : VantroTheme::Palette::controlBorder(), this));
     if (on) {
         const QRectF mark(box.center().x() - 4.5, box.center().y() - 4.5, 9, 9);
-        VantroImageAsset::paintTemplate(painter, QStringLiteral("VantroCheckmark"), mark, Qt::white);
+        ImageAsset::paintTemplate(painter, QStringLiteral("Checkmark"), mark, Qt::white);
     }
     painter.setFont(font());
-    painter.setPen(VantroAppearance::resolve(VantroTheme::Palette::tertiaryText(), this));
+    painter.setPen(Appearance::resolve(VantroTheme::Palette::tertiaryText(), this));
     painter.drawText(QRectF(boxSide + spacing, 0, width() - boxSide - spacing, height()),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
 }

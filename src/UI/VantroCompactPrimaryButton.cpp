@@ -1,7 +1,7 @@
 #include "UI/VantroCompactPrimaryButton.h"
 
-#include "UI/VantroAppearance.h"
-#include "UI/VantroShadow.h"
+#include "UI/Appearance.h"
+#include "UI/Shadow.h"
 #include "UI/VantroTheme.h"
 
 #include <QPainter>
@@ -11,7 +11,7 @@ namespace vantro {
 
 VantroCompactPrimaryButton::VantroCompactPrimaryButton(
     const QString& caption, std::optional<qreal> fixedWidth, qreal fixedHeight, QWidget* parent)
-    : VantroCaptionButton(Style { horizontalInset, cornerRadius, pressedOpacity }, VantroTheme::control(), caption,
+    : CaptionButton(Style { horizontalInset, cornerRadius, pressedOpacity }, VantroTheme::control(), caption,
           fixedWidth, fixedHeight, parent)
 {
     applyVantroShadow(this, 0.14, 8, QPointF(0, 5));
@@ -20,8 +20,8 @@ VantroCompactPrimaryButton::VantroCompactPrimaryButton(
 void VantroCompactPrimaryButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintFillAndCaption(painter, VantroAppearance::resolve(VantroTheme::Palette::primaryControl(), this),
-        VantroAppearance::resolve(VantroTheme::Palette::onPrimaryControl(), this));
+    paintFillAndCaption(painter, Appearance::resolve(VantroTheme::Palette::primaryControl(), this),
+        Appearance::resolve(VantroTheme::Palette::onPrimaryControl(), this));
 }
 
 } // namespace vantro

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UI/VantroCaptionButton.h"
+#include "UI/CaptionButton.h"
 
 namespace vantro {
 
@@ -9,7 +9,7 @@ namespace vantro {
 // Without a fixed width it is as wide as its caption plus 14 on each side; with one, the caption
 // is centred, never wrapped or shrunk, and cut off at the rounded edges when too wide. The fill
 // dims to 78 % while pressed; a disabled button looks the same and takes no input.
-class VantroCompactPrimaryButton : public VantroCaptionButton {
+class VantroCompactPrimaryButton : public CaptionButton {
     Q_OBJECT
 
 public:

@@ -1,8 +1,8 @@
 #include "UI/VantroHUDIndicator.h"
 
 #include "Audio/VantroHUDWaveform.h"
-#include "UI/VantroHUDPalette.h"
-#include "UI/VantroImageAsset.h"
+#include "UI/HUDPalette.h"
+#include "UI/ImageAsset.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
@@ -159,7 +159,7 @@ void VantroHUDIndicator::paintBars(QPainter& painter)
         return;
     const double rowWidth = m_shown.size() * barWidth + (m_shown.size() - 1) * barSpacing();
     double x = (width() - rowWidth) / 2;
-    QColor colour = VantroHUDPalette::bar();
+    QColor colour = HUDPalette::bar();
     colour.setAlphaF(static_cast<float>(barOpacity()));
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
@@ -176,22 +176,22 @@ void VantroHUDIndicator::paintBadge(QPainter& painter, bool completed)
     // A soft shadow below the badge: a few widening translucent rings, 2 points down.
     painter.setPen(Qt::NoPen);
     for (int ring = 3; ring >= 1; --ring) {
-        QColor shadow = VantroHUDPalette::badgeShadow();
+        QColor shadow = HUDPalette::badgeShadow();
         shadow.setAlphaF(shadow.alphaF() / 3);
         painter.setBrush(shadow);
         painter.drawEllipse(
             circle.translated(0, 2).adjusted(-ring * 0.8, -ring * 0.8, ring * 0.8, ring * 0.8));
     }
-    painter.setBrush(VantroHUDPalette::badgeFill());
-    painter.setPen(QPen(VantroHUDPalette::badgeOutline(), 1));
+    painter.setBrush(HUDPalette::badgeFill());
+    painter.setPen(QPen(HUDPalette::badgeOutline(), 1));
     painter.drawEllipse(circle);
     const QPointF centre = circle.center();
     if (completed) {
-        VantroImageAsset::paintTemplate(painter, QStringLiteral("VantroCheckmark"),
-            QRectF(centre - QPointF(4.5, 4.5), QSizeF(9, 9)), VantroHUDPalette::completedCheckmark());
+        ImageAsset::paintTemplate(painter, QStringLiteral("Checkmark"),
+            QRectF(centre - QPointF(4.5, 4.5), QSizeF(9, 9)), HUDPalette::completedCheckmark());
     } else {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(VantroHUDPalette::failedDot());
+        painter.setBrush(HUDPalette::failedDot());
         painter.drawEllipse(centre, 3, 3);
     }
 }

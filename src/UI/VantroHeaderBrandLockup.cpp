@@ -1,7 +1,7 @@
 #include "UI/VantroHeaderBrandLockup.h"
 
 #include "UI/VantroBrandMark.h"
-#include "UI/VantroImageAsset.h"
+#include "UI/ImageAsset.h"
 
 #include <QPainter>
 #include <cmath>
@@ -9,7 +9,7 @@
 namespace vantro {
 
 VantroHeaderBrandLockup::VantroHeaderBrandLockup(QWidget* parent)
-    : VantroView(parent)
+    : ThemedView(parent)
 {
     setFixedSize(static_cast<int>(std::ceil(lockupSize.width())), static_cast<int>(std::ceil(lockupSize.height())));
     setAccessibleName(QStringLiteral("Vantro"));
@@ -25,9 +25,9 @@ void VantroHeaderBrandLockup::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const VantroColorScheme scheme = colorScheme();
-    VantroImageAsset::paint(painter, QStringLiteral("VantroLogoSymbol"), scheme, QRectF(0, 0, markSide, markSide), true);
-    VantroImageAsset::paint(painter, QStringLiteral("VantroHeaderWordmark"), scheme, wordmarkFrame, false);
+    const ColorScheme scheme = colorScheme();
+    ImageAsset::paint(painter, QStringLiteral("VantroLogoSymbol"), scheme, QRectF(0, 0, markSide, markSide), true);
+    ImageAsset::paint(painter, QStringLiteral("VantroHeaderWordmark"), scheme, wordmarkFrame, false);
 }
 
 } // namespace vantro

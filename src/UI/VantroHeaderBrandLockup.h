@@ -1,12 +1,12 @@
 #pragma once
 
-#include "UI/VantroView.h"
+#include "UI/ThemedView.h"
 
 namespace vantro {
 
 // The status centre's header: the 56-point logo symbol with the wordmark beside it, drawn as
 // one widget so accessibility sees a single element "Vantro" whose value follows the appearance.
-class VantroHeaderBrandLockup : public VantroView {
+class VantroHeaderBrandLockup : public ThemedView {
     Q_OBJECT
 
 public:

@@ -10,7 +10,7 @@
 namespace vantro {
 
 VantroInlineKeycap::VantroInlineKeycap(const QString& label, QWidget* parent)
-    : VantroView(parent)
+    : ThemedView(parent)
     , m_label(label)
 {
     setFont(VantroTheme::font(VantroTheme::postScriptName(QFont::Normal), 14));

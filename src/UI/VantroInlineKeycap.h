@@ -1,13 +1,13 @@
 #pragma once
 
-#include "UI/VantroView.h"
+#include "UI/ThemedView.h"
 
 namespace vantro {
 
 // A small flat key chip used inline in text rows: the caption at 14 in secondaryText on raised
 // at 78 %, 28 high, at least 36 wide (caption plus 9 on each side), following the appearance.
 // Accessibility reads "快捷键 <label>" or "Shortcut <label>".
-class VantroInlineKeycap : public VantroView {
+class VantroInlineKeycap : public ThemedView {
     Q_OBJECT
 
 public:

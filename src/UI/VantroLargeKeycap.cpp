@@ -1,6 +1,6 @@
 #include "UI/VantroLargeKeycap.h"
 
-#include "UI/VantroShadow.h"
+#include "UI/Shadow.h"
 #include "UI/VantroTheme.h"
 
 #include <QLinearGradient>
@@ -50,7 +50,7 @@ VantroLargeKeycap::VantroLargeKeycap(const QString& label, QWidget* parent)
 }
 
 VantroLargeKeycap::VantroLargeKeycap(const QString& label, Options options, QWidget* parent)
-    : VantroView(parent)
+    : ThemedView(parent)
     , m_label(label)
     , m_options(options)
 {
@@ -99,10 +99,10 @@ QRectF VantroLargeKeycap::keyRect() const
     return m_options.scale == 1 ? QRectF(rect()) : QRectF(0, 0, keySide, keySide);
 }
 
-VantroFittedText VantroLargeKeycap::caption() const
+FittedText VantroLargeKeycap::caption() const
 {
     const QRectF key = keyRect();
-    return VantroFittedText::fit(m_label, captionFont(m_options.fontSize), key.width() - 2 * captionInset,
+    return FittedText::fit(m_label, captionFont(m_options.fontSize), key.width() - 2 * captionInset,
         m_options.lineLimit, m_options.minimumScaleFactor);
 }
 
@@ -132,7 +132,7 @@ void VantroLargeKeycap::paintEvent(QPaintEvent*)
     strokeInside(painter, face, faceRadius, QColor(255, 255, 255, 102));
     painter.fillPath(rounded(QRectF(face.left(), face.top(), face.width(), 1), 0.5), QColor(255, 255, 255, 31));
 
-    const VantroFittedText fitted = caption();
+    const FittedText fitted = caption();
     painter.setFont(fitted.font);
     painter.setPen(QColor(251, 250, 248));
     const QRectF captionArea = key.adjusted(captionInset, 0, -captionInset, 0);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "UI/VantroFittedText.h"
-#include "UI/VantroView.h"
+#include "UI/FittedText.h"
+#include "UI/ThemedView.h"
 
 #include <optional>
 
@@ -12,7 +12,7 @@ namespace vantro {
 // 80 and at most maximumWidth (a layout may stretch it up to that); at any other scale it is the
 // 80 × 80 key scaled about its centre and takes only the scaled room. Accessibility reads
 // "快捷键 <label>" or "Shortcut <label>".
-class VantroLargeKeycap : public VantroView {
+class VantroLargeKeycap : public ThemedView {
     Q_OBJECT
 
 public:
@@ -34,7 +34,7 @@ public:
     const Options& options() const { return m_options; }
 
     // The caption as it is drawn at the key's current size.
-    VantroFittedText caption() const;
+    FittedText caption() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

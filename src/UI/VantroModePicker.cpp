@@ -15,17 +15,17 @@ namespace {
 } // namespace
 
 VantroModePicker::VantroModePicker(Binding selection, std::function<void(DictationMode)> onChange, QWidget* parent)
-    : VantroView(parent)
+    : ThemedView(parent)
     , m_selection(std::move(selection))
     , m_onChange(std::move(onChange))
 {
     setObjectName(QStringLiteral("home.mode-picker"));
     setFixedSize(pickerSize);
-    m_smart = new VantroModePickerOption(DictationMode::smart, this);
+    m_smart = new ModePickerOption(DictationMode::smart, this);
     m_smart->setGeometry(QRect(QPoint(inset, inset), optionSize));
-    m_verbatim = new VantroModePickerOption(DictationMode::verbatim, this);
+    m_verbatim = new ModePickerOption(DictationMode::verbatim, this);
     m_verbatim->setGeometry(QRect(QPoint(inset + optionSize.width(), inset), optionSize));
-    for (VantroModePickerOption* option : { m_smart, m_verbatim })
+    for (ModePickerOption* option : { m_smart, m_verbatim })
         connect(option, &QAbstractButton::clicked, this, [this, option] { tap(option->mode()); });
     applyTexts();
     refresh();
@@ -37,7 +37,7 @@ QString VantroModePicker::title(DictationMode mode, VantroLanguage language)
                                         : vantroText(language, QStringLiteral("逐字记录"), QStringLiteral("Verbatim"));
 }
 
-VantroModePickerOption* VantroModePicker::option(DictationMode mode) const
+ModePickerOption* VantroModePicker::option(DictationMode mode) const
 {
     return mode == DictationMode::smart ? m_smart : m_verbatim;
 }
@@ -53,7 +53,7 @@ void VantroModePicker::refresh()
 void VantroModePicker::applyTexts()
 {
     setAccessibleName(text(QStringLiteral("听写模式"), QStringLiteral("Dictation mode")));
-    for (VantroModePickerOption* option : { m_smart, m_verbatim }) {
+    for (ModePickerOption* option : { m_smart, m_verbatim }) {
         option->setText(title(option->mode(), language()));
         option->setAccessibleName(option->text());
     }
@@ -81,7 +81,7 @@ void VantroModePicker::paintEvent(QPaintEvent*)
     painter.fillPath(track.subtracted(inner), color(VantroTheme::Palette::border()));
 }
 
-VantroModePickerOption::VantroModePickerOption(DictationMode mode, QWidget* parent)
+ModePickerOption::ModePickerOption(DictationMode mode, QWidget* parent)
     : QAbstractButton(parent)
     , m_mode(mode)
 {
@@ -90,14 +90,14 @@ VantroModePickerOption::VantroModePickerOption(DictationMode mode, QWidget* pare
     setFont(VantroTheme::control());
 }
 
-bool VantroModePickerOption::event(QEvent* event)
+bool ModePickerOption::event(QEvent* event)
 {
-    if (event->type() == VantroAppearance::changeEventType())
+    if (event->type() == Appearance::changeEventType())
         update();
     return QAbstractButton::event(event);
 }
 
-void VantroModePickerOption::paintEvent(QPaintEvent*)
+void ModePickerOption::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -105,10 +105,10 @@ void VantroModePickerOption::paintEvent(QPaintEvent*)
     if (selected) {
         QPainterPath pill;
         pill.addRoundedRect(QRectF(rect()), pillRadius, pillRadius);
-        painter.fillPath(pill, VantroAppearance::resolve(VantroTheme::Palette::primaryControl(), this));
+        painter.fillPath(pill, Appearance::resolve(VantroTheme::Palette::primaryControl(), this));
     }
     painter.setFont(font());
-    painter.setPen(VantroAppearance::resolve(
+    painter.setPen(Appearance::resolve(
         selected ? VantroTheme::Palette::onPrimaryControl() : VantroTheme::Palette::secondaryText(), this));
     painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
 }

@@ -1,21 +1,21 @@
 #pragma once
 
 #include "Domain/DictationMode.h"
-#include "UI/VantroView.h"
+#include "UI/ThemedView.h"
 
 #include <QAbstractButton>
 #include <functional>
 
 namespace vantro {
 
-class VantroModePickerOption;
+class ModePickerOption;
 
 // The two-segment switch between smart ("智能整理" / "Formatted") and verbatim ("逐字记录" /
 // "Verbatim") dictation. It stores nothing: it shows the mode its caller's binding holds and, on
 // every tap (also on the selected option), first writes the tapped mode through the binding and
 // then calls onChange with it. The caller calls refresh() when its value changes elsewhere.
 // 180 × 36 with 87 × 30 options; a disabled picker ignores taps.
-class VantroModePicker : public VantroView {
+class VantroModePicker : public ThemedView {
     Q_OBJECT
 
 public:
@@ -31,7 +31,7 @@ public:
     VantroModePicker(Binding selection, std::function<void(DictationMode)> onChange, QWidget* parent = nullptr);
 
     DictationMode selection() const { return m_selection.get(); }
-    VantroModePickerOption* option(DictationMode mode) const;
+    ModePickerOption* option(DictationMode mode) const;
 
     // Shows the caller's current value again.
     void refresh();
@@ -47,18 +47,18 @@ private:
 
     Binding m_selection;
     std::function<void(DictationMode)> m_onChange;
-    VantroModePickerOption* m_smart;
-    VantroModePickerOption* m_verbatim;
+    ModePickerOption* m_smart;
+    ModePickerOption* m_verbatim;
 };
 
 // One option of the picker: a plain button whose pill is filled while its mode is selected.
 // Accessibility sees a checkable button that is checked while selected; a tap never flips that
 // state by itself, only the caller's value does.
-class VantroModePickerOption : public QAbstractButton {
+class ModePickerOption : public QAbstractButton {
     Q_OBJECT
 
 public:
-    VantroModePickerOption(DictationMode mode, QWidget* parent);
+    ModePickerOption(DictationMode mode, QWidget* parent);
 
     DictationMode mode() const { return m_mode; }
     bool isSelected() const { return isChecked(); }

@@ -1,8 +1,8 @@
 #include "UI/VantroPermissionCard.h"
 
 #include "UI/VantroCompactPrimaryButton.h"
-#include "UI/VantroShadow.h"
-#include "UI/VantroTextLabel.h"
+#include "UI/Shadow.h"
+#include "UI/TextLabel.h"
 #include "UI/VantroTheme.h"
 
 #include <QPainter>
@@ -18,20 +18,20 @@ namespace {
 
 VantroPermissionCard::VantroPermissionCard(const QString& title, const QString& detail, bool granted,
     const QString& actionTitle, std::function<void()> action, QWidget* parent)
-    : VantroView(parent)
+    : ThemedView(parent)
     , m_granted(granted)
 {
     setFixedSize(cardSize);
     setAttribute(Qt::WA_TranslucentBackground);
     applyVantroShadow(this, 0.11, 8, QPointF(0, 7));
 
-    m_title = new VantroTextLabel(title, VantroTheme::bodyControl(), VantroTheme::Palette::primaryText(), this);
+    m_title = new TextLabel(title, VantroTheme::bodyControl(), VantroTheme::Palette::primaryText(), this);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setSingleLine(true);
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_title->setGeometry(titleFrame);
 
-    m_detail = new VantroTextLabel(detail, VantroTheme::caption(), VantroTheme::Palette::secondaryText(), this);
+    m_detail = new TextLabel(detail, VantroTheme::caption(), VantroTheme::Palette::secondaryText(), this);
     m_detail->setObjectName(QStringLiteral("detail"));
     m_detail->setSingleLine(true);
     m_detail->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -45,7 +45,7 @@ VantroPermissionCard::VantroPermissionCard(const QString& title, const QString& 
             action();
     });
 
-    m_grantedText = new VantroTextLabel(QString(), VantroTheme::control(), VantroTheme::Palette::success(), this);
+    m_grantedText = new TextLabel(QString(), VantroTheme::control(), VantroTheme::Palette::success(), this);
     m_grantedText->setObjectName(QStringLiteral("granted"));
     m_grantedText->setSingleLine(true);
     m_grantedText->setAlignment(Qt::AlignCenter);
@@ -64,7 +64,7 @@ void VantroPermissionCard::setGranted(bool granted)
 
 VantroCompactPrimaryButton* VantroPermissionCard::actionButton() const { return m_granted ? nullptr : m_button; }
 
-VantroTextLabel* VantroPermissionCard::grantedLabel() const { return m_granted ? m_grantedText : nullptr; }
+TextLabel* VantroPermissionCard::grantedLabel() const { return m_granted ? m_grantedText : nullptr; }
 
 void VantroPermissionCard::applyTexts()
 {

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "UI/VantroView.h"
+#include "UI/ThemedView.h"
 
 #include <functional>
 
 namespace vantro {
 
 class VantroCompactPrimaryButton;
-class VantroTextLabel;
+class TextLabel;
 
 // A 430 × 94 card naming one permission, explaining it in one line, and either showing that it
 // is granted ("已开启" / "Enabled") or offering a compact button that runs action once per press.
 // The caller passes its texts already in the interface language.
-class VantroPermissionCard : public VantroView {
+class VantroPermissionCard : public ThemedView {
     Q_OBJECT
 
 public:
@@ -28,12 +28,12 @@ public:
     // Replaces the button with the granted text (or back) and changes nothing else.
     void setGranted(bool granted);
 
-    VantroTextLabel* titleLabel() const { return m_title; }
-    VantroTextLabel* detailLabel() const { return m_detail; }
+    TextLabel* titleLabel() const { return m_title; }
+    TextLabel* detailLabel() const { return m_detail; }
     // Present only while not granted.
     VantroCompactPrimaryButton* actionButton() const;
     // Present only while granted.
-    VantroTextLabel* grantedLabel() const;
+    TextLabel* grantedLabel() const;
 
 protected:
     void applyTexts() override;
@@ -41,10 +41,10 @@ protected:
 
 private:
     bool m_granted;
-    VantroTextLabel* m_title;
-    VantroTextLabel* m_detail;
+    TextLabel* m_title;
+    TextLabel* m_detail;
     VantroCompactPrimaryButton* m_button;
-    VantroTextLabel* m_grantedText;
+    TextLabel* m_grantedText;
 };
 
 } // namespace vantro

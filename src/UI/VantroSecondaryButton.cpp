@@ -1,6 +1,6 @@
 #include "UI/VantroSecondaryButton.h"
 
-#include "UI/VantroAppearance.h"
+#include "UI/Appearance.h"
 #include "UI/VantroTheme.h"
 
 #include <QPainter>
@@ -10,7 +10,7 @@ namespace vantro {
 
 VantroSecondaryButton::VantroSecondaryButton(
     const QString& caption, std::optional<qreal> fixedWidth, qreal fixedHeight, QWidget* parent)
-    : VantroCaptionButton(Style { horizontalInset, cornerRadius, pressedOpacity }, VantroTheme::label(), caption,
+    : CaptionButton(Style { horizontalInset, cornerRadius, pressedOpacity }, VantroTheme::label(), caption,
           fixedWidth, fixedHeight, parent)
 {
 }
@@ -18,13 +18,13 @@ VantroSecondaryButton::VantroSecondaryButton(
 void VantroSecondaryButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QPainterPath shape = paintFillAndCaption(painter, VantroAppearance::resolve(VantroTheme::Palette::raised(), this),
-        VantroAppearance::resolve(VantroTheme::Palette::primaryText(), this));
+    const QPainterPath shape = paintFillAndCaption(painter, Appearance::resolve(VantroTheme::Palette::raised(), this),
+        Appearance::resolve(VantroTheme::Palette::primaryText(), this));
 
     painter.setClipping(false);
     QPainterPath inner;
     inner.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius - 1, cornerRadius - 1);
-    painter.fillPath(shape.subtracted(inner), VantroAppearance::resolve(VantroTheme::Palette::border(), this));
+    painter.fillPath(shape.subtracted(inner), Appearance::resolve(VantroTheme::Palette::border(), this));
 }
 
 } // namespace vantro

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UI/VantroCaptionButton.h"
+#include "UI/CaptionButton.h"
 
 namespace vantro {
 
@@ -8,7 +8,7 @@ namespace vantro {
 // colour, with a one-pixel border and corner radius 12. Without a fixed width it is as wide as
 // its label plus 15 on each side. The fill drops to 65 % while pressed; the look ignores the
 // enabled state (a disabled button still takes no input).
-class VantroSecondaryButton : public VantroCaptionButton {
+class VantroSecondaryButton : public CaptionButton {
     Q_OBJECT
 
 public:

@@ -7,8 +7,8 @@
 
 namespace vantro {
 
-VantroStatusLabel::VantroStatusLabel(const QString& text, const VantroColor& dotColor, QWidget* parent)
-    : VantroView(parent)
+VantroStatusLabel::VantroStatusLabel(const QString& text, const ThemeColor& dotColor, QWidget* parent)
+    : ThemedView(parent)
     , m_text(text)
     , m_dotColor(dotColor)
 {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "UI/VantroColor.h"
-#include "UI/VantroView.h"
+#include "UI/ThemeColor.h"
+#include "UI/ThemedView.h"
 
 namespace vantro {
 
 // A coloured status dot followed by a caption. Always its ideal size: the caption is never cut
 // or wrapped; a long caption widens the label instead.
-class VantroStatusLabel : public VantroView {
+class VantroStatusLabel : public ThemedView {
     Q_OBJECT
 
 public:
@@ -15,10 +15,10 @@ public:
     static constexpr int spacing = 12;
     static constexpr int rowHeight = 20;
 
-    VantroStatusLabel(const QString& text, const VantroColor& dotColor, QWidget* parent = nullptr);
+    VantroStatusLabel(const QString& text, const ThemeColor& dotColor, QWidget* parent = nullptr);
 
     QString text() const { return m_text; }
-    const VantroColor& dotColor() const { return m_dotColor; }
+    const ThemeColor& dotColor() const { return m_dotColor; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -28,7 +28,7 @@ protected:
 
 private:
     QString m_text;
-    VantroColor m_dotColor;
+    ThemeColor m_dotColor;
 };
 
 } // namespace vantro

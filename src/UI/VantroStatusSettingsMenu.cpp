@@ -1,7 +1,7 @@
 #include "UI/VantroStatusSettingsMenu.h"
 
-#include "UI/VantroImageAsset.h"
-#include "UI/VantroFittedText.h"
+#include "UI/ImageAsset.h"
+#include "UI/FittedText.h"
 #include "UI/VantroTheme.h"
 
 #include <QPainter>
@@ -27,13 +27,13 @@ namespace {
 } // namespace
 
 VantroStatusSettingsMenu::VantroStatusSettingsMenu(Actions actions, QWidget* parent)
-    : VantroView(parent)
+    : ThemedView(parent)
 {
     setFixedSize(menuSize);
     const std::function<void()> rowActions[] = { std::move(actions.showCustomAISettings),
         std::move(actions.showShortcutEditor), std::move(actions.showDictionary), std::move(actions.showAbout) };
     for (int index = 0; index < 4; ++index) {
-        auto* row = new VantroStatusSettingsRow(
+        auto* row = new StatusSettingsRow(
             QString::fromUtf8(rowDefinitions[index].icon), rowDefinitions[index].iconSize, this);
         row->setGeometry(QRect(QPoint(0, index * rowSize.height()), rowSize));
         connect(row, &QAbstractButton::clicked, this, [action = rowActions[index]] {
@@ -55,7 +55,7 @@ void VantroStatusSettingsMenu::applyTexts()
     }
 }
 
-VantroStatusSettingsRow::VantroStatusSettingsRow(const QString& iconAsset, qreal iconSize, QWidget* parent)
+StatusSettingsRow::StatusSettingsRow(const QString& iconAsset, qreal iconSize, QWidget* parent)
     : QAbstractButton(parent)
     , m_iconAsset(iconAsset)
     , m_iconSize(iconSize)
@@ -65,42 +65,42 @@ VantroStatusSettingsRow::VantroStatusSettingsRow(const QString& iconAsset, qreal
     setFocusPolicy(Qt::NoFocus);
 }
 
-qreal VantroStatusSettingsRow::titleRoom() const { return width() - iconSlot - minimumGap - 2 * spacing; }
+qreal StatusSettingsRow::titleRoom() const { return width() - iconSlot - minimumGap - 2 * spacing; }
 
-QFont VantroStatusSettingsRow::titleFont() const
+QFont StatusSettingsRow::titleFont() const
 {
-    return VantroFittedText::fit(text(), VantroTheme::compactBody(), titleRoom(), 1, minimumTitleScale).font;
+    return FittedText::fit(text(), VantroTheme::compactBody(), titleRoom(), 1, minimumTitleScale).font;
 }
 
-QString VantroStatusSettingsRow::displayedTitle() const
+QString StatusSettingsRow::displayedTitle() const
 {
-    return VantroFittedText::fit(text(), VantroTheme::compactBody(), titleRoom(), 1, minimumTitleScale).lines.value(0);
+    return FittedText::fit(text(), VantroTheme::compactBody(), titleRoom(), 1, minimumTitleScale).lines.value(0);
 }
 
-QRectF VantroStatusSettingsRow::iconRect() const
+QRectF StatusSettingsRow::iconRect() const
 {
     // The icon is centred in an 18-point slot at the leading edge; larger icons reach beyond it.
     const QPointF centre(iconSlot / 2, height() / 2.0);
     return QRectF(centre.x() - m_iconSize / 2, centre.y() - m_iconSize / 2, m_iconSize, m_iconSize);
 }
 
-bool VantroStatusSettingsRow::event(QEvent* event)
+bool StatusSettingsRow::event(QEvent* event)
 {
-    if (event->type() == VantroAppearance::changeEventType())
+    if (event->type() == Appearance::changeEventType())
         update();
     return QAbstractButton::event(event);
 }
 
-void VantroStatusSettingsRow::paintEvent(QPaintEvent*)
+void StatusSettingsRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    VantroImageAsset::paintTemplate(
-        painter, m_iconAsset, iconRect(), VantroAppearance::resolve(VantroTheme::Palette::warmAccent(), this));
-    const VantroFittedText title
-        = VantroFittedText::fit(text(), VantroTheme::compactBody(), titleRoom(), 1, minimumTitleScale);
+    ImageAsset::paintTemplate(
+        painter, m_iconAsset, iconRect(), Appearance::resolve(VantroTheme::Palette::warmAccent(), this));
+    const FittedText title
+        = FittedText::fit(text(), VantroTheme::compactBody(), titleRoom(), 1, minimumTitleScale);
     painter.setFont(title.font);
-    painter.setPen(VantroAppearance::resolve(VantroTheme::Palette::secondaryText(), this));
+    painter.setPen(Appearance::resolve(VantroTheme::Palette::secondaryText(), this));
     painter.drawText(QRectF(rect()), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, title.lines.value(0));
 }
 

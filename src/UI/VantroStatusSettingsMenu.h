@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UI/VantroView.h"
+#include "UI/ThemedView.h"
 
 #include <QAbstractButton>
 #include <functional>
@@ -11,7 +11,7 @@ namespace vantro {
 // Each 150 × 44 row is one button (icon at the leading edge, title at the trailing edge, the whole
 // row clickable) running the caller's action once; a left-out action does nothing. The menu
 // keeps no selection. 150 × 176 in all.
-class VantroStatusSettingsMenu : public VantroView {
+class VantroStatusSettingsMenu : public ThemedView {
     Q_OBJECT
 
 public:
@@ -38,7 +38,7 @@ private:
 };
 
 // One row of the menu.
-class VantroStatusSettingsRow : public QAbstractButton {
+class StatusSettingsRow : public QAbstractButton {
     Q_OBJECT
 
 public:
@@ -47,7 +47,7 @@ public:
     static constexpr qreal minimumGap = 4;
     static constexpr qreal minimumTitleScale = 0.82;
 
-    VantroStatusSettingsRow(const QString& iconAsset, qreal iconSize, QWidget* parent);
+    StatusSettingsRow(const QString& iconAsset, qreal iconSize, QWidget* parent);
 
     const QString& iconAsset() const { return m_iconAsset; }
     qreal iconSize() const { return m_iconSize; }

@@ -7,8 +7,8 @@
 namespace vantro {
 
 VantroSurfaceBackdrop::VantroSurfaceBackdrop(
-    qreal width, qreal height, qreal radius, VantroColor fill, VantroColor stroke, QWidget* parent)
-    : VantroView(parent)
+    qreal width, qreal height, qreal radius, ThemeColor fill, ThemeColor stroke, QWidget* parent)
+    : ThemedView(parent)
     , m_radius(radius)
     , m_fill(std::move(fill))
     , m_stroke(std::move(stroke))

@@ -1,9 +1,9 @@
 #include "UI/VantroTextReaderView.h"
 
 #include "UI/VantroCompactPrimaryButton.h"
-#include "UI/VantroShadow.h"
+#include "UI/Shadow.h"
 #include "UI/VantroSurfaceBackdrop.h"
-#include "UI/VantroTextLabel.h"
+#include "UI/TextLabel.h"
 #include "UI/VantroTheme.h"
 
 #include <QPainter>
@@ -33,7 +33,7 @@ namespace {
             painter.setRenderHint(QPainter::Antialiasing);
             QPainterPath shape;
             shape.addRoundedRect(QRectF(rect()), bodyRadius, bodyRadius);
-            painter.fillPath(shape, VantroAppearance::resolve(VantroTheme::Palette::canvas(), this));
+            painter.fillPath(shape, Appearance::resolve(VantroTheme::Palette::canvas(), this));
         }
     };
 
@@ -56,8 +56,8 @@ namespace {
             outside.addRect(QRectF(rect()));
             QPainterPath shape;
             shape.addRoundedRect(QRectF(rect()), bodyRadius, bodyRadius);
-            painter.fillPath(outside.subtracted(shape), VantroAppearance::resolve(VantroTheme::Palette::raised(), this));
-            painter.setPen(QPen(VantroAppearance::resolve(VantroTheme::Palette::border(), this), 1));
+            painter.fillPath(outside.subtracted(shape), Appearance::resolve(VantroTheme::Palette::raised(), this));
+            painter.setPen(QPen(Appearance::resolve(VantroTheme::Palette::border(), this), 1));
             painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), bodyRadius - 0.5, bodyRadius - 0.5);
         }
     };
@@ -65,7 +65,7 @@ namespace {
 } // namespace
 
 VantroTextReaderView::VantroTextReaderView(VantroTextDocument document, std::function<void()> close, QWidget* parent)
-    : VantroView(parent)
+    : ThemedView(parent)
     , m_document(std::move(document))
     , m_onClose(std::move(close))
 {
@@ -74,7 +74,7 @@ VantroTextReaderView::VantroTextReaderView(VantroTextDocument document, std::fun
     setAttribute(Qt::WA_TranslucentBackground);
     applyVantroShadow(this, 0.16, 20, QPointF(0, 16));
 
-    m_title = new VantroTextLabel(m_document.title, VantroTheme::readerTitle(), VantroTheme::Palette::primaryText(), this);
+    m_title = new TextLabel(m_document.title, VantroTheme::readerTitle(), VantroTheme::Palette::primaryText(), this);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setSingleLine(true);
     m_title->setHeading(true);
@@ -103,7 +103,7 @@ VantroTextReaderView::VantroTextReaderView(VantroTextDocument document, std::fun
     for (qsizetype index = 0; index < m_document.blocks.size(); ++index) {
         const VantroTextBlock& block = m_document.blocks[index];
         const bool heading = block.kind == VantroTextBlock::Kind::heading;
-        auto* label = new VantroTextLabel(block.text, heading ? VantroTheme::readerHeading() : VantroTheme::readerBody(),
+        auto* label = new TextLabel(block.text, heading ? VantroTheme::readerHeading() : VantroTheme::readerBody(),
             heading ? VantroTheme::Palette::primaryText() : VantroTheme::Palette::secondaryText(), content);
         label->setObjectName(QStringLiteral("block.%1").arg(index));
         label->setLineSpacing(heading ? 6 : 7);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Documents/VantroTextDocument.h"
-#include "UI/VantroView.h"
+#include "UI/ThemedView.h"
 
 #include <functional>
 
@@ -10,12 +10,12 @@ class QScrollArea;
 namespace vantro {
 
 class VantroCompactPrimaryButton;
-class VantroTextLabel;
+class TextLabel;
 
 // One text document in a 620 × 460 card: the title, a scrolling body of headings and paragraphs
 // and a close button. The texts are the document's own; the close button's caption follows the
 // document's language. Pressing it calls close once.
-class VantroTextReaderView : public VantroView {
+class VantroTextReaderView : public ThemedView {
     Q_OBJECT
 
 public:
@@ -28,11 +28,11 @@ public:
 
     const VantroTextDocument& document() const { return m_document; }
 
-    VantroTextLabel* titleLabel() const { return m_title; }
+    TextLabel* titleLabel() const { return m_title; }
     QScrollArea* body() const { return m_body; }
     VantroCompactPrimaryButton* closeButton() const { return m_close; }
     // The views of the blocks, in document order.
-    QList<VantroTextLabel*> blockLabels() const { return m_blocks; }
+    QList<TextLabel*> blockLabels() const { return m_blocks; }
 
 protected:
     void applyTexts() override;
@@ -42,10 +42,10 @@ protected:
 private:
     VantroTextDocument m_document;
     std::function<void()> m_onClose;
-    VantroTextLabel* m_title;
+    TextLabel* m_title;
     QScrollArea* m_body;
     VantroCompactPrimaryButton* m_close;
-    QList<VantroTextLabel*> m_blocks;
+    QList<TextLabel*> m_blocks;
 };
 
 } // namespace vantro

@@ -4,12 +4,12 @@ namespace vantro {
 
 namespace {
 
-    VantroColor adaptive(const QColor& light, const QColor& dark) { return VantroColor::adaptive(light, dark); }
-    VantroColor adaptive(const VantroColor& light, const VantroColor& dark)
+    ThemeColor adaptive(const QColor& light, const QColor& dark) { return ThemeColor::adaptive(light, dark); }
+    ThemeColor adaptive(const ThemeColor& light, const ThemeColor& dark)
     {
-        return VantroColor::adaptive(light.light(), dark.light());
+        return ThemeColor::adaptive(light.light(), dark.light());
     }
-    VantroColor fixed(const QColor& value) { return VantroColor::fixed(value); }
+    ThemeColor fixed(const QColor& value) { return ThemeColor::fixed(value); }
     QColor rgb(int red, int green, int blue) { return QColor(red, green, blue); }
     QColor rgbF(double red, double green, double blue) { return QColor::fromRgbF(red, green, blue); }
     QColor rgba(int red, int green, int blue, double alpha)
@@ -31,15 +31,15 @@ namespace {
 } // namespace
 
 #define VANTRO_COLOR(member, ...)                                                                            \
-    const VantroColor& VantroTheme::Palette::member()                                                        \
+    const ThemeColor& VantroTheme::Palette::member()                                                        \
     {                                                                                                        \
-        static const VantroColor colour = __VA_ARGS__;                                                       \
+        static const ThemeColor colour = __VA_ARGS__;                                                       \
         return colour;                                                                                       \
     }
 
 VANTRO_COLOR(canvas, adaptive(rgb(251, 250, 248), rgb(28, 27, 26)))
 VANTRO_COLOR(raised, adaptive(rgb(255, 252, 248), rgb(42, 40, 38)))
-const VantroColor& VantroTheme::Palette::nodeSurface() { return raised(); }
+const ThemeColor& VantroTheme::Palette::nodeSurface() { return raised(); }
 VANTRO_COLOR(primaryText, adaptive(rgb(17, 17, 17), rgb(240, 238, 235)))
 VANTRO_COLOR(secondaryText, adaptive(rgb(112, 112, 112), rgb(154, 149, 144)))
 VANTRO_COLOR(tertiaryText, adaptive(rgb(119, 113, 107), rgb(138, 133, 128)))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UI/VantroColor.h"
+#include "UI/ThemeColor.h"
 
 #include <QFont>
 #include <QString>
@@ -18,53 +18,53 @@ public:
     public:
         Palette() = delete;
 
-        static const VantroColor& canvas();
-        static const VantroColor& raised();
+        static const ThemeColor& canvas();
+        static const ThemeColor& raised();
         // The raised colour itself, not a copy with its own values.
-        static const VantroColor& nodeSurface();
-        static const VantroColor& primaryText();
-        static const VantroColor& secondaryText();
-        static const VantroColor& tertiaryText();
-        static const VantroColor& warmAccent();
-        static const VantroColor& warmSoft();
-        static const VantroColor& membershipAccent();
-        static const VantroColor& billingCanvas();
-        static const VantroColor& billingRaised();
-        static const VantroColor& billingPrimaryText();
-        static const VantroColor& billingSecondaryText();
-        static const VantroColor& billingBorder();
-        static const VantroColor& billingInverseSurface();
-        static const VantroColor& billingOnInverseText();
-        static const VantroColor& warmLine();
-        static const VantroColor& success();
-        static const VantroColor& warningLight();
-        static const VantroColor& warningDark();
-        static const VantroColor& warning();
-        static const VantroColor& smsStatusIconLight();
-        static const VantroColor& smsStatusIconDark();
-        static const VantroColor& smsStatusIcon();
-        static const VantroColor& error();
-        static const VantroColor& dictionaryDanger();
-        static const VantroColor& border();
-        static const VantroColor& controlBorder();
-        static const VantroColor& fieldBorder();
-        static const VantroColor& fieldInset();
-        static const VantroColor& fieldAction();
-        static const VantroColor& fieldFocus();
-        static const VantroColor& fieldError();
-        static const VantroColor& fieldActionText();
-        static const VantroColor& permissionBorder();
-        static const VantroColor& disabledControl();
-        static const VantroColor& keycap();
-        static const VantroColor& inverseSurfaceLight();
-        static const VantroColor& inverseSurfaceDark();
-        static const VantroColor& inverseTextLight();
-        static const VantroColor& inverseTextDark();
-        static const VantroColor& inverseSurface();
-        static const VantroColor& inverseText();
-        static const VantroColor& primaryControl();
-        static const VantroColor& onPrimaryControl();
-        static const VantroColor& blueLink();
+        static const ThemeColor& nodeSurface();
+        static const ThemeColor& primaryText();
+        static const ThemeColor& secondaryText();
+        static const ThemeColor& tertiaryText();
+        static const ThemeColor& warmAccent();
+        static const ThemeColor& warmSoft();
+        static const ThemeColor& membershipAccent();
+        static const ThemeColor& billingCanvas();
+        static const ThemeColor& billingRaised();
+        static const ThemeColor& billingPrimaryText();
+        static const ThemeColor& billingSecondaryText();
+        static const ThemeColor& billingBorder();
+        static const ThemeColor& billingInverseSurface();
+        static const ThemeColor& billingOnInverseText();
+        static const ThemeColor& warmLine();
+        static const ThemeColor& success();
+        static const ThemeColor& warningLight();
+        static const ThemeColor& warningDark();
+        static const ThemeColor& warning();
+        static const ThemeColor& smsStatusIconLight();
+        static const ThemeColor& smsStatusIconDark();
+        static const ThemeColor& smsStatusIcon();
+        static const ThemeColor& error();
+        static const ThemeColor& dictionaryDanger();
+        static const ThemeColor& border();
+        static const ThemeColor& controlBorder();
+        static const ThemeColor& fieldBorder();
+        static const ThemeColor& fieldInset();
+        static const ThemeColor& fieldAction();
+        static const ThemeColor& fieldFocus();
+        static const ThemeColor& fieldError();
+        static const ThemeColor& fieldActionText();
+        static const ThemeColor& permissionBorder();
+        static const ThemeColor& disabledControl();
+        static const ThemeColor& keycap();
+        static const ThemeColor& inverseSurfaceLight();
+        static const ThemeColor& inverseSurfaceDark();
+        static const ThemeColor& inverseTextLight();
+        static const ThemeColor& inverseTextDark();
+        static const ThemeColor& inverseSurface();
+        static const ThemeColor& inverseText();
+        static const ThemeColor& primaryControl();
+        static const ThemeColor& onPrimaryControl();
+        static const ThemeColor& blueLink();
     };
 
     // Font roles: fixed pixel sizes (device-independent pixels equal to the design's points) that

@@ -1,6 +1,6 @@
 #include "UI/VantroWindowConfigurator.h"
 
-#include "UI/VantroAppearance.h"
+#include "UI/Appearance.h"
 #include "UI/VantroTheme.h"
 
 #include <QPalette>
@@ -17,7 +17,7 @@ namespace {
 
     QColor canvasColour(const QWidget* window)
     {
-        return VantroAppearance::resolve(VantroTheme::Palette::canvas(), window);
+        return Appearance::resolve(VantroTheme::Palette::canvas(), window);
     }
 
 } // namespace

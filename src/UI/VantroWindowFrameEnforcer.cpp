@@ -1,6 +1,6 @@
 #include "UI/VantroWindowFrameEnforcer.h"
 
-#include "UI/VantroAppearance.h"
+#include "UI/Appearance.h"
 #include "UI/VantroWindowConfigurator.h"
 
 #include <QEvent>
@@ -47,7 +47,7 @@ bool VantroWindowFrameEnforcer::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window) {
         // A new appearance changes the canvas colour the background must have.
-        if (event->type() == VantroAppearance::changeEventType()) {
+        if (event->type() == Appearance::changeEventType()) {
             scheduleEnforcement();
             return QObject::eventFilter(watched, event);
         }

@@ -62,7 +62,7 @@ struct Drained {
     }
 };
 
-QCoro::Task<Drained> drain(std::shared_ptr<VantroPCM16ChunkStream> stream)
+QCoro::Task<Drained> drain(std::shared_ptr<PCM16ChunkStream> stream)
 {
     Drained result;
     try {
@@ -90,7 +90,7 @@ class SystemPCM16AudioSourceTest : public testing::Test {
 public:
     static constexpr AudioFormat mono16k { 16000, 1, AudioSampleFormat::Int16 };
 
-    std::shared_ptr<VantroPCM16ChunkStream> startRecording()
+    std::shared_ptr<PCM16ChunkStream> startRecording()
     {
         return test::runUntilFinished(source.start());
     }

@@ -77,12 +77,12 @@ class FakePCM16AudioSource final : public PCM16AudioSourcing {
 public:
     enum class Finish { normally, cancelled, otherError };
 
-    QCoro::Task<std::shared_ptr<VantroPCM16ChunkStream>> start() override
+    QCoro::Task<std::shared_ptr<PCM16ChunkStream>> start() override
     {
         ++startCount;
         if (startFails)
             throw AudioCaptureError(AudioCaptureError::Code::microphoneUnavailable);
-        co_return std::make_shared<VantroPCM16ChunkStream>(channel);
+        co_return std::make_shared<PCM16ChunkStream>(channel);
     }
 
     void finish(std::exception_ptr error) override
@@ -105,7 +105,7 @@ public:
     {
         auto chunk = std::make_shared<VantroSensitivePCM16Chunk>(std::move(bytes));
         chunks.push_back(chunk);
-        ASSERT_EQ(channel->offer(chunk), VantroPCM16ChunkChannel::OfferResult::accepted);
+        ASSERT_EQ(channel->offer(chunk), PCM16ChunkChannel::OfferResult::accepted);
     }
 
     // `pcm` cut into chunks of `chunkBytes`.
@@ -115,7 +115,7 @@ public:
             offer(pcm.mid(offset, chunkBytes));
     }
 
-    std::shared_ptr<VantroPCM16ChunkChannel> channel = std::make_shared<VantroPCM16ChunkChannel>(10'000);
+    std::shared_ptr<PCM16ChunkChannel> channel = std::make_shared<PCM16ChunkChannel>(10'000);
     std::vector<ChunkPointer> chunks;
     std::vector<Finish> finishes;
     bool startFails = false;

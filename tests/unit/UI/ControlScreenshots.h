@@ -1,7 +1,7 @@
 #pragma once
 
-#include "UI/VantroAppearance.h"
-#include "UI/VantroLanguageScope.h"
+#include "UI/Appearance.h"
+#include "UI/LanguageScope.h"
 #include "UI/VantroTheme.h"
 #include "support/WidgetScreenshot.h"
 
@@ -18,10 +18,10 @@ namespace vantro::test {
 inline void saveControlScreenshots(const QString& name, const std::function<QWidget*(QWidget* host)>& build)
 {
     for (VantroLanguage language : allVantroLanguages) {
-        for (VantroColorScheme scheme : { VantroColorScheme::light, VantroColorScheme::dark }) {
+        for (ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
             QWidget host;
-            VantroAppearance::force(&host, scheme);
-            VantroLanguageScope::apply(&host, language);
+            Appearance::force(&host, scheme);
+            LanguageScope::apply(&host, language);
             QPalette palette = host.palette();
             palette.setColor(QPalette::Window, VantroTheme::Palette::canvas().resolve(scheme));
             host.setPalette(palette);
@@ -33,7 +33,7 @@ inline void saveControlScreenshots(const QString& name, const std::function<QWid
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
             const QString file = QStringLiteral("%1-%2-%3")
                                      .arg(name, rawValue(language),
-                                         scheme == VantroColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                                         scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light"));
             EXPECT_FALSE(saveWidgetScreenshot(&host, file).isEmpty()) << file.toStdString();
         }
     }

@@ -1,7 +1,7 @@
 #include "UI/DictationOverlayView.h"
 #include "Product/ProductPresentation.h"
 #include "UI/VantroHUDIndicator.h"
-#include "UI/VantroHUDPalette.h"
+#include "UI/HUDPalette.h"
 #include "UI/VantroTheme.h"
 #include "support/WidgetScreenshot.h"
 
@@ -150,10 +150,10 @@ TEST(DictationOverlayView, CancelledMovesTheDotAndTextLeftAndShowsNoIndicator)
         EXPECT_EQ(card->cancelButton(), nullptr);
         EXPECT_EQ(card->indicator()->kind(), VantroHUDIndicator::Kind::none);
     }
-    EXPECT_EQ(VantroHUDPalette::status(OverlayVisualState::cancelled), QColor(214, 148, 80));
-    EXPECT_EQ(VantroHUDPalette::status(OverlayVisualState::completed), QColor(101, 185, 121));
-    EXPECT_EQ(VantroHUDPalette::status(OverlayVisualState::unavailable), QColor(225, 115, 110));
-    EXPECT_EQ(VantroHUDPalette::status(OverlayVisualState::resultFallback), QColor(201, 149, 121));
+    EXPECT_EQ(HUDPalette::status(OverlayVisualState::cancelled), QColor(214, 148, 80));
+    EXPECT_EQ(HUDPalette::status(OverlayVisualState::completed), QColor(101, 185, 121));
+    EXPECT_EQ(HUDPalette::status(OverlayVisualState::unavailable), QColor(225, 115, 110));
+    EXPECT_EQ(HUDPalette::status(OverlayVisualState::resultFallback), QColor(201, 149, 121));
 }
 
 TEST(DictationOverlayView, ActionPillAndCancelLabelFallback)

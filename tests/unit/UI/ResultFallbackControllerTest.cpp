@@ -7,7 +7,7 @@
 #include "UI/ResultFallbackWindow.h"
 #include "UI/VantroCompactPrimaryButton.h"
 #include "UI/VantroSecondaryButton.h"
-#include "UI/VantroTextLabel.h"
+#include "UI/TextLabel.h"
 #include "support/EventLoop.h"
 #include "support/Gate.h"
 

@@ -1,9 +1,9 @@
 #include "UI/ResultFallbackView.h"
-#include "UI/VantroAppearance.h"
+#include "UI/Appearance.h"
 #include "UI/VantroCompactPrimaryButton.h"
-#include "UI/VantroLanguageScope.h"
+#include "UI/LanguageScope.h"
 #include "UI/VantroSecondaryButton.h"
-#include "UI/VantroTextLabel.h"
+#include "UI/TextLabel.h"
 #include "UI/VantroTheme.h"
 #include "support/WidgetScreenshot.h"
 
@@ -35,7 +35,7 @@ TEST(ResultFallbackView, TextsLayoutAndObjectNamesInBothLanguages)
     };
     for (const LanguageCase& c : cases) {
         QWidget root;
-        VantroLanguageScope::apply(&root, c.language);
+        LanguageScope::apply(&root, c.language);
         QStringList calls;
         auto* view = new ResultFallbackView(
             QStringLiteral("kept text"), [&] { calls << "retry"; }, [&] { calls << "copy"; },
@@ -68,7 +68,7 @@ TEST(ResultFallbackView, TextsLayoutAndObjectNamesInBothLanguages)
 TEST(ResultFallbackView, ALongTextScrollsAndTheHeadingFitsOnOneLine)
 {
     QWidget root;
-    VantroLanguageScope::apply(&root, VantroLanguage::english);
+    LanguageScope::apply(&root, VantroLanguage::english);
     QString longText;
     for (int line = 0; line < 40; ++line)
         longText += QStringLiteral("Line %1 of a long dictation\n").arg(line);
@@ -78,7 +78,7 @@ TEST(ResultFallbackView, ALongTextScrollsAndTheHeadingFitsOnOneLine)
     EXPECT_GT(view->textBox()->verticalScrollBar()->maximum(), 0);
     // Both headings fit their 372 points at the full 23 points, uncut.
     for (VantroLanguage language : allVantroLanguages) {
-        VantroLanguageScope::apply(&root, language);
+        LanguageScope::apply(&root, language);
         EXPECT_EQ(view->heading()->font().pixelSize(), 23);
         EXPECT_EQ(view->heading()->displayedText(), view->heading()->text());
     }
@@ -87,11 +87,11 @@ TEST(ResultFallbackView, ALongTextScrollsAndTheHeadingFitsOnOneLine)
 TEST(ResultFallbackView, Screenshots)
 {
     for (VantroLanguage language : allVantroLanguages) {
-        for (VantroColorScheme scheme : { VantroColorScheme::light, VantroColorScheme::dark }) {
+        for (ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
             QWidget root;
             root.setAttribute(Qt::WA_TranslucentBackground);
-            VantroAppearance::force(&root, scheme);
-            VantroLanguageScope::apply(&root, language);
+            Appearance::force(&root, scheme);
+            LanguageScope::apply(&root, language);
             new ResultFallbackView(
                 vantroText(language, QStringLiteral("今天下午三点在三楼会议室开会，请带上季度报告和预算表。"),
                     QStringLiteral("Meeting at three this afternoon in the third-floor room; bring the "
@@ -102,7 +102,7 @@ TEST(ResultFallbackView, Screenshots)
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
             const QString name = QStringLiteral("fallback-%1-%2")
                                      .arg(rawValue(language),
-                                         scheme == VantroColorScheme::dark ? QStringLiteral("dark")
+                                         scheme == ColorScheme::dark ? QStringLiteral("dark")
                                                                            : QStringLiteral("light"));
             EXPECT_FALSE(test::saveWidgetScreenshot(&root, name).isEmpty());
         }

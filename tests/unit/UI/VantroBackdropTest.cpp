@@ -1,5 +1,5 @@
-#include "UI/VantroAppearance.h"
-#include "UI/VantroLanguageScope.h"
+#include "UI/Appearance.h"
+#include "UI/LanguageScope.h"
 #include "UI/VantroSurfaceBackdrop.h"
 #include "UI/VantroTheme.h"
 #include "UI/VantroWindowBackdrop.h"
@@ -20,13 +20,13 @@ namespace {
         return image;
     }
 
-    class VantroBackdropTest : public ::testing::TestWithParam<VantroColorScheme> { };
+    class VantroBackdropTest : public ::testing::TestWithParam<ColorScheme> { };
 
     TEST_P(VantroBackdropTest, WindowBackdropIsTheCanvasWithABorderAtTheWindowEdge)
     {
-        const VantroColorScheme scheme = GetParam();
+        const ColorScheme scheme = GetParam();
         VantroWindowBackdrop backdrop;
-        VantroAppearance::force(&backdrop, scheme);
+        Appearance::force(&backdrop, scheme);
         EXPECT_EQ(backdrop.size(), QSize(720, 560));
         EXPECT_EQ(backdrop.radius(), 16);
         EXPECT_EQ(backdrop.fill(), VantroTheme::Palette::canvas());
@@ -46,16 +46,16 @@ namespace {
 
         const QString language = QStringLiteral("zh-Hans");
         const QString name = QStringLiteral("window-backdrop-%1")
-                                 .arg(scheme == VantroColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                                 .arg(scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light"));
         EXPECT_FALSE(test::saveWidgetScreenshot(&backdrop, name).isEmpty());
     }
 
     TEST_P(VantroBackdropTest, SquareSurfaceKeepsItsOnePixelBorder)
     {
-        const VantroColorScheme scheme = GetParam();
+        const ColorScheme scheme = GetParam();
         VantroSurfaceBackdrop surface(
             200, 100, 0, VantroTheme::Palette::raised(), VantroTheme::Palette::controlBorder());
-        VantroAppearance::force(&surface, scheme);
+        Appearance::force(&surface, scheme);
         EXPECT_EQ(surface.size(), QSize(200, 100));
         const QImage image = renderAtOneToOne(&surface);
         const QColor stroke = VantroTheme::Palette::controlBorder().resolve(scheme);
@@ -65,8 +65,8 @@ namespace {
     }
 
     INSTANTIATE_TEST_SUITE_P(BothAppearances, VantroBackdropTest,
-        ::testing::Values(VantroColorScheme::light, VantroColorScheme::dark),
-        [](const auto& info) { return info.param == VantroColorScheme::dark ? "dark" : "light"; });
+        ::testing::Values(ColorScheme::light, ColorScheme::dark),
+        [](const auto& info) { return info.param == ColorScheme::dark ? "dark" : "light"; });
 
     // Records where presses land.
     class PressTarget final : public QWidget {

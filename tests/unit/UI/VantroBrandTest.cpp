@@ -1,9 +1,9 @@
 #include "ControlScreenshots.h"
-#include "UI/VantroAppearance.h"
+#include "UI/Appearance.h"
 #include "UI/VantroBrandMark.h"
 #include "UI/VantroHeaderBrandLockup.h"
-#include "UI/VantroImageAsset.h"
-#include "UI/VantroLanguageScope.h"
+#include "UI/ImageAsset.h"
+#include "UI/LanguageScope.h"
 #include "UI/VantroSecondaryButton.h"
 #include "UI/VantroTheme.h"
 
@@ -23,31 +23,31 @@ namespace {
         return image;
     }
 
-    TEST(VantroImageAsset, ArtworkAndDarkVariantsAreResources)
+    TEST(ImageAsset, ArtworkAndDarkVariantsAreResources)
     {
         for (const char* name : { "VantroLogoSymbol", "VantroHeaderWordmark" }) {
-            EXPECT_EQ(VantroImageAsset::path(QString::fromUtf8(name), VantroColorScheme::light),
+            EXPECT_EQ(ImageAsset::path(QString::fromUtf8(name), ColorScheme::light),
                 QStringLiteral(":/artwork/%1.svg").arg(QString::fromUtf8(name)));
         }
-        EXPECT_EQ(VantroImageAsset::path(QStringLiteral("VantroHeaderWordmark"), VantroColorScheme::dark),
+        EXPECT_EQ(ImageAsset::path(QStringLiteral("VantroHeaderWordmark"), ColorScheme::dark),
             u":/artwork/VantroHeaderWordmark-dark.svg");
         // Without a dark variant the one image serves both appearances.
-        EXPECT_EQ(VantroImageAsset::path(QStringLiteral("VantroLogoSymbol"), VantroColorScheme::dark),
+        EXPECT_EQ(ImageAsset::path(QStringLiteral("VantroLogoSymbol"), ColorScheme::dark),
             u":/artwork/VantroLogoSymbol.svg");
-        EXPECT_TRUE(VantroImageAsset::path(QStringLiteral("NoSuchAsset"), VantroColorScheme::light).isEmpty());
+        EXPECT_TRUE(ImageAsset::path(QStringLiteral("NoSuchAsset"), ColorScheme::light).isEmpty());
     }
 
     TEST(VantroBrandMark, FitsTheSymbolIntoItsSquareAndTellsTheAppearance)
     {
-        for (VantroColorScheme scheme : { VantroColorScheme::light, VantroColorScheme::dark }) {
+        for (ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
             for (VantroLanguage language : allVantroLanguages) {
                 QWidget host;
-                VantroLanguageScope::apply(&host, language);
+                LanguageScope::apply(&host, language);
                 auto* mark = new VantroBrandMark(48, &host);
-                VantroAppearance::force(&host, scheme);
+                Appearance::force(&host, scheme);
                 EXPECT_EQ(mark->size(), QSize(48, 48));
                 EXPECT_EQ(mark->accessibleName(), u"Vantro");
-                EXPECT_EQ(mark->accessibleDescription(), scheme == VantroColorScheme::dark ? u"Dark" : u"Light");
+                EXPECT_EQ(mark->accessibleDescription(), scheme == ColorScheme::dark ? u"Dark" : u"Light");
                 const QImage image = render(mark);
                 EXPECT_GT(qAlpha(image.pixel(24, 8)), 0) << "the symbol covers its square";
                 EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "rounded tile corner";
@@ -59,7 +59,7 @@ namespace {
     {
         QWidget host;
         auto* lockup = new VantroHeaderBrandLockup(&host);
-        VantroAppearance::force(&host, VantroColorScheme::dark);
+        Appearance::force(&host, ColorScheme::dark);
         EXPECT_EQ(lockup->size(), QSize(160, 56));
         EXPECT_DOUBLE_EQ(VantroHeaderBrandLockup::wordmarkFrame.right(), VantroHeaderBrandLockup::lockupSize.width());
         EXPECT_TRUE(lockup->children().isEmpty()) << "symbol and wordmark are not separate elements";
@@ -68,7 +68,7 @@ namespace {
         EXPECT_EQ(element->childCount(), 0);
         EXPECT_EQ(element->text(QAccessible::Name), u"Vantro");
         EXPECT_EQ(lockup->accessibleDescription(), u"Dark");
-        VantroAppearance::force(&host, VantroColorScheme::light);
+        Appearance::force(&host, ColorScheme::light);
         EXPECT_EQ(lockup->accessibleDescription(), u"Light");
 
         const QImage image = render(lockup);
@@ -99,15 +99,15 @@ namespace {
     {
         QWidget host;
         auto* button = new VantroSecondaryButton(QStringLiteral("Cancel"), 100, 40, &host);
-        VantroAppearance::force(&host, VantroColorScheme::light);
+        Appearance::force(&host, ColorScheme::light);
         int clicks = 0;
         QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
         host.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
 
         const QImage normal = render(button);
-        const QColor raised = VantroTheme::Palette::raised().resolve(VantroColorScheme::light);
-        const QColor border = VantroTheme::Palette::border().resolve(VantroColorScheme::light);
+        const QColor raised = VantroTheme::Palette::raised().resolve(ColorScheme::light);
+        const QColor border = VantroTheme::Palette::border().resolve(ColorScheme::light);
         EXPECT_EQ(QColor::fromRgba(normal.pixel(6, 20)), raised);
         EXPECT_EQ(QColor::fromRgba(normal.pixel(50, 0)), border);
         button->setDown(true);
@@ -128,7 +128,7 @@ namespace {
         test::saveControlScreenshots(
             QStringLiteral("header-brand-lockup"), [](QWidget* host) { return new VantroHeaderBrandLockup(host); });
         test::saveControlScreenshots(QStringLiteral("secondary-button"), [](QWidget* host) {
-            const bool english = VantroLanguageScope::languageOf(host) == VantroLanguage::english;
+            const bool english = LanguageScope::languageOf(host) == VantroLanguage::english;
             return new VantroSecondaryButton(english ? QStringLiteral("Cancel") : QStringLiteral("取消"), std::nullopt, 40, host);
         });
     }

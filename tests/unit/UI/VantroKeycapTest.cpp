@@ -1,6 +1,6 @@
 #include "ControlScreenshots.h"
 #include "UI/VantroInlineKeycap.h"
-#include "UI/VantroLanguageScope.h"
+#include "UI/LanguageScope.h"
 #include "UI/VantroLargeKeycap.h"
 #include "UI/VantroStatusLabel.h"
 #include "UI/VantroTheme.h"
@@ -65,7 +65,7 @@ namespace {
         const QString long_ = QStringLiteral("Control + Option + Command + Space");
         VantroLargeKeycap squeezed(long_, { .scale = 0.65, .minimumScaleFactor = 0.5 });
         EXPECT_EQ(squeezed.size(), QSize(52, 52));
-        const VantroFittedText caption = squeezed.caption();
+        const FittedText caption = squeezed.caption();
         ASSERT_EQ(caption.lines.size(), 1);
         EXPECT_EQ(caption.font.pixelSize(), 14) << "shrunk to half of 28 first";
         EXPECT_TRUE(caption.lines[0].endsWith(QChar(0x2026))) << "then cut";
@@ -75,15 +75,15 @@ namespace {
     TEST(VantroLargeKeycap, CaptionShrinksOnlyAsFarAsAllowedAndUsesItsLines)
     {
         const QFont font = VantroTheme::font(QStringLiteral("NotoSansSC-Regular"), 28);
-        const VantroFittedText fits = VantroFittedText::fit(QStringLiteral("Fn"), font, 100, 1, 1);
+        const FittedText fits = FittedText::fit(QStringLiteral("Fn"), font, 100, 1, 1);
         EXPECT_EQ(fits.font.pixelSize(), 28);
         EXPECT_EQ(fits.lines, QStringList { QStringLiteral("Fn") });
 
-        const VantroFittedText twoLines = VantroFittedText::fit(QStringLiteral("Left Command"), font, 140, 2, 1);
+        const FittedText twoLines = FittedText::fit(QStringLiteral("Left Command"), font, 140, 2, 1);
         EXPECT_EQ(twoLines.font.pixelSize(), 28);
         EXPECT_EQ(twoLines.lines, (QStringList { QStringLiteral("Left"), QStringLiteral("Command") }));
 
-        const VantroFittedText noShrink = VantroFittedText::fit(QStringLiteral("Command Space"), font, 60, 1, 1);
+        const FittedText noShrink = FittedText::fit(QStringLiteral("Command Space"), font, 60, 1, 1);
         EXPECT_EQ(noShrink.font.pixelSize(), 28);
         EXPECT_TRUE(noShrink.lines[0].endsWith(QChar(0x2026)));
     }
@@ -92,8 +92,8 @@ namespace {
     {
         VantroLargeKeycap light(QStringLiteral("Fn"));
         VantroLargeKeycap dark(QStringLiteral("Fn"));
-        VantroAppearance::force(&light, VantroColorScheme::light);
-        VantroAppearance::force(&dark, VantroColorScheme::dark);
+        Appearance::force(&light, ColorScheme::light);
+        Appearance::force(&dark, ColorScheme::dark);
         const QImage image = render(&light);
         EXPECT_EQ(image, render(&dark));
         EXPECT_EQ(QColor::fromRgba(image.pixel(40, 1)).alpha(), 255);
@@ -102,14 +102,14 @@ namespace {
     TEST(VantroKeycaps, AccessibilityLabelFollowsTheLanguageAndTheCaptionDoesNot)
     {
         QWidget window;
-        VantroLanguageScope* scope = VantroLanguageScope::apply(&window, VantroLanguage::simplifiedChinese);
+        LanguageScope* scope = LanguageScope::apply(&window, VantroLanguage::simplifiedChinese);
         auto* large = new VantroLargeKeycap(QStringLiteral("Fn"), &window);
         auto* inlineKey = new VantroInlineKeycap(QStringLiteral("⌥"), &window);
         auto* empty = new VantroLargeKeycap(QString(), &window);
         EXPECT_EQ(large->accessibleName(), u"快捷键 Fn");
         EXPECT_EQ(inlineKey->accessibleName(), u"快捷键 ⌥");
         EXPECT_EQ(empty->accessibleName(), u"快捷键 ");
-        const VantroFittedText before = large->caption();
+        const FittedText before = large->caption();
 
         scope->setLanguage(VantroLanguage::english);
         EXPECT_EQ(large->accessibleName(), u"Shortcut Fn");
@@ -128,12 +128,12 @@ namespace {
         EXPECT_EQ(wide.width(), static_cast<int>(std::ceil(captionWidth(text, 14) + 18)));
         EXPECT_EQ(wide.height(), 28);
 
-        VantroAppearance::force(&wide, VantroColorScheme::light);
+        Appearance::force(&wide, ColorScheme::light);
         const QColor lightBorder = QColor::fromRgba(render(&wide).pixel(wide.width() / 2, 0));
-        VantroAppearance::force(&wide, VantroColorScheme::dark);
+        Appearance::force(&wide, ColorScheme::dark);
         const QImage dark = render(&wide);
-        EXPECT_EQ(lightBorder, VantroTheme::Palette::controlBorder().resolve(VantroColorScheme::light));
-        EXPECT_EQ(QColor::fromRgba(dark.pixel(wide.width() / 2, 0)), VantroTheme::Palette::controlBorder().resolve(VantroColorScheme::dark));
+        EXPECT_EQ(lightBorder, VantroTheme::Palette::controlBorder().resolve(ColorScheme::light));
+        EXPECT_EQ(QColor::fromRgba(dark.pixel(wide.width() / 2, 0)), VantroTheme::Palette::controlBorder().resolve(ColorScheme::dark));
         EXPECT_NEAR(QColor::fromRgba(dark.pixel(3, 14)).alphaF(), 0.78, 0.01);
     }
 
@@ -154,9 +154,9 @@ namespace {
         EXPECT_GT(narrow.minimumSizeHint().width(), 60) << "the caption widens its container";
         EXPECT_EQ(label->accessibleName(), caption);
 
-        VantroAppearance::force(label, VantroColorScheme::light);
+        Appearance::force(label, ColorScheme::light);
         const QImage image = render(label);
-        EXPECT_EQ(QColor::fromRgba(image.pixel(4, 10)), VantroTheme::Palette::success().resolve(VantroColorScheme::light));
+        EXPECT_EQ(QColor::fromRgba(image.pixel(4, 10)), VantroTheme::Palette::success().resolve(ColorScheme::light));
         EXPECT_EQ(qAlpha(image.pixel(15, 10)), 0) << "12 between the dot and the caption";
     }
 
@@ -169,7 +169,7 @@ namespace {
             [](QWidget* host) { return new VantroLargeKeycap(QStringLiteral("Fn"), { .scale = 0.65 }, host); });
         test::saveControlScreenshots(QStringLiteral("inline-keycap"), [](QWidget* host) { return new VantroInlineKeycap(QStringLiteral("Space"), host); });
         test::saveControlScreenshots(QStringLiteral("status-label"), [](QWidget* host) {
-            const bool english = VantroLanguageScope::languageOf(host) == VantroLanguage::english;
+            const bool english = LanguageScope::languageOf(host) == VantroLanguage::english;
             return new VantroStatusLabel(english ? QStringLiteral("Ready") : QStringLiteral("已就绪"), VantroTheme::Palette::success(), host);
         });
     }

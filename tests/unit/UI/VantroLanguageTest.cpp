@@ -1,7 +1,7 @@
 #include "UI/VantroAccountDisplay.h"
 #include "UI/VantroLanguage.h"
-#include "UI/VantroLanguageScope.h"
-#include "UI/VantroView.h"
+#include "UI/LanguageScope.h"
+#include "UI/ThemedView.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +28,10 @@ namespace {
     }
 
     // A view with one text that counts how often it chose it.
-    class GreetingView final : public VantroView {
+    class GreetingView final : public ThemedView {
     public:
         explicit GreetingView(QWidget* parent = nullptr)
-            : VantroView(parent)
+            : ThemedView(parent)
         {
             applyTexts();
         }
@@ -46,37 +46,37 @@ namespace {
         }
     };
 
-    TEST(VantroLanguageScope, ViewsOutsideEveryScopeShowChinese)
+    TEST(LanguageScope, ViewsOutsideEveryScopeShowChinese)
     {
         QWidget root;
         GreetingView view(&root);
         GreetingView alone;
-        EXPECT_EQ(VantroLanguageScope::nearest(&view), nullptr);
+        EXPECT_EQ(LanguageScope::nearest(&view), nullptr);
         EXPECT_EQ(view.language(), VantroLanguage::simplifiedChinese);
         EXPECT_EQ(view.shown, u"你好");
         EXPECT_EQ(alone.shown, u"你好");
-        EXPECT_EQ(VantroLanguageScope::languageOf(nullptr), VantroLanguage::simplifiedChinese);
+        EXPECT_EQ(LanguageScope::languageOf(nullptr), VantroLanguage::simplifiedChinese);
     }
 
-    TEST(VantroLanguageScope, ScopeSetsTheLocaleOfItsTree)
+    TEST(LanguageScope, ScopeSetsTheLocaleOfItsTree)
     {
         QWidget root;
         QWidget child(&root);
-        VantroLanguageScope* scope = VantroLanguageScope::apply(&root, VantroLanguage::english);
+        LanguageScope* scope = LanguageScope::apply(&root, VantroLanguage::english);
         EXPECT_EQ(scope->locale().language(), QLocale::English);
         EXPECT_EQ(child.locale().language(), QLocale::English);
         EXPECT_EQ(rawValue(scope->language()), u"en");
 
-        EXPECT_EQ(VantroLanguageScope::apply(&root, VantroLanguage::simplifiedChinese), scope) << "one scope per root";
+        EXPECT_EQ(LanguageScope::apply(&root, VantroLanguage::simplifiedChinese), scope) << "one scope per root";
         EXPECT_EQ(child.locale().language(), QLocale::Chinese);
         EXPECT_EQ(child.locale().script(), QLocale::SimplifiedHanScript);
         EXPECT_EQ(rawValue(scope->language()), u"zh-Hans");
     }
 
-    TEST(VantroLanguageScope, SwitchReTextsAnOpenViewAndAnOpenSheet)
+    TEST(LanguageScope, SwitchReTextsAnOpenViewAndAnOpenSheet)
     {
         QWidget window;
-        VantroLanguageScope* scope = VantroLanguageScope::apply(&window, VantroLanguage::simplifiedChinese);
+        LanguageScope* scope = LanguageScope::apply(&window, VantroLanguage::simplifiedChinese);
         auto* view = new GreetingView(&window);
         // A sheet: its own window, child of the main window.
         auto* sheet = new QWidget(&window, Qt::Sheet);
@@ -87,7 +87,7 @@ namespace {
         ASSERT_EQ(view->shown, u"你好");
         ASSERT_EQ(sheetView->shown, u"你好");
 
-        QSignalSpy changes(scope, &VantroLanguageScope::languageChanged);
+        QSignalSpy changes(scope, &LanguageScope::languageChanged);
         const int viewBefore = view->applications;
         const int sheetBefore = sheetView->applications;
         scope->setLanguage(VantroLanguage::english);
@@ -108,12 +108,12 @@ namespace {
         EXPECT_EQ(sheetView->shown, u"你好");
     }
 
-    TEST(VantroLanguageScope, NestedScopeKeepsItsOwnLanguage)
+    TEST(LanguageScope, NestedScopeKeepsItsOwnLanguage)
     {
         QWidget window;
-        VantroLanguageScope* outer = VantroLanguageScope::apply(&window, VantroLanguage::simplifiedChinese);
+        LanguageScope* outer = LanguageScope::apply(&window, VantroLanguage::simplifiedChinese);
         auto* sheet = new QWidget(&window, Qt::Sheet);
-        VantroLanguageScope::apply(sheet, VantroLanguage::english);
+        LanguageScope::apply(sheet, VantroLanguage::english);
         auto* document = new GreetingView(sheet);
         auto* outside = new GreetingView(&window);
         EXPECT_EQ(document->shown, u"Hello");
@@ -125,10 +125,10 @@ namespace {
         EXPECT_EQ(outside->shown, u"你好");
     }
 
-    TEST(VantroLanguageScope, ViewMovedIntoAScopeTakesItsLanguage)
+    TEST(LanguageScope, ViewMovedIntoAScopeTakesItsLanguage)
     {
         QWidget window;
-        VantroLanguageScope::apply(&window, VantroLanguage::english);
+        LanguageScope::apply(&window, VantroLanguage::english);
         GreetingView view;
         ASSERT_EQ(view.shown, u"你好");
         view.setParent(&window);

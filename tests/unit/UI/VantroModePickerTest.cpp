@@ -1,5 +1,5 @@
 #include "ControlScreenshots.h"
-#include "UI/VantroLanguageScope.h"
+#include "UI/LanguageScope.h"
 #include "UI/VantroModePicker.h"
 #include "UI/VantroTheme.h"
 
@@ -41,7 +41,7 @@ namespace {
     protected:
         void SetUp() override
         {
-            scope = VantroLanguageScope::apply(&window, VantroLanguage::simplifiedChinese);
+            scope = LanguageScope::apply(&window, VantroLanguage::simplifiedChinese);
             picker = new VantroModePicker(caller.binding(), caller.onChange(), &window);
             window.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -57,7 +57,7 @@ namespace {
 
         Caller caller;
         QWidget window;
-        VantroLanguageScope* scope = nullptr;
+        LanguageScope* scope = nullptr;
         VantroModePicker* picker = nullptr;
     };
 
@@ -65,8 +65,8 @@ namespace {
     {
         EXPECT_EQ(picker->objectName(), u"home.mode-picker");
         EXPECT_EQ(picker->size(), QSize(180, 36));
-        VantroModePickerOption* smart = window.findChild<VantroModePickerOption*>(QStringLiteral("home.mode.smart"));
-        VantroModePickerOption* verbatim = window.findChild<VantroModePickerOption*>(QStringLiteral("home.mode.verbatim"));
+        ModePickerOption* smart = window.findChild<ModePickerOption*>(QStringLiteral("home.mode.smart"));
+        ModePickerOption* verbatim = window.findChild<ModePickerOption*>(QStringLiteral("home.mode.verbatim"));
         ASSERT_NE(smart, nullptr);
         ASSERT_NE(verbatim, nullptr);
         EXPECT_EQ(smart->geometry(), QRect(3, 3, 87, 30));
@@ -134,13 +134,13 @@ namespace {
 
     TEST_F(VantroModePickerTest, SelectedPillIsFilledWithThePrimaryControlColour)
     {
-        VantroAppearance::force(&window, VantroColorScheme::light);
+        Appearance::force(&window, ColorScheme::light);
         const QImage image = picker->grab().toImage();
         const qreal ratio = image.devicePixelRatio();
         const QColor smartCentre = image.pixelColor(QPoint(10, 18) * ratio);
         const QColor verbatimCentre = image.pixelColor(QPoint(100, 18) * ratio);
-        EXPECT_EQ(smartCentre, VantroTheme::Palette::primaryControl().resolve(VantroColorScheme::light));
-        EXPECT_EQ(verbatimCentre, VantroTheme::Palette::raised().resolve(VantroColorScheme::light));
+        EXPECT_EQ(smartCentre, VantroTheme::Palette::primaryControl().resolve(ColorScheme::light));
+        EXPECT_EQ(verbatimCentre, VantroTheme::Palette::raised().resolve(ColorScheme::light));
     }
 
     TEST(VantroModePickerScreenshots, BothLanguagesAndAppearances)

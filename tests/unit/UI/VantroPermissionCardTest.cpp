@@ -1,9 +1,9 @@
 #include "ControlScreenshots.h"
 #include "UI/VantroCheckbox.h"
 #include "UI/VantroCompactPrimaryButton.h"
-#include "UI/VantroLanguageScope.h"
+#include "UI/LanguageScope.h"
 #include "UI/VantroPermissionCard.h"
-#include "UI/VantroTextLabel.h"
+#include "UI/TextLabel.h"
 #include "UI/VantroTheme.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ namespace {
     TEST(VantroPermissionCard, GrantedShowsTheTextInTheSameFrameAndOffersNothingToPress)
     {
         QWidget window;
-        VantroLanguageScope* scope = VantroLanguageScope::apply(&window, VantroLanguage::simplifiedChinese);
+        LanguageScope* scope = LanguageScope::apply(&window, VantroLanguage::simplifiedChinese);
         int actions = 0;
         auto* card = new VantroPermissionCard(
             QStringLiteral("Accessibility"), QStringLiteral("Finds the field you type in"), false,
@@ -53,7 +53,7 @@ namespace {
 
         card->setGranted(true);
         EXPECT_EQ(card->actionButton(), nullptr);
-        VantroTextLabel* granted = card->grantedLabel();
+        TextLabel* granted = card->grantedLabel();
         ASSERT_NE(granted, nullptr);
         EXPECT_EQ(granted->geometry(), QRect(293, 27, 116, 40));
         EXPECT_EQ(granted->text(), u"已开启");
@@ -121,7 +121,7 @@ namespace {
     TEST(VantroCheckbox, AccessibleLabelAndValueInBothLanguages)
     {
         QWidget window;
-        VantroLanguageScope* scope = VantroLanguageScope::apply(&window, VantroLanguage::simplifiedChinese);
+        LanguageScope* scope = LanguageScope::apply(&window, VantroLanguage::simplifiedChinese);
         Agreement agreement;
         auto* checkbox = new VantroCheckbox(agreement.binding(), QStringLiteral("同意"), &window);
         EXPECT_EQ(checkbox->accessibleName(), u"同意");
@@ -142,7 +142,7 @@ namespace {
     TEST(VantroCheckbox, TickedAndEmptyBoxesDrawTheirColours)
     {
         QWidget window;
-        VantroAppearance::force(&window, VantroColorScheme::light);
+        Appearance::force(&window, ColorScheme::light);
         Agreement agreement;
         auto* checkbox = new VantroCheckbox(agreement.binding(), QStringLiteral("x"), &window);
         checkbox->resize(100, 32);
@@ -155,12 +155,12 @@ namespace {
         const QRectF box = checkbox->boxRect();
         const QColor emptyBorder = pixel(QPointF(box.center().x(), box.top()));
         const QColor emptyFill = pixel(box.center());
-        EXPECT_EQ(emptyBorder, VantroTheme::Palette::controlBorder().resolve(VantroColorScheme::light));
+        EXPECT_EQ(emptyBorder, VantroTheme::Palette::controlBorder().resolve(ColorScheme::light));
         EXPECT_NEAR(emptyFill.alphaF(), 0.62, 0.01);
         agreement.value = true;
         checkbox->refresh();
-        EXPECT_EQ(pixel(QPointF(box.center().x(), box.top())), VantroTheme::Palette::keycap().resolve(VantroColorScheme::light));
-        EXPECT_EQ(pixel(QPointF(box.left() + 2, box.bottom() - 2)), VantroTheme::Palette::keycap().resolve(VantroColorScheme::light));
+        EXPECT_EQ(pixel(QPointF(box.center().x(), box.top())), VantroTheme::Palette::keycap().resolve(ColorScheme::light));
+        EXPECT_EQ(pixel(QPointF(box.left() + 2, box.bottom() - 2)), VantroTheme::Palette::keycap().resolve(ColorScheme::light));
         // The white check mark crosses the box's middle.
         bool white = false;
         for (int x = static_cast<int>(box.left()) + 3; x < box.right() - 3 && !white; ++x)
@@ -171,20 +171,20 @@ namespace {
     TEST(VantroPermissionCardScreenshots, BothLanguagesAndAppearances)
     {
         test::saveControlScreenshots(QStringLiteral("permission-card"), [](QWidget* host) {
-            const bool english = VantroLanguageScope::languageOf(host) == VantroLanguage::english;
+            const bool english = LanguageScope::languageOf(host) == VantroLanguage::english;
             return new VantroPermissionCard(english ? QStringLiteral("Microphone") : QStringLiteral("麦克风"),
                 english ? QStringLiteral("Records your voice while you dictate") : QStringLiteral("听写时录制你的语音"), false,
                 english ? QStringLiteral("Allow") : QStringLiteral("去开启"), nullptr, host);
         });
         test::saveControlScreenshots(QStringLiteral("permission-card-granted"), [](QWidget* host) {
-            const bool english = VantroLanguageScope::languageOf(host) == VantroLanguage::english;
+            const bool english = LanguageScope::languageOf(host) == VantroLanguage::english;
             return new VantroPermissionCard(english ? QStringLiteral("Microphone") : QStringLiteral("麦克风"),
                 english ? QStringLiteral("Records your voice while you dictate") : QStringLiteral("听写时录制你的语音"), true,
                 QString(), nullptr, host);
         });
         static bool ticked = true;
         test::saveControlScreenshots(QStringLiteral("checkbox"), [](QWidget* host) {
-            const bool english = VantroLanguageScope::languageOf(host) == VantroLanguage::english;
+            const bool english = LanguageScope::languageOf(host) == VantroLanguage::english;
             auto* checkbox = new VantroCheckbox({ [] { return ticked; }, [](bool value) { ticked = value; } },
                 english ? QStringLiteral("I agree to the Terms of Service and the Privacy Notice")
                         : QStringLiteral("我已阅读并同意服务条款和隐私说明"),
@@ -193,7 +193,7 @@ namespace {
             return checkbox;
         });
         test::saveControlScreenshots(QStringLiteral("compact-primary-button"), [](QWidget* host) {
-            const bool english = VantroLanguageScope::languageOf(host) == VantroLanguage::english;
+            const bool english = LanguageScope::languageOf(host) == VantroLanguage::english;
             return new VantroCompactPrimaryButton(english ? QStringLiteral("Open Settings") : QStringLiteral("打开设置"), std::nullopt, 40, host);
         });
     }

@@ -1,5 +1,5 @@
 #include "ControlScreenshots.h"
-#include "UI/VantroLanguageScope.h"
+#include "UI/LanguageScope.h"
 #include "UI/VantroStatusSettingsMenu.h"
 #include "UI/VantroTheme.h"
 
@@ -14,7 +14,7 @@ namespace {
     protected:
         void build(VantroStatusSettingsMenu::Actions actions)
         {
-            scope = VantroLanguageScope::apply(&window, VantroLanguage::simplifiedChinese);
+            scope = LanguageScope::apply(&window, VantroLanguage::simplifiedChinese);
             menu = new VantroStatusSettingsMenu(std::move(actions), &window);
             window.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -26,7 +26,7 @@ namespace {
         }
 
         QWidget window;
-        VantroLanguageScope* scope = nullptr;
+        LanguageScope* scope = nullptr;
         VantroStatusSettingsMenu* menu = nullptr;
         std::array<int, 4> clicks {};
     };
@@ -41,7 +41,7 @@ namespace {
             = { QStringLiteral("VantroStatusSparkles"), QStringLiteral("VantroStatusKeyboard"), QStringLiteral("VantroStatusDictionary"), QStringLiteral("VantroStatusInfo") };
         const QList<qreal> iconSizes = { 18, 18, 22.222, 18 };
         for (int index = 0; index < 4; ++index) {
-            auto* row = qobject_cast<VantroStatusSettingsRow*>(rows[index]);
+            auto* row = qobject_cast<StatusSettingsRow*>(rows[index]);
             ASSERT_NE(row, nullptr);
             EXPECT_EQ(row->geometry(), QRect(0, 44 * index, 150, 44));
             EXPECT_EQ(row->iconAsset(), icons[index]);
@@ -84,10 +84,10 @@ namespace {
         EXPECT_EQ(shortcut, 1);
     }
 
-    TEST(VantroStatusSettingsRow, LongTitleShrinksToEightyTwoPercentThenIsCut)
+    TEST(StatusSettingsRow, LongTitleShrinksToEightyTwoPercentThenIsCut)
     {
         QWidget host;
-        VantroStatusSettingsRow row(QStringLiteral("VantroStatusInfo"), 18, &host);
+        StatusSettingsRow row(QStringLiteral("VantroStatusInfo"), 18, &host);
         row.setText(QStringLiteral("About"));
         EXPECT_EQ(row.titleFont().pixelSize(), 14);
         EXPECT_EQ(row.displayedTitle(), u"About");

@@ -1,9 +1,9 @@
 #include "Documents/BundledVantroTextDocumentRepository.h"
-#include "UI/VantroAppearance.h"
+#include "UI/Appearance.h"
 #include "UI/VantroCompactPrimaryButton.h"
 #include "UI/VantroFontRegistry.h"
-#include "UI/VantroLanguageScope.h"
-#include "UI/VantroTextLabel.h"
+#include "UI/LanguageScope.h"
+#include "UI/TextLabel.h"
 #include "UI/VantroTextReaderView.h"
 #include "UI/VantroTheme.h"
 #include "support/WidgetScreenshot.h"
@@ -78,7 +78,7 @@ namespace {
     TEST_F(VantroTextReaderViewTest, CloseCaptionFollowsTheDocumentNotTheSurroundingLanguage)
     {
         QWidget sheet;
-        VantroLanguageScope* scope = VantroLanguageScope::apply(&sheet, VantroLanguage::simplifiedChinese);
+        LanguageScope* scope = LanguageScope::apply(&sheet, VantroLanguage::simplifiedChinese);
         auto* reader = new VantroTextReaderView(
             makeDocument(VantroTextDocumentKind::faq, VantroLanguage::english, { VantroTextBlock::paragraph("x") }),
             [] { }, &sheet);
@@ -93,7 +93,7 @@ namespace {
         const VantroTextDocument document = makeDocument(VantroTextDocumentKind::about, VantroLanguage::english,
             { VantroTextBlock::heading("Heading"), VantroTextBlock::paragraph("First line\n**not bold**") });
         VantroTextReaderView reader(document, [] { });
-        const QList<VantroTextLabel*> blocks = reader.blockLabels();
+        const QList<TextLabel*> blocks = reader.blockLabels();
         ASSERT_EQ(blocks.size(), 2);
         EXPECT_EQ(blocks[0]->text(), u"Heading");
         EXPECT_EQ(blocks[0]->font(), VantroTheme::readerHeading());
@@ -163,7 +163,7 @@ namespace {
         EXPECT_EQ(reader.closeButton()->geometry(), closeBefore);
         EXPECT_EQ(reader.body()->geometry(), QRect(27, 67, 564, 310));
         // The last block is reachable at the end of the scroll.
-        VantroTextLabel* last = reader.blockLabels().back();
+        TextLabel* last = reader.blockLabels().back();
         const QPoint lastBottom = last->mapTo(reader.body()->viewport(), QPoint(0, last->height()));
         EXPECT_LE(lastBottom.y(), reader.body()->viewport()->height());
     }
@@ -172,16 +172,16 @@ namespace {
     {
         const BundledVantroTextDocumentRepository repository;
         for (VantroLanguage language : allVantroLanguages) {
-            for (VantroColorScheme scheme : { VantroColorScheme::light, VantroColorScheme::dark }) {
+            for (ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
                 // A host with room for the card's shadow, on the window canvas.
                 QWidget host;
                 host.setFixedSize(680, 540);
-                VantroAppearance::force(&host, scheme);
+                Appearance::force(&host, scheme);
                 QPalette palette = host.palette();
                 palette.setColor(QPalette::Window, VantroTheme::Palette::canvas().resolve(scheme));
                 host.setPalette(palette);
                 host.setAutoFillBackground(true);
-                VantroLanguageScope::apply(&host, language);
+                LanguageScope::apply(&host, language);
                 auto* reader = new VantroTextReaderView(
                     repository.document(VantroTextDocumentKind::privacyNotice, language), [] { }, &host);
                 reader->move(30, 24);
@@ -189,7 +189,7 @@ namespace {
                 ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
                 const QString name = QStringLiteral("text-reader-%1-%2")
                                          .arg(rawValue(language),
-                                             scheme == VantroColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                                             scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light"));
                 EXPECT_FALSE(test::saveWidgetScreenshot(&host, name).isEmpty()) << name.toStdString();
             }
         }
@@ -221,7 +221,7 @@ namespace {
         button->move(50, 20);
         // The fill alone, without the shadow drawn around it.
         button->setGraphicsEffect(nullptr);
-        VantroAppearance::force(&host, VantroColorScheme::light);
+        Appearance::force(&host, ColorScheme::light);
         int clicks = 0;
         QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
         host.show();

@@ -18,7 +18,7 @@ namespace {
 
     struct PaletteRow {
         const char* name;
-        std::function<const VantroColor&()> member;
+        std::function<const ThemeColor&()> member;
         bool adaptive;
         Rgba light;
         Rgba dark;
@@ -92,10 +92,10 @@ namespace {
     {
         ASSERT_EQ(paletteTable().size(), 46u);
         for (const PaletteRow& row : paletteTable()) {
-            const VantroColor& colour = row.member();
+            const ThemeColor& colour = row.member();
             EXPECT_EQ(colour.isAdaptive(), row.adaptive) << row.name;
-            expectColour(colour.resolve(VantroColorScheme::light), row.light, std::string(row.name) + " light");
-            expectColour(colour.resolve(VantroColorScheme::dark), row.dark, std::string(row.name) + " dark");
+            expectColour(colour.resolve(ColorScheme::light), row.light, std::string(row.name) + " light");
+            expectColour(colour.resolve(ColorScheme::dark), row.dark, std::string(row.name) + " dark");
             // An appearance that is neither light nor dark resolves like light.
             expectColour(colour.resolve(std::nullopt), row.light, std::string(row.name) + " unknown");
         }
@@ -104,8 +104,8 @@ namespace {
     TEST(VantroThemePalette, DecimalComponentsAreUsedAsWrittenNotRoundedToBytes)
     {
         // 0.788 is not 201/255 (0.78824): the decimal colours keep their own value.
-        EXPECT_DOUBLE_EQ(Palette::warmAccent().resolve(VantroColorScheme::light).redF(), QColor::fromRgbF(0.788, 0, 0).redF());
-        EXPECT_NE(Palette::warmAccent().resolve(VantroColorScheme::light).redF(), QColor(201, 0, 0).redF());
+        EXPECT_DOUBLE_EQ(Palette::warmAccent().resolve(ColorScheme::light).redF(), QColor::fromRgbF(0.788, 0, 0).redF());
+        EXPECT_NE(Palette::warmAccent().resolve(ColorScheme::light).redF(), QColor(201, 0, 0).redF());
     }
 
     TEST(VantroThemePalette, SharedMembersAreTheSameObjectsAndAreBuiltOnce)

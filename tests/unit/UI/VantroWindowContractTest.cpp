@@ -1,4 +1,4 @@
-#include "UI/VantroAppearance.h"
+#include "UI/Appearance.h"
 #include "UI/VantroTheme.h"
 #include "UI/VantroWindowAttachment.h"
 #include "UI/VantroWindowConfigurator.h"
@@ -50,7 +50,7 @@ namespace {
             EXPECT_TRUE(window.hasMouseTracking());
             EXPECT_FALSE(window.testAttribute(Qt::WA_TransparentForMouseEvents));
             EXPECT_TRUE(window.autoFillBackground());
-            EXPECT_EQ(window.palette().color(QPalette::Window), VantroAppearance::resolve(VantroTheme::Palette::canvas(), &window));
+            EXPECT_EQ(window.palette().color(QPalette::Window), Appearance::resolve(VantroTheme::Palette::canvas(), &window));
             EXPECT_TRUE(VantroWindowConfigurator::conforms(&window));
         }
 
@@ -143,10 +143,10 @@ namespace {
 
     TEST_F(VantroWindowContractTest, BackgroundFollowsTheAppearance)
     {
-        VantroAppearance::force(&window, VantroColorScheme::dark);
+        Appearance::force(&window, ColorScheme::dark);
         settle();
         EXPECT_EQ(window.palette().color(QPalette::Window), QColor(28, 27, 26));
-        VantroAppearance::force(&window, VantroColorScheme::light);
+        Appearance::force(&window, ColorScheme::light);
         settle();
         EXPECT_EQ(window.palette().color(QPalette::Window), QColor(251, 250, 248));
         expectContract();

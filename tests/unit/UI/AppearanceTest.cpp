@@ -1,8 +1,8 @@
 #include "Platform/Appearance/FakeColorSchemeSource.h"
 #include "Platform/Appearance/PortalColorSchemeSource.h"
-#include "UI/VantroAppearance.h"
+#include "UI/Appearance.h"
 #include "UI/VantroTheme.h"
-#include "UI/VantroView.h"
+#include "UI/ThemedView.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@ namespace vantro {
 namespace {
 
     // Counts appearance changes and remembers the canvas colour it would paint.
-    class SwatchView final : public VantroView {
+    class SwatchView final : public ThemedView {
     public:
-        using VantroView::VantroView;
+        using ThemedView::ThemedView;
         int appearanceChanges = 0;
         QColor canvas() const { return color(VantroTheme::Palette::canvas()); }
 
@@ -24,7 +24,7 @@ namespace {
         void applyAppearance() override { ++appearanceChanges; }
     };
 
-    class VantroAppearanceTest : public ::testing::Test {
+    class AppearanceTest : public ::testing::Test {
     protected:
         void SetUp() override { originalPalette = QApplication::palette(); }
         void TearDown() override { QApplication::setPalette(originalPalette); }
@@ -39,40 +39,40 @@ namespace {
         QPalette originalPalette;
     };
 
-    TEST_F(VantroAppearanceTest, PortalPreferenceWinsOverThePalette)
+    TEST_F(AppearanceTest, PortalPreferenceWinsOverThePalette)
     {
         QApplication::setPalette(paletteWithWindow(Qt::white));
         FakeColorSchemeSource source(ColorSchemePreference::preferDark);
-        VantroAppearance appearance(&source);
-        EXPECT_EQ(appearance.colorScheme(), VantroColorScheme::dark);
+        Appearance appearance(&source);
+        EXPECT_EQ(appearance.colorScheme(), ColorScheme::dark);
 
         source.setPreference(ColorSchemePreference::preferLight);
         QApplication::setPalette(paletteWithWindow(QColor(20, 20, 20)));
-        EXPECT_EQ(appearance.colorScheme(), VantroColorScheme::light);
+        EXPECT_EQ(appearance.colorScheme(), ColorScheme::light);
     }
 
-    TEST_F(VantroAppearanceTest, WithoutAPreferenceThePaletteLightnessDecides)
+    TEST_F(AppearanceTest, WithoutAPreferenceThePaletteLightnessDecides)
     {
         QApplication::setPalette(paletteWithWindow(QColor(240, 240, 240)));
         FakeColorSchemeSource source(ColorSchemePreference::noPreference);
-        VantroAppearance appearance(&source);
-        EXPECT_EQ(appearance.colorScheme(), VantroColorScheme::light);
+        Appearance appearance(&source);
+        EXPECT_EQ(appearance.colorScheme(), ColorScheme::light);
 
-        QSignalSpy changes(&appearance, &VantroAppearance::colorSchemeChanged);
+        QSignalSpy changes(&appearance, &Appearance::colorSchemeChanged);
         QApplication::setPalette(paletteWithWindow(QColor(30, 30, 30)));
-        EXPECT_EQ(appearance.colorScheme(), VantroColorScheme::dark);
+        EXPECT_EQ(appearance.colorScheme(), ColorScheme::dark);
         EXPECT_EQ(changes.size(), 1);
 
-        VantroAppearance withoutPortal;
-        EXPECT_EQ(withoutPortal.colorScheme(), VantroColorScheme::dark);
+        Appearance withoutPortal;
+        EXPECT_EQ(withoutPortal.colorScheme(), ColorScheme::dark);
     }
 
-    TEST_F(VantroAppearanceTest, InstalledAppearanceReachesLiveViewsAndTheirColoursFollow)
+    TEST_F(AppearanceTest, InstalledAppearanceReachesLiveViewsAndTheirColoursFollow)
     {
         FakeColorSchemeSource source(ColorSchemePreference::preferLight);
-        VantroAppearance appearance(&source);
+        Appearance appearance(&source);
         appearance.install();
-        ASSERT_EQ(VantroAppearance::installed(), &appearance);
+        ASSERT_EQ(Appearance::installed(), &appearance);
 
         QWidget window;
         auto* view = new SwatchView(&window);
@@ -80,28 +80,28 @@ namespace {
         const int before = view->appearanceChanges;
 
         source.setPreference(ColorSchemePreference::preferDark);
-        EXPECT_EQ(view->colorScheme(), VantroColorScheme::dark);
+        EXPECT_EQ(view->colorScheme(), ColorScheme::dark);
         EXPECT_EQ(view->canvas(), QColor(28, 27, 26));
         EXPECT_EQ(view->appearanceChanges, before + 1);
     }
 
-    TEST_F(VantroAppearanceTest, ForcedSchemeHoldsForItsTreeOnly)
+    TEST_F(AppearanceTest, ForcedSchemeHoldsForItsTreeOnly)
     {
         FakeColorSchemeSource source(ColorSchemePreference::preferLight);
-        VantroAppearance appearance(&source);
+        Appearance appearance(&source);
         appearance.install();
         QWidget window;
         auto* forced = new QWidget(&window);
         auto* view = new SwatchView(forced);
         auto* sibling = new SwatchView(&window);
 
-        VantroAppearance::force(forced, VantroColorScheme::dark);
-        EXPECT_EQ(view->colorScheme(), VantroColorScheme::dark);
-        EXPECT_EQ(sibling->colorScheme(), VantroColorScheme::light);
+        Appearance::force(forced, ColorScheme::dark);
+        EXPECT_EQ(view->colorScheme(), ColorScheme::dark);
+        EXPECT_EQ(sibling->colorScheme(), ColorScheme::light);
         EXPECT_GE(view->appearanceChanges, 1);
 
-        VantroAppearance::force(forced, std::nullopt);
-        EXPECT_EQ(view->colorScheme(), VantroColorScheme::light);
+        Appearance::force(forced, std::nullopt);
+        EXPECT_EQ(view->colorScheme(), ColorScheme::light);
     }
 
     TEST(PortalColorSchemeSource, PortalValues)

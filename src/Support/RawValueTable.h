@@ -8,9 +8,10 @@
 
 namespace vantro {
 
-// The raw values of a closed diagnostic enumeration whose cases are numbered 0 to N-1 in
-// declaration order: entry i is the raw value of case i.
-template <typename Enum, std::size_t N> struct DiagnosticRawValueTable {
+// The raw (wire or stored) values of a closed enumeration whose cases are numbered 0 to N-1 in
+// declaration order: entry i is the raw value of case i. One table serves both directions, so
+// an encoder and a decoder can never disagree on a spelling.
+template <typename Enum, std::size_t N> struct RawValueTable {
     std::array<QStringView, N> rawValues;
 
     QString rawValue(Enum value) const
@@ -19,6 +20,7 @@ template <typename Enum, std::size_t N> struct DiagnosticRawValueTable {
         return index < N ? rawValues[index].toString() : QString();
     }
 
+    // Exact, case-sensitive match; anything else is not a value of the enumeration.
     std::optional<Enum> fromRawValue(QStringView raw) const
     {
         for (std::size_t index = 0; index < N; ++index) {

@@ -1,18 +1,18 @@
-#include "Audio/VantroPCM16ChunkStream.h"
+#include "Audio/PCM16ChunkStream.h"
 
 namespace vantro {
 
-VantroPCM16ChunkStream::VantroPCM16ChunkStream(std::shared_ptr<VantroPCM16ChunkChannel> channel)
+PCM16ChunkStream::PCM16ChunkStream(std::shared_ptr<PCM16ChunkChannel> channel)
     : m_channel(std::move(channel))
 {
 }
 
-VantroPCM16ChunkStream::~VantroPCM16ChunkStream()
+PCM16ChunkStream::~PCM16ChunkStream()
 {
     m_channel->cancel();
 }
 
-QCoro::Task<std::shared_ptr<VantroSensitivePCM16Chunk>> VantroPCM16ChunkStream::next(std::stop_token token)
+QCoro::Task<std::shared_ptr<VantroSensitivePCM16Chunk>> PCM16ChunkStream::next(std::stop_token token)
 {
     auto channel = m_channel; // the stream may be released while this waits
     std::optional<std::shared_ptr<VantroSensitivePCM16Chunk>> chunk

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UI/VantroColorScheme.h"
+#include "UI/ColorScheme.h"
 
 #include <QColor>
 #include <optional>
@@ -9,25 +9,25 @@ namespace vantro {
 
 // One palette colour: adaptive colours hold a light and a dark value and choose between them
 // each time they are resolved; fixed colours hold one value for both appearances.
-class VantroColor {
+class ThemeColor {
 public:
-    static VantroColor adaptive(const QColor& light, const QColor& dark) { return { light, dark, true }; }
-    static VantroColor fixed(const QColor& value) { return { value, value, false }; }
+    static ThemeColor adaptive(const QColor& light, const QColor& dark) { return { light, dark, true }; }
+    static ThemeColor fixed(const QColor& value) { return { value, value, false }; }
 
     // The dark value only for a dark appearance; a light appearance, or none known, gives the light one.
-    QColor resolve(std::optional<VantroColorScheme> scheme) const
+    QColor resolve(std::optional<ColorScheme> scheme) const
     {
-        return scheme == VantroColorScheme::dark ? m_dark : m_light;
+        return scheme == ColorScheme::dark ? m_dark : m_light;
     }
 
     bool isAdaptive() const { return m_adaptive; }
     QColor light() const { return m_light; }
     QColor dark() const { return m_dark; }
 
-    bool operator==(const VantroColor&) const = default;
+    bool operator==(const ThemeColor&) const = default;
 
 private:
-    VantroColor(const QColor& light, const QColor& dark, bool adaptive)
+    ThemeColor(const QColor& light, const QColor& dark, bool adaptive)
         : m_light(light)
         , m_dark(dark)
         , m_adaptive(adaptive)

@@ -1,6 +1,6 @@
-#include "UI/VantroTextLabel.h"
+#include "UI/TextLabel.h"
 
-#include "UI/VantroAppearance.h"
+#include "UI/Appearance.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -16,7 +16,7 @@ namespace {
     // each time, since an interface may be cached while the label is still being set up.
     class TextLabelAccessible final : public QAccessibleWidget {
     public:
-        explicit TextLabelAccessible(VantroTextLabel* label)
+        explicit TextLabelAccessible(TextLabel* label)
             : QAccessibleWidget(label, QAccessible::StaticText)
         {
         }
@@ -34,14 +34,14 @@ namespace {
         }
 
     private:
-        VantroTextLabel* label() const { return static_cast<VantroTextLabel*>(widget()); }
+        TextLabel* label() const { return static_cast<TextLabel*>(widget()); }
     };
 
     QAccessibleInterface* headingFactory(const QString& className, QObject* object)
     {
-        if (className != QLatin1String("vantro::VantroTextLabel"))
+        if (className != QLatin1String("vantro::TextLabel"))
             return nullptr;
-        auto* label = qobject_cast<VantroTextLabel*>(object);
+        auto* label = qobject_cast<TextLabel*>(object);
         return label ? new TextLabelAccessible(label) : nullptr;
     }
 
@@ -56,12 +56,12 @@ namespace {
 
 } // namespace
 
-VantroTextLabel::VantroTextLabel(QWidget* parent)
-    : VantroTextLabel(QString(), QFont(), VantroColor::fixed(Qt::black), parent)
+TextLabel::TextLabel(QWidget* parent)
+    : TextLabel(QString(), QFont(), ThemeColor::fixed(Qt::black), parent)
 {
 }
 
-VantroTextLabel::VantroTextLabel(const QString& text, const QFont& font, const VantroColor& colour, QWidget* parent)
+TextLabel::TextLabel(const QString& text, const QFont& font, const ThemeColor& colour, QWidget* parent)
     : QLabel(parent)
     , m_colour(colour)
 {
@@ -73,13 +73,13 @@ VantroTextLabel::VantroTextLabel(const QString& text, const QFont& font, const V
     setWordWrap(true);
 }
 
-void VantroTextLabel::setColor(const VantroColor& colour)
+void TextLabel::setColor(const ThemeColor& colour)
 {
     m_colour = colour;
     update();
 }
 
-void VantroTextLabel::setSingleLine(bool singleLine)
+void TextLabel::setSingleLine(bool singleLine)
 {
     m_singleLine = singleLine;
     setWordWrap(!singleLine);
@@ -87,16 +87,16 @@ void VantroTextLabel::setSingleLine(bool singleLine)
     update();
 }
 
-void VantroTextLabel::setLineSpacing(qreal spacing)
+void TextLabel::setLineSpacing(qreal spacing)
 {
     m_lineSpacing = spacing;
     updateGeometry();
     update();
 }
 
-void VantroTextLabel::setHeading(bool heading) { m_heading = heading; }
+void TextLabel::setHeading(bool heading) { m_heading = heading; }
 
-QString VantroTextLabel::displayedText() const
+QString TextLabel::displayedText() const
 {
     if (!m_singleLine)
         return text();
@@ -105,7 +105,7 @@ QString VantroTextLabel::displayedText() const
     return QFontMetrics(font()).elidedText(oneLine, Qt::ElideRight, contentsRect().width());
 }
 
-qreal VantroTextLabel::layoutHeight(qreal width, QPainter* painter) const
+qreal TextLabel::layoutHeight(qreal width, QPainter* painter) const
 {
     QString laidOut = text();
     laidOut.replace(u'\n', QChar::LineSeparator);
@@ -130,7 +130,7 @@ qreal VantroTextLabel::layoutHeight(qreal width, QPainter* painter) const
     return y;
 }
 
-int VantroTextLabel::heightForWidth(int width) const
+int TextLabel::heightForWidth(int width) const
 {
     if (m_singleLine)
         return QFontMetrics(font()).height();
@@ -139,7 +139,7 @@ int VantroTextLabel::heightForWidth(int width) const
     return static_cast<int>(std::ceil(layoutHeight(innerWidth, nullptr))) + margins.top() + margins.bottom();
 }
 
-QSize VantroTextLabel::sizeHint() const
+QSize TextLabel::sizeHint() const
 {
     const QFontMetrics metrics(font());
     if (m_singleLine)
@@ -148,25 +148,25 @@ QSize VantroTextLabel::sizeHint() const
     return { width, heightForWidth(width) };
 }
 
-QSize VantroTextLabel::minimumSizeHint() const
+QSize TextLabel::minimumSizeHint() const
 {
     if (m_singleLine)
         return { 0, QFontMetrics(font()).height() };
     return { 0, heightForWidth(std::max(1, width())) };
 }
 
-bool VantroTextLabel::event(QEvent* event)
+bool TextLabel::event(QEvent* event)
 {
-    if (event->type() == VantroAppearance::changeEventType())
+    if (event->type() == Appearance::changeEventType())
         update();
     return QLabel::event(event);
 }
 
-void VantroTextLabel::paintEvent(QPaintEvent*)
+void TextLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setPen(VantroAppearance::resolve(m_colour, this));
+    painter.setPen(Appearance::resolve(m_colour, this));
     painter.setFont(font());
     if (m_singleLine) {
         painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, displayedText());

@@ -1,4 +1,4 @@
-#include "UI/VantroLanguageScope.h"
+#include "UI/LanguageScope.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -6,51 +6,51 @@
 
 namespace vantro {
 
-VantroLanguageScope::VantroLanguageScope(QWidget* root, VantroLanguage language)
+LanguageScope::LanguageScope(QWidget* root, VantroLanguage language)
     : QObject(root)
     , m_language(language)
 {
     setObjectName(QStringLiteral("vantro.language-scope"));
 }
 
-VantroLanguageScope* VantroLanguageScope::apply(QWidget* root, VantroLanguage language)
+LanguageScope* LanguageScope::apply(QWidget* root, VantroLanguage language)
 {
     Q_ASSERT(root);
-    if (VantroLanguageScope* existing = attachedTo(root)) {
+    if (LanguageScope* existing = attachedTo(root)) {
         existing->setLanguage(language);
         return existing;
     }
-    auto* scope = new VantroLanguageScope(root, language);
+    auto* scope = new LanguageScope(root, language);
     root->setLocale(scope->locale());
     scope->notifyWidgets();
     return scope;
 }
 
-VantroLanguageScope* VantroLanguageScope::attachedTo(const QWidget* widget)
+LanguageScope* LanguageScope::attachedTo(const QWidget* widget)
 {
     if (!widget)
         return nullptr;
-    return widget->findChild<VantroLanguageScope*>(QString(), Qt::FindDirectChildrenOnly);
+    return widget->findChild<LanguageScope*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-VantroLanguageScope* VantroLanguageScope::nearest(const QWidget* widget)
+LanguageScope* LanguageScope::nearest(const QWidget* widget)
 {
     for (const QWidget* current = widget; current; current = current->parentWidget()) {
-        if (VantroLanguageScope* scope = attachedTo(current))
+        if (LanguageScope* scope = attachedTo(current))
             return scope;
     }
     return nullptr;
 }
 
-VantroLanguage VantroLanguageScope::languageOf(const QWidget* widget)
+VantroLanguage LanguageScope::languageOf(const QWidget* widget)
 {
-    const VantroLanguageScope* scope = nearest(widget);
+    const LanguageScope* scope = nearest(widget);
     return scope ? scope->language() : VantroLanguage::simplifiedChinese;
 }
 
-QWidget* VantroLanguageScope::root() const { return static_cast<QWidget*>(parent()); }
+QWidget* LanguageScope::root() const { return static_cast<QWidget*>(parent()); }
 
-void VantroLanguageScope::setLanguage(VantroLanguage language)
+void LanguageScope::setLanguage(VantroLanguage language)
 {
     if (language == m_language)
         return;
@@ -60,7 +60,7 @@ void VantroLanguageScope::setLanguage(VantroLanguage language)
     Q_EMIT languageChanged(language);
 }
 
-void VantroLanguageScope::notifyWidgets()
+void LanguageScope::notifyWidgets()
 {
     // QWidget hands a LanguageChange on to all of its children, child windows included, so one
     // event at the root reaches every view of the tree. Views in a nested scope re-text with their

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UI/VantroColor.h"
+#include "UI/ThemeColor.h"
 
 #include <QLabel>
 
@@ -10,15 +10,15 @@ namespace vantro {
 // the label's width, or wrapped text with extra spacing between lines (line feeds in the text
 // break lines). text() is always the whole text, which is also what accessibility reads; a
 // heading label is exposed to accessibility with the heading role.
-class VantroTextLabel : public QLabel {
+class TextLabel : public QLabel {
     Q_OBJECT
 
 public:
-    explicit VantroTextLabel(QWidget* parent = nullptr);
-    VantroTextLabel(const QString& text, const QFont& font, const VantroColor& colour, QWidget* parent = nullptr);
+    explicit TextLabel(QWidget* parent = nullptr);
+    TextLabel(const QString& text, const QFont& font, const ThemeColor& colour, QWidget* parent = nullptr);
 
-    void setColor(const VantroColor& colour);
-    const VantroColor& color() const { return m_colour; }
+    void setColor(const ThemeColor& colour);
+    const ThemeColor& color() const { return m_colour; }
 
     void setSingleLine(bool singleLine);
     bool isSingleLine() const { return m_singleLine; }
@@ -44,7 +44,7 @@ protected:
 private:
     qreal layoutHeight(qreal width, QPainter* painter) const;
 
-    VantroColor m_colour;
+    ThemeColor m_colour;
     bool m_singleLine = false;
     qreal m_lineSpacing = 0;
     bool m_heading = false;

@@ -7,8 +7,8 @@
 namespace vantro {
 
 // The HUD's fixed colours: the card stays dark whatever the desktop's appearance.
-struct VantroHUDPalette {
-    VantroHUDPalette() = delete;
+struct HUDPalette {
+    HUDPalette() = delete;
 
     static QColor backgroundLeading() { return QColor(37, 36, 34); }
     static QColor backgroundTrailing() { return QColor(23, 22, 21); }

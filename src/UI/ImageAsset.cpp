@@ -1,4 +1,4 @@
-#include "UI/VantroImageAsset.h"
+#include "UI/ImageAsset.h"
 
 #include <QFile>
 #include <QImage>
@@ -21,9 +21,9 @@ namespace {
 
 } // namespace
 
-QString VantroImageAsset::path(const QString& name, VantroColorScheme scheme)
+QString ImageAsset::path(const QString& name, ColorScheme scheme)
 {
-    if (scheme == VantroColorScheme::dark) {
+    if (scheme == ColorScheme::dark) {
         const QString dark = QStringLiteral(":/artwork/%1-dark.svg").arg(name);
         if (QFile::exists(dark))
             return dark;
@@ -32,8 +32,8 @@ QString VantroImageAsset::path(const QString& name, VantroColorScheme scheme)
     return QFile::exists(plain) ? plain : QString();
 }
 
-bool VantroImageAsset::paint(
-    QPainter& painter, const QString& name, VantroColorScheme scheme, const QRectF& target, bool keepAspectRatio)
+bool ImageAsset::paint(
+    QPainter& painter, const QString& name, ColorScheme scheme, const QRectF& target, bool keepAspectRatio)
 {
     const QString file = path(name, scheme);
     if (file.isEmpty())
@@ -45,9 +45,9 @@ bool VantroImageAsset::paint(
     return true;
 }
 
-bool VantroImageAsset::paintTemplate(QPainter& painter, const QString& name, const QRectF& target, const QColor& tint)
+bool ImageAsset::paintTemplate(QPainter& painter, const QString& name, const QRectF& target, const QColor& tint)
 {
-    const QString file = path(name, VantroColorScheme::light);
+    const QString file = path(name, ColorScheme::light);
     if (file.isEmpty())
         return false;
     QSvgRenderer renderer(file);

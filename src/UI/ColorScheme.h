@@ -3,6 +3,6 @@
 namespace vantro {
 
 // The desktop's light or dark appearance, as the views resolve adaptive colours for it.
-enum class VantroColorScheme { light, dark };
+enum class ColorScheme { light, dark };
 
 } // namespace vantro

@@ -1,4 +1,4 @@
-#include "UI/VantroAppearance.h"
+#include "UI/Appearance.h"
 
 #include "Platform/Appearance/ColorSchemeSource.h"
 
@@ -12,37 +12,37 @@ namespace vantro {
 namespace {
 
     const char* const forcedSchemeProperty = "vantroColorScheme";
-    QPointer<VantroAppearance> installedAppearance;
+    QPointer<Appearance> installedAppearance;
 
-    std::optional<VantroColorScheme> forcedScheme(const QWidget* widget)
+    std::optional<ColorScheme> forcedScheme(const QWidget* widget)
     {
         const QVariant value = widget->property(forcedSchemeProperty);
         if (!value.isValid())
             return std::nullopt;
-        return value.toInt() == 1 ? VantroColorScheme::dark : VantroColorScheme::light;
+        return value.toInt() == 1 ? ColorScheme::dark : ColorScheme::light;
     }
 
-    VantroColorScheme applicationPaletteScheme()
+    ColorScheme applicationPaletteScheme()
     {
-        return qGuiApp ? VantroAppearance::fromPalette(QGuiApplication::palette()) : VantroColorScheme::light;
+        return qGuiApp ? Appearance::fromPalette(QGuiApplication::palette()) : ColorScheme::light;
     }
 
 } // namespace
 
-VantroAppearance::VantroAppearance(ColorSchemeSource* source, QObject* parent)
+Appearance::Appearance(ColorSchemeSource* source, QObject* parent)
     : QObject(parent)
     , m_source(source)
-    , m_colorScheme(VantroColorScheme::light)
+    , m_colorScheme(ColorScheme::light)
 {
     if (m_source)
-        connect(m_source, &ColorSchemeSource::preferenceChanged, this, &VantroAppearance::reevaluate);
+        connect(m_source, &ColorSchemeSource::preferenceChanged, this, &Appearance::reevaluate);
     if (qApp)
         qApp->installEventFilter(this);
     m_colorScheme = applicationPaletteScheme();
     reevaluate();
 }
 
-VantroAppearance::~VantroAppearance()
+Appearance::~Appearance()
 {
     if (installedAppearance == this) {
         installedAppearance = nullptr;
@@ -50,7 +50,7 @@ VantroAppearance::~VantroAppearance()
     }
 }
 
-void VantroAppearance::install()
+void Appearance::install()
 {
     if (installedAppearance == this)
         return;
@@ -58,12 +58,12 @@ void VantroAppearance::install()
     notifyAllWidgets();
 }
 
-VantroAppearance* VantroAppearance::installed() { return installedAppearance; }
+Appearance* Appearance::installed() { return installedAppearance; }
 
-VantroColorScheme VantroAppearance::colorSchemeOf(const QWidget* widget)
+ColorScheme Appearance::colorSchemeOf(const QWidget* widget)
 {
     for (const QWidget* current = widget; current; current = current->parentWidget()) {
-        if (const std::optional<VantroColorScheme> scheme = forcedScheme(current))
+        if (const std::optional<ColorScheme> scheme = forcedScheme(current))
             return *scheme;
     }
     if (installedAppearance)
@@ -71,41 +71,41 @@ VantroColorScheme VantroAppearance::colorSchemeOf(const QWidget* widget)
     return applicationPaletteScheme();
 }
 
-void VantroAppearance::force(QWidget* root, std::optional<VantroColorScheme> scheme)
+void Appearance::force(QWidget* root, std::optional<ColorScheme> scheme)
 {
     root->setProperty(forcedSchemeProperty,
-        scheme ? QVariant(*scheme == VantroColorScheme::dark ? 1 : 0) : QVariant());
+        scheme ? QVariant(*scheme == ColorScheme::dark ? 1 : 0) : QVariant());
     notifyTree(root);
 }
 
-VantroColorScheme VantroAppearance::fromPalette(const QPalette& palette)
+ColorScheme Appearance::fromPalette(const QPalette& palette)
 {
-    return palette.color(QPalette::Window).lightness() < 128 ? VantroColorScheme::dark : VantroColorScheme::light;
+    return palette.color(QPalette::Window).lightness() < 128 ? ColorScheme::dark : ColorScheme::light;
 }
 
-QEvent::Type VantroAppearance::changeEventType()
+QEvent::Type Appearance::changeEventType()
 {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
 }
 
-bool VantroAppearance::eventFilter(QObject* watched, QEvent* event)
+bool Appearance::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
         reevaluate();
     return QObject::eventFilter(watched, event);
 }
 
-void VantroAppearance::reevaluate()
+void Appearance::reevaluate()
 {
-    VantroColorScheme scheme = applicationPaletteScheme();
+    ColorScheme scheme = applicationPaletteScheme();
     if (m_source) {
         switch (m_source->preference()) {
         case ColorSchemePreference::preferDark:
-            scheme = VantroColorScheme::dark;
+            scheme = ColorScheme::dark;
             break;
         case ColorSchemePreference::preferLight:
-            scheme = VantroColorScheme::light;
+            scheme = ColorScheme::light;
             break;
         case ColorSchemePreference::noPreference:
             break;
@@ -119,7 +119,7 @@ void VantroAppearance::reevaluate()
     Q_EMIT colorSchemeChanged(scheme);
 }
 
-void VantroAppearance::notifyTree(QWidget* root)
+void Appearance::notifyTree(QWidget* root)
 {
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
@@ -129,7 +129,7 @@ void VantroAppearance::notifyTree(QWidget* root)
     }
 }
 
-void VantroAppearance::notifyAllWidgets()
+void Appearance::notifyAllWidgets()
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;

@@ -1,6 +1,6 @@
-#include "UI/VantroCaptionButton.h"
+#include "UI/CaptionButton.h"
 
-#include "UI/VantroAppearance.h"
+#include "UI/Appearance.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -8,7 +8,7 @@
 
 namespace vantro {
 
-VantroCaptionButton::VantroCaptionButton(Style style, const QFont& font, const QString& caption,
+CaptionButton::CaptionButton(Style style, const QFont& font, const QString& caption,
     std::optional<qreal> fixedWidth, qreal fixedHeight, QWidget* parent)
     : QAbstractButton(parent)
     , m_style(style)
@@ -20,14 +20,14 @@ VantroCaptionButton::VantroCaptionButton(Style style, const QFont& font, const Q
     setCaption(caption);
 }
 
-void VantroCaptionButton::setCaption(const QString& caption)
+void CaptionButton::setCaption(const QString& caption)
 {
     setText(caption);
     setAccessibleName(caption);
     setFixedSize(sizeHint());
 }
 
-QSize VantroCaptionButton::sizeHint() const
+QSize CaptionButton::sizeHint() const
 {
     const qreal width = m_fixedWidth
         ? *m_fixedWidth
@@ -35,14 +35,14 @@ QSize VantroCaptionButton::sizeHint() const
     return { static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(m_fixedHeight)) };
 }
 
-bool VantroCaptionButton::event(QEvent* event)
+bool CaptionButton::event(QEvent* event)
 {
-    if (event->type() == VantroAppearance::changeEventType())
+    if (event->type() == Appearance::changeEventType())
         update();
     return QAbstractButton::event(event);
 }
 
-QPainterPath VantroCaptionButton::paintFillAndCaption(QPainter& painter, QColor fill, const QColor& captionColor) const
+QPainterPath CaptionButton::paintFillAndCaption(QPainter& painter, QColor fill, const QColor& captionColor) const
 {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;

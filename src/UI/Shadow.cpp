@@ -1,4 +1,4 @@
-#include "UI/VantroShadow.h"
+#include "UI/Shadow.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QWidget>

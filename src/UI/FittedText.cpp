@@ -1,4 +1,4 @@
-#include "UI/VantroFittedText.h"
+#include "UI/FittedText.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>
@@ -39,7 +39,7 @@ namespace {
 
 } // namespace
 
-VantroFittedText VantroFittedText::fit(
+FittedText FittedText::fit(
     const QString& text, const QFont& font, qreal width, int lineLimit, qreal minimumScaleFactor)
 {
     lineLimit = std::max(1, lineLimit);

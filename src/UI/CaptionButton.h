@@ -13,7 +13,7 @@ namespace vantro {
 // plus the style's inset on each side; with one, the caption is centred, never wrapped or
 // shrunk, and cut off at the rounded edges when too wide. The fill dims to the style's
 // opacity while pressed.
-class VantroCaptionButton : public QAbstractButton {
+class CaptionButton : public QAbstractButton {
     Q_OBJECT
 
 public:
@@ -33,7 +33,7 @@ protected:
         qreal pressedOpacity;
     };
 
-    VantroCaptionButton(Style style, const QFont& font, const QString& caption, std::optional<qreal> fixedWidth,
+    CaptionButton(Style style, const QFont& font, const QString& caption, std::optional<qreal> fixedWidth,
         qreal fixedHeight, QWidget* parent);
 
     bool event(QEvent* event) override;

@@ -18,16 +18,16 @@ namespace vantro {
 // Changing the language sets the root's locale ("en" or "zh-Hans") and sends QEvent::LanguageChange
 // to every widget whose nearest scope is this one, so live views choose their texts again at once.
 // A nested scope (a sheet showing a document in its own language) keeps its own language.
-class VantroLanguageScope : public QObject {
+class LanguageScope : public QObject {
     Q_OBJECT
 
 public:
     // Attaches a scope to root (or reuses the one already there) and sets its language.
-    static VantroLanguageScope* apply(QWidget* root, VantroLanguage language);
+    static LanguageScope* apply(QWidget* root, VantroLanguage language);
     // The scope attached directly to this widget, if any.
-    static VantroLanguageScope* attachedTo(const QWidget* widget);
+    static LanguageScope* attachedTo(const QWidget* widget);
     // The nearest scope at or above the widget, if any.
-    static VantroLanguageScope* nearest(const QWidget* widget);
+    static LanguageScope* nearest(const QWidget* widget);
     // The language a widget shows: its nearest scope's, or Simplified Chinese below none.
     static VantroLanguage languageOf(const QWidget* widget);
 
@@ -42,7 +42,7 @@ Q_SIGNALS:
     void languageChanged(vantro::VantroLanguage language);
 
 private:
-    VantroLanguageScope(QWidget* root, VantroLanguage language);
+    LanguageScope(QWidget* root, VantroLanguage language);
     void notifyWidgets();
 
     VantroLanguage m_language;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "UI/VantroColor.h"
-#include "UI/VantroColorScheme.h"
+#include "UI/ThemeColor.h"
+#include "UI/ColorScheme.h"
 
 #include <QEvent>
 #include <QObject>
@@ -19,35 +19,35 @@ class ColorSchemeSource;
 // lightness of the application palette's window colour. The installed appearance is the one
 // every view follows; when it changes, each widget receives changeEventType() and views re-resolve
 // their adaptive colours and repaint.
-class VantroAppearance : public QObject {
+class Appearance : public QObject {
     Q_OBJECT
 
 public:
-    explicit VantroAppearance(ColorSchemeSource* source = nullptr, QObject* parent = nullptr);
-    ~VantroAppearance() override;
+    explicit Appearance(ColorSchemeSource* source = nullptr, QObject* parent = nullptr);
+    ~Appearance() override;
 
-    VantroColorScheme colorScheme() const { return m_colorScheme; }
+    ColorScheme colorScheme() const { return m_colorScheme; }
 
     // Makes this the appearance the views follow (replacing any other) until it is destroyed.
     void install();
-    static VantroAppearance* installed();
+    static Appearance* installed();
 
     // The scheme a widget draws with: one forced on it or on an ancestor with force(), else the
     // installed appearance's, else the application palette's lightness.
-    static VantroColorScheme colorSchemeOf(const QWidget* widget);
-    static QColor resolve(const VantroColor& colour, const QWidget* widget)
+    static ColorScheme colorSchemeOf(const QWidget* widget);
+    static QColor resolve(const ThemeColor& colour, const QWidget* widget)
     {
         return colour.resolve(colorSchemeOf(widget));
     }
     // Forces a scheme on a widget tree (nullopt lifts it), for previews and screenshots.
-    static void force(QWidget* root, std::optional<VantroColorScheme> scheme);
+    static void force(QWidget* root, std::optional<ColorScheme> scheme);
 
-    static VantroColorScheme fromPalette(const QPalette& palette);
+    static ColorScheme fromPalette(const QPalette& palette);
     // The event type every widget receives after the scheme it draws with may have changed.
     static QEvent::Type changeEventType();
 
 Q_SIGNALS:
-    void colorSchemeChanged(vantro::VantroColorScheme scheme);
+    void colorSchemeChanged(vantro::ColorScheme scheme);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,7 +58,7 @@ private:
     static void notifyAllWidgets();
 
     QPointer<ColorSchemeSource> m_source;
-    VantroColorScheme m_colorScheme;
+    ColorScheme m_colorScheme;
 };
 
 } // namespace vantro

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "UI/VantroAppearance.h"
-#include "UI/VantroColor.h"
+#include "UI/Appearance.h"
+#include "UI/ThemeColor.h"
 #include "UI/VantroLanguage.h"
-#include "UI/VantroLanguageScope.h"
+#include "UI/LanguageScope.h"
 
 #include <QWidget>
 
@@ -12,18 +12,18 @@ namespace vantro {
 // Base of the application's views: reads the interface language of the nearest language scope
 // and the appearance it draws with, and calls applyTexts() / applyAppearance() again whenever
 // either may have changed (language switch, moved to another tree, desktop appearance change).
-class VantroView : public QWidget {
+class ThemedView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit VantroView(QWidget* parent = nullptr)
+    explicit ThemedView(QWidget* parent = nullptr)
         : QWidget(parent)
     {
     }
 
-    VantroLanguage language() const { return VantroLanguageScope::languageOf(this); }
-    VantroColorScheme colorScheme() const { return VantroAppearance::colorSchemeOf(this); }
-    QColor color(const VantroColor& colour) const { return colour.resolve(colorScheme()); }
+    VantroLanguage language() const { return LanguageScope::languageOf(this); }
+    ColorScheme colorScheme() const { return Appearance::colorSchemeOf(this); }
+    QColor color(const ThemeColor& colour) const { return colour.resolve(colorScheme()); }
     QString text(const QString& chinese, const QString& english) const
     {
         return vantroText(language(), chinese, english);
@@ -39,7 +39,7 @@ protected:
     {
         if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
             applyTexts();
-        if (event->type() == VantroAppearance::changeEventType() || event->type() == QEvent::ParentChange) {
+        if (event->type() == Appearance::changeEventType() || event->type() == QEvent::ParentChange) {
             applyAppearance();
             update();
         }
