@@ -4,6 +4,7 @@
 #include "CustomAI/CustomAIProviderHosts.h"
 #include "CustomAI/CustomAITextValidity.h"
 #include "Support/JsonWriter.h"
+#include "Support/Unicode.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -118,7 +119,10 @@ CustomAIHTTPRequest CustomAIProviderRequestBuilder::volcengineASR(
 CustomAIHTTPRequest CustomAIProviderRequestBuilder::optimizationRequest(
     const QString& rawText, const TextOptimizationPrompt& prompt, const CustomAIRuntimeSelection& selection)
 {
-    if (!isValidText(rawText, maximumRawTextBytes) || !isValidText(prompt.content, maximumPromptBytes)
+    // The built-in prompt's text ends with a line feed; it carries no meaning, and holding the
+    // prompt to the trimmed-text test as it is would refuse every refinement.
+    const QString promptContent = Unicode::trimmedWhitespaceAndNewlines(prompt.content);
+    if (!isValidText(rawText, maximumRawTextBytes) || !isValidText(promptContent, maximumPromptBytes)
         || selection.values.empty())
         throw CustomAIProviderError(Code::invalidConfiguration);
     const QString apiKey = apiKeyOf(selection);
@@ -145,7 +149,7 @@ CustomAIHTTPRequest CustomAIProviderRequestBuilder::optimizationRequest(
         { "model", model },
         { "messages",
             QJsonArray {
-                QJsonObject { { "role", "system" }, { "content", prompt.content } },
+                QJsonObject { { "role", "system" }, { "content", promptContent } },
                 QJsonObject { { "role", "user" }, { "content", rawText } },
             } },
         { "stream", false },

@@ -24,7 +24,8 @@ public:
     static constexpr qsizetype maximumPromptBytes = 4096;
 
     // The chat-completions request of "alibaba-bailian", "volcengine", "deepseek", "kimi" and
-    // "glm"; the model is the Volcengine endpoint identifier when one is set.
+    // "glm"; the model is the Volcengine endpoint identifier when one is set. The prompt is
+    // sent trimmed of white space and newlines at its ends.
     static CustomAIHTTPRequest optimizationRequest(const QString& rawText,
         const TextOptimizationPrompt& prompt, const CustomAIRuntimeSelection& selection);
 

@@ -189,6 +189,12 @@ TEST(CustomAIProviderRequestBuilderTest, RequestsThatCannotBeBuilt)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(failureOf(c.build), c.code);
     }
+    // The built-in prompt ends with a line feed: it is sent trimmed, not refused.
+    const auto withTrailingLineFeed
+        = Builder::optimizationRequest("a", prompt(QStringLiteral("rules\n")), chat);
+    EXPECT_TRUE(withTrailingLineFeed.body.contains(R"({"content":"rules","role":"system"})"));
+    EXPECT_EQ(failureOf([&] { Builder::optimizationRequest("a", prompt(QStringLiteral("\n \n")), chat); }),
+        Code::invalidConfiguration);
     // Inner line feeds are allowed; a key of exactly 16,384 bytes too.
     EXPECT_NO_THROW(Builder::optimizationRequest("a\n\nb", prompt(), chat));
     EXPECT_NO_THROW(Builder::volcengineASR(wav,
