@@ -94,6 +94,8 @@ QCoro::Task<> BillingCoordinator::performBeginPurchase(quint64 generation, std::
     } catch (...) {
         error = std::current_exception();
     }
+    if (!self)
+        co_return;
     // 16
     if (error) {
         const std::optional<BillingServiceError> failure
