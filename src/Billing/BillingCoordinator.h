@@ -37,8 +37,9 @@ namespace vantro {
 //
 // When the service refuses a creation because the account already has a pending order the
 // client does not know, the coordinator looks up the account's current order again at once
-// (and on the next refresh of the membership context, should that look-up fail), so the
-// pending order is shown and can be paid instead of blocking every later purchase.
+// (and on the next refresh of the membership context or purchase, should that look-up fail,
+// creating nothing meanwhile), so the pending order is shown and can be paid instead of
+// blocking every later purchase. Requests and idempotency keys stay as they were.
 class BillingCoordinator final : public QObject {
     Q_OBJECT
 public:

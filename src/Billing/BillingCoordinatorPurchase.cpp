@@ -16,71 +16,69 @@ QCoro::Task<> BillingCoordinator::beginPurchase()
 QCoro::Task<> BillingCoordinator::performBeginPurchase(quint64 generation, std::stop_token token)
 {
     const Self self(this);
-    // 1
     if (!passes(self, generation, token))
         co_return;
-    // 2: offer and status first; a failed refresh has set its error slot.
+    // Offer and status first; a failed refresh has set its error slot.
     if (!m_offer || !m_status) {
         co_await refresh();
         if (!passes(self, generation, token) || !m_offer || !m_status)
             co_return;
     }
-    // 3
+    // A current membership is shown by the membership screen; nothing to buy.
     if (m_status->showsCurrentMembership())
         co_return;
-    // 4
     setOperationError(std::nullopt);
     const bool pendingOrderWasKnown
         = m_currentOrderWasDiscovered && m_order && m_order->state == BillingOrderState::pending;
-    // 5: never create an order before the account's current order has been fetched.
+    // Never create an order before the account's current order has been fetched.
     co_await discoverCurrentOrderIfNeeded(generation, token);
     if (!passes(self, generation, token))
         co_return;
-    // 6
-    if (!m_currentOrderWasDiscovered) {
+    // The look-up failed: the dialog opens on the unconfirmed state, and nothing is created
+    // (also while a pending order the service reported is still unseen).
+    if (!m_currentOrderWasDiscovered || m_currentOrderRediscoveryRequested) {
         setIsPaymentPresented(true);
         co_return;
     }
-    // 7
+    // A pending order known from before is fetched again first, with progress shown.
     if (pendingOrderWasKnown) {
         co_await synchronizeKnownOrder(true);
         if (!passes(self, generation, token))
             co_return;
     }
-    // 8 to 14 run without suspension, so what they test holds when the creation starts.
+    // From here to the creation nothing suspends, so what is tested still holds when the
+    // creation starts.
     if (m_status && m_status->showsCurrentMembership()) {
         normalizePaymentStateAfterPurchaseWasBlocked();
         co_return;
     }
-    // 9
+    // Paid, but the membership is not confirmed yet.
     if (m_order && m_order->state == BillingOrderState::paid
         && m_paymentState == BillingPaymentState::membershipSyncPending) {
         setIsPaymentPresented(true);
         co_return;
     }
-    // 10
+    // A pending order is shown and followed while the dialog is open.
     if (m_order && m_order->state == BillingOrderState::pending) {
         setIsPaymentPresented(true);
         startPolling(std::nullopt, generation);
         co_return;
     }
-    // 11
     if (!m_status || !m_status->purchaseAllowed) {
         normalizePaymentStateAfterPurchaseWasBlocked();
         co_return;
     }
-    // 12
+    // A payment that needs manual handling is shown, never paid again.
     if (m_order && m_order->state == BillingOrderState::paymentException) {
         setIsPaymentPresented(true);
         co_return;
     }
-    // 13
     if (m_isRefreshing || m_offerError || m_statusError || !m_offer || !m_offer->purchasable
         || m_offer->amountMinorUnits < 1 || m_status->state == BillingEntitlementState::unavailable) {
         normalizePaymentStateAfterPurchaseWasBlocked();
         co_return;
     }
-    // 14: the key survives failures, so a retry repeats the same creation.
+    // The key survives failures, so a retry repeats the same creation.
     setPaymentState(BillingPaymentState::loading);
     if (!m_pendingCreateIdempotencyKey)
         m_pendingCreateIdempotencyKey = m_makeIdempotencyKey();
@@ -96,7 +94,6 @@ QCoro::Task<> BillingCoordinator::performBeginPurchase(quint64 generation, std::
     }
     if (!self)
         co_return;
-    // 16
     if (error) {
         const std::optional<BillingServiceError> failure
             = handle(error, generation, ErrorSource::operation, token);
@@ -111,7 +108,7 @@ QCoro::Task<> BillingCoordinator::performBeginPurchase(quint64 generation, std::
         }
         co_return;
     }
-    // 15
+    // Created: shown, then confirmed (paid) or followed (pending).
     if (!passes(self, generation, token))
         co_return;
     m_pendingCreateIdempotencyKey.reset();

@@ -76,7 +76,7 @@ TEST_F(BillingCoordinatorTest, KnownPendingOrderFoundPaidEndsInSuccess)
     service->answer(orderOp, settledOrder(BillingOrderState::paid));
     service->answer(statusOp, membershipStatus());
     finish(coordinator->beginPurchase());
-    // Step 8: the status after payment shows the membership.
+    // The status fetched after the payment shows the membership: the purchase stops there.
     EXPECT_EQ(coordinator->order(), reduced(settledOrder(BillingOrderState::paid)));
     EXPECT_EQ(coordinator->paymentState(), State::success);
     EXPECT_TRUE(coordinator->isPaymentPresented());
@@ -307,11 +307,20 @@ TEST_F(BillingCoordinatorTest, FailedLookUpOfTheUnknownPendingOrderIsRetriedBySy
     EXPECT_FALSE(coordinator->isPaymentPresented());
     EXPECT_EQ(service->calls(createOp)[0]->idempotencyKey, QStringLiteral("key-1"));
 
+    // While that order stays unseen, a purchase looks for it again and creates nothing.
+    service->answerError(currentOp, Code::serviceUnavailable);
+    finish(coordinator->beginPurchase());
+    EXPECT_EQ(service->count(currentOp), 3);
+    EXPECT_EQ(service->count(createOp), 1);
+    EXPECT_TRUE(coordinator->isPaymentPresented());
+    EXPECT_EQ(coordinator->paymentState(), State::unconfirmed);
+    coordinator->closePayment();
+
     service->answer(offerOp, sampleOffer());
     service->answer(statusOp, trialStatus());
     service->answer(currentOp, current(pendingOrder()));
     finish(coordinator->refreshMembershipContext());
-    EXPECT_EQ(service->count(currentOp), 3);
+    EXPECT_EQ(service->count(currentOp), 4);
     EXPECT_EQ(coordinator->order(), pendingOrder());
     EXPECT_EQ(coordinator->error(), std::nullopt);
 
@@ -319,7 +328,7 @@ TEST_F(BillingCoordinatorTest, FailedLookUpOfTheUnknownPendingOrderIsRetriedBySy
     service->answer(offerOp, sampleOffer());
     service->answer(statusOp, trialStatus());
     finish(coordinator->refreshMembershipContext());
-    EXPECT_EQ(service->count(currentOp), 3);
+    EXPECT_EQ(service->count(currentOp), 4);
 }
 
 } // namespace
