@@ -312,3 +312,76 @@ TEST_F(BillingFollowUpTest, ClearingDuringAPollDropsItsResult)
 
 } // namespace
 } // namespace vantro::billing_test
+
+namespace vantro::billing_test {
+namespace {
+
+// Each operation in flight when the state is cleared: its late answer changes nothing.
+TEST_F(BillingCoordinatorTest, ClearingSilencesEveryOperationInFlight)
+{
+    struct Row {
+        const char* name;
+        std::function<QCoro::Task<>()> start;
+        QString operation;
+        std::any lateAnswer;
+    };
+    const QList<Row> rows {
+        { "usage refresh", [&] { return coordinator->refreshUsage(); }, statusOp, membershipStatus() },
+        { "discovery",
+            [&] {
+                service->answer(offerOp, sampleOffer());
+                service->answer(statusOp, trialStatus());
+                return coordinator->refreshMembershipContext();
+            },
+            currentOp, current(pendingOrder()) },
+        { "visible synchronisation",
+            [&] {
+                service->answer(offerOp, sampleOffer());
+                service->answer(statusOp, trialStatus());
+                service->answer(currentOp, current(pendingOrder()));
+                test::runUntilFinished(coordinator->refreshMembershipContext());
+                return coordinator->synchronizeKnownOrder(true);
+            },
+            orderOp, settledOrder(BillingOrderState::paid) },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        coordinator->clearSensitiveState();
+        QCoro::Task<> running = row.start();
+        settle();
+        ASSERT_EQ(service->held(row.operation).size(), 1);
+        const auto call = service->held(row.operation)[0];
+        coordinator->clearSensitiveState();
+        if (!call->isFinished())
+            call->succeed(row.lateAnswer);
+        finish(std::move(running));
+        settle();
+        EXPECT_EQ(coordinator->status(), std::nullopt);
+        EXPECT_EQ(coordinator->order(), std::nullopt);
+        EXPECT_EQ(coordinator->paymentState(), State::idle);
+    }
+}
+
+// A coordinator destroyed while its calls are in flight: the late answers find nothing to touch.
+TEST_F(BillingCoordinatorTest, DestroyedWhileCallsAreInFlight)
+{
+    prepareDiscovered(std::nullopt);
+    QCoro::Task<> purchase = coordinator->beginPurchase();
+    QCoro::Task<> usage = coordinator->refreshUsage();
+    const auto creation = service->held(createOp);
+    const auto status = service->held(statusOp);
+    ASSERT_EQ(creation.size(), 1);
+    ASSERT_EQ(status.size(), 1);
+    coordinator.reset();
+    settle();
+    if (!creation[0]->isFinished())
+        creation[0]->fail(Code::orderPendingUnknown);
+    status[0]->succeed(trialStatus());
+    finish(std::move(purchase));
+    finish(std::move(usage));
+    settle();
+    EXPECT_EQ(service->count(currentOp), 1);
+}
+
+} // namespace
+} // namespace vantro::billing_test
