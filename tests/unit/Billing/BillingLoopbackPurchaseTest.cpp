@@ -1,6 +1,7 @@
 #include "BillingServiceTestSupport.h"
 
 #include "Billing/BillingCoordinator.h"
+#include "Billing/BillingServiceError.h"
 #include "Billing/OpenAPIBillingService.h"
 #include "Support/FakeClock.h"
 #include "support/EventLoop.h"
@@ -108,6 +109,23 @@ TEST(BillingLoopbackPurchaseTest, PurchaseFromCreationToPaidOverTls)
         EXPECT_EQ(request.header("Idempotency-Key"), "3f0c1a52-7c1e-4d55-9a5e-0b6f3e1d2c4a");
         EXPECT_EQ(request.body, "{\n  \"productId\" : \"vantro-monthly-cloud-10h\"\n}");
     }
+}
+
+// A server whose certificate the client does not trust is never talked to.
+TEST(BillingLoopbackPurchaseTest, UntrustedServerIsServiceUnavailable)
+{
+    TestCertificateAuthority authority;
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.listen(authority.serverConfiguration()));
+    server.setHandler([](const LoopbackHttpRequest&) { return json(200, offerBody()); });
+    OpenAPIBillingService service(std::make_shared<ScriptedTokenProvider>(), server.url());
+    try {
+        test::runUntilFinished(service.fetchOffer(), 20s);
+        ADD_FAILURE() << "the offer arrived over an untrusted connection";
+    } catch (const BillingServiceError& error) {
+        EXPECT_EQ(error.code(), BillingServiceError::Code::serviceUnavailable);
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 } // namespace
