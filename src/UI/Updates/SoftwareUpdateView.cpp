@@ -106,11 +106,12 @@ SoftwareUpdateView::SoftwareUpdateView(SoftwareUpdatePhase phase, std::uint64_t 
     m_notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_notes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_notes->setWidgetResizable(true);
-    m_notes->viewport()->setAutoFillBackground(false);
-    m_notesBody->setAutoFillBackground(false);
     m_notesLayout->setContentsMargins(0, 0, 0, 0);
     m_notesLayout->setSpacing(7);
     m_notes->setWidget(m_notesBody);
+    // The card shows through: setWidget() turns the body's background filling on.
+    m_notes->viewport()->setAutoFillBackground(false);
+    m_notesBody->setAutoFillBackground(false);
 
     applyTexts();
     applyAppearance();
