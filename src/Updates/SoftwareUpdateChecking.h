@@ -22,8 +22,12 @@ public:
 // must wait (the continuation then runs once dictation is idle).
 using SoftwareUpdateRelaunchPostponing = std::function<bool(std::function<void()> continuation)>;
 
-// Builds the updater around the driver it reports to and the relaunch question.
-using SoftwareUpdaterFactory = std::function<std::unique_ptr<SoftwareUpdateChecking>(
-    SoftwareUpdateUserDriving& driver, SoftwareUpdateRelaunchPostponing postponeRelaunch)>;
+struct SoftwareUpdateConfiguration;
+
+// Builds the updater for a valid configuration around the driver it reports to and the
+// relaunch question.
+using SoftwareUpdaterFactory
+    = std::function<std::unique_ptr<SoftwareUpdateChecking>(const SoftwareUpdateConfiguration& configuration,
+        SoftwareUpdateUserDriving& driver, SoftwareUpdateRelaunchPostponing postponeRelaunch)>;
 
 } // namespace vantro

@@ -21,7 +21,8 @@ std::unique_ptr<SoftwareUpdateRuntime> SoftwareUpdateRuntime::production(const Q
     std::function<void()> terminateApplication, std::int64_t currentBuild,
     const SoftwareUpdaterFactory& makeUpdater)
 {
-    if (!SoftwareUpdateConfiguration::load(info) || !makeUpdater)
+    const std::optional<SoftwareUpdateConfiguration> configuration = SoftwareUpdateConfiguration::load(info);
+    if (!configuration || !makeUpdater)
         return nullptr;
 
     auto relay = std::make_shared<CheckRelay>();
@@ -34,7 +35,7 @@ std::unique_ptr<SoftwareUpdateRuntime> SoftwareUpdateRuntime::production(const Q
         },
         std::move(terminateApplication), dictationStateProvider, currentBuild);
     auto driver = std::make_shared<SoftwareUpdateUserDriver>(coordinator);
-    std::shared_ptr<SoftwareUpdateChecking> checker = makeUpdater(*driver,
+    std::shared_ptr<SoftwareUpdateChecking> checker = makeUpdater(*configuration, *driver,
         [weak = std::weak_ptr<SoftwareUpdateCoordinator>(coordinator)](std::function<void()> continuation) {
             const auto coordinator = weak.lock();
             return coordinator && coordinator->postponeRelaunchIfNeeded(std::move(continuation));

@@ -1,4 +1,5 @@
 #include "Updates/SoftwareUpdateConfiguration.h"
+#include "Product/ProductConfigurationLoader.h"
 
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -69,6 +70,15 @@ TEST(SoftwareUpdateConfigurationTest, AcceptsOnlyStrictHttpsFeedsAnd32ByteKeys)
             EXPECT_EQ(configuration->feedURL.host(), QStringLiteral("updates.example.com"));
         }
     }
+}
+
+TEST(SoftwareUpdateConfigurationTest, ItsKeysDoNotLookLikeCredentialsToTheProductLoader)
+{
+    // A credential-like key would make the product refuse the whole information dictionary.
+    EXPECT_FALSE(
+        ProductConfigurationLoader::isCredentialLikeInfoField(SoftwareUpdateConfiguration::feedURLKey));
+    EXPECT_FALSE(
+        ProductConfigurationLoader::isCredentialLikeInfoField(SoftwareUpdateConfiguration::publicEDKeyKey));
 }
 
 } // namespace

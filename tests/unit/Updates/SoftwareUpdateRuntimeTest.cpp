@@ -85,7 +85,8 @@ TEST_F(RuntimeFixture, LanguageIsForwardedOnlyWhenItChanges)
 TEST(SoftwareUpdateRuntimeProductionTest, RefusedConfigurationBuildsNothing)
 {
     int updatersMade = 0;
-    const SoftwareUpdaterFactory factory = [&](SoftwareUpdateUserDriving&, SoftwareUpdateRelaunchPostponing) {
+    const SoftwareUpdaterFactory factory = [&](const SoftwareUpdateConfiguration&, SoftwareUpdateUserDriving&,
+                                               SoftwareUpdateRelaunchPostponing) {
         ++updatersMade;
         return std::make_unique<FakeChecker>();
     };
@@ -102,7 +103,9 @@ TEST(SoftwareUpdateRuntimeProductionTest, RetryReachesTheUpdaterAndTheRelaunchWa
     SoftwareUpdateUserDriving* driver = nullptr;
     SoftwareUpdateRelaunchPostponing postpone;
     const SoftwareUpdaterFactory factory
-        = [&](SoftwareUpdateUserDriving& d, SoftwareUpdateRelaunchPostponing p) {
+        = [&](const SoftwareUpdateConfiguration& configuration, SoftwareUpdateUserDriving& d,
+              SoftwareUpdateRelaunchPostponing p) {
+              EXPECT_EQ(configuration.feedURL, QUrl(QStringLiteral("https://updates.example.com/feed")));
               auto checker = std::make_unique<FakeChecker>();
               made = checker.get();
               driver = &d;
