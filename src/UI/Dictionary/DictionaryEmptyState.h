@@ -1,0 +1,36 @@
+#pragma once
+
+#include "UI/ThemedView.h"
+
+namespace vantro {
+
+class TextLabel;
+
+// What the dictionary surface shows without entries, 632 × 190: the empty-book glyph, the
+// title and a hint pointing at Add, centred; read by accessibility as one element.
+class DictionaryEmptyState final : public ThemedView {
+    Q_OBJECT
+
+public:
+    static constexpr QSize size { 632, 190 };
+    static constexpr int hintWidth = 440;
+
+    explicit DictionaryEmptyState(QWidget* parent = nullptr);
+
+    TextLabel* title() const { return m_title; }
+    TextLabel* hint() const { return m_hint; }
+    QRect glyphFrame() const { return m_glyphFrame; }
+
+protected:
+    void applyTexts() override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void layOut();
+
+    TextLabel* m_title = nullptr;
+    TextLabel* m_hint = nullptr;
+    QRect m_glyphFrame;
+};
+
+} // namespace vantro
