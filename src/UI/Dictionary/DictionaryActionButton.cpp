@@ -15,7 +15,7 @@ DictionaryActionButton::DictionaryActionButton(const QString& title, Style style
     , m_style(style)
 {
     setFont(VantroTheme::font(VantroTheme::postScriptName(QFont::Medium), 14));
-    setFixedSize(size);
+    setFixedSize(designSize);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setTitle(title);

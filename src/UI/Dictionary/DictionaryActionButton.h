@@ -14,7 +14,7 @@ class DictionaryActionButton final : public QAbstractButton {
 public:
     enum class Style { primary, secondary, destructive };
 
-    static constexpr QSize size { 88, 42 };
+    static constexpr QSize designSize { 88, 42 };
     static constexpr qreal cornerRadius = 11;
     static constexpr qreal pressedOpacity = 0.76;
 
@@ -24,7 +24,7 @@ public:
     // Replaces the title, which is also the accessible name.
     void setTitle(const QString& title);
 
-    QSize sizeHint() const override { return size; }
+    QSize sizeHint() const override { return designSize; }
 
 protected:
     bool event(QEvent* event) override;

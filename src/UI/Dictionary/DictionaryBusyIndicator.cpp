@@ -16,7 +16,7 @@ constexpr int stepMilliseconds = 100;
 DictionaryBusyIndicator::DictionaryBusyIndicator(QWidget* parent)
     : ThemedView(parent)
 {
-    setFixedSize(size);
+    setFixedSize(designSize);
     m_timer.setInterval(stepMilliseconds);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         m_step = (m_step + 1) % spokes;

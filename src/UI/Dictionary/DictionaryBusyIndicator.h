@@ -12,7 +12,7 @@ class DictionaryBusyIndicator final : public ThemedView {
     Q_OBJECT
 
 public:
-    static constexpr QSize size { 16, 16 };
+    static constexpr QSize designSize { 16, 16 };
 
     explicit DictionaryBusyIndicator(QWidget* parent = nullptr);
 

@@ -32,7 +32,7 @@ DictionaryDeleteConfirmation::DictionaryDeleteConfirmation(
     , m_confirmAction(std::move(confirm))
 {
     setObjectName(QStringLiteral("dictionary.delete-confirmation"));
-    setFixedSize(size);
+    setFixedSize(designSize);
     applyVantroShadow(this, 0.16, 20, QPointF(0, 16));
 
     m_title = new TextLabel(QString(), VantroTheme::font(VantroTheme::postScriptName(QFont::Bold), 23),
@@ -98,7 +98,7 @@ void DictionaryDeleteConfirmation::layOut()
     m_entryFrame = QRect(leadingInset, y, contentWidth, entryHeight);
     y += entryHeight + spacing;
     // The buttons end at the trailing inset, Delete last.
-    const int deleteX = size.width() - leadingInset - m_delete->width();
+    const int deleteX = designSize.width() - leadingInset - m_delete->width();
     m_delete->move(deleteX, y);
     m_cancel->move(deleteX - buttonSpacing - m_cancel->width(), y);
     update();

@@ -17,7 +17,7 @@ class DictionaryDeleteConfirmation final : public ThemedView {
     Q_OBJECT
 
 public:
-    static constexpr QSize size { 400, 240 };
+    static constexpr QSize designSize { 400, 240 };
     static constexpr int contentWidth = 336;
     static constexpr qreal cornerRadius = 16;
 

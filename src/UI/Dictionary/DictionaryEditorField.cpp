@@ -11,12 +11,12 @@ namespace vantro {
 DictionaryEditorField::DictionaryEditorField(const QString& identifier, QWidget* parent)
     : ThemedView(parent)
 {
-    setFixedSize(size);
+    setFixedSize(designSize);
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(identifier);
     m_edit->setFrame(false);
     m_edit->setFont(VantroTheme::font(VantroTheme::postScriptName(QFont::Normal), 14));
-    m_edit->setGeometry(inset, 2, size.width() - 2 * inset, size.height() - 4);
+    m_edit->setGeometry(inset, 2, designSize.width() - 2 * inset, designSize.height() - 4);
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_edit->installEventFilter(this);
     connect(m_edit, &QLineEdit::textEdited, this, &DictionaryEditorField::edited);

@@ -14,7 +14,7 @@ class DictionaryEditorField final : public ThemedView {
     Q_OBJECT
 
 public:
-    static constexpr QSize size { 252, 42 };
+    static constexpr QSize designSize { 252, 42 };
     static constexpr int inset = 12;
     static constexpr qreal cornerRadius = 8;
 

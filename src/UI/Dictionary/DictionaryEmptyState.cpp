@@ -14,6 +14,12 @@ constexpr int spacing = 10;
 constexpr int glyphFrameSide = 48;
 constexpr int glyphSide = 40;
 constexpr qreal glyphOpacity = 0.42;
+constexpr int hintFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+
+QFont hintFont()
+{
+    return VantroTheme::font(VantroTheme::postScriptName(QFont::Normal), 12);
+}
 
 } // namespace
 
@@ -21,14 +27,11 @@ DictionaryEmptyState::DictionaryEmptyState(QWidget* parent)
     : ThemedView(parent)
 {
     setObjectName(QStringLiteral("dictionary.empty"));
-    setFixedSize(size);
+    setFixedSize(designSize);
     m_title = new TextLabel(QString(), VantroTheme::font(VantroTheme::postScriptName(QFont::Medium), 17),
         VantroTheme::Palette::primaryText(), this);
     m_title->setSingleLine(true);
     m_title->setAlignment(Qt::AlignCenter);
-    m_hint = new TextLabel(QString(), VantroTheme::font(VantroTheme::postScriptName(QFont::Normal), 12),
-        VantroTheme::Palette::secondaryText(), this);
-    m_hint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     // The group is one element for accessibility: its children are not read on their own.
     m_title->setAccessibleName(QString());
     applyTexts();
@@ -40,7 +43,7 @@ void DictionaryEmptyState::applyTexts()
     const QString hint = text(QStringLiteral("点击右下角“添加”，创建第一条“错误词 → 正确词”固定纠正规则。"),
         QStringLiteral("Click “Add” in the bottom-right to create your first “incorrect → correct” rule."));
     m_title->setText(title);
-    m_hint->setText(hint);
+    m_hint = hint;
     setAccessibleName(title + QStringLiteral(", ") + hint);
     layOut();
 }
@@ -49,14 +52,15 @@ void DictionaryEmptyState::layOut()
 {
     // A centred column: glyph frame, title, hint.
     const int titleHeight = m_title->sizeHint().height();
-    const int hintHeight = m_hint->heightForWidth(hintWidth);
+    const int hintHeight
+        = QFontMetrics(hintFont()).boundingRect(QRect(0, 0, hintWidth, 1000), hintFlags, m_hint).height();
     const int total = glyphFrameSide + spacing + titleHeight + spacing + hintHeight;
     int y = (height() - total) / 2;
     m_glyphFrame = QRect((width() - glyphFrameSide) / 2, y, glyphFrameSide, glyphFrameSide);
     y += glyphFrameSide + spacing;
     m_title->setGeometry(0, y, width(), titleHeight);
     y += titleHeight + spacing;
-    m_hint->setGeometry((width() - hintWidth) / 2, y, hintWidth, hintHeight);
+    m_hintFrame = QRect((width() - hintWidth) / 2, y, hintWidth, hintHeight);
     update();
 }
 
@@ -69,6 +73,10 @@ void DictionaryEmptyState::paintEvent(QPaintEvent*)
     ImageAsset::paintTemplate(painter, QStringLiteral("VantroDictionaryEmpty"),
         QRectF(m_glyphFrame.adjusted(offset, offset, -offset, -offset)),
         color(VantroTheme::Palette::secondaryText()));
+    painter.setOpacity(1);
+    painter.setFont(hintFont());
+    painter.setPen(color(VantroTheme::Palette::secondaryText()));
+    painter.drawText(m_hintFrame, hintFlags, m_hint);
 }
 
 } // namespace vantro

@@ -12,13 +12,15 @@ class DictionaryEmptyState final : public ThemedView {
     Q_OBJECT
 
 public:
-    static constexpr QSize size { 632, 190 };
+    static constexpr QSize designSize { 632, 190 };
     static constexpr int hintWidth = 440;
 
     explicit DictionaryEmptyState(QWidget* parent = nullptr);
 
     TextLabel* title() const { return m_title; }
-    TextLabel* hint() const { return m_hint; }
+    const QString& hint() const { return m_hint; }
+    // The hint's lines are centred in this frame, 440 wide.
+    QRect hintFrame() const { return m_hintFrame; }
     QRect glyphFrame() const { return m_glyphFrame; }
 
 protected:
@@ -29,7 +31,8 @@ private:
     void layOut();
 
     TextLabel* m_title = nullptr;
-    TextLabel* m_hint = nullptr;
+    QString m_hint;
+    QRect m_hintFrame;
     QRect m_glyphFrame;
 };
 

@@ -24,7 +24,7 @@ DictionaryEntryCard::DictionaryEntryCard(
     , m_editAction(std::move(edit))
     , m_deleteAction(std::move(remove))
 {
-    setFixedSize(size);
+    setFixedSize(designSize);
     m_edit = new DictionaryIconButton(QStringLiteral("VantroDictionaryEdit"), actionSide, this);
     m_edit->move(144, 16);
     connect(m_edit, &QAbstractButton::clicked, this, [this] {

@@ -17,7 +17,7 @@ class DictionaryEntryCard final : public ThemedView {
     Q_OBJECT
 
 public:
-    static constexpr QSize size { 204, 56 };
+    static constexpr QSize designSize { 204, 56 };
     static constexpr QRectF termRow { 10, 16, 126, 24 };
     static constexpr qreal arrowSide = 16;
     static constexpr qreal termSpacing = 4;

@@ -47,7 +47,7 @@ DictionaryEntryEditorDialog::DictionaryEntryEditorDialog(
     , m_coordinator(coordinator)
 {
     setObjectName(QStringLiteral("dictionary.editor"));
-    setFixedSize(size);
+    setFixedSize(designSize);
     applyVantroShadow(this, 0.16, 20, QPointF(0, 16));
 
     m_title = new TextLabel(QString(), VantroTheme::font(VantroTheme::postScriptName(QFont::Bold), 23),

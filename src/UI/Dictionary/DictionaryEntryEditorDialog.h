@@ -19,7 +19,7 @@ class DictionaryEntryEditorDialog final : public ThemedView {
     Q_OBJECT
 
 public:
-    static constexpr QSize size { 640, 280 };
+    static constexpr QSize designSize { 640, 280 };
     static constexpr qreal cornerRadius = 16;
 
     explicit DictionaryEntryEditorDialog(

@@ -29,7 +29,7 @@ DictionaryNoticeBar::DictionaryNoticeBar(QWidget* parent)
     : ThemedView(parent)
 {
     setObjectName(QStringLiteral("dictionary.notice"));
-    setFixedSize(size);
+    setFixedSize(designSize);
     setAccessibleName(QString());
 }
 

@@ -12,7 +12,7 @@ class DictionaryNoticeBar final : public ThemedView {
     Q_OBJECT
 
 public:
-    static constexpr QSize size { 632, 44 };
+    static constexpr QSize designSize { 632, 44 };
 
     explicit DictionaryNoticeBar(QWidget* parent = nullptr);
 

@@ -14,6 +14,7 @@
 #include "UI/TextLabel.h"
 #include "UI/VantroTheme.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -53,7 +54,7 @@ DictionarySettingsView::DictionarySettingsView(
     , m_coordinator(coordinator)
 {
     setObjectName(QStringLiteral("dictionary.window"));
-    setFixedSize(size);
+    setFixedSize(designSize);
     setFocusPolicy(Qt::StrongFocus);
     if (close) {
         m_previousCloseHandler = m_coordinator.closeHandler();
@@ -85,13 +86,18 @@ DictionarySettingsView::DictionarySettingsView(
     m_grid->setObjectName(QStringLiteral("dictionary.entries"));
     m_grid->setFrameShape(QFrame::NoFrame);
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_grid->setWidgetResizable(false);
-    m_grid->viewport()->setAutoFillBackground(false);
-    m_grid->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_gridContent = new QWidget;
-    m_gridContent->setAutoFillBackground(false);
     m_grid->setWidget(m_gridContent);
+    // The cards lie on the surface's own canvas: nothing of the scroll area is filled.
+    for (QWidget* layer : std::initializer_list<QWidget*> { m_grid, m_grid->viewport(), m_gridContent }) {
+        QPalette palette = layer->palette();
+        palette.setColor(QPalette::Window, Qt::transparent);
+        palette.setColor(QPalette::Base, Qt::transparent);
+        layer->setPalette(palette);
+        layer->setAutoFillBackground(false);
+    }
     m_empty = new DictionaryEmptyState(this);
     m_empty->move(40, 200);
 
@@ -132,6 +138,7 @@ DictionarySettingsView::DictionarySettingsView(
 
     connect(&m_coordinator, &DictionarySettingsCoordinator::changed, this, &DictionarySettingsView::refresh);
     applyTexts();
+    applyAppearance();
 }
 
 DictionarySettingsView::~DictionarySettingsView()
@@ -146,6 +153,19 @@ std::optional<VantroDictionaryEntry> DictionarySettingsView::pendingCardDeletion
     if (!index || *index < 0 || *index >= m_coordinator.entries().size())
         return std::nullopt;
     return m_coordinator.entries().at(*index);
+}
+
+void DictionarySettingsView::applyAppearance()
+{
+    // A slim scroll indicator in the 8 beside the 632-wide cards, in the secondary text colour.
+    QColor handle = color(VantroTheme::Palette::secondaryText());
+    handle.setAlphaF(0.45f);
+    m_grid->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 0 0 0 2px; }"
+        "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+                                                   .arg(handle.name(QColor::HexArgb)));
 }
 
 void DictionarySettingsView::applyTexts()
@@ -206,9 +226,12 @@ void DictionarySettingsView::refresh()
 
     // The wrong-term field takes the focus when the editor opens; the surface takes it back
     // when a dialog closes, so its keys keep working.
+    const bool layerClosed = (!editorOpen && m_editorWasOpen) || (!pending && m_confirmationWasOpen);
     if (editorOpen && !m_editorWasOpen)
         m_editor->focusWrongField();
-    if ((!editorOpen && m_editorWasOpen) || (!pending && m_confirmationWasOpen))
+    else if (layerClosed && editorOpen && !m_editor->isAncestorOf(QApplication::focusWidget()))
+        m_editor->focusWrongField();
+    else if (layerClosed && !editorOpen)
         setFocus(Qt::OtherFocusReason);
     m_editorWasOpen = editorOpen;
     m_confirmationWasOpen = pending.has_value();
@@ -219,7 +242,7 @@ void DictionarySettingsView::rebuildCards()
     qDeleteAll(m_cards);
     m_cards.clear();
     m_shownEntries = m_coordinator.entries();
-    const QSize card = DictionaryEntryCard::size;
+    const QSize card = DictionaryEntryCard::designSize;
     for (qsizetype index = 0; index < m_shownEntries.size(); ++index) {
         auto* view = new DictionaryEntryCard(
             m_shownEntries.at(index), [this, index] { m_coordinator.presentEditEditor(index); },

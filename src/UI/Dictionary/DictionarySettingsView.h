@@ -35,7 +35,7 @@ class DictionarySettingsView final : public ThemedView {
     Q_OBJECT
 
 public:
-    static constexpr QSize size { 720, 560 };
+    static constexpr QSize designSize { 720, 560 };
     static constexpr qreal cornerRadius = 16;
 
     // `close`, when given, is where a successful save and Cancel lead while this view exists
@@ -68,6 +68,7 @@ public:
 
 protected:
     void applyTexts() override;
+    void applyAppearance() override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

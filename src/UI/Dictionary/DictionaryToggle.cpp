@@ -13,7 +13,7 @@ DictionaryToggle::DictionaryToggle(
     , m_isOn(isOn)
     , m_set(std::move(set))
 {
-    setFixedSize(size);
+    setFixedSize(designSize);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setLabel(label);

@@ -13,7 +13,7 @@ class DictionaryToggle final : public QAbstractButton {
     Q_OBJECT
 
 public:
-    static constexpr QSize size { 52, 28 };
+    static constexpr QSize designSize { 52, 28 };
 
     DictionaryToggle(
         bool isOn, const QString& label, std::function<void(bool)> set, QWidget* parent = nullptr);
@@ -23,7 +23,7 @@ public:
     QString label() const { return accessibleName(); }
     void setLabel(const QString& label);
 
-    QSize sizeHint() const override { return size; }
+    QSize sizeHint() const override { return designSize; }
 
 protected:
     bool event(QEvent* event) override;
