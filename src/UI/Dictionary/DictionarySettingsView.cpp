@@ -324,6 +324,27 @@ void DictionarySettingsView::startSave()
     start(m_coordinator, &DictionarySettingsCoordinator::save);
 }
 
+bool DictionarySettingsView::focusNextPrevChild(bool next)
+{
+    // An open dialog is modal: Tab and Shift+Tab cycle through its controls only.
+    QWidget* dialog = pendingCardDeletionEntry() ? static_cast<QWidget*>(m_confirmation)
+        : m_coordinator.editor()                 ? static_cast<QWidget*>(m_editor)
+                                                 : nullptr;
+    if (!dialog)
+        return ThemedView::focusNextPrevChild(next);
+    QWidget* start = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+    QWidget* candidate = start;
+    do {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (dialog->isAncestorOf(candidate) && (candidate->focusPolicy() & Qt::TabFocus)
+            && candidate->isVisible() && candidate->isEnabled()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    } while (candidate != start);
+    return true;
+}
+
 void DictionarySettingsView::showEvent(QShowEvent* event)
 {
     ThemedView::showEvent(event);

@@ -29,8 +29,8 @@ class TextLabel;
 // Keys: Escape closes the topmost open layer — the delete confirmation, else the editor —
 // and with neither open leaves through Cancel; Return is the default action of the open
 // dialog (the editor's Save, the confirmation's Delete); Ctrl+S saves when no dialog is open.
-// While the coordinator is busy every key is ignored and every control that edits, saves or
-// leaves is disabled, so nothing the user typed can be dropped.
+// Tab stays within an open dialog. While the coordinator is busy every key is ignored and every control that
+// edits, saves or leaves is disabled, so nothing the user typed can be dropped.
 class DictionarySettingsView final : public ThemedView {
     Q_OBJECT
 
@@ -70,6 +70,7 @@ protected:
     void applyTexts() override;
     void applyAppearance() override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

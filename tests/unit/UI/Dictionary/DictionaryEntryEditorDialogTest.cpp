@@ -269,5 +269,42 @@ TEST_F(DictionaryEntryEditorDialogTest, TheConfirmationShowsTheEntryOnOneLineCut
     }
 }
 
+TEST_F(DictionaryEntryEditorDialogTest, AnOpenMessageAndTitleFollowALanguageSwitch)
+{
+    load(numberedDictionaryEntries(1));
+    coordinator.presentEditEditor(0);
+    coordinator.updateEditorWrong(QString());
+    coordinator.confirmEditor();
+    EXPECT_EQ(dialog()->title()->text(), u"编辑词条");
+    EXPECT_EQ(dialog()->errorLabel()->text(), u"请输入错误词");
+    setLanguage(VantroLanguage::english);
+    EXPECT_EQ(dialog()->title()->text(), u"Edit Entry");
+    EXPECT_EQ(dialog()->errorLabel()->text(), u"Enter the wrong term");
+    EXPECT_EQ(dialog()->deleteButton()->text(), u"Delete");
+}
+
+// The dialogs are modal: Tab never reaches the cards or the footer below them.
+TEST_F(DictionaryEntryEditorDialogTest, TabCyclesWithinTheOpenDialog)
+{
+    load(numberedDictionaryEntries(2));
+    showActive();
+    coordinator.presentEditEditor(0);
+    QSet<QWidget*> reached;
+    for (int press = 0; press < 12; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+        ASSERT_TRUE(dialog()->isAncestorOf(QApplication::focusWidget()));
+    }
+    EXPECT_TRUE(reached.contains(correct()->lineEdit()));
+    EXPECT_TRUE(reached.contains(dialog()->saveButton()));
+    coordinator.setEditor(std::nullopt);
+
+    coordinator.requestCardDeletion(1);
+    for (int press = 0; press < 4; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_TRUE(view->deleteConfirmation()->isAncestorOf(QApplication::focusWidget()));
+    }
+}
+
 } // namespace
 } // namespace vantro
