@@ -12,7 +12,6 @@ namespace vantro {
 
 namespace {
 
-constexpr int topInset = 24;
 constexpr int leadingInset = 32;
 constexpr int spacing = 16;
 constexpr int entryHeight = 36;
@@ -87,12 +86,15 @@ void DictionaryDeleteConfirmation::applyTexts()
 
 void DictionaryDeleteConfirmation::layOut()
 {
-    // A leading-aligned column from the top inset: title, explanation, entry, buttons.
-    int y = topInset;
+    // A leading-aligned column (title, explanation, entry, buttons) inset 24 above and below,
+    // centred in the dialog's height: a short explanation leaves equal room above and below,
+    // a long one shares the overflow out equally.
     const int titleHeight = QFontMetrics(m_title->font()).height();
+    const int explanationHeight = m_explanation->heightForWidth(contentWidth);
+    const int columnHeight = titleHeight + explanationHeight + entryHeight + m_delete->height() + 3 * spacing;
+    int y = (designSize.height() - columnHeight) / 2;
     m_title->setGeometry(leadingInset, y, contentWidth, titleHeight);
     y += titleHeight + spacing;
-    const int explanationHeight = m_explanation->heightForWidth(contentWidth);
     m_explanation->setGeometry(leadingInset, y, contentWidth, explanationHeight);
     y += explanationHeight + spacing;
     m_entryFrame = QRect(leadingInset, y, contentWidth, entryHeight);

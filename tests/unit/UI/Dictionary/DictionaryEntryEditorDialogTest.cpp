@@ -243,7 +243,13 @@ TEST_F(DictionaryEntryEditorDialogTest, TheConfirmationShowsTheEntryOnOneLineCut
         EXPECT_EQ(confirmation->size(), QSize(400, 240));
         EXPECT_EQ(confirmation->title()->text(), QString::fromUtf8(c.title));
         EXPECT_EQ(confirmation->explanation()->text(), QString::fromUtf8(c.explanation));
-        EXPECT_EQ(confirmation->title()->pos(), QPoint(32, 24));
+        // The column is centred in the 240 high dialog, 16 between its parts.
+        EXPECT_EQ(confirmation->title()->x(), 32);
+        EXPECT_NEAR(
+            confirmation->title()->y(), 240 - confirmation->deleteButton()->geometry().bottom() - 1, 1);
+        EXPECT_EQ(confirmation->explanation()->y(), confirmation->title()->geometry().bottom() + 1 + 16);
+        EXPECT_EQ(confirmation->entryFrame().y(), confirmation->explanation()->geometry().bottom() + 1 + 16);
+        EXPECT_EQ(confirmation->deleteButton()->y(), confirmation->entryFrame().bottom() + 1 + 16);
         EXPECT_EQ(confirmation->explanation()->width(), 336);
         EXPECT_EQ(confirmation->entryFrame().size(), QSize(336, 36));
         EXPECT_EQ(confirmation->entryText(), QString::fromUtf8("teh  \u2192  the"));
@@ -255,7 +261,6 @@ TEST_F(DictionaryEntryEditorDialogTest, TheConfirmationShowsTheEntryOnOneLineCut
         EXPECT_EQ(confirmation->deleteButton()->geometry().right() + 1, 400 - 32);
         EXPECT_EQ(
             confirmation->cancelButton()->geometry().right() + 1 + 8, confirmation->deleteButton()->x());
-        EXPECT_LE(confirmation->deleteButton()->geometry().bottom(), 240);
 
         coordinator.requestCardDeletion(1);
         const QString shown = confirmation->displayedEntryText();

@@ -1,6 +1,6 @@
 #include "DictionarySurfaceFixture.h"
 
-#include "Dictionary/DictionaryStoreError.h"
+#include <stdexcept>
 
 namespace vantro {
 namespace {
@@ -63,8 +63,7 @@ TEST_P(DictionarySettingsScreenshotTest, EachState)
     load(sampleEntries(language()).mid(0, 8), 3);
     capture(QStringLiteral("partial"));
 
-    service->saveError
-        = std::make_exception_ptr(DictionaryStoreError(DictionaryStoreError::Kind::writeFailed));
+    service->saveError = std::make_exception_ptr(std::runtime_error("unwritable"));
     load(sampleEntries(language()).mid(0, 8));
     test::runUntilFinished(coordinator.save());
     capture(QStringLiteral("error"));

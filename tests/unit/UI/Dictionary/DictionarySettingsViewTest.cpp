@@ -1,6 +1,5 @@
 #include "DictionarySurfaceFixture.h"
 
-#include "Dictionary/DictionaryStoreError.h"
 #include "UI/Dictionary/DictionaryActionButton.h"
 #include "UI/Dictionary/DictionaryBusyIndicator.h"
 #include "UI/Dictionary/DictionaryDeleteConfirmation.h"
@@ -11,6 +10,7 @@
 #include "UI/Dictionary/DictionaryIconButton.h"
 #include "UI/Dictionary/DictionaryNoticeBar.h"
 #include "UI/TextLabel.h"
+#include <stdexcept>
 
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
@@ -28,7 +28,7 @@ class DictionarySettingsViewTest : public DictionarySurfaceFixture { };
 
 std::exception_ptr readFailure()
 {
-    return std::make_exception_ptr(DictionaryStoreError(DictionaryStoreError::Kind::readFailed));
+    return std::make_exception_ptr(std::runtime_error("unreadable"));
 }
 
 TEST_F(DictionarySettingsViewTest, ObjectNamesTextsAndHeaderLayoutInBothLanguagesFollowALiveSwitch)
