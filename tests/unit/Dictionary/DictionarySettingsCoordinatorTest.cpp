@@ -85,7 +85,7 @@ TEST_F(DictionarySettingsCoordinatorTest, ALoadClosesTheEditorAndThePendingDelet
 {
     loadWith(numberedEntries(3));
     service->reloadError
-        = std::make_exception_ptr(DictionaryStoreError(DictionaryStoreError::Kind::readFailed));
+        = std::make_exception_ptr(DictionaryStoreError(DictionaryStoreError::Code::readFailed));
     runUntilFinished(coordinator.reload());
     ASSERT_EQ(coordinator.notice(), DictionarySettingsNotice::reloadFailed());
     coordinator.presentEditEditor(1);
@@ -122,7 +122,7 @@ TEST_F(DictionarySettingsCoordinatorTest, EachFailureOfTheRuntimeBecomesItsNotic
             DictionarySettingsNotice::openFileFailed() },
     };
     const std::exception_ptr errors[] = {
-        std::make_exception_ptr(DictionaryStoreError(DictionaryStoreError::Kind::writeFailed)),
+        std::make_exception_ptr(DictionaryStoreError(DictionaryStoreError::Code::writeFailed)),
         std::make_exception_ptr(DictionaryMarkdownError::unsupportedSchema(2)),
         std::make_exception_ptr(std::runtime_error("anything else")),
     };
