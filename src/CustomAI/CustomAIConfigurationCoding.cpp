@@ -48,7 +48,7 @@ ProviderID decodeProvider(const JsonDecoder& decoder, std::optional<ProviderID> 
     const QString raw = decoder.decodeString();
     const auto provider = fromRaw(raw);
     if (!provider)
-        decoder.fail(JsonDecodingError::Kind::dataCorrupted, QStringLiteral("not a provider of the catalog"));
+        decoder.fail(JsonDecodingError::Code::dataCorrupted, QStringLiteral("not a provider of the catalog"));
     return *provider;
 }
 
@@ -62,14 +62,14 @@ Selection decodeSelection(const JsonDecoder& decoder, std::optional<ProviderID> 
     const JsonDecoder valuesDecoder = object.decoder(nonsecretValuesKey);
     JsonArrayContainer values = valuesDecoder.arrayContainer();
     if (values.count() % 2 != 0)
-        valuesDecoder.fail(JsonDecodingError::Kind::dataCorrupted,
+        valuesDecoder.fail(JsonDecodingError::Code::dataCorrupted,
             QStringLiteral("field identifiers and values must pair up"));
     while (!values.isAtEnd()) {
         const JsonDecoder fieldDecoder = values.nextDecoder();
         const auto field = customAIFieldIDFromRawValue(fieldDecoder.decodeString());
         if (!field)
             fieldDecoder.fail(
-                JsonDecodingError::Kind::dataCorrupted, QStringLiteral("not a field of the catalog"));
+                JsonDecodingError::Code::dataCorrupted, QStringLiteral("not a field of the catalog"));
         // A field named twice keeps its later value.
         selection.nonsecretValues[*field] = values.nextDecoder().decodeString();
     }

@@ -86,9 +86,9 @@ QCoro::Task<CustomAIHTTPResponse> CustomAINetworkTransport::send(
     try {
         received = collector->takeResponse();
     } catch (const NetworkTransportError& error) {
-        if (error.kind() == NetworkTransportError::Kind::bodyTooLarge)
+        if (error.code() == NetworkTransportError::Code::bodyTooLarge)
             throw CustomAIProviderError(Code::responseTooLarge);
-        if (error.kind() == NetworkTransportError::Kind::invalidResponse)
+        if (error.code() == NetworkTransportError::Code::invalidResponse)
             throw CustomAIProviderError(Code::invalidResponse);
         throw;
     }

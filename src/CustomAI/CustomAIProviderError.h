@@ -30,23 +30,28 @@ enum class CustomAIProviderErrorCode {
 };
 
 // A failure of a custom provider's request or answer. Carries no server text.
-class CustomAIProviderError : public CodedError<CustomAIProviderError, CustomAIProviderErrorCode> {
+class CustomAIProviderError
+    : public CodedError<CustomAIProviderError, CustomAIProviderErrorCode, std::optional<int>> {
 public:
-    using CodedError::CodedError;
+    explicit CustomAIProviderError(Code code) noexcept
+        : CodedError(code)
+    {
+    }
     static const char* describe(Code code) noexcept;
 
-    static CustomAIProviderError withHTTPStatus(int status)
+    static CustomAIProviderError withHTTPStatus(int status) noexcept
     {
-        CustomAIProviderError error(Code::httpStatus);
-        error.m_httpStatus = status;
-        return error;
+        return CustomAIProviderError(Code::httpStatus, status);
     }
 
     // Set for httpStatus only.
-    std::optional<int> httpStatus() const noexcept { return m_httpStatus; }
+    std::optional<int> httpStatus() const noexcept { return detail(); }
 
 private:
-    std::optional<int> m_httpStatus;
+    CustomAIProviderError(Code code, int status) noexcept
+        : CodedError(code, status)
+    {
+    }
 };
 
 } // namespace vantro

@@ -29,23 +29,28 @@ struct CustomAIMissingField {
 
 // Why the resolver could not turn the stored configuration into a runtime configuration.
 class CustomAIRuntimeConfigurationError
-    : public CodedError<CustomAIRuntimeConfigurationError, CustomAIRuntimeConfigurationErrorCode> {
+    : public CodedError<CustomAIRuntimeConfigurationError, CustomAIRuntimeConfigurationErrorCode,
+          std::optional<CustomAIMissingField>> {
 public:
-    using CodedError::CodedError;
+    explicit CustomAIRuntimeConfigurationError(Code code) noexcept
+        : CodedError(code)
+    {
+    }
     static const char* describe(Code code) noexcept;
 
-    static CustomAIRuntimeConfigurationError missingRequiredField(CustomAIMissingField field)
+    static CustomAIRuntimeConfigurationError missingRequiredField(CustomAIMissingField field) noexcept
     {
-        CustomAIRuntimeConfigurationError error(Code::missingRequiredField);
-        error.m_missingField = std::move(field);
-        return error;
+        return CustomAIRuntimeConfigurationError(Code::missingRequiredField, std::move(field));
     }
 
     // Set for missingRequiredField only.
-    const std::optional<CustomAIMissingField>& missingField() const noexcept { return m_missingField; }
+    const std::optional<CustomAIMissingField>& missingField() const noexcept { return detail(); }
 
 private:
-    std::optional<CustomAIMissingField> m_missingField;
+    CustomAIRuntimeConfigurationError(Code code, CustomAIMissingField field) noexcept
+        : CodedError(code, std::move(field))
+    {
+    }
 };
 
 } // namespace vantro

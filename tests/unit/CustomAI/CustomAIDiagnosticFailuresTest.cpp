@@ -94,7 +94,7 @@ TEST(CustomAIDiagnosticFailuresTest, SpeechRecognitionFailures)
         }
     }
     const auto network = std::make_exception_ptr(
-        NetworkTransportError(NetworkTransportError::Kind::timedOut, QNetworkReply::TimeoutError));
+        NetworkTransportError(NetworkTransportError::Code::timedOut, QNetworkReply::TimeoutError));
     EXPECT_EQ(CustomAIDiagnosticFailures::reportableASRFailure(network), network);
     const auto cancelled = std::make_exception_ptr(CancellationError());
     EXPECT_EQ(CustomAIDiagnosticFailures::reportableASRFailure(cancelled), cancelled);

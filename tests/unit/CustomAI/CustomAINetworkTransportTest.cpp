@@ -194,7 +194,7 @@ TEST_F(CustomAINetworkTransportTest, UntrustedCertificateFailsWithTheNetworkErro
         runUntilFinished(transport.send(request(), cap, {}));
         ADD_FAILURE() << "accepted a certificate nobody trusts";
     } catch (const NetworkTransportError& error) {
-        EXPECT_EQ(error.kind(), NetworkTransportError::Kind::tlsFailed);
+        EXPECT_EQ(error.code(), NetworkTransportError::Code::tlsFailed);
     }
     EXPECT_TRUE(server.requests().isEmpty());
 }

@@ -97,7 +97,7 @@ TEST_F(CustomAIProviderServiceTest, OptimizesAndPassesFailuresOn)
     EXPECT_EQ(http->requests.back().url.toString(), "https://api.deepseek.com/chat/completions");
 
     http->enqueueError(NetworkTransportError(
-        NetworkTransportError::Kind::connectionFailed, QNetworkReply::HostNotFoundError));
+        NetworkTransportError::Code::connectionFailed, QNetworkReply::HostNotFoundError));
     EXPECT_THROW(runUntilFinished(service.optimize("a", prompt, selection("glm", "glm-5"), {})),
         NetworkTransportError);
 

@@ -241,13 +241,13 @@ TEST_F(CustomAIStreamingClientTest, ResultOfEachPath)
         { "smart, network failure", RealtimeSessionMode::smart,
             [](auto& t) {
                 t.optimizer->error = std::make_exception_ptr(NetworkTransportError(
-                    NetworkTransportError::Kind::connectionFailed, QNetworkReply::HostNotFoundError));
+                    NetworkTransportError::Code::connectionFailed, QNetworkReply::HostNotFoundError));
             },
             { "raw transcript", Mode::verbatimFallback, Reason::textOptimizationProviderFailed }, true },
         { "smart, prompt resource missing", RealtimeSessionMode::smart,
             [](auto& t) {
                 t.promptFailure = std::make_exception_ptr(BuiltInTextOptimizationPromptError(
-                    BuiltInTextOptimizationPromptError::Kind::missingResource));
+                    BuiltInTextOptimizationPromptError::Code::missingResource));
             },
             { "raw transcript", Mode::verbatimFallback, Reason::textOptimizationProviderFailed }, false },
     };
@@ -313,7 +313,7 @@ TEST_F(CustomAIStreamingClientTest, SpeechRecognitionFailures)
     EXPECT_EQ(limited->state(), State::finished);
 
     asr->error = std::make_exception_ptr(
-        NetworkTransportError(NetworkTransportError::Kind::timedOut, QNetworkReply::TimeoutError));
+        NetworkTransportError(NetworkTransportError::Code::timedOut, QNetworkReply::TimeoutError));
     auto offline = recording(RealtimeSessionMode::verbatim);
     EXPECT_THROW(runUntilFinished(offline->finishResult()), NetworkTransportError);
     EXPECT_TRUE(optimizer->rawTexts.empty());
