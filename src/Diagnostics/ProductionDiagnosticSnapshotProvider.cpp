@@ -55,6 +55,16 @@ DiagnosticArchitecture ProductionDiagnosticSnapshotProvider::architecture(const 
     return DiagnosticArchitecture::unknown;
 }
 
+ProductionDiagnosticSnapshotProvider::Permissions ProductionDiagnosticSnapshotProvider::permissions(
+    const ProductPermissionSnapshot& snapshot)
+{
+    const auto state = [](ProductSetupState setup) {
+        return setup == ProductSetupState::ready ? DiagnosticPermissionState::authorized
+                                                 : DiagnosticPermissionState::denied;
+    };
+    return { state(snapshot.microphone), state(snapshot.accessibility) };
+}
+
 QCoro::Task<DiagnosticSnapshot> ProductionDiagnosticSnapshotProvider::snapshot() const
 {
     const Sources sources = m_sources;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Diagnostics/DiagnosticSnapshot.h"
+#include "Product/ProductPermissionSnapshot.h"
 #include "UI/VantroLanguage.h"
 
 #include <QCoro/QCoroTask>
@@ -48,6 +49,9 @@ public:
     static OperatingSystemVersion currentOperatingSystemVersion();
     static OperatingSystemVersion operatingSystemVersion(const QString& release);
     static DiagnosticArchitecture architecture(const QString& machine);
+    // The report's permission states from the permission service's reading: ready is
+    // authorized, anything else denied (the service knows no finer states).
+    static Permissions permissions(const ProductPermissionSnapshot& snapshot);
 
     // Throws the receipt's error, or DiagnosticSnapshotError for a bundle without a usable
     // version or build (before the permissions are read).

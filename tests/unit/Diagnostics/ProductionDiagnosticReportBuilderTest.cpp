@@ -89,6 +89,13 @@ TEST(ProductionDiagnosticSnapshotProviderTest, ArchitectureAndSystemVersionReadi
         EXPECT_EQ(runUntilFinished(Provider(s).snapshot()).macOSVersion, expected);
     }
     EXPECT_EQ(Provider::currentOperatingSystemVersion().major > 0, true);
+
+    ProductPermissionSnapshot reading;
+    reading.microphone = ProductSetupState::ready;
+    reading.accessibility = ProductSetupState::needsSetup;
+    const Provider::Permissions permissions = Provider::permissions(reading);
+    EXPECT_EQ(permissions.microphone, DiagnosticPermissionState::authorized);
+    EXPECT_EQ(permissions.accessibility, DiagnosticPermissionState::denied);
 }
 
 TEST(ProductionDiagnosticSnapshotProviderTest, MissingVersionsOrReceiptFailBeforePermissionsAreRead)
