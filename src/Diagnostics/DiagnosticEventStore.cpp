@@ -22,7 +22,7 @@ StoredRing readRing(const QString& directory)
         data = DiagnosticFiles::read(
             directory, DiagnosticEventStore::fileName(), DiagnosticFiles::eventRingLimit);
     } catch (const SecureFileError& error) {
-        if (error.kind() == SecureFileError::Kind::oversized)
+        if (error.code() == SecureFileError::Code::oversized)
             return { {}, true };
         throw;
     }

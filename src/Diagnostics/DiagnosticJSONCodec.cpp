@@ -16,7 +16,7 @@ constexpr qsizetype maximumReportEvents = 20;
 QJsonValue timestampJson(const DiagnosticTimestamp& timestamp)
 {
     if (!DiagnosticTimestamp::isCanonical(timestamp.rawValue()))
-        throw JsonEncodingError(QStringLiteral("Diagnostic timestamp is not canonical UTC milliseconds."));
+        throw JsonEncodingError(JsonEncodingError::Code::invalidDate);
     return timestamp.rawValue();
 }
 
@@ -25,7 +25,7 @@ DiagnosticTimestamp decodeTimestamp(const JsonDecoder& decoder)
     const QString text = decoder.decodeString();
     if (auto timestamp = DiagnosticTimestamp::fromRawValue(text))
         return *timestamp;
-    decoder.fail(JsonDecodingError::Kind::dataCorrupted,
+    decoder.fail(JsonDecodingError::Code::dataCorrupted,
         QStringLiteral("Diagnostic timestamp is not canonical UTC milliseconds."));
 }
 
@@ -33,7 +33,7 @@ QUuid decodeUuid(const JsonDecoder& decoder)
 {
     if (auto uuid = DiagnosticJSONCodec::uuidFromText(decoder.decodeString()))
         return *uuid;
-    decoder.fail(JsonDecodingError::Kind::dataCorrupted, QStringLiteral("Not an identifier."));
+    decoder.fail(JsonDecodingError::Code::dataCorrupted, QStringLiteral("Not an identifier."));
 }
 
 // A value of a closed enumeration, read through its raw-value lookup.
@@ -42,7 +42,7 @@ template <typename Enum, typename Lookup> Enum decodeRaw(const JsonDecoder& deco
     if (std::optional<Enum> value = lookup(decoder.decodeString()))
         return *value;
     decoder.fail(
-        JsonDecodingError::Kind::dataCorrupted, QStringLiteral("Not one of the enumeration's raw values."));
+        JsonDecodingError::Code::dataCorrupted, QStringLiteral("Not one of the enumeration's raw values."));
 }
 
 std::vector<QStringView> views(const QStringList& keys)
@@ -351,7 +351,7 @@ void DiagnosticJSONCodec::validateReportShape(const QByteArray& data, qsizetype 
         try {
             (void)root.arrayContainer();
         } catch (const JsonDecodingError&) {
-            throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, {},
+            throw JsonDecodingError(JsonDecodingError::Code::dataCorrupted, {},
                 QStringLiteral("The top level is neither an object nor an array."));
         }
         throw DiagnosticReportShapeError::invalidShape();

@@ -29,8 +29,8 @@ public:
     DiagnosticJSONCodec() = delete;
 
     // The report's size limit is measured on these bytes, and they are the bytes uploaded.
-    // Throws JsonEncodingError "Diagnostic timestamp is not canonical UTC milliseconds." for
-    // a timestamp that is not canonical anywhere in the value.
+    // Throws JsonEncodingError (invalidDate) for a timestamp that is not canonical anywhere in
+    // the value.
     static QByteArray encode(const DiagnosticReportEnvelope& envelope);
     static QByteArray encode(const QList<DiagnosticEvent>& events);
     // Writes an object that the caller built (the run markers).

@@ -21,25 +21,20 @@ enum class DiagnosticReportServiceErrorCode {
     protocolViolation,
 };
 
-class DiagnosticReportServiceError
-    : public CodedError<DiagnosticReportServiceError, DiagnosticReportServiceErrorCode> {
+class DiagnosticReportServiceError : public CodedError<DiagnosticReportServiceError,
+                                         DiagnosticReportServiceErrorCode, std::optional<qint64>> {
 public:
     using CodedError::CodedError;
 
     static DiagnosticReportServiceError rateLimited(std::optional<qint64> retryAfterSeconds)
     {
-        DiagnosticReportServiceError error(Code::rateLimited);
-        error.m_retryAfterSeconds = retryAfterSeconds;
-        return error;
+        return DiagnosticReportServiceError(Code::rateLimited, retryAfterSeconds);
     }
 
     static const char* describe(Code code) noexcept;
 
     // The wait the service asked for, with rateLimited only.
-    std::optional<qint64> retryAfterSeconds() const { return m_retryAfterSeconds; }
-
-private:
-    std::optional<qint64> m_retryAfterSeconds;
+    std::optional<qint64> retryAfterSeconds() const { return detail(); }
 };
 
 } // namespace vantro

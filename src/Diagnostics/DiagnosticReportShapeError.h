@@ -15,16 +15,13 @@ enum class DiagnosticReportShapeErrorCode {
 };
 
 // The failure of the strict shape check of a stored report. The offending key is kept for
-// the caller (it is a key of a file this application wrote) but never enters what(); errors
-// compare by code, so tests compare property() on its own.
+// the caller (it is a key of a file this application wrote) but never enters what().
 class DiagnosticReportShapeError
-    : public CodedError<DiagnosticReportShapeError, DiagnosticReportShapeErrorCode> {
+    : public CodedError<DiagnosticReportShapeError, DiagnosticReportShapeErrorCode, QString> {
 public:
     static DiagnosticReportShapeError additionalProperty(QString key)
     {
-        DiagnosticReportShapeError error(Code::additionalProperty);
-        error.m_property = std::move(key);
-        return error;
+        return DiagnosticReportShapeError(Code::additionalProperty, std::move(key));
     }
     static DiagnosticReportShapeError invalidShape()
     {
@@ -34,11 +31,10 @@ public:
     static const char* describe(Code code) noexcept;
 
     // The extra key of additionalProperty; empty for invalidShape.
-    const QString& property() const { return m_property; }
+    const QString& property() const { return detail(); }
 
 private:
     using CodedError::CodedError;
-    QString m_property;
 };
 
 } // namespace vantro

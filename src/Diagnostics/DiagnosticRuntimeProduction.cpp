@@ -70,7 +70,7 @@ std::shared_ptr<DiagnosticRuntime> DiagnosticRuntime::production(
             },
     };
     auto window = std::make_unique<DiagnosticReportWindowController>(
-        language, std::move(actions), std::function<void()>(), inputs.isDictationBusy);
+        language, std::move(actions), inputs.isDictationBusy);
     auto runtime = std::make_shared<DiagnosticRuntime>(
         std::move(coordinator), std::move(events), std::move(lifecycle), std::move(window));
     *runtimeReference = runtime.get();

@@ -57,7 +57,7 @@ Components::Schemas::DiagnosticReportRequest OpenAPIDiagnosticReportService::gen
     options.dateReader = [](const QString& text) {
         const std::optional<DiagnosticTimestamp> timestamp = DiagnosticTimestamp::fromRawValue(text);
         if (!timestamp)
-            throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, {},
+            throw JsonDecodingError(JsonDecodingError::Code::dataCorrupted, {},
                 QStringLiteral("Diagnostic timestamp is not canonical UTC milliseconds."));
         return timestamp->date();
     };

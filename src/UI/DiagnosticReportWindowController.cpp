@@ -9,12 +9,19 @@ namespace vantro {
 
 DiagnosticReportWindowController::DiagnosticReportWindowController(
     std::function<VantroLanguage()> languageProvider, DiagnosticReportControllerActions actions,
-    std::function<void()> activateApplication, std::function<bool()> isDictationBusy)
+    std::function<bool()> isDictationBusy, Activator activate)
     : m_languageProvider(std::move(languageProvider))
     , m_actions(std::move(actions))
-    , m_activateApplication(std::move(activateApplication))
     , m_isDictationBusy(std::move(isDictationBusy))
+    , m_activate(std::move(activate))
 {
+    if (!m_activate) {
+        m_activate = [](QWidget& window) {
+            window.show();
+            window.raise();
+            window.activateWindow();
+        };
+    }
 }
 
 DiagnosticReportWindowController::~DiagnosticReportWindowController() = default;
@@ -33,17 +40,19 @@ void DiagnosticReportWindowController::present(const std::optional<DiagnosticRep
         return;
     }
     if (!m_window)
-        m_window = std::make_unique<DiagnosticReportWindow>();
+        m_window = std::make_unique<FloatingWindow>(windowSize, QStringLiteral("diagnostics.window"));
 
     const VantroLanguage language
         = m_languageProvider ? m_languageProvider() : VantroLanguage::simplifiedChinese;
     LanguageScope::apply(m_window.get(), language);
     m_window->setContent(std::make_unique<DiagnosticReportView>(*state, m_actions));
+    // A new content never changes the window's size.
+    m_window->setFixedSize(windowSize);
 
     const bool wasVisible = m_window->isVisible();
     if (!wasVisible) {
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), DiagnosticReportWindow::windowSize);
+            QRect frame(QPoint(), windowSize);
             frame.moveCenter(screen->availableGeometry().center());
             m_window->move(frame.topLeft());
         }
@@ -51,17 +60,12 @@ void DiagnosticReportWindowController::present(const std::optional<DiagnosticRep
     const bool kindChanged = !previous || previous->kind() != state->kind();
     const bool busy = m_isDictationBusy && m_isDictationBusy();
     if ((!wasVisible || kindChanged) && !busy) {
-        if (m_activateApplication)
-            m_activateApplication();
-        m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
-        m_window->show();
-        m_window->raise();
-        m_window->activateWindow();
-        ++m_activationCount;
+        m_activate(*m_window);
     } else if (!wasVisible) {
-        // Shown, but the focus stays where the user is dictating.
+        // Shown where the user can see it, without taking the focus from their text field.
         m_window->setAttribute(Qt::WA_ShowWithoutActivating, true);
         m_window->show();
+        m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
     }
 }
 

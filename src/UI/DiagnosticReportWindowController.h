@@ -2,7 +2,7 @@
 
 #include "Diagnostics/DiagnosticReportPresenting.h"
 #include "UI/DiagnosticReportView.h"
-#include "UI/DiagnosticReportWindow.h"
+#include "UI/FloatingWindow.h"
 #include "UI/VantroLanguage.h"
 
 #include <functional>
@@ -20,27 +20,30 @@ namespace vantro {
 // this window instead of the field the user dictates into. Main thread.
 class DiagnosticReportWindowController final : public DiagnosticReportPresenting {
 public:
+    // Shows the window, raises it and gives it the focus.
+    using Activator = std::function<void(QWidget& window)>;
+
+    // `activate` replaces the desktop's way of bringing a window forward (tests).
     DiagnosticReportWindowController(std::function<VantroLanguage()> languageProvider,
-        DiagnosticReportControllerActions actions, std::function<void()> activateApplication = {},
-        std::function<bool()> isDictationBusy = {});
+        DiagnosticReportControllerActions actions, std::function<bool()> isDictationBusy = {},
+        Activator activate = {});
     ~DiagnosticReportWindowController() override;
 
     void present(const std::optional<DiagnosticReportViewState>& state) override;
 
-    DiagnosticReportWindow* window() const { return m_window.get(); }
+    static constexpr QSize windowSize { 480, 280 };
+
+    FloatingWindow* window() const { return m_window.get(); }
     DiagnosticReportView* view() const;
     const std::optional<DiagnosticReportViewState>& presentedState() const { return m_presentedState; }
-    // How many times the window was brought forward and given the focus.
-    int activationCount() const { return m_activationCount; }
 
 private:
-    std::unique_ptr<DiagnosticReportWindow> m_window;
+    std::unique_ptr<FloatingWindow> m_window;
     std::optional<DiagnosticReportViewState> m_presentedState;
     std::function<VantroLanguage()> m_languageProvider;
     DiagnosticReportControllerActions m_actions;
-    std::function<void()> m_activateApplication;
     std::function<bool()> m_isDictationBusy;
-    int m_activationCount = 0;
+    Activator m_activate;
 };
 
 } // namespace vantro

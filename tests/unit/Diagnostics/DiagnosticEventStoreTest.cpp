@@ -147,7 +147,7 @@ TEST_F(DiagnosticEventStoreTest, LinksAndOtherEntriesAreRefusedAndLeftInPlace)
         runUntilFinished(throughLink.append(eventAt(utc(2026, 3, 10, 11))));
         FAIL() << "appended through a linked directory";
     } catch (const SecureFileError& error) {
-        EXPECT_EQ(error.kind(), SecureFileError::Kind::unsafePath);
+        EXPECT_EQ(error.code(), SecureFileError::Code::unsafePath);
     }
 }
 
@@ -160,7 +160,7 @@ TEST_F(DiagnosticEventStoreTest, FifoInPlaceOfTheRingIsRefusedWithoutBlocking)
         runUntilFinished(m_store.recent(utc(2026, 3, 10, 12), 20));
         FAIL() << "read a FIFO";
     } catch (const SecureFileError& error) {
-        EXPECT_EQ(error.kind(), SecureFileError::Kind::unsafePath);
+        EXPECT_EQ(error.code(), SecureFileError::Code::unsafePath);
     }
     EXPECT_THROW(runUntilFinished(m_store.append(eventAt(utc(2026, 3, 10, 11)))), SecureFileError);
 }

@@ -70,7 +70,7 @@ TEST(DiagnosticJSONCodecTest, NonCanonicalTimestampCannotBeEncoded)
         DiagnosticJSONCodec::encode(envelope);
         FAIL() << "encoded";
     } catch (const JsonEncodingError& error) {
-        EXPECT_STREQ(error.what(), "Diagnostic timestamp is not canonical UTC milliseconds.");
+        EXPECT_EQ(error.code(), JsonEncodingError::Code::invalidDate);
     }
 }
 

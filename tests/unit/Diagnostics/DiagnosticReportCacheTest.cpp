@@ -80,7 +80,7 @@ TEST_F(DiagnosticReportCacheTest, StoredReportOfTheWrongShapeOrSizeFailsToLoad)
         runUntilFinished(m_cache.load());
         FAIL() << "loaded";
     } catch (const SecureFileError& error) {
-        EXPECT_EQ(error.kind(), SecureFileError::Kind::oversized);
+        EXPECT_EQ(error.code(), SecureFileError::Code::oversized);
     }
 
     QFile::remove(file(DiagnosticReportCache::fileName()));

@@ -17,14 +17,17 @@ using State = DiagnosticReportViewState;
 class DiagnosticReportWindowControllerTest : public testing::Test {
 protected:
     DiagnosticReportWindowControllerTest()
-        : m_controller([this] { return m_language; }, {}, [this] { ++m_applicationActivations; },
-            [this] { return m_dictationBusy; })
+        : m_controller([this] { return m_language; }, {}, [this] { return m_dictationBusy; },
+            [this](QWidget& window) {
+                window.show();
+                ++m_activations;
+            })
     {
     }
 
     VantroLanguage m_language = VantroLanguage::simplifiedChinese;
     bool m_dictationBusy = false;
-    int m_applicationActivations = 0;
+    int m_activations = 0;
     DiagnosticReportWindowController m_controller;
 };
 
@@ -32,13 +35,13 @@ TEST_F(DiagnosticReportWindowControllerTest, NothingBeforeTheFirstState)
 {
     m_controller.present(std::nullopt);
     EXPECT_EQ(m_controller.window(), nullptr);
-    EXPECT_EQ(m_applicationActivations, 0);
+    EXPECT_EQ(m_activations, 0);
 }
 
 TEST_F(DiagnosticReportWindowControllerTest, FirstStateShowsAFramelessFloatingWindowCentredAndActive)
 {
     m_controller.present(State::prompt(false));
-    DiagnosticReportWindow* window = m_controller.window();
+    FloatingWindow* window = m_controller.window();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_TRUE(window->isVisible());
@@ -49,8 +52,7 @@ TEST_F(DiagnosticReportWindowControllerTest, FirstStateShowsAFramelessFloatingWi
     QRect centred(QPoint(), window->size());
     centred.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
     EXPECT_EQ(window->pos(), centred.topLeft());
-    EXPECT_EQ(m_applicationActivations, 1);
-    EXPECT_EQ(m_controller.activationCount(), 1);
+    EXPECT_EQ(m_activations, 1);
     EXPECT_EQ(m_controller.view()->objectName(), QStringLiteral("diagnostics.prompt"));
 }
 
@@ -58,7 +60,7 @@ TEST_F(
     DiagnosticReportWindowControllerTest, LaterStatesReplaceTheViewKeepThePositionAndRaiseOnlyOnAKindChange)
 {
     m_controller.present(State::prompt(false));
-    DiagnosticReportWindow* window = m_controller.window();
+    FloatingWindow* window = m_controller.window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     window->move(window->pos() + QPoint(40, -30)); // dragged by the user
     const QPoint dragged = window->pos();
@@ -70,12 +72,12 @@ TEST_F(
     EXPECT_EQ(m_controller.window(), window);
     EXPECT_EQ(window->pos(), dragged);
     EXPECT_EQ(window->size(), QSize(480, 280));
-    EXPECT_EQ(m_controller.activationCount(), 2); // prompt, then sending once
+    EXPECT_EQ(m_activations, 2); // prompt, then sending once
 
     // A kind change while a dictation is busy leaves the focus where the user dictates.
     m_dictationBusy = true;
     m_controller.present(State::failed());
-    EXPECT_EQ(m_controller.activationCount(), 2);
+    EXPECT_EQ(m_activations, 2);
     EXPECT_EQ(m_controller.view()->objectName(), QStringLiteral("diagnostics.failed"));
     // A fresh view has a fresh gate: both buttons are enabled.
     EXPECT_TRUE(m_controller.view()->secondaryButton()->isEnabled());
@@ -85,7 +87,7 @@ TEST_F(
 TEST_F(DiagnosticReportWindowControllerTest, HiddenForNoStateThenShownAgainCentred)
 {
     m_controller.present(State::prompt(true));
-    DiagnosticReportWindow* window = m_controller.window();
+    FloatingWindow* window = m_controller.window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     window->move(window->pos() + QPoint(50, 50));
 
@@ -107,9 +109,7 @@ TEST_F(DiagnosticReportWindowControllerTest, FirstStateDuringADictationIsShownWi
     m_controller.present(State::prompt(false));
     ASSERT_NE(m_controller.window(), nullptr);
     EXPECT_TRUE(m_controller.window()->isVisible());
-    EXPECT_TRUE(m_controller.window()->testAttribute(Qt::WA_ShowWithoutActivating));
-    EXPECT_EQ(m_controller.activationCount(), 0);
-    EXPECT_EQ(m_applicationActivations, 0);
+    EXPECT_EQ(m_activations, 0);
 }
 
 TEST_F(DiagnosticReportWindowControllerTest, LanguageIsFixedWhenAStateIsShown)
