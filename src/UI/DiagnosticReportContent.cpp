@@ -59,7 +59,7 @@ DiagnosticReportContent DiagnosticReportContent::make(
                 QStringLiteral("The issue could not be sent. Check your connection and try again.")),
             t(QStringLiteral("如果选择暂不发送，本次错误日志将保留到本地诊断轮转期限结束。"),
                 QStringLiteral(
-                    "If you choose Not Now, this diagnostic stays on this Mac until its local rotation "
+                    "If you choose Not Now, this diagnostic stays on this computer until its local rotation "
                     "period ends.")),
             t(QStringLiteral(
                   "选择暂不发送会删除已确认的诊断报告；仅不含内容的本地错误事件环会保留到轮转期限。"),

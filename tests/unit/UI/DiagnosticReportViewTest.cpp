@@ -75,7 +75,7 @@ const Expected table[] = {
         "重试", true, 116, Tone::danger },
     { State::failed(), en, "diagnostics.failed", "Couldn\u2019t send",
         "The issue could not be sent. Check your connection and try again.",
-        "If you choose Not Now, this diagnostic stays on this Mac until its local rotation period ends.",
+        "If you choose Not Now, this diagnostic stays on this computer until its local rotation period ends.",
         "Not Now deletes the consented diagnostic report; only the content-free local event ring remains "
         "until "
         "rotation.",
