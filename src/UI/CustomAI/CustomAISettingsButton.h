@@ -1,0 +1,30 @@
+#pragma once
+
+#include "UI/ThemedView.h"
+
+#include <QAbstractButton>
+
+namespace vantro {
+
+// The action button of the custom-provider settings: 42 high, radius 11, the title in medium 14
+// with its apostrophes in the system font; primary is inverse text on the inverse surface,
+// otherwise primary text on the raised colour with a thin border. Drawn at 38 % while disabled.
+class CustomAISettingsButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    CustomAISettingsButton(const QString& title, bool primary, int width, QWidget* parent = nullptr);
+    void setPrimary(bool primary);
+    bool isPrimary() const { return m_primary; }
+    // Lets the title break onto a second line (the English "Save and Enable").
+    void setAllowsWrapping(bool allowsWrapping);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_primary;
+    bool m_allowsWrapping = false;
+};
+
+} // namespace vantro

@@ -1,0 +1,226 @@
+// The custom-provider settings page and provider sheet over a coordinator with in-memory
+// stores: cards, switch, footer, veil, alerts, sheet sizes, masked fields and the model list.
+#include "UI/CustomAI/CustomAISettingsView.h"
+#include "UI/CustomAI/CustomAIConfigurationSheet.h"
+#include "UI/CustomAI/CustomAISettingsButton.h"
+#include "UI/LanguageScope.h"
+
+#include "../CustomAI/FakeCustomAISettingsStores.h"
+#include "support/EventLoop.h"
+#include "support/WidgetScreenshot.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace vantro {
+namespace {
+
+using test::runUntilFinished;
+using ASR = CustomAIASRProviderID;
+using Optimization = CustomAIOptimizationProviderID;
+using Category = CustomAIServiceCategory;
+
+CustomAIConfiguration storedDocument(bool enabled)
+{
+    CustomAIConfiguration document;
+    document.isEnabled = enabled;
+    document.asrProfiles.emplace(
+        "alibaba-bailian", CustomAIASRSelection { ASR::alibabaBailian, "fun-asr-flash-2026-06-15", {} });
+    document.optimizationProfiles.emplace(
+        "deepseek", CustomAIOptimizationSelection { Optimization::deepSeek, "deepseek-v4-flash", {} });
+    document.selectedASRProviderID = ASR::alibabaBailian;
+    document.selectedOptimizationProviderID = Optimization::deepSeek;
+    return document;
+}
+
+class CustomAISettingsViewTest : public ::testing::Test {
+protected:
+    std::shared_ptr<test::FakeCustomAIConfigurationStore> documents
+        = std::make_shared<test::FakeCustomAIConfigurationStore>();
+    std::shared_ptr<test::FakeCustomAISecretStore> secrets
+        = std::make_shared<test::FakeCustomAISecretStore>();
+    CustomAISettingsCoordinator coordinator { documents, secrets,
+        std::make_shared<test::FakeCustomAIConfigurationTester>() };
+    QWidget root;
+    CustomAISettingsView* view = nullptr;
+
+    void show(VantroLanguage language, bool enabled = true)
+    {
+        documents->stored = storedDocument(enabled);
+        secrets->items = { { "asr.alibaba-bailian.api-key", "sk-asr-secret" },
+            { "optimization.deepseek.api-key", "sk-chat-secret" } };
+        LanguageScope::apply(&root, language);
+        delete view;
+        view = new CustomAISettingsView(coordinator, &root);
+        root.resize(CustomAISettingsView::pageSize);
+        runUntilFinished(coordinator.load());
+    }
+    static QString suffix(VantroLanguage language)
+    {
+        return language == VantroLanguage::english ? "en" : "zh";
+    }
+};
+
+TEST_F(CustomAISettingsViewTest, PageShowsCardsSwitchAndFooter)
+{
+    for (const auto language : allVantroLanguages) {
+        SCOPED_TRACE(suffix(language).toStdString());
+        show(language);
+        ASSERT_EQ(view->asrCards().size(), 2);
+        ASSERT_EQ(view->optimizationCards().size(), 5);
+        EXPECT_EQ(view->asrCards()[1]->pos(), QPoint(258, 146));
+        EXPECT_EQ(view->optimizationCards()[3]->pos(), QPoint(40, 410));
+        EXPECT_EQ(view->optimizationCards()[4]->pos(), QPoint(258, 410));
+        EXPECT_FALSE(view->isLoadingVeilShown());
+        EXPECT_TRUE(view->enableSwitch()->isEnabled());
+        EXPECT_FALSE(view->saveButton()->isEnabled()) << "nothing changed";
+        EXPECT_TRUE(view->testButton()->isEnabled());
+        EXPECT_EQ(view->footerStatusText(),
+            language == VantroLanguage::english ? QStringLiteral("Selected: Alibaba Bailian · DeepSeek")
+                                                : QStringLiteral("已选择：阿里云百炼 · DeepSeek"));
+        EXPECT_FALSE(test::saveWidgetScreenshot(&root, "custom-ai-page-" + suffix(language)).isEmpty());
+
+        view->enableSwitch()->click();
+        EXPECT_FALSE(coordinator.configuration().isEnabled);
+        EXPECT_TRUE(view->saveButton()->isEnabled());
+        EXPECT_FALSE(view->testButton()->isEnabled());
+        EXPECT_FALSE(view->asrCards()[0]->isEnabled()) << "cards are off while custom providers are";
+        EXPECT_EQ(view->footerStatusText(), CustomAISettingsCopy::make(language).cloudStatus);
+        EXPECT_FALSE(test::saveWidgetScreenshot(&root, "custom-ai-page-off-" + suffix(language)).isEmpty());
+    }
+}
+
+TEST_F(CustomAISettingsViewTest, LoadingVeilAndAlertCard)
+{
+    show(VantroLanguage::simplifiedChinese);
+    coordinator.forgetSecrets(); // back to loading, as after leaving the settings
+    EXPECT_TRUE(view->isLoadingVeilShown());
+    EXPECT_FALSE(view->enableSwitch()->isEnabled());
+    EXPECT_FALSE(test::saveWidgetScreenshot(&root, "custom-ai-page-loading").isEmpty());
+
+    runUntilFinished(coordinator.load());
+    coordinator.selectModel("qwen3-asr-flash-2026-02-10", Category::asr);
+    view->cancelButton()->click();
+    ASSERT_EQ(coordinator.alert(), CustomAISettingsAlert::unsavedChanges);
+    ASSERT_NE(view->alertCard(), nullptr);
+    EXPECT_FALSE(view->alertCard()->isHidden());
+    ASSERT_EQ(view->alertButtons().size(), 3);
+    EXPECT_FALSE(test::saveWidgetScreenshot(&root, "custom-ai-alert-unsaved").isEmpty());
+    view->alertButtons()[0]->click(); // keep editing
+    EXPECT_FALSE(coordinator.alert());
+    EXPECT_TRUE(coordinator.hasUnsavedChanges());
+
+    view->cancelButton()->click();
+    view->alertButtons()[1]->click(); // discard
+    EXPECT_FALSE(coordinator.hasUnsavedChanges());
+    EXPECT_FALSE(coordinator.alert());
+
+    LanguageScope::apply(&root, VantroLanguage::english);
+    coordinator.setField(CustomAIFieldID::apiKey, " bad", Category::asr);
+    view->saveButton()->click();
+    test::drain();
+    ASSERT_EQ(coordinator.alert(), CustomAISettingsAlert::invalidConfiguration);
+    EXPECT_EQ(view->alertButtons().size(), 1);
+    EXPECT_FALSE(test::saveWidgetScreenshot(&root, "custom-ai-alert-invalid-en").isEmpty());
+}
+
+TEST_F(CustomAISettingsViewTest, SheetHeightFollowsTheProvidersFields)
+{
+    EXPECT_EQ(CustomAIConfigurationSheet::heightForFieldCount(0), 300);
+    EXPECT_EQ(CustomAIConfigurationSheet::heightForFieldCount(1), 300);
+    EXPECT_EQ(CustomAIConfigurationSheet::heightForFieldCount(2), 380);
+    EXPECT_EQ(CustomAIConfigurationSheet::heightForFieldCount(3), 460);
+    EXPECT_EQ(CustomAIConfigurationSheet::offsetForHeight(300), QPoint(50, 100));
+    EXPECT_EQ(CustomAIConfigurationSheet::offsetForHeight(380), QPoint(50, 75));
+    EXPECT_EQ(CustomAIConfigurationSheet::offsetForHeight(460), QPoint(50, 50));
+
+    show(VantroLanguage::simplifiedChinese);
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        int height;
+        int buttons;
+    };
+    const Case cases[] = {
+        { "asr-alibaba", [&] { coordinator.beginEditingASRProvider(ASR::alibabaBailian); }, 300, 3 },
+        { "asr-volcengine", [&] { coordinator.beginEditingASRProvider(ASR::volcengine); }, 300, 4 },
+        { "optimization-alibaba",
+            [&] { coordinator.beginEditingOptimizationProvider(Optimization::alibabaBailian); }, 300, 4 },
+        { "optimization-volcengine",
+            [&] { coordinator.beginEditingOptimizationProvider(Optimization::volcengine); }, 380, 4 },
+        { "optimization-deepseek",
+            [&] { coordinator.beginEditingOptimizationProvider(Optimization::deepSeek); }, 300, 3 },
+        { "optimization-kimi", [&] { coordinator.beginEditingOptimizationProvider(Optimization::kimi); }, 300,
+            4 },
+        { "optimization-glm", [&] { coordinator.beginEditingOptimizationProvider(Optimization::glm); }, 300,
+            4 },
+    };
+    for (const auto language : allVantroLanguages) {
+        LanguageScope::apply(&root, language);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            c.open();
+            auto* sheet = view->sheet();
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_EQ(sheet->height(), c.height);
+            EXPECT_EQ(sheet->pos(), CustomAIConfigurationSheet::offsetForHeight(c.height));
+            EXPECT_EQ(sheet->buttons().size(), c.buttons);
+            EXPECT_EQ(sheet->buttons().back()->y(), c.height - 66);
+            EXPECT_FALSE(test::saveWidgetScreenshot(&root,
+                QStringLiteral("custom-ai-sheet-%1-%2").arg(QString::fromLatin1(c.name), suffix(language)))
+                             .isEmpty());
+            coordinator.cancelEditing();
+            EXPECT_EQ(view->sheet(), nullptr);
+        }
+    }
+}
+
+TEST_F(CustomAISettingsViewTest, SecretFieldsAreMaskedAndEditsReachTheDrafts)
+{
+    show(VantroLanguage::english);
+    coordinator.beginEditingOptimizationProvider(Optimization::volcengine);
+    auto* sheet = view->sheet();
+    ASSERT_NE(sheet, nullptr);
+    const auto editors = sheet->fieldEditors();
+    ASSERT_EQ(editors.size(), 2);
+    EXPECT_EQ(editors[0]->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(editors[0]->placeholderText(), "Enter API Key");
+    EXPECT_EQ(editors[1]->echoMode(), QLineEdit::Normal) << "the endpoint is not a secret";
+
+    editors[0]->setFocus();
+    QTest::keyClicks(editors[0], "sk-volc");
+    EXPECT_EQ(coordinator.fieldValue(CustomAIFieldID::apiKey, Category::optimization), "sk-volc");
+    EXPECT_NE(editors[0]->displayText(), "sk-volc");
+    EXPECT_FALSE(editors[0]->displayText().contains("sk"));
+    QTest::keyClicks(editors[1], "ep-1");
+    EXPECT_EQ(coordinator.fieldValue(CustomAIFieldID::endpointID, Category::optimization), "ep-1");
+    EXPECT_EQ(sheet->statusText(), "Not tested");
+    EXPECT_FALSE(test::saveWidgetScreenshot(&root, "custom-ai-sheet-typed-en").isEmpty());
+}
+
+TEST_F(CustomAISettingsViewTest, ModelListOpensBelowThePickerAndChoosing)
+{
+    show(VantroLanguage::english);
+    coordinator.beginEditingOptimizationProvider(Optimization::kimi);
+    EXPECT_FALSE(view->sheet()->modelPicker()->isEnabled()) << "one model: nothing to choose";
+    coordinator.cancelEditing();
+
+    coordinator.beginEditingOptimizationProvider(Optimization::deepSeek);
+    auto* sheet = view->sheet();
+    EXPECT_EQ(sheet->currentModelName(), "DeepSeek V4 Flash");
+    sheet->modelPicker()->click();
+    EXPECT_TRUE(sheet->isModelListPresented());
+    auto* option = sheet->findChild<QAbstractButton*>("custom-ai.model-option.deepseek-v4-pro");
+    ASSERT_NE(option, nullptr);
+    EXPECT_EQ(option->mapTo(sheet, QPoint()).y(), sheet->modelPicker()->y() + 44 + 40);
+    EXPECT_FALSE(test::saveWidgetScreenshot(&root, "custom-ai-sheet-models-en").isEmpty());
+    option->click();
+    EXPECT_FALSE(sheet->isModelListPresented());
+    EXPECT_EQ(sheet->currentModelName(), "DeepSeek V4 Pro");
+    EXPECT_EQ(coordinator.configuration().optimizationProfiles.at("deepseek").modelID, "deepseek-v4-pro");
+}
+
+} // namespace
+} // namespace vantro
