@@ -42,13 +42,13 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(
-            QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_filled ? 10 : 0, m_filled ? 10 : 0);
-        painter.fillPath(shape,
-            (m_filled ? VantroTheme::Palette::canvas() : VantroTheme::Palette::raised()).resolve(scheme));
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
         if (m_filled) {
+            painter.fillPath(shape, VantroTheme::Palette::canvas().resolve(scheme));
             painter.setPen(QPen(VantroTheme::Palette::border().resolve(scheme), 1));
             painter.drawPath(shape);
+        } else {
+            painter.fillRect(rect(), VantroTheme::Palette::raised().resolve(scheme));
         }
         painter.setFont(face(QFont::Normal, 14));
         painter.setPen(VantroTheme::Palette::primaryText().resolve(scheme));
