@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Input/HotkeyEventTapping.h"
 #include "Input/ProductShortcutEventMapper.h"
 #include "Product/ProductShortcut.h"
 #include "Product/ProductShortcutEditorModel.h"
@@ -68,6 +69,9 @@ public:
 
     // The Fn key went down or up, as the Fn monitor reports it.
     void functionKeyChanged(bool pressed);
+    // A handler for the Fn monitor (the evdev tap) while recording: hands the Fn key's changes
+    // to functionKeyChanged() and lets every event pass.
+    HotkeyEventTapping::DecisionHandler functionKeyDecisionHandler();
 
     // The message shown for a refused combination, in a language.
     static QString validationMessage(ProductShortcut::ValidationError error, VantroLanguage language);
