@@ -55,7 +55,8 @@ public:
     struct Actions {
         // Registers and stores a candidate; its answer decides whether the sheet closes.
         std::function<ShortcutUpdateResult(const ProductShortcut&)> updateShortcut;
-        // Closes the sheet.
+        // Closes the sheet. It runs inside the editor's own handlers, so it must not delete the
+        // editor at once (SheetWindow::dismiss() deletes it after the event in flight).
         std::function<void()> dismiss;
         // Stops the global shortcut while the editor is open, and starts it again.
         std::function<void()> disarmShortcut;
