@@ -72,6 +72,24 @@ namespace {
         EXPECT_LE(QFontMetricsF(caption.font).horizontalAdvance(caption.lines[0]), 80 - 48 + 0.5);
     }
 
+    TEST(VantroLargeKeycap, ASmallerCaptionInsetGivesTheCaptionMoreOfTheFace)
+    {
+        const QString combination = QStringLiteral("Ctrl + Alt + Space");
+        const VantroLargeKeycap::Options options { .scale = 0.65, .lineLimit = 3, .minimumScaleFactor = 0.6, .fontSize = 16 };
+        VantroLargeKeycap standard(combination, options);
+        VantroLargeKeycap::Options roomyOptions = options;
+        roomyOptions.captionInset = 10;
+        VantroLargeKeycap roomy(combination, roomyOptions);
+        EXPECT_EQ(roomy.size(), standard.size()) << "the key itself keeps its size";
+        const FittedText tight = standard.caption();
+        const FittedText wide = roomy.caption();
+        EXPECT_LT(tight.font.pixelSize(), 16) << "32 points leave Space room only when shrunk";
+        EXPECT_EQ(wide.font.pixelSize(), 16);
+        EXPECT_EQ(wide.lines, (QStringList { QStringLiteral("Ctrl +"), QStringLiteral("Alt +"), QStringLiteral("Space") }));
+        for (const QString& line : wide.lines)
+            EXPECT_LE(QFontMetricsF(wide.font).horizontalAdvance(line), 80 - 20 + 0.5);
+    }
+
     TEST(VantroLargeKeycap, CaptionShrinksOnlyAsFarAsAllowedAndUsesItsLines)
     {
         const QFont font = VantroTheme::font(QStringLiteral("NotoSansSC-Regular"), 28);
