@@ -122,16 +122,16 @@ namespace {
         QWidget window;
         LanguageScope* scope = LanguageScope::apply(&window, VantroLanguage::simplifiedChinese);
         auto* large = new VantroLargeKeycap(QStringLiteral("Fn"), &window);
-        auto* inlineKey = new VantroInlineKeycap(QStringLiteral("⌥"), &window);
+        auto* inlineKey = new VantroInlineKeycap(QStringLiteral("Alt"), &window);
         auto* empty = new VantroLargeKeycap(QString(), &window);
         EXPECT_EQ(large->accessibleName(), u"快捷键 Fn");
-        EXPECT_EQ(inlineKey->accessibleName(), u"快捷键 ⌥");
+        EXPECT_EQ(inlineKey->accessibleName(), u"快捷键 Alt");
         EXPECT_EQ(empty->accessibleName(), u"快捷键 ");
         const FittedText before = large->caption();
 
         scope->setLanguage(VantroLanguage::english);
         EXPECT_EQ(large->accessibleName(), u"Shortcut Fn");
-        EXPECT_EQ(inlineKey->accessibleName(), u"Shortcut ⌥");
+        EXPECT_EQ(inlineKey->accessibleName(), u"Shortcut Alt");
         EXPECT_EQ(empty->accessibleName(), u"Shortcut ");
         EXPECT_EQ(large->caption().lines, before.lines);
         EXPECT_EQ(large->label(), u"Fn");
