@@ -372,6 +372,7 @@ void ProductCoordinator::resetSignedOut()
     m_cloudDisclosureAccepted = false;
     m_pendingSession.reset();
     m_onboardingCompleted = false;
+    m_missingPermissionsSeen = 0;
     setPermissionRepairPresented(false);
 }
 
@@ -457,6 +458,14 @@ QCoro::Task<> ProductCoordinator::sessionInvalidated(AuthenticationServiceError 
         setPhase(ProductPhase::sessionInterruption(ProductSessionInterruption::expired));
         break;
     }
+}
+
+void ProductCoordinator::beginReauthentication()
+{
+    if (m_phase.kind() != ProductPhase::Kind::sessionInterruption)
+        return;
+    setPhase(ProductPhase::signedOut());
+    setFormMessage(std::nullopt);
 }
 
 void ProductCoordinator::toggleLanguage()

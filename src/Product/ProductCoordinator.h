@@ -141,6 +141,10 @@ public:
     LoginPresentation loginPresentation() const;
     bool verificationCanRetry() const;
     qint64 requestCodeWaitSecondsRemaining() const;
+    // The dictation shortcut in force.
+    ProductShortcut currentShortcut() const { return shortcut(); }
+    // The engine as the screens read it (state, mode, voice-test result) and change its mode.
+    ProductDictationControlling& dictation() const { return *m_d.dictation; }
     // The account generation, for tests of the guards.
     std::uint64_t accountGeneration() const { return m_accountGeneration; }
 
@@ -154,6 +158,9 @@ public:
     QCoro::Task<> logout();
     QCoro::Task<> sessionInvalidated(AuthenticationServiceError error);
     void toggleLanguage();
+    // Leaves a session interruption for the sign-in screen, without a form message; in any
+    // other phase it does nothing.
+    void beginReauthentication();
     void invalidateSMSLoginState();
     QCoro::Task<bool> resolveAccountIdentityIfNeeded();
     // The Chinese message for a failed restore or installation.
@@ -245,6 +252,10 @@ private:
     qint64 m_verificationCodeFocusGeneration = 0;
     LoginFeedback m_loginFeedback;
     bool m_isPermissionRepairPresented = false;
+    // The permissions that were missing at the last refresh (bits of missingPermissionBits()):
+    // the repair sheet rises by itself only when this set changes, so a sheet the user
+    // cancelled stays closed while nothing changes.
+    unsigned m_missingPermissionsSeen = 0;
     VantroLanguage m_language = VantroLanguage::simplifiedChinese;
 
     bool m_cloudDisclosureAccepted = false;
