@@ -283,7 +283,9 @@ LoginView::LoginView(State state, Actions actions, QWidget* parent)
     m_headline->setObjectName(QStringLiteral("login.headline"));
     m_headline->setHeading(true);
     m_headline->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_headline->setGeometry(77, 226, 250, 96);
+    // The two lines are taller than the 96-point box at this size; like the design, the box
+    // fixes only the top-left corner and the text runs on below it.
+    m_headline->setGeometry(77, 226, 250, 124);
 
     m_chip = new PaintedBox(
         [](QPainter& painter, const PaintedBox& box) {
@@ -302,6 +304,7 @@ LoginView::LoginView(State state, Actions actions, QWidget* parent)
     m_chipText
         = new TextLabel(QString(), VantroTheme::caption(), VantroTheme::Palette::secondaryText(), m_chip);
     m_chipText->setSingleLine(true);
+    m_chipText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     auto* form = new QWidget(this);
     form->setObjectName(QStringLiteral("login.form"));
@@ -380,6 +383,7 @@ LoginView::LoginView(State state, Actions actions, QWidget* parent)
     m_and = new TextLabel(
         QString(), VantroTheme::compactCaption(), VantroTheme::Palette::tertiaryText(), m_termsRow);
     m_and->setSingleLine(true);
+    m_and->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_privacy
         = new LinkButton(VantroTheme::compactCaption(), VantroTheme::Palette::tertiaryText(), m_termsRow);
     m_privacy->setObjectName(QStringLiteral("login.document.privacy-notice"));
@@ -420,6 +424,7 @@ LoginView::LoginView(State state, Actions actions, QWidget* parent)
     m_pillText
         = new TextLabel(QString(), VantroTheme::bodyEmphasis(), VantroTheme::Palette::inverseText(), m_pill);
     m_pillText->setSingleLine(true);
+    m_pillText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto* pillSymbol = new PaintedBox(
         [](QPainter& painter, const PaintedBox& box) {
             ImageAsset::paintTemplate(painter, QStringLiteral("VantroStatusInfo"), QRectF(box.rect()),
@@ -445,10 +450,23 @@ LoginView::LoginView(State state, Actions actions, QWidget* parent)
     m_toastText
         = new TextLabel(QString(), VantroTheme::caption(), VantroTheme::Palette::primaryText(), m_toast);
     m_toastText->setSingleLine(true);
+    m_toastText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_toastText->setGeometry(13 + 16 + 8, 0, toastFrame.width() - 13 - 16 - 8 - 13, toastFrame.height());
 
     applyTexts();
+    applyAppearance();
     applyState();
+}
+
+void LoginView::applyAppearance()
+{
+    for (QLineEdit* field : { m_phone, m_code }) {
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Text, color(VantroTheme::Palette::secondaryText()));
+        palette.setColor(QPalette::PlaceholderText, color(VantroTheme::Palette::tertiaryText()));
+        palette.setColor(QPalette::Base, Qt::transparent);
+        field->setPalette(palette);
+    }
 }
 
 bool LoginView::canRequestCode(const State& state)

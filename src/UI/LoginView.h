@@ -94,6 +94,7 @@ public:
 
 protected:
     void applyTexts() override;
+    void applyAppearance() override;
 
 private:
     void applyState();

@@ -58,11 +58,13 @@ ProductMenuPanelView::ProductMenuPanelView(ProductMenuPresentation presentation,
         VantroTheme::Palette::primaryText(), this);
     m_title->setObjectName(QStringLiteral("menu.status-title"));
     m_title->setSingleLine(true);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_title->setGeometry(
         textLeft, statusBlockFrame.y(), statusBlockFrame.right() + 1 - textLeft, titleHeight);
     m_detail = new TextLabel(QString(), VantroTheme::status(), VantroTheme::Palette::secondaryText(), this);
     m_detail->setObjectName(QStringLiteral("menu.status-detail"));
     m_detail->setSingleLine(true);
+    m_detail->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_detail->setGeometry(statusBlockFrame.x(), statusBlockFrame.y() + titleHeight + blockSpacing,
         statusBlockFrame.width(), detailHeight);
 
