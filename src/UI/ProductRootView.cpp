@@ -17,6 +17,7 @@
 #include "UI/VantroTextReaderView.h"
 #include "UI/VantroTheme.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
@@ -52,6 +53,15 @@ protected:
 private:
     QWidget* m_content;
 };
+
+// A view built before it joined the root's tree chose its texts in the default language; the
+// whole tree chooses them again once it reads the root's scope (a widget hands LanguageChange
+// on to all of its children).
+void retext(QWidget* widget)
+{
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(widget, &change);
+}
 
 // Takes a widget off the screen now and deletes it after the event in flight, which it may
 // be handling (the click that changed the phase).
@@ -343,6 +353,7 @@ void ProductRootView::renderScreen()
     std::unique_ptr<QWidget> content = makeScreen(next);
     m_current = content.release();
     m_current->setParent(this);
+    retext(m_current);
     m_current->move(0, 0);
     m_current->show();
     m_current->lower();
@@ -370,6 +381,7 @@ void ProductRootView::renderSheets()
                     });
                 });
             m_repairSheet = new SheetOverlay(std::move(content), this);
+            retext(m_repairSheet);
             m_repairSheet->setObjectName(QStringLiteral("sheet.permission-repair"));
             m_repairSheet->show();
         } else {
