@@ -14,6 +14,7 @@
 #include "Product/LoginFeedback.h"
 #include "Product/LoginPresentation.h"
 #include "Product/OnboardingActionKind.h"
+#include "Product/ProductMessage.h"
 #include "Product/ProductPermissionSnapshot.h"
 #include "Product/ProductPhase.h"
 #include "Product/ProductShortcut.h"
@@ -121,7 +122,8 @@ public:
     {
         return m_microphoneCalibrationPhase;
     }
-    const std::optional<QString>& formMessage() const { return m_formMessage; }
+    // The message in the interface language as it is now.
+    std::optional<QString> formMessage() const;
     bool isVerifyingSMSCode() const { return m_isVerifyingSMSCode; }
     bool isRequestingSMSCode() const { return m_isRequestingSMSCode; }
     const std::optional<SMSChallenge>& activeSMSChallenge() const { return m_activeSMSChallenge; }
@@ -163,8 +165,8 @@ public:
     void beginReauthentication();
     void invalidateSMSLoginState();
     QCoro::Task<bool> resolveAccountIdentityIfNeeded();
-    // The Chinese message for a failed restore or installation.
-    static QString safeMessage(const std::exception_ptr& error);
+    // The message for a failed restore or installation, in both languages.
+    static ProductMessage safeMessage(const std::exception_ptr& error);
 
     // --- sign-in ---
     QCoro::Task<> requestSMSCode();
@@ -196,7 +198,7 @@ private:
     // Private state of the sign-in deadlines, the restore retry and the flow.
     void publish() { Q_EMIT changed(); }
     void setPhase(ProductPhase phase);
-    void setFormMessage(std::optional<QString> message);
+    void setFormMessage(std::optional<ProductMessage> message);
     void setLoginFeedback(LoginFeedback feedback);
     void setAccount(std::optional<AccountSummary> account);
     void setPermissionSnapshot(const ProductPermissionSnapshot& snapshot);
@@ -242,7 +244,7 @@ private:
     ProductPermissionSnapshot m_permissionSnapshot { ProductSetupState::needsSetup,
         ProductSetupState::needsSetup, ProductSetupState::needsSetup, ProductSetupState::ready, true };
     MicrophoneCalibrationPhase m_microphoneCalibrationPhase = MicrophoneCalibrationPhase::required(QString());
-    std::optional<QString> m_formMessage;
+    std::optional<ProductMessage> m_formMessage;
     bool m_isVerifyingSMSCode = false;
     bool m_isRequestingSMSCode = false;
     std::optional<SMSChallenge> m_activeSMSChallenge;

@@ -75,6 +75,8 @@ TEST(ProductCoordinatorActionsTest, FinishingTheVoiceTest)
     EXPECT_EQ(f.c().formMessage(), QStringLiteral("无法保存语音测试设置，请稍后重试"));
     EXPECT_EQ(f.c().phase(), ProductPhase::onboarding(Step::voiceTest));
     f.c().toggleLanguage();
+    EXPECT_EQ(f.c().formMessage(), QStringLiteral("We couldn't save the voice test. Please try again."))
+        << "the message set on the Chinese screen reads in English after the switch";
     runUntilFinished(f.c().finishVoiceTest());
     EXPECT_EQ(f.c().formMessage(), QStringLiteral("We couldn't save the voice test. Please try again."));
 
