@@ -1,5 +1,6 @@
 #include "UI/LoginView.h"
 
+#include "Authentication/AuthenticationServiceError.h"
 #include "Authentication/MainlandPhone.h"
 #include "Product/ProductPresentation.h"
 #include "Support/Spawn.h"
