@@ -379,6 +379,7 @@ void ProductCoordinator::resetSignedOut()
     m_cloudDisclosureAccepted = false;
     m_pendingSession.reset();
     m_onboardingCompleted = false;
+    m_missingPermissionsSeen = 0;
     setPermissionRepairPresented(false);
 }
 
@@ -465,6 +466,14 @@ QCoro::Task<> ProductCoordinator::sessionInvalidated(AuthenticationServiceError 
         setPhase(ProductPhase::sessionInterruption(ProductSessionInterruption::expired));
         break;
     }
+}
+
+void ProductCoordinator::beginReauthentication()
+{
+    if (m_phase.kind() != ProductPhase::Kind::sessionInterruption)
+        return;
+    setPhase(ProductPhase::signedOut());
+    setFormMessage(std::nullopt);
 }
 
 void ProductCoordinator::toggleLanguage()

@@ -143,6 +143,10 @@ public:
     LoginPresentation loginPresentation() const;
     bool verificationCanRetry() const;
     qint64 requestCodeWaitSecondsRemaining() const;
+    // The dictation shortcut in force.
+    ProductShortcut currentShortcut() const { return shortcut(); }
+    // The engine as the screens read it (state, mode, voice-test result) and change its mode.
+    ProductDictationControlling& dictation() const { return *m_d.dictation; }
     // The account generation, for tests of the guards.
     std::uint64_t accountGeneration() const { return m_accountGeneration; }
 
@@ -156,6 +160,9 @@ public:
     QCoro::Task<> logout();
     QCoro::Task<> sessionInvalidated(AuthenticationServiceError error);
     void toggleLanguage();
+    // Leaves a session interruption for the sign-in screen, without a form message; in any
+    // other phase it does nothing.
+    void beginReauthentication();
     void invalidateSMSLoginState();
     QCoro::Task<bool> resolveAccountIdentityIfNeeded();
     // The message for a failed restore or installation, in both languages.
@@ -247,6 +254,10 @@ private:
     qint64 m_verificationCodeFocusGeneration = 0;
     LoginFeedback m_loginFeedback;
     bool m_isPermissionRepairPresented = false;
+    // The permissions that were missing at the last refresh (bits of missingPermissionBits()):
+    // the repair sheet rises by itself only when this set changes, so a sheet the user
+    // cancelled stays closed while nothing changes.
+    unsigned m_missingPermissionsSeen = 0;
     VantroLanguage m_language = VantroLanguage::simplifiedChinese;
 
     bool m_cloudDisclosureAccepted = false;

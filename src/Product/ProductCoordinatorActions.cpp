@@ -14,6 +14,19 @@
 
 namespace vantro {
 
+namespace {
+
+// The permissions a repair can ask for, one bit each: microphone 1, accessibility 2,
+// shortcut 4.
+unsigned missingPermissionBits(const ProductPermissionSnapshot& snapshot)
+{
+    return (snapshot.microphone == ProductSetupState::needsSetup ? 1U : 0U)
+        | (snapshot.accessibility == ProductSetupState::needsSetup ? 2U : 0U)
+        | (snapshot.hotkey == ProductSetupState::needsSetup ? 4U : 0U);
+}
+
+} // namespace
+
 QCoro::Task<> ProductCoordinator::performOnboardingAction(OnboardingActionKind kind)
 {
     switch (kind.kind()) {
@@ -228,8 +241,15 @@ QCoro::Task<> ProductCoordinator::refreshPermissions()
     }
     const bool repairNeeded
         = ProductPresentation::permissionRepair(m_permissionSnapshot, m_language).has_value();
+    // The sheet rises by itself only when a repair newly appears or another permission goes
+    // missing: the poll refreshes every 0.75 s, and raising it each time would reopen a sheet
+    // the user has just cancelled. presentPermissionRepair() reopens it on request.
+    const unsigned missing = missingPermissionBits(m_permissionSnapshot);
+    const bool missingChanged = missing != m_missingPermissionsSeen;
+    m_missingPermissionsSeen = missing;
     if (m_phase.kind() == ProductPhase::Kind::ready && repairNeeded) {
-        setPermissionRepairPresented(true);
+        if (missingChanged && !m_isPermissionRepairPresented)
+            setPermissionRepairPresented(true);
         co_return;
     }
     if (!repairNeeded && m_isPermissionRepairPresented)
