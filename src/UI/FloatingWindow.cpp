@@ -1,4 +1,4 @@
-#include "UI/ResultFallbackWindow.h"
+#include "UI/FloatingWindow.h"
 #include "UI/HostedContent.h"
 
 #include <QCloseEvent>
@@ -7,20 +7,20 @@
 
 namespace vantro {
 
-ResultFallbackWindow::ResultFallbackWindow(QWidget* parent)
+FloatingWindow::FloatingWindow(QSize size, const QString& objectName, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
-    setObjectName(QStringLiteral("fallback.window"));
+    setObjectName(objectName);
     setAttribute(Qt::WA_TranslucentBackground);
-    setFixedSize(windowSize);
+    setFixedSize(size);
 }
 
-void ResultFallbackWindow::setContent(std::unique_ptr<QWidget> content)
+void FloatingWindow::setContent(std::unique_ptr<QWidget> content)
 {
     m_content = replaceHostedContent(this, m_content, std::move(content));
 }
 
-void ResultFallbackWindow::mousePressEvent(QMouseEvent* event)
+void FloatingWindow::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
@@ -35,7 +35,7 @@ void ResultFallbackWindow::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
-void ResultFallbackWindow::mouseMoveEvent(QMouseEvent* event)
+void FloatingWindow::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_dragOffset && (event->buttons() & Qt::LeftButton)) {
         move(event->globalPosition().toPoint() - *m_dragOffset);
@@ -45,13 +45,13 @@ void ResultFallbackWindow::mouseMoveEvent(QMouseEvent* event)
     QWidget::mouseMoveEvent(event);
 }
 
-void ResultFallbackWindow::mouseReleaseEvent(QMouseEvent* event)
+void FloatingWindow::mouseReleaseEvent(QMouseEvent* event)
 {
     m_dragOffset.reset();
     QWidget::mouseReleaseEvent(event);
 }
 
-void ResultFallbackWindow::closeEvent(QCloseEvent* event)
+void FloatingWindow::closeEvent(QCloseEvent* event)
 {
     if (onWillClose)
         onWillClose();
