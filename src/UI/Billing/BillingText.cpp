@@ -1,0 +1,65 @@
+#include "UI/Billing/BillingText.h"
+
+#include "UI/FittedText.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace vantro {
+
+BillingText::BillingText(const QFont& font, const ThemeColor& colour, Qt::Alignment alignment, int lineLimit,
+    qreal minimumScale, QWidget* parent)
+    : ThemedView(parent)
+    , m_font(font)
+    , m_colour(colour)
+    , m_alignment(alignment)
+    , m_lineLimit(lineLimit)
+    , m_minimumScale(minimumScale)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void BillingText::setText(const QString& text)
+{
+    m_text = text;
+    setAccessibleName(text);
+    update();
+}
+
+void BillingText::setColor(const ThemeColor& colour)
+{
+    m_colour = colour;
+    update();
+}
+
+void BillingText::setTextFont(const QFont& font)
+{
+    m_font = font;
+    update();
+}
+
+void BillingText::paintEvent(QPaintEvent*)
+{
+    if (m_text.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const FittedText fitted = FittedText::fit(m_text, m_font, width(), m_lineLimit, m_minimumScale);
+    painter.setFont(fitted.font);
+    painter.setPen(color(m_colour));
+    const QFontMetricsF metrics(fitted.font);
+    const qreal lineHeight = metrics.height();
+    const qreal total = lineHeight * fitted.lines.size();
+    qreal y = 0;
+    if (m_alignment & Qt::AlignVCenter)
+        y = (height() - total) / 2;
+    else if (m_alignment & Qt::AlignBottom)
+        y = height() - total;
+    const Qt::Alignment horizontal = m_alignment & Qt::AlignHorizontal_Mask;
+    for (const QString& line : fitted.lines) {
+        painter.drawText(QRectF(0, y, width(), lineHeight), horizontal | Qt::AlignVCenter, line);
+        y += lineHeight;
+    }
+}
+
+} // namespace vantro
