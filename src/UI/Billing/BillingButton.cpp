@@ -15,17 +15,17 @@ namespace vantro {
 
 namespace {
 
-    using Palette = VantroTheme::Palette;
+using Palette = VantroTheme::Palette;
 
-    qreal cornerRadiusOf(BillingButton::Kind kind)
-    {
-        return kind == BillingButton::Kind::quota ? 8 : 11;
-    }
+qreal cornerRadiusOf(BillingButton::Kind kind)
+{
+    return kind == BillingButton::Kind::quota ? 8 : 11;
+}
 
-    qreal iconSideOf(BillingButton::Kind kind)
-    {
-        return kind == BillingButton::Kind::plan ? 24 : 18;
-    }
+qreal iconSideOf(BillingButton::Kind kind)
+{
+    return kind == BillingButton::Kind::plan ? 24 : 18;
+}
 
 } // namespace
 
@@ -124,7 +124,8 @@ void BillingButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
     QPainterPath shape;
-    shape.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadiusOf(m_kind), cornerRadiusOf(m_kind));
+    shape.addRoundedRect(
+        bounds.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadiusOf(m_kind), cornerRadiusOf(m_kind));
     if (m_kind != Kind::link) {
         painter.save();
         painter.setOpacity(fillOpacity());
@@ -140,7 +141,8 @@ void BillingButton::paintEvent(QPaintEvent*)
     const qreal iconSide = m_iconAsset.isEmpty() ? 0 : iconSideOf(m_kind);
     const qreal spacing = m_iconAsset.isEmpty() ? 0 : 4;
     const qreal available = bounds.width() - 2 * padding - iconSide - spacing;
-    const FittedText fitted = FittedText::fit(text(), font(), std::max<qreal>(1, available), 1, plan ? 0.72 : 1.0);
+    const FittedText fitted
+        = FittedText::fit(text(), font(), std::max<qreal>(1, available), 1, plan ? 0.72 : 1.0);
     const QString line = fitted.lines.value(0);
     const QFontMetricsF metrics(fitted.font);
     const qreal textWidth = std::min(available, metrics.horizontalAdvance(line));
@@ -148,8 +150,8 @@ void BillingButton::paintEvent(QPaintEvent*)
     qreal x = (bounds.width() - total) / 2;
     if (!m_iconAsset.isEmpty()) {
         const QColor tint = plan ? Palette::membershipAccent().resolve(scheme) : label;
-        ImageAsset::paintTemplate(painter, m_iconAsset,
-            QRectF(x, (bounds.height() - iconSide) / 2, iconSide, iconSide), tint);
+        ImageAsset::paintTemplate(
+            painter, m_iconAsset, QRectF(x, (bounds.height() - iconSide) / 2, iconSide, iconSide), tint);
         x += iconSide + spacing;
     }
     painter.setFont(fitted.font);

@@ -9,7 +9,8 @@ namespace vantro {
 
 QFont BillingFont::font(qreal size, QFont::Weight weight)
 {
-    return VantroTheme::font(VantroTheme::postScriptName(weight), std::max(1, static_cast<int>(std::lround(size))));
+    return VantroTheme::font(
+        VantroTheme::postScriptName(weight), std::max(1, static_cast<int>(std::lround(size))));
 }
 
 } // namespace vantro

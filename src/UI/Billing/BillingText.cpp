@@ -38,13 +38,38 @@ void BillingText::setTextFont(const QFont& font)
     update();
 }
 
+FittedText BillingText::fit() const
+{
+    FittedText fitted = FittedText::fit(m_text, m_font, width(), m_lineLimit, m_minimumScale);
+    const auto heightOf = [](const FittedText& candidate) {
+        return QFontMetricsF(candidate.font).height() * static_cast<qreal>(candidate.lines.size());
+    };
+    if (m_lineLimit == 1 || heightOf(fitted) <= height())
+        return fitted;
+    // Wrapped lines taller than the frame: shrink further, down to the minimum scale, until
+    // they fit its height too; past that, keep the lines that fit and cut the last one.
+    const qreal fullSize = m_font.pixelSize();
+    for (qreal scale = 1.0; scale >= m_minimumScale; scale -= 0.02) {
+        QFont smaller = m_font;
+        smaller.setPixelSize(std::max(1, static_cast<int>(fullSize * scale)));
+        const FittedText candidate = FittedText::fit(m_text, smaller, width(), m_lineLimit, 1.0);
+        if (heightOf(candidate) <= height()
+            && candidate.lines.join(QString()).remove(u' ') == QString(m_text).remove(u' '))
+            return candidate;
+    }
+    QFont smallest = m_font;
+    smallest.setPixelSize(std::max(1, static_cast<int>(fullSize * m_minimumScale)));
+    const int fitting = std::max(1, static_cast<int>(height() / QFontMetricsF(smallest).height()));
+    return FittedText::fit(m_text, smallest, width(), std::min(m_lineLimit, fitting), 1.0);
+}
+
 void BillingText::paintEvent(QPaintEvent*)
 {
     if (m_text.isEmpty())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const FittedText fitted = FittedText::fit(m_text, m_font, width(), m_lineLimit, m_minimumScale);
+    const FittedText fitted = fit();
     painter.setFont(fitted.font);
     painter.setPen(color(m_colour));
     const QFontMetricsF metrics(fitted.font);

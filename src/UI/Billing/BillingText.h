@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UI/FittedText.h"
 #include "UI/ThemedView.h"
 
 namespace vantro {
@@ -19,6 +20,8 @@ public:
     void setColor(const ThemeColor& colour);
     const ThemeColor& themeColor() const { return m_colour; }
     void setTextFont(const QFont& font);
+    // The lines and font the text is drawn with at the current size.
+    FittedText fit() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -20,72 +20,75 @@ namespace vantro {
 
 namespace {
 
-    using Palette = VantroTheme::Palette;
+using Palette = VantroTheme::Palette;
 
-    // The help button: the "VantroQuotaHelp" artwork, 14 × 14 centred in 28 × 28, no bezel.
-    class UsageHelpButton final : public QAbstractButton {
-    public:
-        explicit UsageHelpButton(QWidget* parent)
-            : QAbstractButton(parent)
-        {
-            setObjectName(QStringLiteral("billing.usage-help"));
-            setCursor(Qt::PointingHandCursor);
-            setFocusPolicy(Qt::TabFocus);
-        }
+// The help button: the "VantroQuotaHelp" artwork, 14 × 14 centred in 28 × 28, no bezel.
+class UsageHelpButton final : public QAbstractButton {
+public:
+    explicit UsageHelpButton(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("billing.usage-help"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
 
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            ImageAsset::paintTemplate(painter, QStringLiteral("VantroQuotaHelp"),
-                QRectF((width() - 14) / 2.0, (height() - 14) / 2.0, 14, 14), Appearance::resolve(Palette::warmSoft(), this));
-        }
-    };
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        ImageAsset::paintTemplate(painter, QStringLiteral("VantroQuotaHelp"),
+            QRectF((width() - 14) / 2.0, (height() - 14) / 2.0, 14, 14),
+            Appearance::resolve(Palette::warmSoft(), this));
+    }
+};
 
-    // The popup holding the help view; tells its owner when it goes away, however it was closed.
-    class UsageHelpPopup final : public QWidget {
-    public:
-        UsageHelpPopup(QWidget* anchor, std::function<void()> onHidden)
-            : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint)
-            , m_onHidden(std::move(onHidden))
-        {
-            setObjectName(QStringLiteral("billing.usage-help-popover"));
-            setAttribute(Qt::WA_DeleteOnClose);
-            // The click that closes the popup is not replayed on the help button, so a second
-            // press of the button closes it instead of opening it again.
-            setAttribute(Qt::WA_NoMouseReplay);
-            auto* layout = new QVBoxLayout(this);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(new BillingUsageHelpView(this));
-        }
+// The popup holding the help view; tells its owner when it goes away, however it was closed.
+class UsageHelpPopup final : public QWidget {
+public:
+    UsageHelpPopup(QWidget* anchor, std::function<void()> onHidden)
+        : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint)
+        , m_onHidden(std::move(onHidden))
+    {
+        setObjectName(QStringLiteral("billing.usage-help-popover"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        // The click that closes the popup is not replayed on the help button, so a second
+        // press of the button closes it instead of opening it again.
+        setAttribute(Qt::WA_NoMouseReplay);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new BillingUsageHelpView(this));
+    }
 
-    protected:
-        void hideEvent(QHideEvent* event) override
-        {
-            QWidget::hideEvent(event);
-            if (m_onHidden)
-                std::exchange(m_onHidden, nullptr)();
-            close();
-        }
+protected:
+    void hideEvent(QHideEvent* event) override
+    {
+        QWidget::hideEvent(event);
+        if (m_onHidden)
+            std::exchange(m_onHidden, nullptr)();
+        close();
+    }
 
-    private:
-        std::function<void()> m_onHidden;
-    };
+private:
+    std::function<void()> m_onHidden;
+};
 
 } // namespace
 
-BillingUsageSummaryView::BillingUsageSummaryView(std::optional<BillingStatus> status, std::optional<BillingOffer> offer,
-    std::optional<BillingServiceError> error, std::function<void()> showMembership, QWidget* parent)
+BillingUsageSummaryView::BillingUsageSummaryView(std::optional<BillingStatus> status,
+    std::optional<BillingOffer> offer, std::optional<BillingServiceError> error,
+    std::function<void()> showMembership, QWidget* parent)
     : ThemedView(parent)
     , m_status(std::move(status))
     , m_offer(std::move(offer))
     , m_error(std::move(error))
-    , m_allowance(new BillingText(
-          BillingFont::font(13, QFont::Normal), Palette::primaryText(), Qt::AlignLeft | Qt::AlignVCenter, 1, 1.0, this))
+    , m_allowance(new BillingText(BillingFont::font(13, QFont::Normal), Palette::primaryText(),
+          Qt::AlignLeft | Qt::AlignVCenter, 1, 1.0, this))
     , m_helpButton(new UsageHelpButton(this))
     , m_progressBar(new BillingUsageProgressBar(this))
-    , m_membershipButton(new BillingButton(BillingButton::Kind::quota, QStringLiteral("billing.open-membership"), this))
+    , m_membershipButton(
+          new BillingButton(BillingButton::Kind::quota, QStringLiteral("billing.open-membership"), this))
 {
     setObjectName(QStringLiteral("billing.usage-summary"));
     setFixedSize(viewSize);
@@ -95,10 +98,11 @@ BillingUsageSummaryView::BillingUsageSummaryView(std::optional<BillingStatus> st
     m_progressBar->move(0, 31);
     m_membershipButton->setGeometry(0, 54, 150, 36);
     connect(m_helpButton, &QAbstractButton::clicked, this, &BillingUsageSummaryView::toggleHelp);
-    connect(m_membershipButton, &QAbstractButton::clicked, this, [showMembership = std::move(showMembership)] {
-        if (showMembership)
-            showMembership();
-    });
+    connect(
+        m_membershipButton, &QAbstractButton::clicked, this, [showMembership = std::move(showMembership)] {
+            if (showMembership)
+                showMembership();
+        });
     applyTexts();
 }
 
@@ -123,8 +127,8 @@ void BillingUsageSummaryView::followCoordinator()
     setInputs(m_coordinator->statusForDisplay(), m_coordinator->offer(), error);
 }
 
-void BillingUsageSummaryView::setInputs(
-    std::optional<BillingStatus> status, std::optional<BillingOffer> offer, std::optional<BillingServiceError> error)
+void BillingUsageSummaryView::setInputs(std::optional<BillingStatus> status,
+    std::optional<BillingOffer> offer, std::optional<BillingServiceError> error)
 {
     m_status = std::move(status);
     m_offer = std::move(offer);
@@ -149,7 +153,8 @@ double BillingUsageSummaryView::progress() const
     }
     if (reference < 1)
         return 0;
-    const double fraction = static_cast<double>(m_status->remainingDurationMilliseconds) / static_cast<double>(reference);
+    const double fraction
+        = static_cast<double>(m_status->remainingDurationMilliseconds) / static_cast<double>(reference);
     return std::clamp(fraction, 0.0, 1.0);
 }
 
@@ -177,7 +182,8 @@ void BillingUsageSummaryView::applyTexts()
     m_progressBar->setProgress(progress());
     m_membershipButton->setText(actionTitle());
     m_membershipButton->setAccessibleName(actionTitle());
-    m_membershipButton->setIconAsset(showsMembershipIcon() ? QStringLiteral("VantroStatusMembership") : QString());
+    m_membershipButton->setIconAsset(
+        showsMembershipIcon() ? QStringLiteral("VantroStatusMembership") : QString());
     if (m_helpPopup)
         LanguageScope::apply(m_helpPopup, language());
 }
@@ -199,7 +205,8 @@ void BillingUsageSummaryView::toggleHelp()
     LanguageScope::apply(popup, language());
     popup->adjustSize();
     // Below the button, centred on it, the way a popover hangs from its anchor's bottom edge.
-    const QPoint anchor = m_helpButton->mapToGlobal(QPoint(m_helpButton->width() / 2, m_helpButton->height()));
+    const QPoint anchor
+        = m_helpButton->mapToGlobal(QPoint(m_helpButton->width() / 2, m_helpButton->height()));
     popup->move(anchor.x() - popup->width() / 2, anchor.y() + 4);
     popup->show();
 }

@@ -31,10 +31,12 @@ public:
     static constexpr qint64 trialReferenceMilliseconds = 3'600'000;
 
     BillingUsageSummaryView(std::optional<BillingStatus> status, std::optional<BillingOffer> offer,
-        std::optional<BillingServiceError> error, std::function<void()> showMembership, QWidget* parent = nullptr);
+        std::optional<BillingServiceError> error, std::function<void()> showMembership,
+        QWidget* parent = nullptr);
     // Follows the coordinator: its status for display, its offer, and its operation error or
     // else its status error.
-    BillingUsageSummaryView(BillingCoordinator& coordinator, std::function<void()> showMembership, QWidget* parent = nullptr);
+    BillingUsageSummaryView(
+        BillingCoordinator& coordinator, std::function<void()> showMembership, QWidget* parent = nullptr);
 
     void setInputs(std::optional<BillingStatus> status, std::optional<BillingOffer> offer,
         std::optional<BillingServiceError> error);

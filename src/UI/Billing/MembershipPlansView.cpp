@@ -15,86 +15,86 @@ namespace vantro {
 
 namespace {
 
-    using Palette = VantroTheme::Palette;
-    using Screen = MembershipScreenState;
+using Palette = VantroTheme::Palette;
+using Screen = MembershipScreenState;
 
-    constexpr int freeColumn = 40;
-    constexpr int membershipColumn = 390;
-    constexpr int columnWidth = 290;
-    constexpr int benefitTop = 321;
-    constexpr int benefitPitch = 34;
+constexpr int freeColumn = 40;
+constexpr int membershipColumn = 390;
+constexpr int columnWidth = 290;
+constexpr int benefitTop = 321;
+constexpr int benefitPitch = 34;
 
-    // One benefit line: a 6-point dot, then the line (two lines at most, shrinking to 60 %).
-    class BenefitRow final : public ThemedView {
-    public:
-        BenefitRow(const QString& objectName, const ThemeColor& dot, QWidget* parent)
-            : ThemedView(parent)
-            , m_dot(dot)
-            , m_text(new BillingText(BillingFont::font(14, QFont::Normal), Palette::billingSecondaryText(),
-                  Qt::AlignLeft | Qt::AlignTop, 2, 0.6, this))
-        {
-            setObjectName(objectName);
-            setFixedSize(columnWidth, benefitPitch);
-            m_text->setGeometry(14, 0, 276, benefitPitch);
-        }
-
-        void setLine(const QString& line)
-        {
-            m_text->setText(line);
-            setAccessibleName(line);
-        }
-
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(color(m_dot));
-            painter.drawEllipse(QRectF(0, 8, 6, 6));
-        }
-
-    private:
-        ThemeColor m_dot;
-        BillingText* m_text;
-    };
-
-    class Divider final : public ThemedView {
-    public:
-        explicit Divider(QWidget* parent)
-            : ThemedView(parent)
-        {
-            setObjectName(QStringLiteral("billing.membership-divider"));
-        }
-
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter painter(this);
-            painter.fillRect(rect(), color(Palette::billingBorder()));
-        }
-    };
-
-    BillingText* planTitle(QWidget* parent)
+// One benefit line: a 6-point dot, then the line (two lines at most, shrinking to 60 %).
+class BenefitRow final : public ThemedView {
+public:
+    BenefitRow(const QString& objectName, const ThemeColor& dot, QWidget* parent)
+        : ThemedView(parent)
+        , m_dot(dot)
+        , m_text(new BillingText(BillingFont::font(14, QFont::Normal), Palette::billingSecondaryText(),
+              Qt::AlignLeft | Qt::AlignTop, 2, 0.6, this))
     {
-        return new BillingText(BillingFont::font(22, QFont::Bold), Palette::billingPrimaryText(),
-            Qt::AlignLeft | Qt::AlignVCenter, 1, 0.64, parent);
+        setObjectName(objectName);
+        setFixedSize(columnWidth, benefitPitch);
+        m_text->setGeometry(14, 0, 276, benefitPitch);
     }
 
-    BillingPriceLabel::Style planPriceStyle()
+    void setLine(const QString& line)
     {
-        return { 20, 32, QFont::Normal, 14, Qt::AlignLeft };
+        m_text->setText(line);
+        setAccessibleName(line);
     }
 
-    bool showsCurrentMembership(Screen state)
+protected:
+    void paintEvent(QPaintEvent*) override
     {
-        return state == Screen::active || state == Screen::exhausted;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color(m_dot));
+        painter.drawEllipse(QRectF(0, 8, 6, 6));
     }
+
+private:
+    ThemeColor m_dot;
+    BillingText* m_text;
+};
+
+class Divider final : public ThemedView {
+public:
+    explicit Divider(QWidget* parent)
+        : ThemedView(parent)
+    {
+        setObjectName(QStringLiteral("billing.membership-divider"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), color(Palette::billingBorder()));
+    }
+};
+
+BillingText* planTitle(QWidget* parent)
+{
+    return new BillingText(BillingFont::font(22, QFont::Bold), Palette::billingPrimaryText(),
+        Qt::AlignLeft | Qt::AlignVCenter, 1, 0.64, parent);
+}
+
+BillingPriceLabel::Style planPriceStyle()
+{
+    return { 20, 32, QFont::Normal, 14, Qt::AlignLeft };
+}
+
+bool showsCurrentMembership(Screen state)
+{
+    return state == Screen::active || state == Screen::exhausted;
+}
 
 } // namespace
 
-MembershipPlansView::MembershipPlansView(
-    MembershipPresentation presentation, PrimaryAction primaryAction, std::function<void()> back, QWidget* parent)
+MembershipPlansView::MembershipPlansView(MembershipPresentation presentation, PrimaryAction primaryAction,
+    std::function<void()> back, QWidget* parent)
     : ThemedView(parent)
     , m_presentation(std::move(presentation))
     , m_primaryAction(std::move(primaryAction))
@@ -109,9 +109,12 @@ MembershipPlansView::MembershipPlansView(
           Qt::AlignRight | Qt::AlignVCenter, 1, 0.72, this))
     , m_freePrice(new BillingPriceLabel(planPriceStyle(), this))
     , m_membershipPrice(new BillingPriceLabel(planPriceStyle(), this))
-    , m_freeButton(new BillingButton(BillingButton::Kind::plan, QStringLiteral("billing.free-plan-action"), this))
-    , m_membershipButton(new BillingButton(BillingButton::Kind::plan, QStringLiteral("billing.membership-primary"), this))
-    , m_backButton(new BillingButton(BillingButton::Kind::inverse, QStringLiteral("billing.membership-back"), this))
+    , m_freeButton(
+          new BillingButton(BillingButton::Kind::plan, QStringLiteral("billing.free-plan-action"), this))
+    , m_membershipButton(
+          new BillingButton(BillingButton::Kind::plan, QStringLiteral("billing.membership-primary"), this))
+    , m_backButton(
+          new BillingButton(BillingButton::Kind::inverse, QStringLiteral("billing.membership-back"), this))
 {
     setObjectName(QStringLiteral("billing.membership-screen"));
     setFixedSize(viewSize);
@@ -146,9 +149,12 @@ MembershipPlansView::MembershipPlansView(
     render();
 }
 
-MembershipPlansView::MembershipPlansView(BillingCoordinator& coordinator, std::function<void()> back, QWidget* parent)
-    : MembershipPlansView(presentationOf(coordinator, VantroLanguage::simplifiedChinese),
-          [coordinator = QPointer(&coordinator)] { return runPrimaryAction(coordinator); }, std::move(back), parent)
+MembershipPlansView::MembershipPlansView(
+    BillingCoordinator& coordinator, std::function<void()> back, QWidget* parent)
+    : MembershipPlansView(
+        presentationOf(coordinator, VantroLanguage::simplifiedChinese),
+        [coordinator = QPointer(&coordinator)] { return runPrimaryAction(coordinator); }, std::move(back),
+        parent)
 {
     m_coordinator = &coordinator;
     for (auto signal : { &BillingCoordinator::offerChanged, &BillingCoordinator::statusChanged,
@@ -158,7 +164,8 @@ MembershipPlansView::MembershipPlansView(BillingCoordinator& coordinator, std::f
     followCoordinator();
 }
 
-MembershipPresentation MembershipPlansView::presentationOf(const BillingCoordinator& coordinator, VantroLanguage language)
+MembershipPresentation MembershipPlansView::presentationOf(
+    const BillingCoordinator& coordinator, VantroLanguage language)
 {
     return MembershipPresentation::make(coordinator.offer(), coordinator.status(), coordinator.order(),
         coordinator.error(), language, coordinator.statusForDisplay());
@@ -212,7 +219,10 @@ void MembershipPlansView::render()
     m_freeTitle->setText(p.freePlanTitle);
     m_membershipTitle->setText(p.productName);
     const bool current = showsCurrentMembership(p.state);
-    m_expiry->setVisible(current && p.expiration.has_value());
+    const bool showsExpiry = current && p.expiration.has_value();
+    m_expiry->setVisible(showsExpiry);
+    // The plan's name keeps clear of the expiry line beside it rather than running under it.
+    m_membershipTitle->setGeometry(membershipColumn, 144, showsExpiry ? 96 : columnWidth, 30);
     m_expiry->setText(p.expiration.value_or(QString()));
     m_freePrice->setPrice(p.freePrice);
     m_membershipPrice->setPrice(p.membershipPrice, p.membershipPeriod);
@@ -229,16 +239,18 @@ void MembershipPlansView::render()
 
     qDeleteAll(m_benefitRows);
     m_benefitRows.clear();
-    const auto addRows = [this](const QStringList& lines, int column, const QString& name, const ThemeColor& dot) {
-        for (qsizetype index = 0; index < lines.size(); ++index) {
-            auto* row = new BenefitRow(name, dot, this);
-            row->setLine(lines[index]);
-            row->move(column, benefitTop + benefitPitch * static_cast<int>(index));
-            row->show();
-            m_benefitRows.append(row);
-        }
-    };
-    addRows(p.freeBenefits, freeColumn, QStringLiteral("billing.free-benefit"), Palette::billingSecondaryText());
+    const auto addRows
+        = [this](const QStringList& lines, int column, const QString& name, const ThemeColor& dot) {
+              for (qsizetype index = 0; index < lines.size(); ++index) {
+                  auto* row = new BenefitRow(name, dot, this);
+                  row->setLine(lines[index]);
+                  row->move(column, benefitTop + benefitPitch * static_cast<int>(index));
+                  row->show();
+                  m_benefitRows.append(row);
+              }
+          };
+    addRows(
+        p.freeBenefits, freeColumn, QStringLiteral("billing.free-benefit"), Palette::billingSecondaryText());
     addRows(p.membershipBenefits, membershipColumn, QStringLiteral("billing.membership-benefit"),
         Palette::membershipAccent());
     // The back button stays above everything drawn before it.

@@ -26,16 +26,18 @@ public:
 
     static constexpr QSize viewSize { 720, 560 };
 
-    MembershipPlansView(MembershipPresentation presentation, PrimaryAction primaryAction, std::function<void()> back,
-        QWidget* parent = nullptr);
+    MembershipPlansView(MembershipPresentation presentation, PrimaryAction primaryAction,
+        std::function<void()> back, QWidget* parent = nullptr);
     // Follows the coordinator: a presentation built from its state and the view's language on
     // every change; the membership button buys or refreshes by the state it was pressed in.
-    MembershipPlansView(BillingCoordinator& coordinator, std::function<void()> back, QWidget* parent = nullptr);
+    MembershipPlansView(
+        BillingCoordinator& coordinator, std::function<void()> back, QWidget* parent = nullptr);
 
     // Builds the presentation again from the coordinator and starts what its state asks for:
     // a purchase, a refresh of the billing state, or nothing.
     static QCoro::Task<> runPrimaryAction(QPointer<BillingCoordinator> coordinator);
-    static MembershipPresentation presentationOf(const BillingCoordinator& coordinator, VantroLanguage language);
+    static MembershipPresentation presentationOf(
+        const BillingCoordinator& coordinator, VantroLanguage language);
 
     void setPresentation(MembershipPresentation presentation);
     const MembershipPresentation& presentation() const { return m_presentation; }

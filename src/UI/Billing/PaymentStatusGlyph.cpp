@@ -9,9 +9,9 @@ namespace vantro {
 
 namespace {
 
-    constexpr qreal circleSide = 72;
-    constexpr qreal symbolSide = 30;
-    const QString arrows = QStringLiteral("ArrowTriangleCirclepath");
+constexpr qreal circleSide = 72;
+constexpr qreal symbolSide = 30;
+const QString arrows = QStringLiteral("ArrowTriangleCirclepath");
 
 } // namespace
 
@@ -112,7 +112,8 @@ void PaymentStatusGlyph::paintEvent(QPaintEvent*)
         painter.drawArc(QRectF(-14, -14, 28, 28), 0, 270 * 16);
         return;
     }
-    const qreal scale = m_bounce->state() == QAbstractAnimation::Running ? m_bounce->currentValue().toReal() : 1.0;
+    const qreal scale
+        = m_bounce->state() == QAbstractAnimation::Running ? m_bounce->currentValue().toReal() : 1.0;
     const qreal side = symbolSide * scale;
     ImageAsset::paintTemplate(painter, drawnSymbol(),
         QRectF(circle.center().x() - side / 2, circle.center().y() - side / 2, side, side), accent);

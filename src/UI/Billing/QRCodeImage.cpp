@@ -31,8 +31,9 @@ bool QRCodeImage::rendersCode() const
 void QRCodeImage::applyTexts()
 {
     // Without a code the square says nothing to assistive technology.
-    setAccessibleName(rendersCode() ? text(QStringLiteral("微信支付二维码"), QStringLiteral("WeChat payment QR code"))
-                                    : QString());
+    setAccessibleName(rendersCode()
+            ? text(QStringLiteral("微信支付二维码"), QStringLiteral("WeChat payment QR code"))
+            : QString());
 }
 
 void QRCodeImage::paintEvent(QPaintEvent*)

@@ -11,11 +11,11 @@ namespace vantro {
 
 namespace {
 
-    struct QRcodeDeleter {
-        void operator()(QRcode* code) const { QRcode_free(code); }
-    };
+struct QRcodeDeleter {
+    void operator()(QRcode* code) const { QRcode_free(code); }
+};
 
-    constexpr int quietZoneModules = 4;
+constexpr int quietZoneModules = 4;
 
 } // namespace
 
@@ -34,8 +34,8 @@ std::optional<QImage> QRCodeImageRenderer::image(const QString& payload, qreal s
     if (QString::fromUtf8(bytes) != trimmed)
         return std::nullopt;
 
-    const std::unique_ptr<QRcode, QRcodeDeleter> code(QRcode_encodeData(
-        static_cast<int>(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0, QR_ECLEVEL_M));
+    const std::unique_ptr<QRcode, QRcodeDeleter> code(QRcode_encodeData(static_cast<int>(bytes.size()),
+        reinterpret_cast<const unsigned char*>(bytes.constData()), 0, QR_ECLEVEL_M));
     if (!code || code->width < 1)
         return std::nullopt;
 

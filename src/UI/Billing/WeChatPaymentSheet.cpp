@@ -27,10 +27,12 @@ WeChatPaymentSheet::WeChatPaymentSheet(
                 co_await coordinator->handlePaymentInlineAction();
         },
         std::nullopt, clock, [] { return QDateTime::currentDateTimeUtc(); }, motion, this);
-    for (auto signal : { &BillingCoordinator::offerChanged, &BillingCoordinator::orderChanged,
-             &BillingCoordinator::paymentStateChanged, &BillingCoordinator::orderSynchronizationErrorChanged })
+    for (auto signal :
+        { &BillingCoordinator::offerChanged, &BillingCoordinator::orderChanged,
+            &BillingCoordinator::paymentStateChanged, &BillingCoordinator::orderSynchronizationErrorChanged })
         connect(&coordinator, signal, this, &WeChatPaymentSheet::followPresentation);
-    connect(&coordinator, &BillingCoordinator::isPaymentPresentedChanged, this, &WeChatPaymentSheet::followVisibility);
+    connect(&coordinator, &BillingCoordinator::isPaymentPresentedChanged, this,
+        &WeChatPaymentSheet::followVisibility);
     followVisibility();
 }
 
@@ -38,7 +40,7 @@ WeChatPaymentSheet::~WeChatPaymentSheet() = default;
 
 void WeChatPaymentSheet::followPresentation()
 {
-    if (!m_coordinator)
+    if (!m_coordinator || !m_view)
         return;
     m_view->setPresentation(PaymentPresentation::make(m_coordinator->offer(), m_coordinator->order(),
         m_coordinator->paymentState(), m_coordinator->orderSynchronizationError(), language()));

@@ -21,8 +21,8 @@ class WeChatPaymentSheet final : public ThemedView {
     Q_OBJECT
 
 public:
-    WeChatPaymentSheet(BillingCoordinator& coordinator, QWidget* mainWindow, Clock& clock,
-        const ReduceMotionSource* motion);
+    WeChatPaymentSheet(
+        BillingCoordinator& coordinator, QWidget* mainWindow, Clock& clock, const ReduceMotionSource* motion);
     ~WeChatPaymentSheet() override;
 
     WeChatPaymentView* paymentView() const { return m_view; }
@@ -38,7 +38,7 @@ private:
     void requestClose();
 
     QPointer<BillingCoordinator> m_coordinator;
-    WeChatPaymentView* m_view;
+    WeChatPaymentView* m_view = nullptr;
 };
 
 } // namespace vantro

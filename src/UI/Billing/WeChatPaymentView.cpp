@@ -21,45 +21,46 @@ namespace vantro {
 
 namespace {
 
-    using Palette = VantroTheme::Palette;
-    using Screen = PaymentScreenState;
+using Palette = VantroTheme::Palette;
+using Screen = PaymentScreenState;
 
-    bool isBusy(Screen state)
-    {
-        return state == Screen::confirming || state == Screen::synchronizing || state == Screen::activatingMembership
-            || state == Screen::restoring;
-    }
+bool isBusy(Screen state)
+{
+    return state == Screen::confirming || state == Screen::synchronizing
+        || state == Screen::activatingMembership || state == Screen::restoring;
+}
 
-    // The artwork of a state's symbol; empty for the busy states, which show the spinner.
-    QString symbolOf(Screen state)
-    {
-        switch (state) {
-        case Screen::scan:
-            return QStringLiteral("ArrowTriangleCirclepath");
-        case Screen::unconfirmed:
-        case Screen::uncertain:
-            return QStringLiteral("Questionmark");
-        case Screen::membershipSyncPending:
-            return QStringLiteral("ClockArrowCirclepath");
-        case Screen::success:
-            return QStringLiteral("Checkmark");
-        case Screen::expired:
-            return QStringLiteral("ClockBadgeExclamationmark");
-        case Screen::incomplete:
-            return QStringLiteral("Exclamationmark");
-        case Screen::confirming:
-        case Screen::synchronizing:
-        case Screen::activatingMembership:
-        case Screen::restoring:
-            break;
-        }
-        return QString();
+// The artwork of a state's symbol; empty for the busy states, which show the spinner.
+QString symbolOf(Screen state)
+{
+    switch (state) {
+    case Screen::scan:
+        return QStringLiteral("ArrowTriangleCirclepath");
+    case Screen::unconfirmed:
+    case Screen::uncertain:
+        return QStringLiteral("Questionmark");
+    case Screen::membershipSyncPending:
+        return QStringLiteral("ClockArrowCirclepath");
+    case Screen::success:
+        return QStringLiteral("Checkmark");
+    case Screen::expired:
+        return QStringLiteral("ClockBadgeExclamationmark");
+    case Screen::incomplete:
+        return QStringLiteral("Exclamationmark");
+    case Screen::confirming:
+    case Screen::synchronizing:
+    case Screen::activatingMembership:
+    case Screen::restoring:
+        break;
     }
+    return QString();
+}
 
 } // namespace
 
-WeChatPaymentView::WeChatPaymentView(PaymentPresentation presentation, std::function<void()> close, Retry retry,
-    std::optional<bool> reduceMotionOverride, Clock& clock, Now now, const ReduceMotionSource* motion, QWidget* parent)
+WeChatPaymentView::WeChatPaymentView(PaymentPresentation presentation, std::function<void()> close,
+    Retry retry, std::optional<bool> reduceMotionOverride, Clock& clock, Now now,
+    const ReduceMotionSource* motion, QWidget* parent)
     : ThemedView(parent)
     , m_presentation(std::move(presentation))
     , m_reduceMotionOverride(reduceMotionOverride)
@@ -68,8 +69,8 @@ WeChatPaymentView::WeChatPaymentView(PaymentPresentation presentation, std::func
     , m_motion(motion)
     , m_countdownStartedAt(m_now())
     , m_tick(new QTimer(this))
-    , m_title(new BillingText(BillingFont::font(23, QFont::Bold), Palette::billingPrimaryText(), Qt::AlignCenter, 1,
-          1.0, this))
+    , m_title(new BillingText(
+          BillingFont::font(23, QFont::Bold), Palette::billingPrimaryText(), Qt::AlignCenter, 1, 1.0, this))
     , m_productName(new BillingText(BillingFont::font(17, QFont::Medium), Palette::billingPrimaryText(),
           Qt::AlignLeft | Qt::AlignVCenter, 1, 1.0, this))
     , m_description(new BillingText(BillingFont::font(12, QFont::Normal), Palette::billingSecondaryText(),
@@ -84,10 +85,12 @@ WeChatPaymentView::WeChatPaymentView(PaymentPresentation presentation, std::func
           Qt::AlignCenter, 1, 1.0, m_statusArea))
     , m_statusDetail(new BillingText(BillingFont::font(12, QFont::Normal), Palette::billingSecondaryText(),
           Qt::AlignHCenter | Qt::AlignTop, 2, 1.0, m_statusArea))
-    , m_inlineAction(new BillingButton(BillingButton::Kind::link, QStringLiteral("billing.payment-inline-action"), this))
+    , m_inlineAction(
+          new BillingButton(BillingButton::Kind::link, QStringLiteral("billing.payment-inline-action"), this))
     , m_countdown(new BillingText(BillingFont::font(14, QFont::Normal), Palette::billingSecondaryText(),
           Qt::AlignCenter, 1, 1.0, this))
-    , m_closeButton(new BillingButton(BillingButton::Kind::inverse, QStringLiteral("billing.payment-close"), this))
+    , m_closeButton(
+          new BillingButton(BillingButton::Kind::inverse, QStringLiteral("billing.payment-close"), this))
 {
     setObjectName(QStringLiteral("billing.payment-dialog"));
     setFixedSize(viewSize);
@@ -162,7 +165,8 @@ QString WeChatPaymentView::displayDetail() const
         return text(QStringLiteral("请刷新并同步服务端订单信息"),
             QStringLiteral("Refresh to sync payment information with the server"));
     if (m_presentation.state == Screen::scan && m_hasCountdownExpired)
-        return text(QStringLiteral("请刷新并同步服务端订单信息"), QStringLiteral("Refresh to sync the order with the server"));
+        return text(QStringLiteral("请刷新并同步服务端订单信息"),
+            QStringLiteral("Refresh to sync the order with the server"));
     return m_presentation.detail;
 }
 
