@@ -11,14 +11,23 @@ namespace vantro {
 
 SoftwareUpdateWindowController::SoftwareUpdateWindowController(
     std::shared_ptr<SoftwareUpdateCoordinator> coordinator, LanguageProvider languageProvider,
-    bool ordersWindow, BusyProvider dictationIsBusy, std::unique_ptr<FloatingWindow> window)
+    bool ordersWindow, BusyProvider dictationIsBusy, std::unique_ptr<FloatingWindow> window,
+    Activator activate)
     : m_coordinator(std::move(coordinator))
     , m_languageProvider(std::move(languageProvider))
     , m_ordersWindow(ordersWindow)
     , m_dictationIsBusy(std::move(dictationIsBusy))
+    , m_activate(std::move(activate))
     , m_window(std::move(window))
     , m_language(m_languageProvider ? m_languageProvider() : VantroLanguage::simplifiedChinese)
 {
+    if (!m_activate) {
+        m_activate = [](QWidget& window) {
+            window.show();
+            window.raise();
+            window.activateWindow();
+        };
+    }
 }
 
 SoftwareUpdateWindowController::~SoftwareUpdateWindowController() = default;
@@ -123,9 +132,7 @@ void SoftwareUpdateWindowController::bringForward()
         m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
         return;
     }
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    m_activate(*m_window);
 }
 
 void SoftwareUpdateWindowController::refreshLanguage(VantroLanguage language)

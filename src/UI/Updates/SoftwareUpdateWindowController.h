@@ -26,11 +26,14 @@ class SoftwareUpdateWindowController final {
 public:
     using LanguageProvider = std::function<VantroLanguage()>;
     using BusyProvider = std::function<bool()>;
+    // Shows the window, raises it and gives it the focus.
+    using Activator = std::function<void(QWidget& window)>;
 
-    // `window` replaces the one the controller would create on the first phase (tests).
+    // `window` replaces the one the controller would create on the first phase, `activate` the
+    // desktop's way of bringing a window forward (tests).
     SoftwareUpdateWindowController(std::shared_ptr<SoftwareUpdateCoordinator> coordinator,
         LanguageProvider languageProvider, bool ordersWindow, BusyProvider dictationIsBusy = {},
-        std::unique_ptr<FloatingWindow> window = nullptr);
+        std::unique_ptr<FloatingWindow> window = nullptr, Activator activate = {});
     ~SoftwareUpdateWindowController();
 
     void present(const std::optional<SoftwareUpdatePhase>& phase);
@@ -53,6 +56,7 @@ private:
     LanguageProvider m_languageProvider;
     bool m_ordersWindow;
     BusyProvider m_dictationIsBusy;
+    Activator m_activate;
     std::unique_ptr<FloatingWindow> m_window;
     bool m_windowCreated = false;
     VantroLanguage m_language;

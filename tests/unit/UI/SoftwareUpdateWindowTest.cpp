@@ -224,31 +224,40 @@ TEST_F(WindowFixture, ButtonsAnswerTheCoordinatorOnceAndNothingAfterItIsGone)
 
 TEST_F(WindowFixture, FocusIsTakenOnlyWhenTheWindowAppearsOrTheCaseChangesAndNeverDuringDictation)
 {
-    auto c = controller(true);
+    int activations = 0;
+    auto c = std::make_unique<SoftwareUpdateWindowController>(
+        coordinator, [this] { return language; }, true,
+        [this] { return !SoftwareUpdateCoordinator::isIdle(live); }, nullptr,
+        [&](QWidget& window) {
+            ++activations;
+            window.show();
+        });
     coordinator->present(item(false), [](SoftwareUpdateChoice) {});
     live = DictationState::listening({});
     c->present(coordinator->phase());
-    QApplication::processEvents();
     EXPECT_TRUE(c->window()->isVisible()) << "shown where the user can see it";
-    EXPECT_NE(QApplication::activeWindow(), c->window()) << "but the focus stays in the user's field";
+    EXPECT_EQ(activations, 0) << "but the focus stays in the user's field";
+    EXPECT_FALSE(c->window()->testAttribute(Qt::WA_ShowWithoutActivating));
 
     live = DictationState::idle();
     coordinator->downloadDidStart([] {});
     c->present(coordinator->phase());
-    QApplication::processEvents();
-    EXPECT_EQ(QApplication::activeWindow(), c->window()) << "a new case brings the window forward";
+    EXPECT_EQ(activations, 1) << "a new case brings the window forward";
 
-    QWidget other;
-    other.show();
-    other.activateWindow();
-    QApplication::processEvents();
-    ASSERT_EQ(QApplication::activeWindow(), &other);
     const QPoint position = c->window()->pos();
-    coordinator->downloadDidProgress(10, 100);
-    c->present(coordinator->phase());
-    QApplication::processEvents();
-    EXPECT_EQ(QApplication::activeWindow(), &other) << "a progress report never takes the focus";
+    for (std::uint64_t received : { 10, 20, 30 }) {
+        coordinator->downloadDidProgress(received, 100);
+        c->present(coordinator->phase());
+    }
+    EXPECT_EQ(activations, 1) << "a progress report never takes the focus";
     EXPECT_EQ(c->window()->pos(), position);
+
+    coordinator->readyToInstall([](SoftwareUpdateChoice) {});
+    c->present(coordinator->phase());
+    EXPECT_EQ(activations, 2);
+    c->present(std::nullopt);
+    c->present(coordinator->phase());
+    EXPECT_EQ(activations, 3) << "appearing again brings it forward";
 }
 
 TEST_F(WindowFixture, LanguageFollowsTheProviderAndRefreshes)
