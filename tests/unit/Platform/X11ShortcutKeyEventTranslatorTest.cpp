@@ -1,4 +1,6 @@
 #include "Platform/Keyboard/X11ShortcutKeyEventTranslator.h"
+#include "Input/ProductShortcutEventMapper.h"
+#include "Platform/Keyboard/HotkeyInputEvent.h"
 #include "Platform/Keyboard/X11KeyCodeTable.h"
 #include "Platform/Keyboard/XkbKeyboardLayout.h"
 
@@ -31,7 +33,7 @@ std::unique_ptr<XkbKeyboardLayout> layout(const char* name)
 // display text, the refusal's display text prefixed with "refused: ", or "nothing".
 QString outcome(const Translator& translator, Translator::X11KeyEvent event)
 {
-    const std::optional<Mapper::KeyEvent> translated = translator.translate(event);
+    const std::optional<ShortcutKeyEvent> translated = translator.translate(event);
     if (!translated)
         return QStringLiteral("untranslated");
     const Mapper::Result result = Mapper::shortcut(*translated);
@@ -64,29 +66,29 @@ TEST_F(X11ShortcutKeyEventTranslatorTest, KeyPressesOnUsAndGermanLayouts)
         QString expected;
     };
     const Case cases[] = {
-        { "us", { x11(KEY_K), super }, QStringLiteral("Command + K") },
-        { "us", { x11(KEY_Z), control }, QStringLiteral("Control + Z") },
-        { "de", { x11(KEY_Z), control }, QStringLiteral("Control + Y") },
-        { "de", { x11(KEY_Y), control }, QStringLiteral("Control + Z") },
-        { "us", { x11(KEY_1), control | shift }, QStringLiteral("Control + Shift + 1") },
-        { "de", { x11(KEY_1), control | alt }, QStringLiteral("Control + Option + 1") },
-        { "de", { x11(KEY_SEMICOLON), super }, QString::fromUtf8("Command + Ö") },
+        { "us", { x11(KEY_K), super }, QStringLiteral("Super + K") },
+        { "us", { x11(KEY_Z), control }, QStringLiteral("Ctrl + Z") },
+        { "de", { x11(KEY_Z), control }, QStringLiteral("Ctrl + Y") },
+        { "de", { x11(KEY_Y), control }, QStringLiteral("Ctrl + Z") },
+        { "us", { x11(KEY_1), control | shift }, QStringLiteral("Ctrl + Shift + 1") },
+        { "de", { x11(KEY_1), control | alt }, QStringLiteral("Ctrl + Alt + 1") },
+        { "de", { x11(KEY_SEMICOLON), super }, QString::fromUtf8("Super + Ö") },
         { "us", { x11(KEY_K), shift }, QStringLiteral("refused: Shift + K") },
         { "us", { x11(KEY_K), 0 }, QStringLiteral("refused: K") },
         { "us", { x11(KEY_K), control | alt | super },
-            QStringLiteral("refused: Control + Option + Command + K") },
-        { "us", { x11(KEY_K), super, true, false, true }, QStringLiteral("refused: Command + Fn + K") },
-        { "us", { x11(KEY_SPACE), control }, QStringLiteral("Control + Space") },
-        { "us", { x11(KEY_TAB), control }, QStringLiteral("Control + Tab") },
+            QStringLiteral("refused: Ctrl + Alt + Super + K") },
+        { "us", { x11(KEY_K), super, true, false, true }, QStringLiteral("refused: Super + Fn + K") },
+        { "us", { x11(KEY_SPACE), control }, QStringLiteral("Ctrl + Space") },
+        { "us", { x11(KEY_TAB), control }, QStringLiteral("Ctrl + Tab") },
         // No Fn flag is made up for F-keys, arrows or navigation keys.
-        { "us", { x11(KEY_F5), control }, QStringLiteral("Control + F5") },
-        { "us", { x11(KEY_LEFT), alt }, QStringLiteral("Option + Left Arrow") },
-        { "us", { x11(KEY_PAGEDOWN), super }, QStringLiteral("Command + Page Down") },
+        { "us", { x11(KEY_F5), control }, QStringLiteral("Ctrl + F5") },
+        { "us", { x11(KEY_LEFT), alt }, QStringLiteral("Alt + Left Arrow") },
+        { "us", { x11(KEY_PAGEDOWN), super }, QStringLiteral("Super + Page Down") },
         { "us", { x11(KEY_K), super, true, true }, QStringLiteral("nothing") },
         { "us", { x11(KEY_K), super, false }, QStringLiteral("nothing") },
         // Modifier keys: right Alt (ISO_Level3_Shift on the German layout) is right Option.
-        { "us", { x11(KEY_RIGHTALT), 0 }, QStringLiteral("Right Option") },
-        { "de", { x11(KEY_RIGHTALT), 0 }, QStringLiteral("Right Option") },
+        { "us", { x11(KEY_RIGHTALT), 0 }, QStringLiteral("Right Alt") },
+        { "de", { x11(KEY_RIGHTALT), 0 }, QStringLiteral("Right Alt") },
         { "us", { x11(KEY_RIGHTALT), alt, false }, QStringLiteral("nothing") },
         { "us", { x11(KEY_LEFTALT), 0 }, QStringLiteral("nothing") },
         { "us", { x11(KEY_LEFTSHIFT), control }, QStringLiteral("nothing") },
@@ -104,16 +106,16 @@ TEST_F(X11ShortcutKeyEventTranslatorTest, EventsCarryProductKeyCodesAndUnshifted
     const Translator translator(*german);
     const auto zPosition = translator.translate({ x11(KEY_Z), control | shift });
     ASSERT_TRUE(zPosition);
-    EXPECT_EQ(zPosition->type, Mapper::EventType::keyDown);
+    EXPECT_EQ(zPosition->type, ShortcutKeyEvent::Type::keyDown);
     EXPECT_EQ(zPosition->keyCode, 6) << "the code names the position, whatever the layout";
     EXPECT_EQ(zPosition->charactersIgnoringModifiers, QStringLiteral("y"));
-    EXPECT_EQ(zPosition->modifierFlags, (Mapper::ModifierFlags { .control = true, .shift = true }));
+    EXPECT_EQ(zPosition->modifierFlags, (ShortcutKeyEvent::ModifierFlags { .control = true, .shift = true }));
 
     const auto rightAlt = translator.translate({ x11(KEY_RIGHTALT), control });
     ASSERT_TRUE(rightAlt);
-    EXPECT_EQ(rightAlt->type, Mapper::EventType::flagsChanged);
-    EXPECT_EQ(rightAlt->keyCode, Mapper::rightOptionKeyCode);
-    EXPECT_EQ(rightAlt->modifierFlags, (Mapper::ModifierFlags { .control = true, .option = true }));
+    EXPECT_EQ(rightAlt->type, ShortcutKeyEvent::Type::flagsChanged);
+    EXPECT_EQ(rightAlt->keyCode, HotkeyKeys::rightOptionKeyCode);
+    EXPECT_EQ(rightAlt->modifierFlags, (ShortcutKeyEvent::ModifierFlags { .control = true, .option = true }));
 
     // The layout group of the event state picks the layout.
     const Translator switching(*both);
@@ -172,9 +174,9 @@ TEST(X11KeyCodeTableTest, SpecialKeysMapToTheCodesTheMapperNames)
         ASSERT_TRUE(code);
         EXPECT_EQ(Mapper::specialKeyName(*code), QString::fromLatin1(name));
     }
-    EXPECT_EQ(X11KeyCodeTable::productKeyCode(x11(KEY_FN)), Mapper::functionKeyCode);
-    EXPECT_EQ(X11KeyCodeTable::productKeyCode(x11(KEY_RIGHTALT)), Mapper::rightOptionKeyCode);
-    EXPECT_EQ(X11KeyCodeTable::productKeyCode(x11(KEY_ESC)), Mapper::escapeKeyCode);
+    EXPECT_EQ(X11KeyCodeTable::productKeyCode(x11(KEY_FN)), HotkeyKeys::functionKeyCode);
+    EXPECT_EQ(X11KeyCodeTable::productKeyCode(x11(KEY_RIGHTALT)), HotkeyKeys::rightOptionKeyCode);
+    EXPECT_EQ(X11KeyCodeTable::productKeyCode(x11(KEY_ESC)), HotkeyKeys::escapeKeyCode);
     EXPECT_EQ(X11KeyCodeTable::productKeyCode(3), std::nullopt);
 }
 
