@@ -3,8 +3,8 @@
 #include "CustomAI/CustomAIConfigurationStoreError.h"
 #include "CustomAI/CustomAIProviderCatalog.h"
 #include "CustomAI/CustomAIRuntimeConfigurationError.h"
+#include "CustomAI/CustomAISettingsDraftValidation.h"
 #include "CustomAI/CustomAITestFailureClassification.h"
-#include "CustomAI/CustomAITextValidity.h"
 #include "Support/CancellationError.h"
 #include "Support/SecureZero.h"
 
@@ -463,54 +463,18 @@ QString CustomAISettingsCoordinator::fieldValue(CustomAIFieldID field, Category 
 
 bool CustomAISettingsCoordinator::isValidFieldValue(const QString& value)
 {
-    return CustomAITextValidity::isValidValue(value);
-}
-
-std::optional<QString> CustomAISettingsCoordinator::draftValue(Category category, const QString& providerID,
-    const CustomAIFieldDescriptor& field, const std::map<CustomAIFieldID, QString>& nonsecretValues) const
-{
-    if (field.isSecret) {
-        const auto found = m_secretDrafts.find({ category, providerID, field.id });
-        if (found == m_secretDrafts.end())
-            return std::nullopt;
-        return found->second;
-    }
-    if (const auto found = nonsecretValues.find(field.id); found != nonsecretValues.end())
-        return found->second;
-    return field.defaultValue;
+    return CustomAISettingsDraftValidation::isValidFieldValue(value);
 }
 
 bool CustomAISettingsCoordinator::isASRProviderConfigured(CustomAIASRProviderID id) const
 {
-    const auto provider = CustomAIProviderCatalog::asrProvider(id);
-    const auto profile = m_configuration.asrProfiles.find(rawValue(id));
-    if (!provider || profile == m_configuration.asrProfiles.end())
-        return false;
-    for (const auto& field : provider->fields) {
-        if (!field.isRequired)
-            continue;
-        const auto value = draftValue(Category::asr, rawValue(id), field, profile->second.nonsecretValues);
-        if (!value || !isValidFieldValue(*value))
-            return false;
-    }
-    return true;
+    return CustomAISettingsDraftValidation(m_configuration, m_secretDrafts).isASRProviderConfigured(id);
 }
 
 bool CustomAISettingsCoordinator::isOptimizationProviderConfigured(CustomAIOptimizationProviderID id) const
 {
-    const auto provider = CustomAIProviderCatalog::optimizationProvider(id);
-    const auto profile = m_configuration.optimizationProfiles.find(rawValue(id));
-    if (!provider || profile == m_configuration.optimizationProfiles.end())
-        return false;
-    for (const auto& field : provider->fields) {
-        if (!field.isRequired)
-            continue;
-        const auto value
-            = draftValue(Category::optimization, rawValue(id), field, profile->second.nonsecretValues);
-        if (!value || !isValidFieldValue(*value))
-            return false;
-    }
-    return true;
+    return CustomAISettingsDraftValidation(m_configuration, m_secretDrafts)
+        .isOptimizationProviderConfigured(id);
 }
 
 void CustomAISettingsCoordinator::setEnabled(bool enabled)
@@ -568,58 +532,11 @@ void CustomAISettingsCoordinator::setAlert(std::optional<CustomAISettingsAlert> 
     publish();
 }
 
-// ---- Validation
-
-CustomAIRuntimeSelection CustomAISettingsCoordinator::runtimeSelection(
-    Category category, bool required, const std::optional<QString>& providerID) const
-{
-    if (!providerID) {
-        if (required)
-            throw RuntimeError(RuntimeError::Code::invalidConfiguration);
-        return {};
-    }
-    const auto resolve = [&](const auto& provider, const auto& profiles) {
-        const auto profile = profiles.find(*providerID);
-        if (!provider || profile == profiles.end())
-            throw RuntimeError(RuntimeError::Code::invalidConfiguration);
-        CustomAIRuntimeSelection selection { *providerID, profile->second.modelID, {} };
-        for (const auto& field : provider->fields) {
-            const auto value = draftValue(category, *providerID, field, profile->second.nonsecretValues);
-            if (value && isValidFieldValue(*value)) {
-                selection.values.emplace(field.id, SecretString(*value));
-            } else if (field.isRequired && required) {
-                throw RuntimeError::missingRequiredField({ category, *providerID, field.id });
-            }
-        }
-        return selection;
-    };
-    if (category == Category::asr) {
-        const auto id = customAIASRProviderIDFromRawValue(*providerID);
-        return resolve(
-            id ? CustomAIProviderCatalog::asrProvider(*id) : std::nullopt, m_configuration.asrProfiles);
-    }
-    const auto id = customAIOptimizationProviderIDFromRawValue(*providerID);
-    return resolve(id ? CustomAIProviderCatalog::optimizationProvider(*id) : std::nullopt,
-        m_configuration.optimizationProfiles);
-}
-
 CustomAIRuntimeConfiguration CustomAISettingsCoordinator::buildRuntimeConfiguration(
     CustomAITestScope scope) const
 {
-    if (!m_configuration.isCatalogValid())
-        throw RuntimeError(RuntimeError::Code::invalidConfiguration);
-    auto asrID = m_configuration.selectedASRProviderID;
-    if (scope == CustomAITestScope::asr && m_editingASRProviderID)
-        asrID = m_editingASRProviderID;
-    auto optimizationID = m_configuration.selectedOptimizationProviderID;
-    if (scope == CustomAITestScope::optimization && m_editingOptimizationProviderID)
-        optimizationID = m_editingOptimizationProviderID;
-    const auto raw = [](const auto& id) { return id ? std::optional<QString>(rawValue(*id)) : std::nullopt; };
-    CustomAIRuntimeConfiguration result;
-    result.asr = runtimeSelection(Category::asr, scope != CustomAITestScope::optimization, raw(asrID));
-    result.optimization
-        = runtimeSelection(Category::optimization, scope != CustomAITestScope::asr, raw(optimizationID));
-    return result;
+    return CustomAISettingsDraftValidation(m_configuration, m_secretDrafts)
+        .buildRuntimeConfiguration(scope, m_editingASRProviderID, m_editingOptimizationProviderID);
 }
 
 // ---- Saving and closing
@@ -649,17 +566,20 @@ QCoro::Task<bool> CustomAISettingsCoordinator::save()
     SecretMap secrets = m_secretDrafts;
     SecretMap baseline = m_baselineSecrets;
     const std::set<CustomAISecretReference> dirty = m_dirtySecretReferences; // ordered by account
+    // The stores are held here: the rollback must finish even if the settings go away meanwhile.
+    const std::shared_ptr<CustomAISecretStoring> secretStore = m_secrets;
+    const std::shared_ptr<CustomAIConfigurationStoring> documentStore = m_configurations;
     std::vector<CustomAISecretReference> written;
     bool succeeded = false;
     try {
         for (const auto& reference : dirty) {
             if (const auto found = secrets.find(reference); found != secrets.end())
-                co_await m_secrets->replace(SecretString(found->second), reference);
+                co_await secretStore->replace(SecretString(found->second), reference);
             else
-                co_await m_secrets->remove(reference);
+                co_await secretStore->remove(reference);
             written.push_back(reference);
         }
-        co_await m_configurations->save(configuration);
+        co_await documentStore->save(configuration);
         succeeded = true;
     } catch (...) {
     }
@@ -667,9 +587,9 @@ QCoro::Task<bool> CustomAISettingsCoordinator::save()
         for (auto reference = written.rbegin(); reference != written.rend(); ++reference) {
             try {
                 if (const auto found = baseline.find(*reference); found != baseline.end())
-                    co_await m_secrets->replace(SecretString(found->second), *reference);
+                    co_await secretStore->replace(SecretString(found->second), *reference);
                 else
-                    co_await m_secrets->remove(*reference);
+                    co_await secretStore->remove(*reference);
             } catch (...) {
             }
         }

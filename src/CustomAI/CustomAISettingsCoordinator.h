@@ -120,11 +120,6 @@ private:
         CustomAIFieldID field, CustomAIServiceCategory category) const;
     std::optional<CustomAISecretReference> secretReference(
         CustomAIFieldID field, CustomAIServiceCategory category) const;
-    std::optional<QString> draftValue(CustomAIServiceCategory category, const QString& providerID,
-        const CustomAIFieldDescriptor& field,
-        const std::map<CustomAIFieldID, QString>& nonsecretValues) const;
-    CustomAIRuntimeSelection runtimeSelection(
-        CustomAIServiceCategory category, bool required, const std::optional<QString>& providerID) const;
     void updateDirtiness(const CustomAISecretReference& reference);
     void invalidateTests();
     void resetTests();
