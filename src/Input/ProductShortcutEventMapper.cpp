@@ -110,7 +110,7 @@ QString ProductShortcutEventMapper::displayName(const KeyEvent& event)
     if (event.type == EventType::flagsChanged && event.keyCode == HotkeyKeys::functionKeyCode)
         return QStringLiteral("Fn");
     if (event.type == EventType::flagsChanged && event.keyCode == HotkeyKeys::rightOptionKeyCode)
-        return QStringLiteral("Right Option");
+        return rightOptionDisplayName();
     QStringList parts;
     for (ProductShortcut::Modifier modifier : modifiers(event.modifierFlags))
         parts.append(vantro::displayName(modifier));

@@ -31,7 +31,7 @@ namespace {
     {
         VantroLargeKeycap fn(QStringLiteral("Fn"));
         EXPECT_EQ(fn.sizeHint(), QSize(80, 80)) << "never narrower than 80";
-        const QString combination = QStringLiteral("Control + Option + Space");
+        const QString combination = QStringLiteral("Ctrl + Alt + Space");
         VantroLargeKeycap wide(combination);
         EXPECT_EQ(wide.sizeHint().width(), static_cast<int>(std::ceil(captionWidth(combination, 28)) + 48));
         EXPECT_EQ(wide.sizeHint().height(), 80);
@@ -62,7 +62,7 @@ namespace {
         EXPECT_EQ(small.size(), QSize(52, 52));
         EXPECT_EQ(small.sizeHint(), QSize(52, 52));
 
-        const QString long_ = QStringLiteral("Control + Option + Command + Space");
+        const QString long_ = QStringLiteral("Ctrl + Alt + Super + Space");
         VantroLargeKeycap squeezed(long_, { .scale = 0.65, .minimumScaleFactor = 0.5 });
         EXPECT_EQ(squeezed.size(), QSize(52, 52));
         const FittedText caption = squeezed.caption();
@@ -70,6 +70,24 @@ namespace {
         EXPECT_EQ(caption.font.pixelSize(), 14) << "shrunk to half of 28 first";
         EXPECT_TRUE(caption.lines[0].endsWith(QChar(0x2026))) << "then cut";
         EXPECT_LE(QFontMetricsF(caption.font).horizontalAdvance(caption.lines[0]), 80 - 48 + 0.5);
+    }
+
+    TEST(VantroLargeKeycap, ASmallerCaptionInsetGivesTheCaptionMoreOfTheFace)
+    {
+        const QString combination = QStringLiteral("Ctrl + Alt + Space");
+        const VantroLargeKeycap::Options options { .scale = 0.65, .lineLimit = 3, .minimumScaleFactor = 0.6, .fontSize = 16 };
+        VantroLargeKeycap standard(combination, options);
+        VantroLargeKeycap::Options roomyOptions = options;
+        roomyOptions.captionInset = 10;
+        VantroLargeKeycap roomy(combination, roomyOptions);
+        EXPECT_EQ(roomy.size(), standard.size()) << "the key itself keeps its size";
+        const FittedText tight = standard.caption();
+        const FittedText wide = roomy.caption();
+        EXPECT_LT(tight.font.pixelSize(), 16) << "32 points leave Space room only when shrunk";
+        EXPECT_EQ(wide.font.pixelSize(), 16);
+        EXPECT_EQ(wide.lines, (QStringList { QStringLiteral("Ctrl +"), QStringLiteral("Alt +"), QStringLiteral("Space") }));
+        for (const QString& line : wide.lines)
+            EXPECT_LE(QFontMetricsF(wide.font).horizontalAdvance(line), 80 - 20 + 0.5);
     }
 
     TEST(VantroLargeKeycap, CaptionShrinksOnlyAsFarAsAllowedAndUsesItsLines)
@@ -104,16 +122,16 @@ namespace {
         QWidget window;
         LanguageScope* scope = LanguageScope::apply(&window, VantroLanguage::simplifiedChinese);
         auto* large = new VantroLargeKeycap(QStringLiteral("Fn"), &window);
-        auto* inlineKey = new VantroInlineKeycap(QStringLiteral("⌥"), &window);
+        auto* inlineKey = new VantroInlineKeycap(QStringLiteral("Alt"), &window);
         auto* empty = new VantroLargeKeycap(QString(), &window);
         EXPECT_EQ(large->accessibleName(), u"快捷键 Fn");
-        EXPECT_EQ(inlineKey->accessibleName(), u"快捷键 ⌥");
+        EXPECT_EQ(inlineKey->accessibleName(), u"快捷键 Alt");
         EXPECT_EQ(empty->accessibleName(), u"快捷键 ");
         const FittedText before = large->caption();
 
         scope->setLanguage(VantroLanguage::english);
         EXPECT_EQ(large->accessibleName(), u"Shortcut Fn");
-        EXPECT_EQ(inlineKey->accessibleName(), u"Shortcut ⌥");
+        EXPECT_EQ(inlineKey->accessibleName(), u"Shortcut Alt");
         EXPECT_EQ(empty->accessibleName(), u"Shortcut ");
         EXPECT_EQ(large->caption().lines, before.lines);
         EXPECT_EQ(large->label(), u"Fn");
@@ -164,7 +182,7 @@ namespace {
     {
         test::saveControlScreenshots(QStringLiteral("large-keycap"), [](QWidget* host) { return new VantroLargeKeycap(QStringLiteral("Fn"), host); });
         test::saveControlScreenshots(QStringLiteral("large-keycap-combination"),
-            [](QWidget* host) { return new VantroLargeKeycap(QStringLiteral("⌃ ⌥ Space"), host); });
+            [](QWidget* host) { return new VantroLargeKeycap(QStringLiteral("Ctrl + Alt + Space"), host); });
         test::saveControlScreenshots(QStringLiteral("large-keycap-small"),
             [](QWidget* host) { return new VantroLargeKeycap(QStringLiteral("Fn"), { .scale = 0.65 }, host); });
         test::saveControlScreenshots(QStringLiteral("inline-keycap"), [](QWidget* host) { return new VantroInlineKeycap(QStringLiteral("Space"), host); });
