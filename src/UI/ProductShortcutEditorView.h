@@ -2,7 +2,7 @@
 
 #include "Input/ProductShortcutEventMapper.h"
 #include "Platform/Keyboard/HotkeyEventTapping.h"
-#include "Product/ProductShortcut.h"
+#include "Domain/ProductShortcut.h"
 #include "Product/ProductShortcutEditorModel.h"
 #include "Product/ShortcutUpdateResult.h"
 #include "UI/ThemedView.h"
