@@ -115,8 +115,9 @@ TEST(ProductRuntimeUnavailableTest, StartsInSetupUnavailableAndADictationNeverRe
     EXPECT_NE(runtime->dictation().state().kind(), DictationState::Kind::listening);
     EXPECT_EQ(runtime->coordinator().phase().kind(), ProductPhase::Kind::setupUnavailable);
 
-    runtime->terminate();
-    runtime->terminate();
+    test::runUntilFinished(runtime->terminate());
+    test::runUntilFinished(runtime->terminate());
+    EXPECT_TRUE(runtime->isTerminating());
 }
 
 } // namespace

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace vantro {
+
+// What the main window shows in the ready phase.
+enum class ProductReadySurface { statusCenter, membership, customAISettings, dictionary };
+
+} // namespace vantro
