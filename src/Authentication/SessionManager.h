@@ -73,6 +73,9 @@ public:
     QCoro::Task<> saveUnsavedCredential();
     bool hasUnsavedCredential() const { return m_credentialUnsaved; }
 
+    quint64 sessionGeneration() const { return m_sessionGeneration; }
+    bool isRefreshing() const { return m_refreshFlight.has_value(); }
+
 #ifdef VANTRO_TESTING
     // The state a refresh leaves when the store refused the rotated credential: the credential
     // is held in memory and marked unsaved. For tests of what termination writes.
@@ -83,15 +86,6 @@ public:
         m_credentialUnsaved = true;
     }
 #endif
-
-    quint64 sessionGeneration() const
-    {
-        return m_sessionGeneration;
-    }
-    bool isRefreshing() const
-    {
-        return m_refreshFlight.has_value();
-    }
 
 private:
     struct ActiveSession {
