@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/ProductReadySurface.h"
+#include "Product/ProductReadySurface.h"
 #include "Authentication/AuthenticationDiagnosticLogger.h"
 #include "Domain/DictationState.h"
 #include "Product/ProductConfiguration.h"

@@ -1,8 +1,0 @@
-#pragma once
-
-namespace vantro {
-
-// What the main window shows in the ready phase.
-enum class ProductReadySurface { statusCenter, membership, customAISettings, dictionary };
-
-} // namespace vantro
