@@ -86,7 +86,7 @@ public:
     // previous shortcut is registered again and stays in force.
     ShortcutUpdateResult updateShortcut(const ProductShortcut& shortcut);
     // Changes the engine's mode and stores it; a mode that cannot be stored is taken back.
-    void setMode(DictationMode mode);
+    void setMode(DictationMode mode) override;
     // Reads the shortcut and the mode again. While monitoring, a shortcut that changed is
     // registered at once (with the fallback of updateShortcut), so the registered shortcut
     // is always the one in force.
