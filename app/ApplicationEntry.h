@@ -17,7 +17,7 @@ using MainWindowContentFactory = std::function<QWidget*(ProductRuntime& runtime,
 struct ApplicationOptions {
     // The information dictionary the product is configured from.
     QJsonObject information;
-    // The main window's content; a status placeholder when absent.
+    // The main window's content; the product's screens (ProductMainContent) when absent.
     MainWindowContentFactory content;
 };
 

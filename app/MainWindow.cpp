@@ -1,6 +1,6 @@
 #include "MainWindow.h"
 
-#include "StatusPlaceholderContent.h"
+#include "ProductMainContent.h"
 
 #include <QVBoxLayout>
 
@@ -15,7 +15,7 @@ MainWindow::MainWindow(
     setFixedSize(720, 560);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_content = content ? content(runtime, this) : new StatusPlaceholderContent(runtime, this);
+    m_content = content ? content(runtime, this) : new ProductMainContent(runtime, this);
     layout->addWidget(m_content);
 }
 
