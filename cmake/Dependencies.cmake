@@ -8,7 +8,7 @@ find_package(nlohmann_json 3.11 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(VANTRO_PKG REQUIRED IMPORTED_TARGET
   xcb xcb-xtest xcb-keysyms xcb-xkb xcb-xinput xkbcommon xkbcommon-x11
-  libpulse soxr libevdev libsecret-1 libqrencode atspi-2 gio-2.0)
+  libpulse soxr libevdev libsecret-1 libqrencode atspi-2 gio-2.0 libarchive)
 
 # C++23 enables coroutines by itself; QCoro's helper would add -fcoroutines-ts, which clang 19 refuses.
 

@@ -19,7 +19,7 @@ PreparedRequest APICallRunner::prepare(
     try {
         return build();
     } catch (const std::exception&) {
-        throw ClientError(operationID, ClientError::Cause::requestBuildingFailed, std::nullopt, {},
+        throw ClientError(operationID, ClientError::Code::requestBuildingFailed, std::nullopt, {},
             std::current_exception());
     }
 }
@@ -45,7 +45,7 @@ QCoro::Task<HttpResponse> APICallRunner::runChain(std::shared_ptr<const APICallR
             throw;
         } catch (...) {
             throw ClientError(
-                operationID, ClientError::Cause::transportFailed, std::nullopt, {}, std::current_exception());
+                operationID, ClientError::Code::transportFailed, std::nullopt, {}, std::current_exception());
         }
     }
     const APIMiddleware::Next next = [self, index, operationID, token](
@@ -63,7 +63,7 @@ QCoro::Task<HttpResponse> APICallRunner::runChain(std::shared_ptr<const APICallR
         throw; // from further down the chain
     } catch (...) {
         throw ClientError(
-            operationID, ClientError::Cause::middlewareFailed, std::nullopt, {}, std::current_exception());
+            operationID, ClientError::Code::middlewareFailed, std::nullopt, {}, std::current_exception());
     }
 }
 

@@ -39,9 +39,9 @@ public:
         const HttpResponse response = co_await send(self, operationID, std::move(prepared), token);
         try {
             co_return read(APIResponseReader(response, self->m_configuration));
-        } catch (const ResponseReadingError& error) {
+        } catch (const ClientError& error) {
             throw ClientError(
-                operationID, error.cause(), response.statusCode, error.codingPath(), error.underlyingError());
+                operationID, error.code(), response.statusCode, error.codingPath(), error.underlyingError());
         }
     }
 

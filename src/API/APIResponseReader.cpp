@@ -114,9 +114,9 @@ bool APIResponseReader::acceptsAsJson(const std::optional<QByteArray>& contentTy
 void APIResponseReader::requireJsonBody() const
 {
     if (!acceptsAsJson(m_response.headerFields.joinedValue("Content-Type")))
-        throw ResponseReadingError(ClientError::Cause::unexpectedContentType, {}, {});
+        throw readingFailure(ClientError::Code::unexpectedContentType, {}, {});
     if (!m_response.body)
-        throw ResponseReadingError(ClientError::Cause::missingResponseBody, {}, {});
+        throw readingFailure(ClientError::Code::missingResponseBody, {}, {});
 }
 
 JsonDecoder APIResponseReader::decoder() const
@@ -126,12 +126,18 @@ JsonDecoder APIResponseReader::decoder() const
         m_response.body->bytes(), std::numeric_limits<qsizetype>::max(), m_configuration.decodingOptions());
 }
 
-ResponseReadingError APIResponseReader::headerFailure(QByteArrayView name, const char* description)
+ClientError APIResponseReader::readingFailure(
+    ClientError::Code code, JsonCodingPath codingPath, std::exception_ptr underlyingError)
+{
+    return ClientError(QString(), code, std::nullopt, std::move(codingPath), std::move(underlyingError));
+}
+
+ClientError APIResponseReader::headerFailure(QByteArrayView name, const char* description)
 {
     const JsonCodingPath path { JsonCodingKey::key(QString::fromLatin1(name)) };
-    return ResponseReadingError(ClientError::Cause::headerDecodingFailed, path,
+    return readingFailure(ClientError::Code::headerDecodingFailed, path,
         std::make_exception_ptr(JsonDecodingError(
-            JsonDecodingError::Kind::dataCorrupted, path, QString::fromLatin1(description))));
+            JsonDecodingError::Code::dataCorrupted, path, QString::fromLatin1(description))));
 }
 
 } // namespace vantro

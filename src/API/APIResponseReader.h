@@ -1,8 +1,8 @@
 #pragma once
 
 #include "API/APIClientConfiguration.h"
+#include "API/ClientError.h"
 #include "API/HttpResponse.h"
-#include "API/ResponseReadingError.h"
 #include "API/SchemaCoding.h"
 #include "API/UndocumentedPayload.h"
 
@@ -14,7 +14,7 @@ namespace vantro {
 
 // Reads the parts of one documented response, in the order a response reader calls them:
 // the declared header fields ("Cache-Control" before "Retry-After"), then the body. Every
-// failure throws ResponseReadingError.
+// failure throws ClientError without an operation or a status; the call runner adds both.
 class APIResponseReader {
 public:
     APIResponseReader(const HttpResponse& response, const APIClientConfiguration& configuration)
@@ -50,8 +50,8 @@ public:
         try {
             return S::decode(decoder());
         } catch (const JsonDecodingError& error) {
-            throw ResponseReadingError(
-                ClientError::Cause::bodyDecodingFailed, error.codingPath(), std::current_exception());
+            throw readingFailure(
+                ClientError::Code::bodyDecodingFailed, error.codingPath(), std::current_exception());
         }
     }
 
@@ -67,7 +67,9 @@ public:
 private:
     void requireJsonBody() const;
     JsonDecoder decoder() const;
-    static ResponseReadingError headerFailure(QByteArrayView name, const char* description);
+    static ClientError readingFailure(
+        ClientError::Code code, JsonCodingPath codingPath, std::exception_ptr underlyingError);
+    static ClientError headerFailure(QByteArrayView name, const char* description);
 
     const HttpResponse& m_response;
     const APIClientConfiguration& m_configuration;

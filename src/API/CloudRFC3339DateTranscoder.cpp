@@ -10,7 +10,7 @@ QString CloudRFC3339DateTranscoder::encode(const QDateTime& date) const
 {
     if (auto text = RFC3339DateTime::format(date))
         return *text;
-    throw JsonEncodingError(QStringLiteral("The date has no RFC 3339 date-time form."));
+    throw JsonEncodingError(JsonEncodingError::Code::invalidDate);
 }
 
 QDateTime CloudRFC3339DateTranscoder::decode(const QString& text) const
@@ -20,7 +20,7 @@ QDateTime CloudRFC3339DateTranscoder::decode(const QString& text) const
         return *instant;
     if (auto instant = RFC3339DateTime::parse(text, Fraction::forbidden))
         return *instant;
-    throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, {},
+    throw JsonDecodingError(JsonDecodingError::Code::dataCorrupted, {},
         QStringLiteral("Expected date string to be an RFC 3339 internet date-time."));
 }
 

@@ -33,7 +33,7 @@ QCoro::Task<HttpResponse> NetworkAPITransport::send(HttpRequest request, std::op
 
     const QUrl url = request.url(baseURL);
     if (url.host().isEmpty() || !m_options.security.permits(url, TransportSecurityPolicy::Protocol::http))
-        throw NetworkTransportError(NetworkTransportError::Kind::refusedAddress, QNetworkReply::NoError);
+        throw NetworkTransportError(NetworkTransportError::Code::refusedAddress, QNetworkReply::NoError);
 
     QNetworkRequest networkRequest(url);
     for (const auto& [name, value] : request.headerFields.fields())

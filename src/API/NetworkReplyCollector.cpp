@@ -10,10 +10,10 @@ NetworkReplyCollector::NetworkReplyCollector(QNetworkReply* reply, Limits limits
     m_inactivityTimer.setSingleShot(true);
     m_inactivityTimer.setInterval(limits.inactivityTimeout);
     connect(
-        &m_inactivityTimer, &QTimer::timeout, this, [this] { fail(NetworkTransportError::Kind::timedOut); });
+        &m_inactivityTimer, &QTimer::timeout, this, [this] { fail(NetworkTransportError::Code::timedOut); });
     m_totalTimer.setSingleShot(true);
     m_totalTimer.setInterval(limits.totalTimeout);
-    connect(&m_totalTimer, &QTimer::timeout, this, [this] { fail(NetworkTransportError::Kind::timedOut); });
+    connect(&m_totalTimer, &QTimer::timeout, this, [this] { fail(NetworkTransportError::Code::timedOut); });
     connect(reply, &QNetworkReply::metaDataChanged, this, &NetworkReplyCollector::readMetaData);
     connect(reply, &QNetworkReply::readyRead, this, &NetworkReplyCollector::readBody);
     connect(reply, &QNetworkReply::finished, this, &NetworkReplyCollector::finish);
@@ -22,7 +22,7 @@ NetworkReplyCollector::NetworkReplyCollector(QNetworkReply* reply, Limits limits
     connect(reply, &QNetworkReply::encrypted, this, &NetworkReplyCollector::restartInactivityTimer);
     connect(reply, &QObject::destroyed, this, [this] {
         if (!m_settled)
-            fail(NetworkTransportError::Kind::connectionFailed);
+            fail(NetworkTransportError::Code::connectionFailed);
     });
     m_inactivityTimer.start();
     m_totalTimer.start();
@@ -43,7 +43,7 @@ HttpResponse NetworkReplyCollector::takeResponse()
     if (m_failure)
         throw *m_failure;
     if (!m_response)
-        throw NetworkTransportError(NetworkTransportError::Kind::invalidResponse, QNetworkReply::NoError);
+        throw NetworkTransportError(NetworkTransportError::Code::invalidResponse, QNetworkReply::NoError);
     return std::move(*m_response);
 }
 
@@ -58,7 +58,7 @@ void NetworkReplyCollector::readMetaData()
     restartInactivityTimer();
     const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() > m_maximumBodySize)
-        fail(NetworkTransportError::Kind::bodyTooLarge);
+        fail(NetworkTransportError::Code::bodyTooLarge);
 }
 
 void NetworkReplyCollector::readBody()
@@ -67,7 +67,7 @@ void NetworkReplyCollector::readBody()
         return;
     restartInactivityTimer();
     if (m_body.size() + m_reply->bytesAvailable() > m_maximumBodySize) {
-        fail(NetworkTransportError::Kind::bodyTooLarge);
+        fail(NetworkTransportError::Code::bodyTooLarge);
         return;
     }
     m_body += m_reply->readAll();
@@ -85,17 +85,17 @@ void NetworkReplyCollector::finish()
     if (error != QNetworkReply::NoError && !isHttpStatusError(error)) {
         switch (error) {
         case QNetworkReply::SslHandshakeFailedError:
-            m_failure.emplace(NetworkTransportError::Kind::tlsFailed, error);
+            m_failure.emplace(NetworkTransportError::Code::tlsFailed, error);
             break;
         case QNetworkReply::TimeoutError:
-            m_failure.emplace(NetworkTransportError::Kind::timedOut, error);
+            m_failure.emplace(NetworkTransportError::Code::timedOut, error);
             break;
         default:
-            m_failure.emplace(NetworkTransportError::Kind::connectionFailed, error);
+            m_failure.emplace(NetworkTransportError::Code::connectionFailed, error);
             break;
         }
     } else if (!status.isValid()) {
-        m_failure.emplace(NetworkTransportError::Kind::invalidResponse, error);
+        m_failure.emplace(NetworkTransportError::Code::invalidResponse, error);
     } else {
         HttpResponse response;
         response.statusCode = status.toInt();
@@ -108,11 +108,11 @@ void NetworkReplyCollector::finish()
     settle();
 }
 
-void NetworkReplyCollector::fail(NetworkTransportError::Kind kind)
+void NetworkReplyCollector::fail(NetworkTransportError::Code code)
 {
     if (m_settled)
         return;
-    m_failure.emplace(kind, QNetworkReply::NoError);
+    m_failure.emplace(code, QNetworkReply::NoError);
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();

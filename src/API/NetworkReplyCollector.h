@@ -49,7 +49,7 @@ private:
     void readMetaData();
     void readBody();
     void finish();
-    void fail(NetworkTransportError::Kind kind);
+    void fail(NetworkTransportError::Code code);
     void settle();
     static bool isHttpStatusError(QNetworkReply::NetworkError error);
 

@@ -188,7 +188,7 @@ inline QJsonValue writeValue(const QDateTime& value, const JsonEncodingOptions& 
         return options.dateWriter(value);
     if (auto text = RFC3339DateTime::format(value))
         return *text;
-    throw JsonEncodingError(QStringLiteral("The date has no RFC 3339 date-time form."));
+    throw JsonEncodingError(JsonEncodingError::Code::invalidDate);
 }
 
 template <SchemaEnum E> QJsonValue writeValue(E value, const JsonEncodingOptions&)

@@ -1,30 +1,47 @@
 #pragma once
 
-#include <exception>
+#include "Support/CodedError.h"
 
 namespace vantro {
 
+enum class AudioCaptureErrorCode {
+    invalidState,
+    microphoneUnavailable,
+    conversionUnavailable,
+    conversionFailed,
+    frameBufferOverflow,
+    calibrationRequired,
+    inputDeviceChanged,
+    nearSpeechNotDetected,
+};
+
 // The closed error vocabulary of audio capture.
-class AudioCaptureError : public std::exception {
+class AudioCaptureError : public CodedError<AudioCaptureError, AudioCaptureErrorCode> {
 public:
-    enum class Code {
-        invalidState,
-        microphoneUnavailable,
-        conversionUnavailable,
-        conversionFailed,
-        frameBufferOverflow,
-        calibrationRequired,
-        inputDeviceChanged,
-        nearSpeechNotDetected,
-    };
+    using CodedError::CodedError;
 
-    explicit AudioCaptureError(Code code) : m_code(code) { }
-
-    Code code() const { return m_code; }
-    const char* what() const noexcept override;
-
-private:
-    Code m_code;
+    static const char* describe(Code code) noexcept
+    {
+        switch (code) {
+        case Code::invalidState:
+            return "audio capture: invalidState";
+        case Code::microphoneUnavailable:
+            return "audio capture: microphoneUnavailable";
+        case Code::conversionUnavailable:
+            return "audio capture: conversionUnavailable";
+        case Code::conversionFailed:
+            return "audio capture: conversionFailed";
+        case Code::frameBufferOverflow:
+            return "audio capture: frameBufferOverflow";
+        case Code::calibrationRequired:
+            return "audio capture: calibrationRequired";
+        case Code::inputDeviceChanged:
+            return "audio capture: inputDeviceChanged";
+        case Code::nearSpeechNotDetected:
+            return "audio capture: nearSpeechNotDetected";
+        }
+        return "audio capture error";
+    }
 };
 
 } // namespace vantro

@@ -22,9 +22,9 @@ const char* debugName(MicrophoneCalibrationFailure::Code code)
     return "unknown";
 }
 
-const char* MicrophoneCalibrationFailure::what() const noexcept
+const char* MicrophoneCalibrationFailure::describe(Code code) noexcept
 {
-    switch (m_code) {
+    switch (code) {
     case Code::inputDeviceUnavailable:
         return "microphone calibration: inputDeviceUnavailable";
     case Code::inputDeviceChanged:

@@ -90,7 +90,7 @@ bool VantroDistanceGateProfile::isValid(const VantroInputDeviceIdentity& asking)
 QByteArray VantroDistanceGateProfile::toJson() const
 {
     if (!createdAt.isValid())
-        throw JsonEncodingError(QStringLiteral("The profile's creation date is not a valid date."));
+        throw JsonEncodingError(JsonEncodingError::Code::invalidDate);
     const QJsonObject object {
         { deviceKey, QJsonObject { { uidKey, device.uid }, { displayNameKey, device.displayName } } },
         { quietKey, quietP95DBFS },

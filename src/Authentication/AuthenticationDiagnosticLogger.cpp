@@ -57,7 +57,7 @@ public:
                 size = SecureFile::regularFileSize(m_filePath).value_or(0);
             } catch (const SecureFileError& error) {
                 // A link or any other kind of entry at the name is never written through.
-                if (error.kind() == SecureFileError::Kind::unsafePath)
+                if (error.code() == SecureFileError::Code::unsafePath)
                     return;
             }
             // Both calls leave the file with mode 0600, repairing a wider mode.

@@ -4,7 +4,7 @@ namespace vantro {
 
 bool AuthenticationServiceError::isSessionEnding() const
 {
-    switch (m_code) {
+    switch (code()) {
     case Code::authenticationRequired:
     case Code::sessionReplaced:
     case Code::sessionReplayed:
@@ -15,65 +15,66 @@ bool AuthenticationServiceError::isSessionEnding() const
     }
 }
 
-QString AuthenticationServiceError::caseName(Code code)
+const char* AuthenticationServiceError::describe(Code code) noexcept
 {
     switch (code) {
     case Code::verificationIncorrect:
-        return QStringLiteral("verificationIncorrect");
+        return "verificationIncorrect";
     case Code::verificationRetryLimited:
-        return QStringLiteral("verificationRetryLimited");
+        return "verificationRetryLimited";
     case Code::verificationLocked:
-        return QStringLiteral("verificationLocked");
+        return "verificationLocked";
     case Code::sendCooldown:
-        return QStringLiteral("sendCooldown");
+        return "sendCooldown";
     case Code::sendQuotaLimited:
-        return QStringLiteral("sendQuotaLimited");
+        return "sendQuotaLimited";
     case Code::tooManyRequests:
-        return QStringLiteral("tooManyRequests");
+        return "tooManyRequests";
     case Code::serviceUnavailable:
-        return QStringLiteral("serviceUnavailable");
+        return "serviceUnavailable";
     case Code::invalidPhone:
-        return QStringLiteral("invalidPhone");
+        return "invalidPhone";
     case Code::invalidEnrollmentCredential:
-        return QStringLiteral("invalidEnrollmentCredential");
+        return "invalidEnrollmentCredential";
     case Code::invalidVerificationCode:
-        return QStringLiteral("invalidVerificationCode");
+        return "invalidVerificationCode";
     case Code::verificationCodeInvalidOrExpired:
-        return QStringLiteral("verificationCodeInvalidOrExpired");
+        return "verificationCodeInvalidOrExpired";
     case Code::smsChallengeExpired:
-        return QStringLiteral("smsChallengeExpired");
+        return "smsChallengeExpired";
     case Code::smsChallengeExhausted:
-        return QStringLiteral("smsChallengeExhausted");
+        return "smsChallengeExhausted";
     case Code::phoneNotAllowed:
-        return QStringLiteral("phoneNotAllowed");
+        return "phoneNotAllowed";
     case Code::authenticationRequired:
-        return QStringLiteral("authenticationRequired");
+        return "authenticationRequired";
     case Code::sessionReplaced:
-        return QStringLiteral("sessionReplaced");
+        return "sessionReplaced";
     case Code::sessionReplayed:
-        return QStringLiteral("sessionReplayed");
+        return "sessionReplayed";
     case Code::accountDisabled:
-        return QStringLiteral("accountDisabled");
+        return "accountDisabled";
     case Code::protocolViolation:
-        return QStringLiteral("protocolViolation");
+        return "protocolViolation";
     }
-    return QStringLiteral("unknown");
+    return "unknown";
 }
 
 QString AuthenticationServiceError::toString() const
 {
-    const QString name = caseName(m_code);
-    switch (m_code) {
+    const QString name = caseName(code());
+    const std::optional<qint64> payload = value();
+    switch (code()) {
     case Code::verificationIncorrect:
-        return name + QStringLiteral("(attemptsRemaining: %1)").arg(m_value.value_or(0));
+        return name + QStringLiteral("(attemptsRemaining: %1)").arg(payload.value_or(0));
     case Code::verificationRetryLimited:
     case Code::verificationLocked:
     case Code::sendCooldown:
     case Code::sendQuotaLimited:
     case Code::tooManyRequests:
-        return name + QStringLiteral("(retryAfterSeconds: %1)").arg(m_value.value_or(0));
+        return name + QStringLiteral("(retryAfterSeconds: %1)").arg(payload.value_or(0));
     case Code::serviceUnavailable:
-        return m_value ? name + QStringLiteral("(retryAfterSeconds: %1)").arg(*m_value)
+        return payload ? name + QStringLiteral("(retryAfterSeconds: %1)").arg(*payload)
                        : name + QStringLiteral("(retryAfterSeconds: none)");
     default:
         return name;

@@ -1,45 +1,46 @@
 #pragma once
 
+#include "Support/CodedError.h"
+
 #include <QString>
 #include <QtGlobal>
 
-#include <exception>
 #include <optional>
 #include <ostream>
 
 namespace vantro {
 
+enum class AuthenticationServiceErrorCode {
+    verificationIncorrect, // attemptsRemaining
+    verificationRetryLimited, // retryAfterSeconds
+    verificationLocked, // retryAfterSeconds
+    sendCooldown, // retryAfterSeconds
+    sendQuotaLimited, // retryAfterSeconds
+    tooManyRequests, // retryAfterSeconds
+    serviceUnavailable, // optional retryAfterSeconds
+    invalidPhone,
+    invalidEnrollmentCredential,
+    invalidVerificationCode,
+    verificationCodeInvalidOrExpired,
+    smsChallengeExpired,
+    smsChallengeExhausted,
+    phoneNotAllowed,
+    authenticationRequired,
+    sessionReplaced,
+    sessionReplayed,
+    accountDisabled,
+    protocolViolation,
+};
+
 // Every failure of sign-in and of the signed-in session, as one closed set. Cases with a
 // payload carry a number of seconds (or of remaining attempts); the rest carry nothing.
 // Equality includes the payload. Waits are kept exactly as the server sent them; whoever
 // turns one into a deadline saturates it.
-class AuthenticationServiceError : public std::exception {
+class AuthenticationServiceError
+    : public CodedError<AuthenticationServiceError, AuthenticationServiceErrorCode, std::optional<qint64>> {
 public:
-    enum class Code {
-        verificationIncorrect, // attemptsRemaining
-        verificationRetryLimited, // retryAfterSeconds
-        verificationLocked, // retryAfterSeconds
-        sendCooldown, // retryAfterSeconds
-        sendQuotaLimited, // retryAfterSeconds
-        tooManyRequests, // retryAfterSeconds
-        serviceUnavailable, // optional retryAfterSeconds
-        invalidPhone,
-        invalidEnrollmentCredential,
-        invalidVerificationCode,
-        verificationCodeInvalidOrExpired,
-        smsChallengeExpired,
-        smsChallengeExhausted,
-        phoneNotAllowed,
-        authenticationRequired,
-        sessionReplaced,
-        sessionReplayed,
-        accountDisabled,
-        protocolViolation,
-    };
-
-    explicit AuthenticationServiceError(Code code, std::optional<qint64> value = std::nullopt)
-        : m_code(code)
-        , m_value(value)
+    explicit AuthenticationServiceError(Code code, std::optional<qint64> value = std::nullopt) noexcept
+        : CodedError(code, value)
     {
     }
 
@@ -73,35 +74,25 @@ public:
         return AuthenticationServiceError(Code::serviceUnavailable, retryAfterSeconds);
     }
 
-    Code code() const { return m_code; }
     // attemptsRemaining or retryAfterSeconds, for the cases that carry one.
-    std::optional<qint64> value() const { return m_value; }
+    std::optional<qint64> value() const { return detail(); }
 
     // The four cases after which the session is over on the service's side.
     bool isSessionEnding() const;
 
-    // The case name as declared ("sendCooldown").
-    static QString caseName(Code code);
+    // The case name as declared ("sendCooldown"), without its payload.
+    static const char* describe(Code code) noexcept;
+    static QString caseName(Code code) { return QString::fromLatin1(describe(code)); }
 
     // The case name with its payload, for example "sendCooldown(retryAfterSeconds: 45)".
     // Payloads are counts and seconds, never secrets.
     QString toString() const;
-    const char* what() const noexcept override { return "AuthenticationServiceError"; }
-
-    friend bool operator==(const AuthenticationServiceError& a, const AuthenticationServiceError& b)
-    {
-        return a.m_code == b.m_code && a.m_value == b.m_value;
-    }
 
     friend std::ostream& operator<<(std::ostream& stream, const AuthenticationServiceError& error)
     {
         return stream << error.toString().toStdString();
     }
     friend void PrintTo(const AuthenticationServiceError& error, std::ostream* stream) { *stream << error; }
-
-private:
-    Code m_code;
-    std::optional<qint64> m_value;
 };
 
 } // namespace vantro

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "API/APIMiddleware.h"
+#include "Support/CodedError.h"
 #include "Support/Redacted.h"
-
-#include <exception>
 
 namespace vantro {
 
@@ -13,9 +12,14 @@ namespace vantro {
 // before it leaves, with MalformedToken.
 class BearerTokenMiddleware final : public APIMiddleware {
 public:
-    class MalformedToken : public std::exception {
+    enum class MalformedTokenCode { malformedToken };
+    class MalformedToken : public CodedError<MalformedToken, MalformedTokenCode> {
     public:
-        const char* what() const noexcept override { return "BearerTokenMiddleware.MalformedToken"; }
+        MalformedToken() noexcept
+            : CodedError(Code::malformedToken)
+        {
+        }
+        static const char* describe(Code) noexcept { return "BearerTokenMiddleware.MalformedToken"; }
     };
 
     explicit BearerTokenMiddleware(SecretString token);

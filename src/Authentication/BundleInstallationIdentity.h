@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "Support/CodedError.h"
 
-#include <exception>
+#include <QString>
 
 namespace vantro {
 
@@ -10,19 +10,15 @@ namespace vantro {
 // installed program and differs once the program is installed again.
 class BundleInstallationIdentity {
 public:
-    class Error : public std::exception {
+    enum class ErrorCode { unavailable };
+    class Error : public CodedError<Error, ErrorCode> {
     public:
-        enum class Code { unavailable };
-        explicit Error(Code code = Code::unavailable)
-            : m_code(code)
+        using CodedError::CodedError;
+        Error() noexcept
+            : CodedError(Code::unavailable)
         {
         }
-        Code code() const { return m_code; }
-        const char* what() const noexcept override { return "BundleInstallationIdentity.Error.unavailable"; }
-        friend bool operator==(const Error& a, const Error& b) { return a.m_code == b.m_code; }
-
-    private:
-        Code m_code;
+        static const char* describe(Code) noexcept { return "BundleInstallationIdentity.Error.unavailable"; }
     };
 
     // The running executable's canonical path with its device, inode and modification time:

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "Authentication/StoredRefreshCredential.h"
+#include "Support/CodedError.h"
 
 #include <QByteArray>
-
-#include <exception>
 
 namespace vantro {
 
@@ -12,20 +11,15 @@ namespace vantro {
 // members "refreshToken" and "sessionID" and, when known, "maskedPhone".
 class CredentialCodec {
 public:
-    class Error : public std::exception {
+    enum class ErrorCode { invalidShape };
+    class Error : public CodedError<Error, ErrorCode> {
     public:
-        enum class Code { invalidShape };
-
-        explicit Error(Code code = Code::invalidShape)
-            : m_code(code)
+        using CodedError::CodedError;
+        Error() noexcept
+            : CodedError(Code::invalidShape)
         {
         }
-        Code code() const { return m_code; }
-        const char* what() const noexcept override { return "CredentialCodec.Error.invalidShape"; }
-        friend bool operator==(const Error& a, const Error& b) { return a.m_code == b.m_code; }
-
-    private:
-        Code m_code;
+        static const char* describe(Code) noexcept { return "CredentialCodec.Error.invalidShape"; }
     };
 
     // The one reader of the stored form. Bytes that are not one JSON value fail with the

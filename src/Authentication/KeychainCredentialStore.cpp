@@ -1,49 +1,11 @@
 #include "Authentication/KeychainCredentialStore.h"
 
 #include "Authentication/CredentialCodec.h"
-#include "Platform/Secrets/SecretStoreError.h"
 #include "Support/Task.h"
 
 #include <functional>
 
 namespace vantro {
-
-namespace {
-
-using Status = KeychainCredentialStore::Error::Status;
-
-Status statusOf(SecretStoreError::Code code)
-{
-    switch (code) {
-    case SecretStoreError::Code::unexpectedData:
-        return Status::unexpectedData;
-    case SecretStoreError::Code::unavailable:
-        return Status::unavailable;
-    case SecretStoreError::Code::locked:
-        return Status::locked;
-    case SecretStoreError::Code::denied:
-        return Status::denied;
-    case SecretStoreError::Code::failed:
-        return Status::failed;
-    }
-    return Status::failed;
-}
-
-// Awaits a secret store call, its failure told in this store's vocabulary.
-template <typename T> QCoro::Task<T> translated(QCoro::Task<T> call)
-{
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await call;
-        } else {
-            co_return co_await call;
-        }
-    } catch (const SecretStoreError& error) {
-        throw KeychainCredentialStore::Error(statusOf(error.code()));
-    }
-}
-
-} // namespace
 
 KeychainCredentialStore::KeychainCredentialStore(
     std::shared_ptr<SecretItemStore> items, QString service, QString account)
@@ -75,7 +37,7 @@ QCoro::Task<std::optional<StoredRefreshCredential>> KeychainCredentialStore::loa
     std::function<QCoro::Task<std::optional<StoredRefreshCredential>>()> operation
         = [items = m_items, key = SecretItemKey { m_service, m_account },
               token = m_stop.get_token()]() -> QCoro::Task<std::optional<StoredRefreshCredential>> {
-        auto loading = translated(items->load(key, token));
+        auto loading = items->load(key, token);
         const std::optional<QByteArray> data = co_await loading;
         if (!data)
             co_return std::nullopt;
@@ -90,7 +52,7 @@ QCoro::Task<> KeychainCredentialStore::replace(StoredRefreshCredential credentia
         CredentialCodec::encode(credential) };
     std::function<QCoro::Task<>()> operation = [items = m_items, key = SecretItemKey { m_service, m_account },
                                                    content, token = m_stop.get_token()]() -> QCoro::Task<> {
-        auto replacing = translated(items->replace(key, content, token));
+        auto replacing = items->replace(key, content, token);
         co_await replacing;
     };
     return m_queue.run(std::move(operation));
@@ -100,7 +62,7 @@ QCoro::Task<> KeychainCredentialStore::deleteCredential()
 {
     std::function<QCoro::Task<>()> operation = [items = m_items, key = SecretItemKey { m_service, m_account },
                                                    token = m_stop.get_token()]() -> QCoro::Task<> {
-        auto removing = translated(items->remove(key, token));
+        auto removing = items->remove(key, token);
         co_await removing;
     };
     return m_queue.run(std::move(operation));

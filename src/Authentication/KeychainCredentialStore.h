@@ -3,10 +3,10 @@
 #include "Authentication/CredentialOperationQueue.h"
 #include "Authentication/CredentialStoring.h"
 #include "Platform/Secrets/SecretItemStore.h"
+#include "Platform/Secrets/SecretStoreError.h"
 
 #include <QString>
 
-#include <exception>
 #include <memory>
 #include <stop_token>
 
@@ -23,27 +23,8 @@ namespace vantro {
 // keyring.
 class KeychainCredentialStore final : public CredentialStoring {
 public:
-    // A secret store failure; a missing item is not one.
-    class Error : public std::exception {
-    public:
-        // What `status` holds. The values are kept as they were first documented.
-        enum class Status : qint32 {
-            unexpectedData = 0, // the store answered, but not with a secret value
-            unavailable = 1, // no secret store could be reached
-            locked = 2, // the collection or item is locked and was not unlocked
-            denied = 3, // the store refused access
-            failed = 4, // any other failure of the store
-        };
-
-        explicit Error(Status status)
-            : status(status)
-        {
-        }
-        const char* what() const noexcept override { return "KeychainCredentialStore.Error"; }
-        friend bool operator==(const Error& a, const Error& b) { return a.status == b.status; }
-
-        Status status;
-    };
+    // A secret store failure passes through as it is; a missing item is not one.
+    using Error = SecretStoreError;
 
     KeychainCredentialStore(std::shared_ptr<SecretItemStore> items, QString service, QString account);
     ~KeychainCredentialStore() override;

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "Authentication/InstallationIdentityStoring.h"
+#include "Support/CodedError.h"
 
 #include <QString>
-
-#include <exception>
 
 namespace vantro {
 
@@ -15,22 +14,18 @@ class UserDefaultsStoring;
 // the write fails with writeFailed.
 class UserDefaultsInstallationIdentityStore final : public InstallationIdentityStoring {
 public:
-    class Error : public std::exception {
+    enum class ErrorCode { writeFailed };
+    class Error : public CodedError<Error, ErrorCode> {
     public:
-        enum class Code { writeFailed };
-        explicit Error(Code code = Code::writeFailed)
-            : m_code(code)
+        using CodedError::CodedError;
+        Error() noexcept
+            : CodedError(Code::writeFailed)
         {
         }
-        Code code() const { return m_code; }
-        const char* what() const noexcept override
+        static const char* describe(Code) noexcept
         {
             return "UserDefaultsInstallationIdentityStore.Error.writeFailed";
         }
-        friend bool operator==(const Error& a, const Error& b) { return a.m_code == b.m_code; }
-
-    private:
-        Code m_code;
     };
 
     UserDefaultsInstallationIdentityStore(UserDefaultsStoring& userDefaults, QString key);

@@ -3,36 +3,32 @@
 #include "Diagnostics/DiagnosticCategory.h"
 #include "Diagnostics/DiagnosticCode.h"
 #include "Diagnostics/DiagnosticStage.h"
-
-#include <exception>
+#include "Support/CodedError.h"
 
 namespace vantro {
 
+// Where a custom provider failure happened: the first two parts of its diagnostic triple.
+struct CustomAIDiagnosticOrigin {
+    DiagnosticCategory category;
+    DiagnosticStage stage;
+
+    friend bool operator==(const CustomAIDiagnosticOrigin&, const CustomAIDiagnosticOrigin&) = default;
+};
+
 // A failure of the user's own providers, described by the diagnostic triple the
 // dictation engine records as its incident.
-class CustomAIDiagnosticError : public std::exception {
+class CustomAIDiagnosticError
+    : public CodedError<CustomAIDiagnosticError, DiagnosticCode, CustomAIDiagnosticOrigin> {
 public:
-    CustomAIDiagnosticError(DiagnosticCategory category, DiagnosticStage stage, DiagnosticCode code)
-        : m_category(category)
-        , m_stage(stage)
-        , m_code(code)
+    CustomAIDiagnosticError(DiagnosticCategory category, DiagnosticStage stage, DiagnosticCode code) noexcept
+        : CodedError(code, { category, stage })
     {
     }
 
-    DiagnosticCategory category() const { return m_category; }
-    DiagnosticStage stage() const { return m_stage; }
-    DiagnosticCode code() const { return m_code; }
-    const char* what() const noexcept override { return "CustomAIDiagnosticError"; }
+    DiagnosticCategory category() const { return detail().category; }
+    DiagnosticStage stage() const { return detail().stage; }
 
-    friend bool operator==(const CustomAIDiagnosticError& a, const CustomAIDiagnosticError& b)
-    {
-        return a.m_category == b.m_category && a.m_stage == b.m_stage && a.m_code == b.m_code;
-    }
-
-private:
-    DiagnosticCategory m_category;
-    DiagnosticStage m_stage;
-    DiagnosticCode m_code;
+    static const char* describe(Code) noexcept { return "CustomAIDiagnosticError"; }
 };
 
 } // namespace vantro

@@ -1,66 +1,80 @@
 #pragma once
 
-#include <QtGlobal>
+#include "Support/CodedError.h"
 
-#include <exception>
+#include <QtGlobal>
 
 namespace vantro {
 
-// The closed error set of the dictionary file codec. Compared by kind and payload.
-class DictionaryMarkdownError : public std::exception {
-public:
-    enum class Kind {
-        unsupportedSchema, // payload: the declared version
-        invalidEntry, // payload: index of the entry being written
-        duplicateWrong, // payload: index of the entry being written
-        oversizedFile,
-        invalidUTF8,
-        missingSchema,
-        invalidStructure,
-        tooManyEntries,
-        encodingFailed,
-    };
+enum class DictionaryMarkdownErrorCode {
+    unsupportedSchema, // payload: the declared version
+    invalidEntry, // payload: index of the entry being written
+    duplicateWrong, // payload: index of the entry being written
+    oversizedFile,
+    invalidUTF8,
+    missingSchema,
+    invalidStructure,
+    tooManyEntries,
+    encodingFailed,
+};
 
+// The closed error set of the dictionary file codec. Compared by code and payload.
+class DictionaryMarkdownError
+    : public CodedError<DictionaryMarkdownError, DictionaryMarkdownErrorCode, qint64> {
+public:
     static DictionaryMarkdownError unsupportedSchema(qint64 version)
     {
-        return { Kind::unsupportedSchema, version };
+        return { Code::unsupportedSchema, version };
     }
-    static DictionaryMarkdownError invalidEntry(qsizetype index) { return { Kind::invalidEntry, index }; }
-    static DictionaryMarkdownError duplicateWrong(qsizetype index) { return { Kind::duplicateWrong, index }; }
-    static DictionaryMarkdownError oversizedFile() { return { Kind::oversizedFile, 0 }; }
-    static DictionaryMarkdownError invalidUTF8() { return { Kind::invalidUTF8, 0 }; }
-    static DictionaryMarkdownError missingSchema() { return { Kind::missingSchema, 0 }; }
-    static DictionaryMarkdownError invalidStructure() { return { Kind::invalidStructure, 0 }; }
-    static DictionaryMarkdownError tooManyEntries() { return { Kind::tooManyEntries, 0 }; }
-    static DictionaryMarkdownError encodingFailed() { return { Kind::encodingFailed, 0 }; }
+    static DictionaryMarkdownError invalidEntry(qsizetype index) { return { Code::invalidEntry, index }; }
+    static DictionaryMarkdownError duplicateWrong(qsizetype index) { return { Code::duplicateWrong, index }; }
+    static DictionaryMarkdownError oversizedFile() { return { Code::oversizedFile, 0 }; }
+    static DictionaryMarkdownError invalidUTF8() { return { Code::invalidUTF8, 0 }; }
+    static DictionaryMarkdownError missingSchema() { return { Code::missingSchema, 0 }; }
+    static DictionaryMarkdownError invalidStructure() { return { Code::invalidStructure, 0 }; }
+    static DictionaryMarkdownError tooManyEntries() { return { Code::tooManyEntries, 0 }; }
+    static DictionaryMarkdownError encodingFailed() { return { Code::encodingFailed, 0 }; }
 
-    Kind kind() const noexcept { return m_kind; }
-    // The declared version of unsupportedSchema; 0 for every other kind.
-    qint64 schemaVersion() const noexcept { return m_kind == Kind::unsupportedSchema ? m_payload : 0; }
-    // The entry index of invalidEntry and duplicateWrong; 0 for every other kind.
+    // The declared version of unsupportedSchema; 0 for every other code.
+    qint64 schemaVersion() const noexcept { return code() == Code::unsupportedSchema ? detail() : 0; }
+    // The entry index of invalidEntry and duplicateWrong; 0 for every other code.
     qsizetype index() const noexcept
     {
-        return m_kind == Kind::invalidEntry || m_kind == Kind::duplicateWrong
-            ? static_cast<qsizetype>(m_payload)
+        return code() == Code::invalidEntry || code() == Code::duplicateWrong
+            ? static_cast<qsizetype>(detail())
             : 0;
     }
 
-    const char* what() const noexcept override;
-
-    friend bool operator==(const DictionaryMarkdownError& lhs, const DictionaryMarkdownError& rhs) noexcept
+    static const char* describe(Code code) noexcept
     {
-        return lhs.m_kind == rhs.m_kind && lhs.m_payload == rhs.m_payload;
+        switch (code) {
+        case Code::unsupportedSchema:
+            return "dictionary file declares an unsupported schema";
+        case Code::invalidEntry:
+            return "dictionary entry is not valid";
+        case Code::duplicateWrong:
+            return "dictionary entry repeats an earlier term";
+        case Code::oversizedFile:
+            return "dictionary file is too large";
+        case Code::invalidUTF8:
+            return "dictionary file is not UTF-8";
+        case Code::missingSchema:
+            return "dictionary file has no schema comment";
+        case Code::invalidStructure:
+            return "dictionary file has no table header";
+        case Code::tooManyEntries:
+            return "dictionary has too many entries";
+        case Code::encodingFailed:
+            return "dictionary text cannot be encoded";
+        }
+        return "dictionary file error";
     }
 
 private:
-    DictionaryMarkdownError(Kind kind, qint64 payload) noexcept
-        : m_kind(kind)
-        , m_payload(payload)
+    DictionaryMarkdownError(Code code, qint64 payload) noexcept
+        : CodedError(code, payload)
     {
     }
-
-    Kind m_kind;
-    qint64 m_payload;
 };
 
 } // namespace vantro

@@ -61,12 +61,12 @@ QCoro::Task<VantroDictionaryDocument> DictionaryStore::load()
         // larger file is never read into memory.
         bytes = m_fileSystem->readData(filePath(), DictionaryMarkdownCodec::maximumFileBytes + 1);
     } catch (const SecureFileError& error) {
-        if (error.kind() == SecureFileError::Kind::oversized) {
+        if (error.code() == SecureFileError::Code::oversized) {
             throw DictionaryMarkdownError::oversizedFile();
         }
-        throw DictionaryStoreError(DictionaryStoreError::Kind::readFailed);
+        throw DictionaryStoreError(DictionaryStoreError::Code::readFailed);
     } catch (const std::exception&) {
-        throw DictionaryStoreError(DictionaryStoreError::Kind::readFailed);
+        throw DictionaryStoreError(DictionaryStoreError::Code::readFailed);
     }
     if (!bytes) {
         co_return VantroDictionaryDocument::empty(); // removed between the two looks
@@ -81,7 +81,7 @@ void createDirectoryIn(DictionaryFileSystem& fileSystem, const QString& director
     try {
         fileSystem.createDirectory(directory);
     } catch (const std::exception&) {
-        throw DictionaryStoreError(DictionaryStoreError::Kind::directoryCreationFailed);
+        throw DictionaryStoreError(DictionaryStoreError::Code::directoryCreationFailed);
     }
 }
 
@@ -90,7 +90,7 @@ void writeTo(DictionaryFileSystem& fileSystem, const QByteArray& bytes, const QS
     try {
         fileSystem.writeData(bytes, path);
     } catch (const std::exception&) {
-        throw DictionaryStoreError(DictionaryStoreError::Kind::writeFailed);
+        throw DictionaryStoreError(DictionaryStoreError::Code::writeFailed);
     }
 }
 

@@ -1,33 +1,32 @@
 #pragma once
 
-#include <exception>
+#include "Support/CodedError.h"
 
 namespace vantro {
 
+enum class DictionaryStoreErrorCode {
+    readFailed,
+    directoryCreationFailed,
+    writeFailed,
+};
+
 // Failures of the dictionary store's file access. The underlying system error is not kept.
-class DictionaryStoreError : public std::exception {
+class DictionaryStoreError : public CodedError<DictionaryStoreError, DictionaryStoreErrorCode> {
 public:
-    enum class Kind {
-        readFailed,
-        directoryCreationFailed,
-        writeFailed,
-    };
+    using CodedError::CodedError;
 
-    explicit DictionaryStoreError(Kind kind) noexcept
-        : m_kind(kind)
+    static const char* describe(Code code) noexcept
     {
+        switch (code) {
+        case Code::readFailed:
+            return "dictionary file could not be read";
+        case Code::directoryCreationFailed:
+            return "dictionary directory could not be created";
+        case Code::writeFailed:
+            return "dictionary file could not be written";
+        }
+        return "dictionary store error";
     }
-
-    Kind kind() const noexcept { return m_kind; }
-    const char* what() const noexcept override;
-
-    friend bool operator==(const DictionaryStoreError& lhs, const DictionaryStoreError& rhs) noexcept
-    {
-        return lhs.m_kind == rhs.m_kind;
-    }
-
-private:
-    Kind m_kind;
 };
 
 } // namespace vantro

@@ -18,30 +18,30 @@ FailureMetadata metadata(const std::exception_ptr& error)
     try {
         std::rethrow_exception(error);
     } catch (const DictionaryStoreError& storeError) {
-        switch (storeError.kind()) {
-        case DictionaryStoreError::Kind::readFailed:
+        switch (storeError.code()) {
+        case DictionaryStoreError::Code::readFailed:
             return { Category::readFailed, std::nullopt };
-        case DictionaryStoreError::Kind::directoryCreationFailed:
+        case DictionaryStoreError::Code::directoryCreationFailed:
             return { Category::directoryCreationFailed, std::nullopt };
-        case DictionaryStoreError::Kind::writeFailed:
+        case DictionaryStoreError::Code::writeFailed:
             return { Category::writeFailed, std::nullopt };
         }
     } catch (const DictionaryMarkdownError& codecError) {
-        switch (codecError.kind()) {
-        case DictionaryMarkdownError::Kind::unsupportedSchema:
+        switch (codecError.code()) {
+        case DictionaryMarkdownError::Code::unsupportedSchema:
             return { Category::unsupportedSchema, codecError.schemaVersion() };
-        case DictionaryMarkdownError::Kind::invalidEntry:
-        case DictionaryMarkdownError::Kind::duplicateWrong:
-        case DictionaryMarkdownError::Kind::tooManyEntries:
-        case DictionaryMarkdownError::Kind::encodingFailed:
+        case DictionaryMarkdownError::Code::invalidEntry:
+        case DictionaryMarkdownError::Code::duplicateWrong:
+        case DictionaryMarkdownError::Code::tooManyEntries:
+        case DictionaryMarkdownError::Code::encodingFailed:
             return { Category::validationFailed, std::nullopt };
-        case DictionaryMarkdownError::Kind::oversizedFile:
+        case DictionaryMarkdownError::Code::oversizedFile:
             return { Category::oversizedFile, std::nullopt };
-        case DictionaryMarkdownError::Kind::invalidUTF8:
+        case DictionaryMarkdownError::Code::invalidUTF8:
             return { Category::invalidUTF8, std::nullopt };
-        case DictionaryMarkdownError::Kind::missingSchema:
+        case DictionaryMarkdownError::Code::missingSchema:
             return { Category::missingSchema, std::nullopt };
-        case DictionaryMarkdownError::Kind::invalidStructure:
+        case DictionaryMarkdownError::Code::invalidStructure:
             return { Category::invalidStructure, std::nullopt };
         }
     } catch (...) {

@@ -1,58 +1,32 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "Support/CodedError.h"
 
 namespace vantro {
 
-// Why a document could not be given. Carries only the resource name, never the content.
-class VantroTextDocumentError : public std::runtime_error {
+enum class VantroTextDocumentErrorCode {
+    resourceMissing, // the bundle has no such resource
+    unreadableResource, // the resource exists but is not readable UTF-8 text
+    emptyDocument, // the text yields no block at all
+};
+
+// Why a document could not be given. Carries neither the resource name nor the content.
+class VantroTextDocumentError : public CodedError<VantroTextDocumentError, VantroTextDocumentErrorCode> {
 public:
-    enum class Kind {
-        resourceMissing, // the bundle has no such resource
-        unreadableResource, // the resource exists but is not readable UTF-8 text
-        emptyDocument, // the text yields no block at all
-    };
+    using CodedError::CodedError;
 
-    static VantroTextDocumentError resourceMissing(const QString& name) { return { Kind::resourceMissing, name }; }
-    static VantroTextDocumentError unreadableResource(const QString& name)
+    static const char* describe(Code code) noexcept
     {
-        return { Kind::unreadableResource, name };
-    }
-    static VantroTextDocumentError emptyDocument() { return { Kind::emptyDocument, QString() }; }
-
-    Kind kind() const { return m_kind; }
-    // The resource name without extension; empty for emptyDocument.
-    const QString& resourceName() const { return m_resourceName; }
-
-    bool operator==(const VantroTextDocumentError& other) const
-    {
-        return m_kind == other.m_kind && m_resourceName == other.m_resourceName;
-    }
-
-private:
-    VantroTextDocumentError(Kind kind, QString name)
-        : std::runtime_error(describe(kind, name))
-        , m_kind(kind)
-        , m_resourceName(std::move(name))
-    {
-    }
-
-    static std::string describe(Kind kind, const QString& name)
-    {
-        switch (kind) {
-        case Kind::resourceMissing:
-            return "document resource missing: " + name.toStdString();
-        case Kind::unreadableResource:
-            return "document resource unreadable: " + name.toStdString();
-        case Kind::emptyDocument:
+        switch (code) {
+        case Code::resourceMissing:
+            return "document resource missing";
+        case Code::unreadableResource:
+            return "document resource unreadable";
+        case Code::emptyDocument:
             return "document is empty";
         }
-        return {};
+        return "document error";
     }
-
-    Kind m_kind;
-    QString m_resourceName;
 };
 
 } // namespace vantro

@@ -46,7 +46,7 @@ VantroTextDocument VantroTextDocumentParser::parse(
     endParagraph();
 
     if (blocks.isEmpty())
-        throw VantroTextDocumentError::emptyDocument();
+        throw VantroTextDocumentError(VantroTextDocumentError::Code::emptyDocument);
     return { kind, language, title(kind, language), blocks };
 }
 

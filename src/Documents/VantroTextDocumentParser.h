@@ -10,8 +10,9 @@ namespace vantro {
 // interpreted.
 class VantroTextDocumentParser {
 public:
-    // Throws VantroTextDocumentError::emptyDocument when the text gives no block.
-    VantroTextDocument parse(VantroTextDocumentKind kind, VantroLanguage language, const QString& source) const;
+    // Throws VantroTextDocumentError (emptyDocument) when the text gives no block.
+    VantroTextDocument parse(
+        VantroTextDocumentKind kind, VantroLanguage language, const QString& source) const;
 };
 
 } // namespace vantro

@@ -1,27 +1,22 @@
 #pragma once
 
-#include <exception>
+#include "Support/CodedError.h"
 
 namespace vantro {
 
+enum class AppDependencyErrorCode { invalidAccessToken };
+
 // The one error of the engine's dependency bundle: the token provider gave a token that
 // is empty or holds white space.
-class AppDependencyError : public std::exception {
+class AppDependencyError : public CodedError<AppDependencyError, AppDependencyErrorCode> {
 public:
-    enum class Code { invalidAccessToken };
-
-    explicit AppDependencyError(Code code = Code::invalidAccessToken)
-        : m_code(code)
+    using CodedError::CodedError;
+    AppDependencyError() noexcept
+        : CodedError(Code::invalidAccessToken)
     {
     }
 
-    Code code() const { return m_code; }
-    const char* what() const noexcept override { return "invalidAccessToken"; }
-
-    friend bool operator==(const AppDependencyError& a, const AppDependencyError& b) { return a.m_code == b.m_code; }
-
-private:
-    Code m_code;
+    static const char* describe(Code) noexcept { return "invalidAccessToken"; }
 };
 
 } // namespace vantro

@@ -10,7 +10,7 @@ bool isValid(QByteArrayView frame)
 void validate(QByteArrayView frame)
 {
     if (!isValid(frame))
-        throw Error(Error::invalidFrame);
+        throw Error(Error::Code::invalidFrame);
 }
 
 } // namespace vantro::AudioFramePolicy

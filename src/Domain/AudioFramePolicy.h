@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QByteArrayView>
+#include "Support/CodedError.h"
 
-#include <exception>
+#include <QByteArrayView>
 
 namespace vantro {
 
@@ -14,26 +14,22 @@ namespace AudioFramePolicy {
 
 inline constexpr qsizetype maximumFrameBytes = 6400;
 
-class Error : public std::exception {
-public:
-    enum Code { invalidFrame };
+enum class ErrorCode { invalidFrame };
 
-    explicit Error(Code code = invalidFrame)
-        : m_code(code)
+class Error : public CodedError<Error, ErrorCode> {
+public:
+    using CodedError::CodedError;
+    Error() noexcept
+        : CodedError(Code::invalidFrame)
     {
     }
-    Code code() const { return m_code; }
-    const char* what() const noexcept override { return "invalid audio frame"; }
-    friend bool operator==(const Error& a, const Error& b) { return a.m_code == b.m_code; }
-
-private:
-    Code m_code;
+    static const char* describe(Code) noexcept { return "invalid audio frame"; }
 };
 
 // Whether `frame` keeps the policy, for callers that report a broken frame in their own terms.
 bool isValid(QByteArrayView frame);
 
-// Throws Error(Error::invalidFrame) when `frame` breaks the policy; otherwise does nothing.
+// Throws Error (invalidFrame) when `frame` breaks the policy; otherwise does nothing.
 void validate(QByteArrayView frame);
 
 } // namespace AudioFramePolicy

@@ -34,7 +34,7 @@ ProductShortcut::Key decodeKey(const JsonDecoder& decoder)
     for (const QString& member : { functionMember, rightOptionMember, standardMember })
         recognised += container.contains(member) ? 1 : 0;
     if (recognised != 1)
-        decoder.fail(JsonDecodingError::Kind::typeMismatch,
+        decoder.fail(JsonDecodingError::Code::typeMismatch,
             QStringLiteral("Invalid number of keys found, expected one."));
 
     if (container.contains(functionMember)) {
@@ -49,7 +49,7 @@ ProductShortcut::Key decodeKey(const JsonDecoder& decoder)
     const JsonDecoder keyCodeDecoder = standard.decoder(QStringLiteral("keyCode"));
     const qint64 keyCode = keyCodeDecoder.decodeInteger();
     if (keyCode < 0 || keyCode > 0xFFFF)
-        keyCodeDecoder.fail(JsonDecodingError::Kind::dataCorrupted,
+        keyCodeDecoder.fail(JsonDecodingError::Code::dataCorrupted,
             QStringLiteral("The key code does not fit in an unsigned 16-bit integer."));
     return ProductShortcut::Key::standard(
         static_cast<quint16>(keyCode), standard.decodeString(QStringLiteral("displayName")));

@@ -98,7 +98,7 @@ QCoro::Task<> HalvoraneWebSocketTransport::send(RealtimeClientControl control)
     QCoro::Task<> opening = RealtimeWebSocketConnection::waitUntilOpen(connection);
     co_await std::move(opening);
     if (!connection)
-        throw RealtimeConnectionError(RealtimeConnectionError::Reason::closed);
+        throw RealtimeConnectionError(RealtimeConnectionError::Code::closed);
     connection->sendText(*text);
 }
 
@@ -112,7 +112,7 @@ QCoro::Task<> HalvoraneWebSocketTransport::send(QByteArray audio)
     QCoro::Task<> opening = RealtimeWebSocketConnection::waitUntilOpen(connection);
     co_await std::move(opening);
     if (!connection)
-        throw RealtimeConnectionError(RealtimeConnectionError::Reason::closed);
+        throw RealtimeConnectionError(RealtimeConnectionError::Code::closed);
     connection->sendBinary(audio);
 }
 
@@ -125,7 +125,7 @@ QCoro::Task<RealtimeServerControl> HalvoraneWebSocketTransport::receive()
         = m_connection->incoming();
     std::optional<RealtimeWebSocketConnection::Incoming> message = co_await incoming->next();
     if (!message)
-        throw RealtimeConnectionError(RealtimeConnectionError::Reason::closed);
+        throw RealtimeConnectionError(RealtimeConnectionError::Code::closed);
     if (message->isBinary)
         fail(RealtimeDictationError::Code::protocolViolation);
     const QByteArray bytes = message->text.toUtf8();

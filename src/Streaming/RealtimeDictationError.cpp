@@ -29,9 +29,9 @@ RealtimeDictationError RealtimeDictationError::fromServerFailure(RealtimeFailure
     return RealtimeDictationError(Code::serviceUnavailable);
 }
 
-const char* RealtimeDictationError::what() const noexcept
+const char* RealtimeDictationError::describe(Code code) noexcept
 {
-    switch (m_code) {
+    switch (code) {
     case Code::invalidState:
         return "invalidState";
     case Code::invalidAudioFrame:

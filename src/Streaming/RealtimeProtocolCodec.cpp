@@ -26,7 +26,7 @@ QJsonObject typeOnly(const char* type)
 QJsonObject startMessage(const RealtimeClientControl::Start& start)
 {
     if ((start.mode == RealtimeSessionMode::smart) != start.prompt.has_value())
-        throw JsonEncodingError(QStringLiteral("Smart mode requires exactly one Desktop prompt"));
+        throw JsonEncodingError(JsonEncodingError::Code::promptDoesNotMatchMode);
 
     QJsonObject message {
         { QStringLiteral("type"), QStringLiteral("session.start") },

@@ -19,7 +19,7 @@ public:
     static constexpr qsizetype maximumTranscriptScalars = 20000;
 
     // Compact JSON with every object's keys sorted and "/" written as "\/". Throws
-    // JsonEncodingError ("Smart mode requires exactly one Desktop prompt") for a start
+    // JsonEncodingError (promptDoesNotMatchMode) for a start
     // message whose prompt does not match its mode: a prompt exactly when smart.
     static QByteArray encode(const RealtimeClientControl& control);
 

@@ -1,21 +1,21 @@
 #pragma once
 
-#include <exception>
+#include "Support/CodedError.h"
 
 namespace vantro {
 
+enum class RealtimeProtocolErrorCode { invalidMessage };
+
 // A server message that breaks the realtime protocol. It deliberately carries no detail:
 // every reason a message is refused looks the same, and nothing of the message is kept.
-class RealtimeProtocolError : public std::exception {
+class RealtimeProtocolError : public CodedError<RealtimeProtocolError, RealtimeProtocolErrorCode> {
 public:
-    enum class Code { invalidMessage };
+    RealtimeProtocolError() noexcept
+        : CodedError(Code::invalidMessage)
+    {
+    }
 
-    RealtimeProtocolError() = default;
-
-    Code code() const { return Code::invalidMessage; }
-    const char* what() const noexcept override { return "invalidMessage"; }
-
-    friend bool operator==(const RealtimeProtocolError&, const RealtimeProtocolError&) { return true; }
+    static const char* describe(Code) noexcept { return "invalidMessage"; }
 };
 
 } // namespace vantro

@@ -32,22 +32,22 @@ RealtimeWebSocketConnection::RealtimeWebSocketConnection(const QNetworkRequest& 
     });
     QObject::connect(m_socket, &QWebSocket::disconnected, this, [this] {
         end(RealtimeConnectionError(m_phase == Phase::connecting
-                ? RealtimeConnectionError::Reason::handshakeFailed
-                : RealtimeConnectionError::Reason::connectionLost));
+                ? RealtimeConnectionError::Code::handshakeFailed
+                : RealtimeConnectionError::Code::connectionLost));
         if (m_closeRequested)
             deleteLater();
     });
     QObject::connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
         [this](QAbstractSocket::SocketError) {
             end(RealtimeConnectionError(m_phase == Phase::connecting
-                    ? RealtimeConnectionError::Reason::handshakeFailed
-                    : RealtimeConnectionError::Reason::connectionLost));
+                    ? RealtimeConnectionError::Code::handshakeFailed
+                    : RealtimeConnectionError::Code::connectionLost));
         });
     QObject::connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString& message) {
         if (m_phase == Phase::ended)
             return;
         if (m_incoming->offer(Incoming { false, message }) != AsyncChannel<Incoming>::OfferResult::accepted) {
-            end(RealtimeConnectionError(RealtimeConnectionError::Reason::connectionLost));
+            end(RealtimeConnectionError(RealtimeConnectionError::Code::connectionLost));
             m_socket->abort();
         }
     });
@@ -55,7 +55,7 @@ RealtimeWebSocketConnection::RealtimeWebSocketConnection(const QNetworkRequest& 
         if (m_phase == Phase::ended)
             return;
         if (m_incoming->offer(Incoming { true, {} }) != AsyncChannel<Incoming>::OfferResult::accepted) {
-            end(RealtimeConnectionError(RealtimeConnectionError::Reason::connectionLost));
+            end(RealtimeConnectionError(RealtimeConnectionError::Code::connectionLost));
             m_socket->abort();
         }
     });
@@ -65,7 +65,7 @@ RealtimeWebSocketConnection::RealtimeWebSocketConnection(const QNetworkRequest& 
     m_pongDeadlineTimer.setSingleShot(true);
     m_pongDeadlineTimer.setInterval(keepAlive.pongDeadline);
     QObject::connect(&m_pongDeadlineTimer, &QTimer::timeout, this, [this] {
-        end(RealtimeConnectionError(RealtimeConnectionError::Reason::connectionLost));
+        end(RealtimeConnectionError(RealtimeConnectionError::Code::connectionLost));
         m_socket->abort();
     });
     QObject::connect(m_socket, &QWebSocket::pong, this, [this] { m_pongDeadlineTimer.stop(); });
@@ -75,7 +75,7 @@ RealtimeWebSocketConnection::RealtimeWebSocketConnection(const QNetworkRequest& 
     QObject::connect(&m_handshakeTimer, &QTimer::timeout, this, [this] {
         if (m_phase != Phase::connecting)
             return;
-        end(RealtimeConnectionError(RealtimeConnectionError::Reason::handshakeFailed));
+        end(RealtimeConnectionError(RealtimeConnectionError::Code::handshakeFailed));
         m_socket->abort();
     });
     m_handshakeTimer.start(handshakeTimeout);
@@ -84,7 +84,7 @@ RealtimeWebSocketConnection::RealtimeWebSocketConnection(const QNetworkRequest& 
 
 RealtimeWebSocketConnection::~RealtimeWebSocketConnection()
 {
-    end(RealtimeConnectionError(RealtimeConnectionError::Reason::closed));
+    end(RealtimeConnectionError(RealtimeConnectionError::Code::closed));
     // The socket is a child: it goes with this object, without further signals to us.
     m_socket->disconnect(this);
 }
@@ -101,7 +101,7 @@ QCoro::Task<> RealtimeWebSocketConnection::waitUntilOpen(QPointer<RealtimeWebSoc
         }
     }
     if (!connection)
-        throw RealtimeConnectionError(RealtimeConnectionError::Reason::closed);
+        throw RealtimeConnectionError(RealtimeConnectionError::Code::closed);
     if (connection->m_phase != Phase::open)
         connection->throwEnded();
 }
@@ -112,7 +112,7 @@ void RealtimeWebSocketConnection::sendText(const QString& text)
         throwEnded();
     const qint64 expected = text.toUtf8().size();
     if (m_socket->sendTextMessage(text) != expected)
-        throw RealtimeConnectionError(RealtimeConnectionError::Reason::refused);
+        throw RealtimeConnectionError(RealtimeConnectionError::Code::refused);
 }
 
 void RealtimeWebSocketConnection::sendBinary(const QByteArray& data)
@@ -120,7 +120,7 @@ void RealtimeWebSocketConnection::sendBinary(const QByteArray& data)
     if (m_phase != Phase::open)
         throwEnded();
     if (m_socket->sendBinaryMessage(data) != data.size())
-        throw RealtimeConnectionError(RealtimeConnectionError::Reason::refused);
+        throw RealtimeConnectionError(RealtimeConnectionError::Code::refused);
 }
 
 void RealtimeWebSocketConnection::close()
@@ -130,7 +130,7 @@ void RealtimeWebSocketConnection::close()
     m_closeRequested = true;
     const Phase phase = m_phase;
     // The ending is decided before the socket reports anything of its own.
-    end(RealtimeConnectionError(RealtimeConnectionError::Reason::closed));
+    end(RealtimeConnectionError(RealtimeConnectionError::Code::closed));
     if (phase == Phase::open && m_socket->state() == QAbstractSocket::ConnectedState)
         m_socket->close(QWebSocketProtocol::CloseCodeNormal);
     else
@@ -177,7 +177,7 @@ void RealtimeWebSocketConnection::end(RealtimeConnectionError error)
 
 void RealtimeWebSocketConnection::throwEnded() const
 {
-    throw m_endingError.value_or(RealtimeConnectionError(RealtimeConnectionError::Reason::closed));
+    throw m_endingError.value_or(RealtimeConnectionError(RealtimeConnectionError::Code::closed));
 }
 
 } // namespace vantro

@@ -15,7 +15,7 @@ JsonDecoder JsonArrayContainer::nextDecoder()
     JsonCodingPath path = m_codingPath;
     path.append(JsonCodingKey::index(m_currentIndex));
     if (isAtEnd()) {
-        throw JsonDecodingError(JsonDecodingError::Kind::valueNotFound, path,
+        throw JsonDecodingError(JsonDecodingError::Code::valueNotFound, path,
             QStringLiteral("The array has no element at this index."));
     }
     JsonDecoder element(m_array.at(m_currentIndex), std::move(path), m_options);

@@ -10,7 +10,7 @@
 
 namespace vantro {
 
-using Kind = JsonDecodingError::Kind;
+using Code = JsonDecodingError::Code;
 
 JsonDecoder::JsonDecoder(
     QJsonValue value, JsonCodingPath codingPath, std::shared_ptr<const JsonDecodingOptions> options)
@@ -37,7 +37,7 @@ qint64 JsonDecoder::decodeInteger() const
     // lexical pass guarantees that for every such number); anything else is a double.
     const QCborValue number = QCborValue::fromJsonValue(m_value);
     if (!number.isInteger())
-        fail(Kind::dataCorrupted,
+        fail(Code::dataCorrupted,
             QStringLiteral("The number is not a whole number in the signed 64-bit range."));
     return number.toInteger();
 }
@@ -58,17 +58,17 @@ QDateTime JsonDecoder::decodeDate() const
         try {
             instant = m_options->dateReader(text);
         } catch (const JsonDecodingError& error) {
-            fail(error.kind(), error.description());
+            fail(error.code(), error.description());
         }
     } else if (auto parsed = RFC3339DateTime::parse(text, RFC3339DateTime::FractionalSeconds::optional)) {
         instant = *parsed;
     } else {
-        fail(Kind::dataCorrupted, QStringLiteral("The date text is not an RFC 3339 date-time."));
+        fail(Code::dataCorrupted, QStringLiteral("The date text is not an RFC 3339 date-time."));
     }
     // An offset can carry a date of year 1 back into year 0 or one of year 9999 on into
     // 10000; such an instant could not be written again, so it is refused here.
     if (!RFC3339DateTime::format(instant))
-        fail(Kind::dataCorrupted, QStringLiteral("The date lies outside the years 0001 to 9999 in UTC."));
+        fail(Code::dataCorrupted, QStringLiteral("The date lies outside the years 0001 to 9999 in UTC."));
     return instant;
 }
 
@@ -79,7 +79,7 @@ qsizetype JsonDecoder::decodeOneOf(std::span<const QStringView> wireValues) cons
         if (QStringView(text) == wireValues[i])
             return static_cast<qsizetype>(i);
     }
-    fail(Kind::dataCorrupted,
+    fail(Code::dataCorrupted,
         QStringLiteral("The value is not one of the %1 allowed values.").arg(wireValues.size()));
 }
 
@@ -90,7 +90,7 @@ qsizetype JsonDecoder::decodeOneOf(std::span<const qint64> wireValues) const
         if (number == wireValues[i])
             return static_cast<qsizetype>(i);
     }
-    fail(Kind::dataCorrupted,
+    fail(Code::dataCorrupted,
         QStringLiteral("The value is not one of the %1 allowed values.").arg(wireValues.size()));
 }
 
@@ -120,9 +120,9 @@ JsonArrayContainer JsonDecoder::arrayContainer() const
     return JsonArrayContainer(m_value.toArray(), m_codingPath, m_options);
 }
 
-void JsonDecoder::fail(JsonDecodingError::Kind kind, const QString& description) const
+void JsonDecoder::fail(JsonDecodingError::Code code, const QString& description) const
 {
-    throw JsonDecodingError(kind, m_codingPath, description);
+    throw JsonDecodingError(code, m_codingPath, description);
 }
 
 QString JsonDecoder::typeDescription(const QJsonValue& value)
@@ -149,12 +149,12 @@ QString JsonDecoder::typeDescription(const QJsonValue& value)
 void JsonDecoder::requireNotNull(const char* expected) const
 {
     if (m_value.isNull() || m_value.isUndefined())
-        fail(Kind::valueNotFound, QStringLiteral("Expected %1 but found null.").arg(QLatin1String(expected)));
+        fail(Code::valueNotFound, QStringLiteral("Expected %1 but found null.").arg(QLatin1String(expected)));
 }
 
 void JsonDecoder::failTypeMismatch(const char* expected) const
 {
-    fail(Kind::typeMismatch,
+    fail(Code::typeMismatch,
         QStringLiteral("Expected %1 but found %2.").arg(QLatin1String(expected), typeDescription(m_value)));
 }
 

@@ -51,7 +51,7 @@ public:
     JsonArrayContainer arrayContainer() const;
 
     // Throws a failure of the given kind located at this value.
-    [[noreturn]] void fail(JsonDecodingError::Kind kind, const QString& description) const;
+    [[noreturn]] void fail(JsonDecodingError::Code code, const QString& description) const;
 
     // Describes a JSON value's type for messages ("a string", "null", …).
     static QString typeDescription(const QJsonValue& value);

@@ -4,7 +4,7 @@
 
 namespace vantro {
 
-using Kind = JsonDecodingError::Kind;
+using Code = JsonDecodingError::Code;
 
 namespace {
 
@@ -33,9 +33,9 @@ JsonDecoder JsonKeyedContainer::decoder(const QString& key) const
     path.append(JsonCodingKey::key(key));
     const auto found = m_object.constFind(key);
     if (found == m_object.constEnd())
-        throw JsonDecodingError(Kind::keyNotFound, path, QStringLiteral("No value for the required key."));
+        throw JsonDecodingError(Code::keyNotFound, path, QStringLiteral("No value for the required key."));
     if (found.value().isNull())
-        throw JsonDecodingError(Kind::valueNotFound, path, QStringLiteral("The required key holds null."));
+        throw JsonDecodingError(Code::valueNotFound, path, QStringLiteral("The required key holds null."));
     return JsonDecoder(found.value(), std::move(path), m_options);
 }
 
@@ -84,7 +84,7 @@ void JsonKeyedContainer::rejectUndeclaredKeys(std::span<const QStringView> decla
     const QString first = *std::min_element(undeclared.begin(), undeclared.end(), precedesByCodePoint);
     JsonCodingPath path = m_codingPath;
     path.append(JsonCodingKey::dataKey(first));
-    throw JsonDecodingError(Kind::dataCorrupted, path,
+    throw JsonDecodingError(Code::dataCorrupted, path,
         QStringLiteral("The object holds %1 undeclared key(s).").arg(undeclared.size()));
 }
 

@@ -12,7 +12,7 @@
 
 namespace vantro {
 
-using Kind = JsonDecodingError::Kind;
+using Code = JsonDecodingError::Code;
 
 namespace {
 
@@ -232,7 +232,7 @@ private:
 
 [[noreturn]] void failNotJson(const QString& reason, std::size_t offset)
 {
-    throw JsonDecodingError(Kind::dataCorrupted, {},
+    throw JsonDecodingError(Code::dataCorrupted, {},
         QStringLiteral("The data is not valid JSON: %1 (near byte %2).").arg(reason).arg(offset));
 }
 
@@ -256,7 +256,7 @@ QString syntaxReason(int errorId)
 JsonDecoder JsonReader::read(const QByteArray& data, qsizetype maxBytes, JsonDecodingOptions options)
 {
     if (data.size() > maxBytes) {
-        throw JsonDecodingError(Kind::dataCorrupted, {},
+        throw JsonDecodingError(Code::dataCorrupted, {},
             QStringLiteral("The JSON text of %1 bytes exceeds the limit of %2 bytes.")
                 .arg(data.size())
                 .arg(maxBytes));
@@ -271,7 +271,7 @@ JsonDecoder JsonReader::read(const QByteArray& data, qsizetype maxBytes, JsonDec
         /*strict=*/true, /*ignore_comments=*/false);
     if (builder.refusal)
         throw JsonDecodingError(
-            Kind::dataCorrupted, builder.refusal->codingPath, builder.refusal->description);
+            Code::dataCorrupted, builder.refusal->codingPath, builder.refusal->description);
     if (!parsed || !builder.root) {
         const auto [position, errorId] = builder.syntaxError.value_or(std::make_pair(std::size_t { 0 }, 0));
         failNotJson(syntaxReason(errorId), position > 0 ? position - 1 : 0);

@@ -58,7 +58,7 @@ private:
         }
         const double d = value.toDouble();
         if (!std::isfinite(d))
-            throw JsonEncodingError(QStringLiteral("A number that is not finite has no JSON form."));
+            throw JsonEncodingError(JsonEncodingError::Code::nonFiniteNumber);
         m_output += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
     }
 
@@ -120,7 +120,7 @@ private:
                 break;
             }
             if (unit == 0) {
-                throw JsonEncodingError(QStringLiteral("The text holds the character U+0000."));
+                throw JsonEncodingError(JsonEncodingError::Code::nullCharacter);
             } else if (unit < 0x20) {
                 escapeUnit(unit);
             } else if (QChar::isHighSurrogate(unit) && i + 1 < size
@@ -128,8 +128,7 @@ private:
                 plain += QChar(unit);
                 plain += text[++i];
             } else if (QChar::isSurrogate(unit)) {
-                throw JsonEncodingError(
-                    QStringLiteral("The text holds a lone surrogate, which is no character."));
+                throw JsonEncodingError(JsonEncodingError::Code::loneSurrogate);
             } else {
                 plain += QChar(unit);
             }

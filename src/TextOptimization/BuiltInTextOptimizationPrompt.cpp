@@ -23,7 +23,7 @@ constexpr qint64 approvedCharacterCount = 2284;
 
 [[noreturn]] void refuse()
 {
-    throw BuiltInTextOptimizationPromptError(BuiltInTextOptimizationPromptError::Kind::invalidManifest);
+    throw BuiltInTextOptimizationPromptError(BuiltInTextOptimizationPromptError::Code::invalidManifest);
 }
 
 // The value as a 64-bit integer when the JSON number is exactly one.
@@ -63,7 +63,7 @@ TextOptimizationPrompt BuiltInTextOptimizationPrompt::load(
     QJsonParseError parseError {};
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        throw PromptManifestReadError(PromptManifestReadError::Kind::malformedJson, parseError.error);
+        throw PromptManifestReadError(PromptManifestReadError::Code::malformedJson);
     }
     if (!document.isObject()) {
         refuse();
@@ -98,15 +98,15 @@ TextOptimizationPromptLoader BuiltInTextOptimizationPrompt::resourceLoader(QStri
         QFile resource(resourcePath);
         if (!resource.exists()) {
             throw BuiltInTextOptimizationPromptError(
-                BuiltInTextOptimizationPromptError::Kind::missingResource);
+                BuiltInTextOptimizationPromptError::Code::missingResource);
         }
         if (!resource.open(QIODevice::ReadOnly)) {
-            throw PromptManifestReadError(PromptManifestReadError::Kind::unreadable, resource.error());
+            throw PromptManifestReadError(PromptManifestReadError::Code::unreadable);
         }
         // One byte beyond the manifest limit is enough for load() to refuse the size.
         const QByteArray data = resource.read(maximumManifestBytes + 1);
         if (resource.error() != QFileDevice::NoError) {
-            throw PromptManifestReadError(PromptManifestReadError::Kind::unreadable, resource.error());
+            throw PromptManifestReadError(PromptManifestReadError::Code::unreadable);
         }
         return load(data);
     };

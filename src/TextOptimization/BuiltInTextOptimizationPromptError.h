@@ -1,33 +1,30 @@
 #pragma once
 
-#include <exception>
+#include "Support/CodedError.h"
 
 namespace vantro {
 
+enum class BuiltInTextOptimizationPromptErrorCode {
+    invalidManifest, // the manifest is not the approved prompt
+    missingResource, // the manifest is not among the application's resources
+};
+
 // Why the built-in prompt cannot be used.
-class BuiltInTextOptimizationPromptError : public std::exception {
+class BuiltInTextOptimizationPromptError
+    : public CodedError<BuiltInTextOptimizationPromptError, BuiltInTextOptimizationPromptErrorCode> {
 public:
-    enum class Kind {
-        invalidManifest, // the manifest is not the approved prompt
-        missingResource, // the manifest is not among the application's resources
-    };
+    using CodedError::CodedError;
 
-    explicit BuiltInTextOptimizationPromptError(Kind kind) noexcept
-        : m_kind(kind)
+    static const char* describe(Code code) noexcept
     {
+        switch (code) {
+        case Code::invalidManifest:
+            return "the built-in prompt manifest is not the approved prompt";
+        case Code::missingResource:
+            return "the built-in prompt manifest is missing";
+        }
+        return "built-in prompt error";
     }
-
-    Kind kind() const noexcept { return m_kind; }
-    const char* what() const noexcept override;
-
-    friend bool operator==(
-        const BuiltInTextOptimizationPromptError& lhs, const BuiltInTextOptimizationPromptError& rhs) noexcept
-    {
-        return lhs.m_kind == rhs.m_kind;
-    }
-
-private:
-    Kind m_kind;
 };
 
 } // namespace vantro

@@ -1,31 +1,25 @@
 #pragma once
 
-#include <exception>
+#include "Support/CodedError.h"
 
 namespace vantro {
 
+enum class PromptManifestReadErrorCode {
+    unreadable, // the resource exists but cannot be read
+    malformedJson, // its bytes are not JSON
+};
+
 // A failure of the platform underneath the prompt loader: the manifest resource exists but
-// cannot be read, or its bytes are not JSON. Carries the Qt error code and nothing else.
-class PromptManifestReadError : public std::exception {
+// cannot be read, or its bytes are not JSON.
+class PromptManifestReadError : public CodedError<PromptManifestReadError, PromptManifestReadErrorCode> {
 public:
-    enum class Kind {
-        unreadable, // code: QFileDevice::FileError
-        malformedJson, // code: QJsonParseError::ParseError
-    };
+    using CodedError::CodedError;
 
-    PromptManifestReadError(Kind kind, int code) noexcept
-        : m_kind(kind)
-        , m_code(code)
+    static const char* describe(Code code) noexcept
     {
+        return code == Code::unreadable ? "the prompt manifest cannot be read"
+                                        : "the prompt manifest is not JSON";
     }
-
-    Kind kind() const noexcept { return m_kind; }
-    int code() const noexcept { return m_code; }
-    const char* what() const noexcept override;
-
-private:
-    Kind m_kind;
-    int m_code;
 };
 
 } // namespace vantro

@@ -29,21 +29,7 @@ namespace {
         return std::ranges::all_of(faceStyles, [&](const QString& style) { return database.hasFace(style); });
     }
 
-    QString errorMessage(VantroFontRegistry::RegistrationError::Kind kind)
-    {
-        return kind == VantroFontRegistry::RegistrationError::Kind::resourceMissing
-            ? QStringLiteral("the interface font is missing from the resources")
-            : QStringLiteral("the interface font could not be registered");
-    }
-
 } // namespace
-
-VantroFontRegistry::RegistrationError::RegistrationError(Kind kind, std::optional<QString> detail)
-    : std::runtime_error(errorMessage(kind).toStdString())
-    , m_kind(kind)
-    , m_detail(std::move(detail))
-{
-}
 
 VantroFontRegistry::FontDatabase& VantroFontRegistry::systemFontDatabase()
 {
@@ -74,18 +60,18 @@ bool VantroFontRegistry::registerBundledFont(const QString& bundle, FontDatabase
     for (const QString& name : fontFileNames()) {
         const QString path = directory.filePath(name);
         if (!QFileInfo(path).isFile())
-            throw RegistrationError(RegistrationError::Kind::resourceMissing);
+            throw RegistrationError(RegistrationError::Code::resourceMissing);
         paths << path;
     }
 
-    QStringList refused;
+    bool anyRefused = false;
     for (const QString& path : paths) {
         if (!database.addApplicationFont(path))
-            refused << QFileInfo(path).fileName();
+            anyRefused = true;
     }
-    if (refused.isEmpty() || allFacesAvailable(database))
+    if (!anyRefused || allFacesAvailable(database))
         return true;
-    throw RegistrationError(RegistrationError::Kind::registrationFailed, refused.join(QStringLiteral(", ")));
+    throw RegistrationError(RegistrationError::Code::registrationFailed);
 }
 
 } // namespace vantro

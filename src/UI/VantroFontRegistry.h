@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Support/CodedError.h"
+
 #include <QString>
 #include <QStringList>
-#include <optional>
-#include <stdexcept>
 
 namespace vantro {
 
@@ -14,23 +14,20 @@ class VantroFontRegistry {
 public:
     VantroFontRegistry() = delete;
 
-    class RegistrationError : public std::runtime_error {
+    enum class RegistrationErrorCode {
+        // The font database refused a file and the faces are still not all available.
+        registrationFailed,
+        // The bundle lacks one of the font files.
+        resourceMissing,
+    };
+    class RegistrationError : public CodedError<RegistrationError, RegistrationErrorCode> {
     public:
-        enum class Kind {
-            // The font database refused a file and the faces are still not all available; the
-            // payload names the refused files.
-            registrationFailed,
-            // The bundle lacks one of the font files.
-            resourceMissing,
-        };
-
-        RegistrationError(Kind kind, std::optional<QString> detail = std::nullopt);
-        Kind kind() const { return m_kind; }
-        const std::optional<QString>& detail() const { return m_detail; }
-
-    private:
-        Kind m_kind;
-        std::optional<QString> m_detail;
+        using CodedError::CodedError;
+        static const char* describe(Code code) noexcept
+        {
+            return code == Code::resourceMissing ? "the interface font is missing from the resources"
+                                                 : "the interface font could not be registered";
+        }
     };
 
     // The process's font database, behind an interface so the registration's paths can be tested.

@@ -46,7 +46,7 @@ QCoro::Task<> FakeRealtimeDictationTransport::send(RealtimeClientControl control
     if (auto error = std::exchange(sendControlError, nullptr))
         std::rethrow_exception(error);
     if (!m_open)
-        throw RealtimeConnectionError(RealtimeConnectionError::Reason::closed);
+        throw RealtimeConnectionError(RealtimeConnectionError::Code::closed);
     sentControls.append(control);
 }
 
@@ -57,7 +57,7 @@ QCoro::Task<> FakeRealtimeDictationTransport::send(QByteArray audio)
     if (auto error = std::exchange(sendAudioError, nullptr))
         std::rethrow_exception(error);
     if (!m_open)
-        throw RealtimeConnectionError(RealtimeConnectionError::Reason::closed);
+        throw RealtimeConnectionError(RealtimeConnectionError::Code::closed);
     // A copy of the bytes as they were sent (the client clears its buffer afterwards).
     sentAudio.append(QByteArray(audio.constData(), audio.size()));
 }
@@ -68,7 +68,7 @@ QCoro::Task<RealtimeServerControl> FakeRealtimeDictationTransport::receive()
     const auto incoming = m_incoming;
     std::optional<Item> item = co_await incoming->next();
     if (!item)
-        throw RealtimeConnectionError(RealtimeConnectionError::Reason::closed);
+        throw RealtimeConnectionError(RealtimeConnectionError::Code::closed);
     if (auto* error = std::get_if<std::exception_ptr>(&*item))
         std::rethrow_exception(*error);
     co_return std::get<RealtimeServerControl>(std::move(*item));
@@ -82,7 +82,7 @@ QCoro::Task<> FakeRealtimeDictationTransport::close()
     if (m_open) {
         m_open = false;
         m_incoming->finish(
-            std::make_exception_ptr(RealtimeConnectionError(RealtimeConnectionError::Reason::closed)));
+            std::make_exception_ptr(RealtimeConnectionError(RealtimeConnectionError::Code::closed)));
     }
     co_return;
 }

@@ -315,7 +315,7 @@ def operation_header(operation):
             "// one, the JSON body. Throws when a part cannot be encoded.\n")
     out += "PreparedRequest buildRequest(const Input& input, const APIClientConfiguration& configuration);\n"
     out += ("// The output for the response: the status selects the case, a documented one is read\n"
-            "// strictly. Throws ResponseReadingError.\n")
+            "// strictly. Throws ClientError without an operation or a status.\n")
     out += "Output readResponse(const APIResponseReader& reader);\n\n"
     out += "} // namespace %s\n" % ns
     traits = ""

@@ -93,7 +93,7 @@ std::optional<QSettingsUserDefaults::Contents> QSettingsUserDefaults::load() con
         bytes = SecureFile::read(m_filePath, maximumFileBytes);
     } catch (const SecureFileError& error) {
         // A folder that does not exist yet holds no file.
-        if (error.kind() == SecureFileError::Kind::systemError && error.systemErrorCode() == ENOENT)
+        if (error.code() == SecureFileError::Code::systemError && error.systemErrorCode() == ENOENT)
             return Contents {};
         return std::nullopt;
     }

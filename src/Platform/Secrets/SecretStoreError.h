@@ -1,42 +1,46 @@
 #pragma once
 
-#include <exception>
+#include "Support/CodedError.h"
 
 namespace vantro {
 
+// The numbers are kept as they were first documented for the credential store's failures.
+enum class SecretStoreErrorCode {
+    // The store answered, but not with a secret value.
+    unexpectedData = 0,
+    // No store could be reached.
+    unavailable = 1,
+    // The item or its collection is locked and was not unlocked: the unlock prompt was
+    // dismissed, could not be shown, or went unanswered until the deadline.
+    locked = 2,
+    // The store refused access.
+    denied = 3,
+    // Any other failure of the store.
+    failed = 4,
+};
+
 // A failure of the secret store. A missing item is not one. Carries nothing but its code: no
 // key, no label, no secret.
-class SecretStoreError : public std::exception {
+class SecretStoreError : public CodedError<SecretStoreError, SecretStoreErrorCode> {
 public:
-    enum class Code {
-        // The store answered, but not with a secret value.
-        unexpectedData,
-        // No store could be reached.
-        unavailable,
-        // The item or its collection is locked and was not unlocked: the unlock prompt was
-        // dismissed, could not be shown, or went unanswered until the deadline.
-        locked,
-        // The store refused access.
-        denied,
-        // Any other failure of the store.
-        failed,
-    };
+    using CodedError::CodedError;
 
-    explicit SecretStoreError(Code code) noexcept
-        : m_code(code)
+    static const char* describe(Code code) noexcept
     {
+        switch (code) {
+        case Code::unexpectedData:
+            return "SecretStoreError.unexpectedData";
+        case Code::unavailable:
+            return "SecretStoreError.unavailable";
+        case Code::locked:
+            return "SecretStoreError.locked";
+        case Code::denied:
+            return "SecretStoreError.denied";
+        case Code::failed:
+            return "SecretStoreError.failed";
+        }
+        return "SecretStoreError";
     }
-
-    Code code() const noexcept { return m_code; }
-    const char* what() const noexcept override;
-
-    friend bool operator==(const SecretStoreError& a, const SecretStoreError& b) noexcept
-    {
-        return a.m_code == b.m_code;
-    }
-
-private:
-    Code m_code;
 };
 
 } // namespace vantro

@@ -108,7 +108,7 @@ TEST(KeychainCredentialStoreIntegrationTest, ZLockedKeyringFailuresSurfaceAndNot
             runUntilFinished(std::move(task), std::chrono::seconds(30));
             ADD_FAILURE() << "succeeded on a locked keyring";
         } catch (const KeychainCredentialStore::Error& error) {
-            EXPECT_NE(error.status, KeychainCredentialStore::Error::Status::unexpectedData);
+            EXPECT_NE(error.code(), KeychainCredentialStore::Error::Code::unexpectedData);
         }
     };
     expectStoreError(store.load());

@@ -29,7 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::runUntil;
 using test::runUntilFinished;
-using Status = KeychainCredentialStore::Error::Status;
+using Status = KeychainCredentialStore::Error::Code;
 
 constexpr const char* service = "com.halvorane.macos";
 constexpr const char* account = "current-session";
@@ -96,7 +96,7 @@ TEST_F(LockedKeyringTest, UnansweredPromptFailsAsLockedAtTheDeadline)
             runUntilFinished(c.call(), deadline + 10s);
             ADD_FAILURE() << "succeeded on a locked keyring";
         } catch (const KeychainCredentialStore::Error& error) {
-            EXPECT_EQ(error.status, Status::locked);
+            EXPECT_EQ(error.code(), Status::locked);
         }
         const auto elapsed = elapsedOf(timer);
         std::cout << "[ measured ] " << c.name << " on a locked keyring ended after " << elapsed.count()

@@ -67,18 +67,18 @@ TEST_F(ClientFrameTest, FailuresNameTheirCauseAndKeepTheUnderlyingError)
     // The transport fails.
     transport->enqueueError(std::make_exception_ptr(std::runtime_error("network down")));
     ClientError error = expectClientError(client.getBillingOffer(Operations::GetBillingOffer::Input {}));
-    EXPECT_EQ(error.cause(), ClientError::Cause::transportFailed);
+    EXPECT_EQ(error.code(), ClientError::Code::transportFailed);
     EXPECT_EQ(error.operationID(), QStringLiteral("getBillingOffer"));
     EXPECT_FALSE(error.statusCode());
     EXPECT_THROW(std::rethrow_exception(error.underlyingError()), std::runtime_error);
-    EXPECT_STREQ(error.what(), "getBillingOffer: transport failed");
+    EXPECT_STREQ(error.what(), "transport failed");
 
     // A middleware fails: nothing is sent.
     const auto failing = std::make_shared<RecordingMiddleware>("X", "1");
     failing->failure = std::make_exception_ptr(std::logic_error("no token"));
     Client withFailing(QUrl(QStringLiteral("https://api.example.test")), {}, transport, { failing });
     error = expectClientError(withFailing.logout(Operations::Logout::Input {}));
-    EXPECT_EQ(error.cause(), ClientError::Cause::middlewareFailed);
+    EXPECT_EQ(error.code(), ClientError::Code::middlewareFailed);
     EXPECT_THROW(std::rethrow_exception(error.underlyingError()), std::logic_error);
     EXPECT_EQ(transport->sent().size(), 1); // only the first call reached the transport
 
@@ -86,8 +86,8 @@ TEST_F(ClientFrameTest, FailuresNameTheirCauseAndKeepTheUnderlyingError)
     const auto passing = std::make_shared<RecordingMiddleware>("X", "1");
     Client withPassing(QUrl(QStringLiteral("https://api.example.test")), {}, transport, { passing });
     transport->enqueueError(std::make_exception_ptr(std::runtime_error("reset")));
-    EXPECT_EQ(expectClientError(withPassing.logout(Operations::Logout::Input {})).cause(),
-        ClientError::Cause::transportFailed);
+    EXPECT_EQ(expectClientError(withPassing.logout(Operations::Logout::Input {})).code(),
+        ClientError::Code::transportFailed);
 }
 
 TEST_F(ClientFrameTest, CancellationPassesThroughUnwrapped)

@@ -102,7 +102,7 @@ TEST_F(ClientRequestTest, IdentifiersStayInsideOneSegmentAndCannotChangeThePath)
         Operations::GetBillingOrder::Input input;
         input.path.orderId = QString::fromLatin1(orderId);
         const ClientError error = expectClientError(client.getBillingOrder(input));
-        EXPECT_EQ(error.cause(), ClientError::Cause::requestBuildingFailed) << orderId;
+        EXPECT_EQ(error.code(), ClientError::Code::requestBuildingFailed) << orderId;
     }
     EXPECT_EQ(transport->sent().size(), qsizetype(std::size(rows)));
 }
@@ -144,7 +144,7 @@ TEST_F(ClientRequestTest, ABodyThatCannotBeWrittenFailsBeforeAnythingIsSent)
 {
     Operations::CreateDiagnosticReport::Input input; // its dates are invalid instants
     const ClientError error = expectClientError(client.createDiagnosticReport(input));
-    EXPECT_EQ(error.cause(), ClientError::Cause::requestBuildingFailed);
+    EXPECT_EQ(error.code(), ClientError::Code::requestBuildingFailed);
     EXPECT_EQ(error.operationID(), QStringLiteral("createDiagnosticReport"));
     EXPECT_FALSE(error.statusCode());
     EXPECT_TRUE(transport->sent().isEmpty());

@@ -32,7 +32,7 @@ protected:
             return error;
         }
         ADD_FAILURE() << "the call returned instead of throwing a ClientError";
-        return ClientError(QString(), ClientError::Cause::transportFailed, std::nullopt, {}, {});
+        return ClientError(QString(), ClientError::Code::transportFailed, std::nullopt, {}, {});
     }
 
     std::shared_ptr<test::FakeAPITransport> transport;

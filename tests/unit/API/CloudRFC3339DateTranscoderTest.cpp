@@ -36,7 +36,7 @@ TEST(CloudRFC3339DateTranscoderTest, RefusesWhatIsNoDateTimeAsDataCorrupted)
             transcoder.decode(QString::fromLatin1(text));
             ADD_FAILURE() << "accepted " << text;
         } catch (const JsonDecodingError& error) {
-            EXPECT_EQ(error.kind(), JsonDecodingError::Kind::dataCorrupted) << text;
+            EXPECT_EQ(error.code(), JsonDecodingError::Code::dataCorrupted) << text;
         }
     }
 }

@@ -14,7 +14,7 @@ namespace vantro {
 namespace {
 
 using namespace std::chrono_literals;
-using Kind = NetworkTransportError::Kind;
+using Kind = NetworkTransportError::Code;
 
 HttpRequest accountRequest()
 {
@@ -27,7 +27,7 @@ std::optional<Kind> failureOf(QCoro::Task<HttpResponse> call)
     try {
         test::runUntilFinished(std::move(call));
     } catch (const NetworkTransportError& error) {
-        return error.kind();
+        return error.code();
     }
     return std::nullopt;
 }

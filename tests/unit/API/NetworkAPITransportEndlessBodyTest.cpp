@@ -24,7 +24,7 @@ namespace vantro {
 namespace {
 
 using namespace std::chrono_literals;
-using Kind = NetworkTransportError::Kind;
+using Kind = NetworkTransportError::Code;
 
 // Answers one request with a head and then 64 KiB blocks of spaces, up to 1 GiB, until the
 // client goes away. Bounded in size and time so it always ends by itself.
@@ -129,7 +129,7 @@ TEST_P(NetworkAPITransportEndlessBodyTest, FailsSoonAfterTheCapWithoutBufferingT
                                    QStringLiteral("getCurrentAccount"), {}),
             30s);
     } catch (const NetworkTransportError& error) {
-        failure = error.kind();
+        failure = error.code();
     }
     const auto took = std::chrono::milliseconds(elapsed.elapsed());
     peak = std::max(peak, residentBytes());

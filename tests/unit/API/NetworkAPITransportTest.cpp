@@ -39,20 +39,20 @@ protected:
     }
 
     // The transport's own error behind a ClientError, or nothing.
-    static std::optional<NetworkTransportError::Kind> transportFailure(const ClientError& error)
+    static std::optional<NetworkTransportError::Code> transportFailure(const ClientError& error)
     {
-        if (error.cause() != ClientError::Cause::transportFailed)
+        if (error.code() != ClientError::Code::transportFailed)
             return std::nullopt;
         try {
             std::rethrow_exception(error.underlyingError());
         } catch (const NetworkTransportError& transport) {
-            return transport.kind();
+            return transport.code();
         } catch (...) {
         }
         return std::nullopt;
     }
 
-    template <typename T> static std::optional<NetworkTransportError::Kind> failureOf(QCoro::Task<T> task)
+    template <typename T> static std::optional<NetworkTransportError::Code> failureOf(QCoro::Task<T> task)
     {
         try {
             test::runUntilFinished(std::move(task));
@@ -121,7 +121,7 @@ TEST_F(NetworkAPITransportTest, APostWithoutBodyAndRepeatedResponseFields)
         test::runUntilFinished(client.refreshSession(input));
         ADD_FAILURE() << "two Retry-After fields were accepted";
     } catch (const ClientError& error) {
-        EXPECT_EQ(error.cause(), ClientError::Cause::headerDecodingFailed);
+        EXPECT_EQ(error.code(), ClientError::Code::headerDecodingFailed);
     }
 }
 
@@ -173,14 +173,14 @@ TEST_F(NetworkAPITransportTest, ABodyPastTheCapFailsWhileItArrives)
     // Declared too long: refused on the head, before the body has come.
     server.enqueue(json(200, QByteArray(8192, ' ')).pauseAfter(200, 10s));
     EXPECT_EQ(failureOf(client.getCurrentAccount(Operations::GetCurrentAccount::Input {})),
-        NetworkTransportError::Kind::bodyTooLarge);
+        NetworkTransportError::Code::bodyTooLarge);
 
     // No declared length: refused as the bytes pass the cap, long before the body would end.
     LoopbackHttpResponse unbounded = json(200, QByteArray(64 * 1024, ' '));
     unbounded.withoutContentLength().pauseAfter(8 * 1024, 10s);
     server.enqueue(unbounded);
     EXPECT_EQ(failureOf(client.getCurrentAccount(Operations::GetCurrentAccount::Input {})),
-        NetworkTransportError::Kind::bodyTooLarge);
+        NetworkTransportError::Code::bodyTooLarge);
 
     // At the cap exactly, the body is read.
     QByteArray atCap = validBody("AccountProfile");
@@ -195,7 +195,7 @@ TEST_F(NetworkAPITransportTest, DefaultCapIsOneMebibyte)
     Client client = makeClient();
     server.enqueue(json(200, QByteArray(1024 * 1024 + 1, ' ')));
     EXPECT_EQ(failureOf(client.getCurrentAccount(Operations::GetCurrentAccount::Input {})),
-        NetworkTransportError::Kind::bodyTooLarge);
+        NetworkTransportError::Code::bodyTooLarge);
 }
 
 TEST_F(NetworkAPITransportTest, AStalledServerTimesOutAndCancellationIsNoTimeOut)
@@ -205,7 +205,7 @@ TEST_F(NetworkAPITransportTest, AStalledServerTimesOutAndCancellationIsNoTimeOut
     Client client = makeClient(options);
     server.enqueue(json(200, validBody("AccountProfile")).delayBefore(10s));
     EXPECT_EQ(failureOf(client.getCurrentAccount(Operations::GetCurrentAccount::Input {})),
-        NetworkTransportError::Kind::timedOut);
+        NetworkTransportError::Code::timedOut);
 
     // Bytes that keep arriving keep the request alive past the time-out (three pauses of
     // 150 ms outlast one time-out of 400 ms, each well inside it).
@@ -235,7 +235,7 @@ TEST_F(NetworkAPITransportTest, AnUntrustedCertificateIsRefused)
         std::make_shared<NetworkAPITransport>(std::move(options)));
     server.enqueue(json(200, validBody("AccountProfile")));
     EXPECT_EQ(failureOf(client.getCurrentAccount(Operations::GetCurrentAccount::Input {})),
-        NetworkTransportError::Kind::tlsFailed);
+        NetworkTransportError::Code::tlsFailed);
     EXPECT_TRUE(server.requests().isEmpty());
 }
 

@@ -55,7 +55,7 @@ TEST_F(ResponseReadingTest, RetryAfterIsASignedWholeNumberOfSeconds)
             fields.append("Retry-After", value);
         transport->enqueue(jsonResponse(429, validBody("TooManyRequestsError"), fields));
         const ClientError error = expectClientError(refresh());
-        EXPECT_EQ(error.cause(), ClientError::Cause::headerDecodingFailed);
+        EXPECT_EQ(error.code(), ClientError::Code::headerDecodingFailed);
         EXPECT_EQ(error.statusCode(), 429);
         EXPECT_EQ(error.codingPath(), JsonCodingPath { JsonCodingKey::key(QStringLiteral("Retry-After")) });
         EXPECT_EQ(error.operationID(), QStringLiteral("refreshSession"));
@@ -101,7 +101,7 @@ TEST_F(ResponseReadingTest, CacheControlMustBeExactlyNoStore)
         transport->enqueue(jsonResponse(200, validBody("BillingOffer"), fields));
         const ClientError error
             = expectClientError(client.getBillingOffer(Operations::GetBillingOffer::Input {}));
-        EXPECT_EQ(error.cause(), ClientError::Cause::headerDecodingFailed);
+        EXPECT_EQ(error.code(), ClientError::Code::headerDecodingFailed);
         EXPECT_EQ(error.codingPath(), JsonCodingPath { JsonCodingKey::key(QStringLiteral("Cache-Control")) });
     }
 }
@@ -139,8 +139,8 @@ TEST_F(ResponseReadingTest, ResponsesDeclaredWithTheirOperationReadTheirHeaders)
     EXPECT_EQ(context.ok()->body.json.accountId, QStringLiteral("acc-1"));
 
     transport->enqueue(jsonResponse(200, validBody("AccountContext"), { { "Cache-Control", "no-cache" } }));
-    EXPECT_EQ(expectClientError(client.getCurrentAccountContext()).cause(),
-        ClientError::Cause::headerDecodingFailed);
+    EXPECT_EQ(
+        expectClientError(client.getCurrentAccountContext()).code(), ClientError::Code::headerDecodingFailed);
 
     using Current = Operations::GetCurrentBillingOrder::Output;
     transport->enqueue(test::FakeAPITransport::response(204));
@@ -158,8 +158,8 @@ TEST_F(ResponseReadingTest, ResponsesDeclaredWithTheirOperationReadTheirHeaders)
         transport->enqueue(test::FakeAPITransport::response(204, { { "Cache-Control", value } }));
         EXPECT_EQ(
             expectClientError(client.getCurrentBillingOrder(Operations::GetCurrentBillingOrder::Input {}))
-                .cause(),
-            ClientError::Cause::headerDecodingFailed);
+                .code(),
+            ClientError::Code::headerDecodingFailed);
     }
 
     // The 204 of logout reads neither a field nor the body.
@@ -192,7 +192,7 @@ TEST_F(ResponseReadingTest, OnlyJsonMediaTypesAreRead)
         transport->enqueue(
             test::FakeAPITransport::response(503, { { "content-type", contentType } }, QByteArray("<html>")));
         const ClientError error = expectClientError(refresh());
-        EXPECT_EQ(error.cause(), ClientError::Cause::unexpectedContentType);
+        EXPECT_EQ(error.code(), ClientError::Code::unexpectedContentType);
         EXPECT_EQ(error.statusCode(), 503);
     }
 }
@@ -201,35 +201,37 @@ TEST_F(ResponseReadingTest, AMalformedHeaderFailsBeforeTheMediaType)
 {
     transport->enqueue(test::FakeAPITransport::response(
         429, { { "Retry-After", "soon" }, { "Content-Type", "text/html" } }, QByteArray("<html>")));
-    EXPECT_EQ(expectClientError(refresh()).cause(), ClientError::Cause::headerDecodingFailed);
+    EXPECT_EQ(expectClientError(refresh()).code(), ClientError::Code::headerDecodingFailed);
 }
 
 TEST_F(ResponseReadingTest, ADocumentedBodyMustBePresentAndValid)
 {
     transport->enqueue(test::FakeAPITransport::response(200, { { "Content-Type", "application/json" } }));
-    EXPECT_EQ(expectClientError(refresh()).cause(), ClientError::Cause::missingResponseBody);
+    EXPECT_EQ(expectClientError(refresh()).code(), ClientError::Code::missingResponseBody);
 
     transport->enqueue(jsonResponse(200, QByteArray()));
-    EXPECT_EQ(expectClientError(refresh()).cause(), ClientError::Cause::bodyDecodingFailed);
+    EXPECT_EQ(expectClientError(refresh()).code(), ClientError::Code::bodyDecodingFailed);
 
     transport->enqueue(jsonResponse(200, "not json"));
-    EXPECT_EQ(expectClientError(refresh()).cause(), ClientError::Cause::bodyDecodingFailed);
+    EXPECT_EQ(expectClientError(refresh()).code(), ClientError::Code::bodyDecodingFailed);
 
     // A schema violation names where, never what: the token in the body stays out of the error.
     QByteArray body = validBody("RefreshSuccess");
     body.replace("\"sessionId\":\"s-1\"", "\"sessionId\":\"s-1\",\"extra\":\"secret-token-value\"");
     transport->enqueue(jsonResponse(200, body));
     const ClientError error = expectClientError(refresh());
-    EXPECT_EQ(error.cause(), ClientError::Cause::bodyDecodingFailed);
+    EXPECT_EQ(error.code(), ClientError::Code::bodyDecodingFailed);
     EXPECT_EQ(jsonCodingPathText(error.codingPath()), QStringLiteral("session.access.extra"));
     EXPECT_FALSE(QByteArray(error.what()).contains("secret-token-value"));
     EXPECT_FALSE(QByteArray(error.what()).contains("rt-secret-1"));
-    EXPECT_STREQ(
-        error.what(), "refreshSession: body decoding failed (status 200) at session.access.(data key)");
+    EXPECT_STREQ(error.what(), "body decoding failed");
+    EXPECT_EQ(error.operationID(), QStringLiteral("refreshSession"));
+    EXPECT_EQ(error.statusCode(), 200);
+    EXPECT_EQ(jsonCodingPathDescription(error.codingPath()), QStringLiteral("session.access.(data key)"));
     try {
         std::rethrow_exception(error.underlyingError());
     } catch (const JsonDecodingError& decoding) {
-        EXPECT_EQ(decoding.kind(), JsonDecodingError::Kind::dataCorrupted);
+        EXPECT_EQ(decoding.code(), JsonDecodingError::Code::dataCorrupted);
     }
 
     // Keys the server chose stay out of the description too, wherever they fail the body;
@@ -246,9 +248,10 @@ TEST_F(ResponseReadingTest, ADocumentedBodyMustBePresentAndValid)
         edited.replace("\"sessionId\":\"s-1\"", edit);
         transport->enqueue(jsonResponse(200, edited));
         const ClientError keyed = expectClientError(refresh());
-        EXPECT_EQ(keyed.cause(), ClientError::Cause::bodyDecodingFailed);
-        EXPECT_EQ(
-            QByteArray(keyed.what()), "refreshSession: body decoding failed (status 200) at " + shownPath);
+        EXPECT_EQ(keyed.code(), ClientError::Code::bodyDecodingFailed);
+        EXPECT_STREQ(keyed.what(), "body decoding failed");
+        EXPECT_EQ(keyed.statusCode(), 200);
+        EXPECT_EQ(jsonCodingPathDescription(keyed.codingPath()), QString::fromLatin1(shownPath));
         EXPECT_FALSE(jsonCodingPathText(keyed.codingPath()).isEmpty());
     }
 

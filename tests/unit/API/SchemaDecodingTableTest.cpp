@@ -14,7 +14,7 @@
 namespace vantro::testing_schemas {
 namespace {
 
-using Kind = JsonDecodingError::Kind;
+using Kind = JsonDecodingError::Code;
 using Step = std::variant<QString, int>;
 using Path = QList<Step>;
 
@@ -469,8 +469,8 @@ TEST_P(SchemaDecodingTable, DecodesStrictly)
             codec.decodeAndReencode(row.body);
             FAIL() << "decoded although it must fail: " << row.body.toStdString();
         } catch (const JsonDecodingError& error) {
-            EXPECT_EQ(
-                JsonDecodingError::kindName(error.kind()), JsonDecodingError::kindName(row.failure->kind))
+            EXPECT_STREQ(
+                JsonDecodingError::describe(error.code()), JsonDecodingError::describe(row.failure->kind))
                 << error.what() << "\n  body: " << row.body.toStdString();
             EXPECT_EQ(jsonCodingPathText(error.codingPath()), row.failure->path)
                 << error.what() << "\n  body: " << row.body.toStdString();

@@ -20,7 +20,7 @@ using test::runUntil;
 using test::runUntilFinished;
 
 // How a decode ended: the credential, invalidShape, or a JSON failure of the given kind.
-using Outcome = std::variant<StoredRefreshCredential, CredentialCodec::Error, JsonDecodingError::Kind>;
+using Outcome = std::variant<StoredRefreshCredential, CredentialCodec::Error, JsonDecodingError::Code>;
 
 Outcome decodeOutcome(const QByteArray& data)
 {
@@ -29,7 +29,7 @@ Outcome decodeOutcome(const QByteArray& data)
     } catch (const CredentialCodec::Error& error) {
         return error;
     } catch (const JsonDecodingError& error) {
-        return error.kind();
+        return error.code();
     }
 }
 
@@ -42,7 +42,7 @@ StoredRefreshCredential credential(const char* token, const char* session, std::
 TEST(CredentialCodecTest, ReadsOnlyTheExactShape)
 {
     const auto invalidShape = CredentialCodec::Error(CredentialCodec::Error::Code::invalidShape);
-    using Kind = JsonDecodingError::Kind;
+    using Kind = JsonDecodingError::Code;
     struct Case {
         const char* data;
         Outcome expected;
@@ -88,7 +88,7 @@ TEST(CredentialCodecTest, OversizedDataIsRefusedBeforeParsing)
 {
     const QByteArray huge
         = R"({"refreshToken":")" + QByteArray(CredentialCodec::maximumBytes, 'a') + R"(","sessionID":"s"})";
-    EXPECT_EQ(decodeOutcome(huge), Outcome(JsonDecodingError::Kind::dataCorrupted));
+    EXPECT_EQ(decodeOutcome(huge), Outcome(JsonDecodingError::Code::dataCorrupted));
 }
 
 TEST(StoredRefreshCredentialTest, DescriptionShowsNothingStored)
@@ -128,7 +128,7 @@ TEST(InMemoryCredentialStoreTest, BackendFailureSurfacesAndNothingIsDeleted)
 {
     test::InMemoryCredentialStore store;
     runUntilFinished(store.replace(test::CredentialStoreContract::first()));
-    const auto failure = KeychainCredentialStore::Error(KeychainCredentialStore::Error::Status::locked);
+    const auto failure = KeychainCredentialStore::Error(KeychainCredentialStore::Error::Code::locked);
     store.replaceError = std::make_exception_ptr(failure);
     store.deleteError = std::make_exception_ptr(failure);
     store.loadError = std::make_exception_ptr(failure);

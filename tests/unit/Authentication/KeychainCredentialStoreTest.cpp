@@ -18,7 +18,7 @@ namespace {
 
 using test::runUntil;
 using test::runUntilFinished;
-using Status = KeychainCredentialStore::Error::Status;
+using Status = KeychainCredentialStore::Error::Code;
 
 const SecretItemKey key { QStringLiteral("com.halvorane.macos"), QStringLiteral("current-session") };
 
@@ -93,8 +93,8 @@ TEST(KeychainCredentialStoreTest, SecretStoreFailuresSurfaceWithTheirStatusAndNo
                 runUntilFinished(operation());
                 ADD_FAILURE() << "succeeded despite the store's failure";
             } catch (const KeychainCredentialStore::Error& error) {
-                EXPECT_EQ(error.status, c.status);
-                EXPECT_EQ(static_cast<qint32>(error.status), c.number);
+                EXPECT_EQ(error.code(), c.status);
+                EXPECT_EQ(static_cast<qint32>(error.code()), c.number);
             }
         }
         fixture.items->failure.reset();

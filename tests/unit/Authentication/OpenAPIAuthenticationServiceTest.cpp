@@ -138,10 +138,10 @@ R::SessionStateFailure sessionState(S::SessionStateError::CodePayload code)
 std::exception_ptr transportFailure(QNetworkReply::NetworkError code, int depth)
 {
     std::exception_ptr error
-        = std::make_exception_ptr(NetworkTransportError(NetworkTransportError::Kind::connectionFailed, code));
+        = std::make_exception_ptr(NetworkTransportError(NetworkTransportError::Code::connectionFailed, code));
     for (int level = 1; level < depth; ++level) {
         error = std::make_exception_ptr(ClientError(QStringLiteral("requestSmsVerificationChallenge"),
-            ClientError::Cause::transportFailed, std::nullopt, {}, error));
+            ClientError::Code::transportFailed, std::nullopt, {}, error));
     }
     return error;
 }
@@ -524,7 +524,7 @@ TEST(OpenAPIAuthenticationServiceTest, ThrownErrorsBecomeUnavailableAndSignInFai
         { "three levels down", transportFailure(QNetworkReply::TimeoutError, 4), "transport_error" },
         { "body refused",
             std::make_exception_ptr(ClientError(QStringLiteral("requestSmsVerificationChallenge"),
-                ClientError::Cause::bodyDecodingFailed, 503, {}, nullptr)),
+                ClientError::Code::bodyDecodingFailed, 503, {}, nullptr)),
             "transport_error" },
         { "anything else", std::make_exception_ptr(std::runtime_error("x")), "transport_error" },
     };

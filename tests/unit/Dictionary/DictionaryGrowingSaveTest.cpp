@@ -58,7 +58,7 @@ TEST(DictionaryGrowingSaveTest, ASaveThatWouldOutgrowTheLimitIsRefusedAndTheFile
         test::runUntilFinished(store.save(document.entries));
         FAIL() << "the save went through";
     } catch (const DictionaryMarkdownError& error) {
-        EXPECT_EQ(error.kind(), DictionaryMarkdownError::Kind::oversizedFile);
+        EXPECT_EQ(error.code(), DictionaryMarkdownError::Code::oversizedFile);
     }
     QFile in(path);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));

@@ -17,7 +17,7 @@ const QByteArray frame
 
 std::string describe(const DictionaryMarkdownError& error)
 {
-    return std::string(error.what()) + " (" + std::to_string(static_cast<int>(error.kind())) + ", "
+    return std::string(error.what()) + " (" + std::to_string(static_cast<int>(error.code())) + ", "
         + std::to_string(error.schemaVersion()) + ", " + std::to_string(error.index()) + ")";
 }
 

@@ -150,7 +150,7 @@ TEST_F(DictionaryStoreTest, ReportsWhatCannotBeRead)
     QDir().mkpath(filePath());
     std::optional<DictionaryStoreError> storeError
         = errorOf<DictionaryStoreError>([&] { runUntilFinished(store.load()); });
-    EXPECT_TRUE(storeError == DictionaryStoreError(DictionaryStoreError::Kind::readFailed));
+    EXPECT_TRUE(storeError == DictionaryStoreError(DictionaryStoreError::Code::readFailed));
     QDir(filePath()).removeRecursively();
 
     // Bytes that are not UTF-8 reach the codec, which names the problem.
@@ -170,7 +170,7 @@ TEST_F(DictionaryStoreTest, ReportsAnUnreadableFile)
     DictionaryStore store = storeAt(filePath());
     const std::optional<DictionaryStoreError> error
         = errorOf<DictionaryStoreError>([&] { runUntilFinished(store.load()); });
-    EXPECT_TRUE(error == DictionaryStoreError(DictionaryStoreError::Kind::readFailed));
+    EXPECT_TRUE(error == DictionaryStoreError(DictionaryStoreError::Code::readFailed));
 }
 
 TEST_F(DictionaryStoreTest, NeverFollowsALinkNorWaitsOnAFifoNorReadsAnOversizedFile)
@@ -185,7 +185,7 @@ TEST_F(DictionaryStoreTest, NeverFollowsALinkNorWaitsOnAFifoNorReadsAnOversizedF
         ::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(filePath()).constData()), 0);
     std::optional<DictionaryStoreError> error
         = errorOf<DictionaryStoreError>([&] { runUntilFinished(store.load()); });
-    EXPECT_TRUE(error == DictionaryStoreError(DictionaryStoreError::Kind::readFailed));
+    EXPECT_TRUE(error == DictionaryStoreError(DictionaryStoreError::Code::readFailed));
     EXPECT_EQ(QFileInfo(filePath()).symLinkTarget(), outside);
     ASSERT_EQ(::unlink(QFile::encodeName(filePath()).constData()), 0);
 
@@ -210,7 +210,7 @@ TEST_F(DictionaryStoreTest, NeverFollowsALinkNorWaitsOnAFifoNorReadsAnOversizedF
             ::close(direct);
             FAIL() << "loading blocked on a FIFO";
         }
-        EXPECT_TRUE(pending.get() == DictionaryStoreError(DictionaryStoreError::Kind::readFailed));
+        EXPECT_TRUE(pending.get() == DictionaryStoreError(DictionaryStoreError::Code::readFailed));
         ASSERT_EQ(::unlink(QFile::encodeName(filePath()).constData()), 0);
     }
 
@@ -232,9 +232,9 @@ TEST_F(DictionaryStoreTest, ReportsWhatCannotBeWrittenAndKeepsTheOldFile)
     DictionaryStore blocked = storeAt(filePath());
     std::optional<DictionaryStoreError> error
         = errorOf<DictionaryStoreError>([&] { runUntilFinished(blocked.save({ entry("a", "b") })); });
-    EXPECT_TRUE(error == DictionaryStoreError(DictionaryStoreError::Kind::directoryCreationFailed));
+    EXPECT_TRUE(error == DictionaryStoreError(DictionaryStoreError::Code::directoryCreationFailed));
     error = errorOf<DictionaryStoreError>([&] { runUntilFinished(blocked.ensureFileExists()); });
-    EXPECT_TRUE(error == DictionaryStoreError(DictionaryStoreError::Kind::directoryCreationFailed));
+    EXPECT_TRUE(error == DictionaryStoreError(DictionaryStoreError::Code::directoryCreationFailed));
     EXPECT_EQ(readFile(path(QStringLiteral("Vantro"))), QByteArray("a file"));
 
     // A write that fails before its rename leaves the previous file and no temporary file.
@@ -242,7 +242,7 @@ TEST_F(DictionaryStoreTest, ReportsWhatCannotBeWrittenAndKeepsTheOldFile)
     writeFile(file, emptyTable + "| old | entry | true |\n");
     DictionaryStore failing = storeAt(file, std::make_unique<FailingRenameFileSystem>());
     error = errorOf<DictionaryStoreError>([&] { runUntilFinished(failing.save({ entry("new", "entry") })); });
-    EXPECT_TRUE(error == DictionaryStoreError(DictionaryStoreError::Kind::writeFailed));
+    EXPECT_TRUE(error == DictionaryStoreError(DictionaryStoreError::Code::writeFailed));
     EXPECT_EQ(readFile(file), emptyTable + "| old | entry | true |\n");
     EXPECT_EQ(
         QDir(path(QStringLiteral("data"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -261,7 +261,7 @@ TEST_F(DictionaryStoreTest, ReportsAReadOnlyFolderAndKeepsTheOldFile)
     const std::optional<DictionaryStoreError> error
         = errorOf<DictionaryStoreError>([&] { runUntilFinished(store.save({ entry("new", "entry") })); });
     ::chmod(folder.constData(), 0700);
-    EXPECT_TRUE(error == DictionaryStoreError(DictionaryStoreError::Kind::writeFailed));
+    EXPECT_TRUE(error == DictionaryStoreError(DictionaryStoreError::Code::writeFailed));
     EXPECT_EQ(readFile(filePath()), emptyTable + "| old | entry | true |\n");
 }
 

@@ -201,7 +201,7 @@ TEST_F(ProductDictionaryRuntimeTest, RecordsSkippedRowsWithTheStageOfEachLoad)
 
 TEST_F(ProductDictionaryRuntimeTest, MapsEveryFailureToItsCategoryAndRethrowsIt)
 {
-    using StoreKind = DictionaryStoreError::Kind;
+    using StoreKind = DictionaryStoreError::Code;
     const struct {
         const char* label;
         std::exception_ptr error;
@@ -258,11 +258,11 @@ TEST_F(ProductDictionaryRuntimeTest, MapsEveryFailureToItsCategoryAndRethrowsIt)
 TEST_F(ProductDictionaryRuntimeTest, AFailedReloadKeepsTheActiveSnapshot)
 {
     store->answerLoad(documentWith({ entry("teh", "the") }));
-    store->failLoad(DictionaryStoreError(DictionaryStoreError::Kind::readFailed));
+    store->failLoad(DictionaryStoreError(DictionaryStoreError::Code::readFailed));
     EXPECT_EQ(runUntilFinished(runtime.loadForEditing()).entries.size(), 1);
 
     const std::exception_ptr failure = failureOf([&] { runUntilFinished(runtime.reload()); });
-    EXPECT_TRUE(holds(failure, DictionaryStoreError(DictionaryStoreError::Kind::readFailed)));
+    EXPECT_TRUE(holds(failure, DictionaryStoreError(DictionaryStoreError::Code::readFailed)));
     EXPECT_EQ(diagnostics->events,
         (QList<DictionaryDiagnosticEvent> {
             { Stage::reload, Category::readFailed, std::nullopt, std::nullopt } }));

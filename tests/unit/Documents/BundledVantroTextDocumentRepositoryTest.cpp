@@ -32,7 +32,7 @@ namespace {
                 return error;
             }
             ADD_FAILURE() << "no error";
-            return VantroTextDocumentError::emptyDocument();
+            return VantroTextDocumentError(VantroTextDocumentError::Code::emptyDocument);
         }
 
         QTemporaryDir directory;
@@ -43,7 +43,7 @@ namespace {
     {
         write(QStringLiteral("vantro-faq-zh-Hans.md"), "## 问题\n回答");
         EXPECT_EQ(errorFor(VantroTextDocumentKind::faq, VantroLanguage::english),
-            VantroTextDocumentError::resourceMissing(QStringLiteral("vantro-faq-en")));
+            VantroTextDocumentError(VantroTextDocumentError::Code::resourceMissing));
         EXPECT_EQ(repository.document(VantroTextDocumentKind::faq, VantroLanguage::simplifiedChinese).blocks.size(), 2);
     }
 
@@ -58,7 +58,7 @@ namespace {
         for (const QByteArray& bytes : invalid) {
             write(QStringLiteral("vantro-about-en.md"), bytes);
             EXPECT_EQ(errorFor(VantroTextDocumentKind::about, VantroLanguage::english),
-                VantroTextDocumentError::unreadableResource(QStringLiteral("vantro-about-en")))
+                VantroTextDocumentError(VantroTextDocumentError::Code::unreadableResource))
                 << bytes.toHex().toStdString();
         }
     }
@@ -67,14 +67,14 @@ namespace {
     {
         ASSERT_TRUE(QDir(directory.path()).mkdir(QStringLiteral("vantro-about-en.md")));
         EXPECT_EQ(errorFor(VantroTextDocumentKind::about, VantroLanguage::english),
-            VantroTextDocumentError::resourceMissing(QStringLiteral("vantro-about-en")));
+            VantroTextDocumentError(VantroTextDocumentError::Code::resourceMissing));
     }
 
     TEST_F(BundledVantroTextDocumentRepositoryTest, EmptyDocumentPassesThroughAndNothingIsCached)
     {
         write(QStringLiteral("vantro-service-terms-en.md"), "# Terms only\n\n");
         EXPECT_EQ(errorFor(VantroTextDocumentKind::serviceTerms, VantroLanguage::english),
-            VantroTextDocumentError::emptyDocument());
+            VantroTextDocumentError(VantroTextDocumentError::Code::emptyDocument));
         write(QStringLiteral("vantro-service-terms-en.md"), "\xef\xbb\xbf# Terms\r\nNow with text");
         const VantroTextDocument document = repository.document(VantroTextDocumentKind::serviceTerms, VantroLanguage::english);
         EXPECT_EQ(document.blocks, QList<VantroTextBlock> { VantroTextBlock::paragraph("Now with text") });
@@ -85,7 +85,7 @@ namespace {
         write(QStringLiteral("vantro-faq-en.md"),
             QByteArray(BundledVantroTextDocumentRepository::maximumDocumentBytes + 1, 'a'));
         EXPECT_EQ(errorFor(VantroTextDocumentKind::faq, VantroLanguage::english),
-            VantroTextDocumentError::unreadableResource(QStringLiteral("vantro-faq-en")));
+            VantroTextDocumentError(VantroTextDocumentError::Code::unreadableResource));
     }
 
     TEST(BundledVantroTextDocuments, ResourcesHoldEveryKindInBothLanguages)

@@ -54,7 +54,7 @@ namespace {
                 parser.parse(VantroTextDocumentKind::about, VantroLanguage::english, QString::fromUtf8(source));
                 ADD_FAILURE() << "no error for [" << source << "]";
             } catch (const VantroTextDocumentError& error) {
-                EXPECT_EQ(error, VantroTextDocumentError::emptyDocument()) << source;
+                EXPECT_EQ(error, VantroTextDocumentError(VantroTextDocumentError::Code::emptyDocument)) << source;
             }
         }
     }

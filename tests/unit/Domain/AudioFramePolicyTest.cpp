@@ -32,7 +32,7 @@ TEST(AudioFramePolicyTest, AcceptsOnlyWholeSamplesUpToTwoHundredMilliseconds)
             AudioFramePolicy::validate(frame);
             ADD_FAILURE() << "accepted";
         } catch (const AudioFramePolicy::Error& error) {
-            EXPECT_EQ(error.code(), AudioFramePolicy::Error::invalidFrame);
+            EXPECT_EQ(error.code(), AudioFramePolicy::Error::Code::invalidFrame);
         }
     }
 }

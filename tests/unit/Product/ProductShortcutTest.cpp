@@ -163,7 +163,7 @@ TEST(ProductShortcutTest, DecodesTolerantlyWhereTheFormAllows)
 
 TEST(ProductShortcutTest, RefusesMalformedAndInvalidStoredForms)
 {
-    using Kind = JsonDecodingError::Kind;
+    using Kind = JsonDecodingError::Code;
     struct Case {
         QByteArray json;
         std::variant<Kind, ValidationError> expected;
@@ -209,7 +209,7 @@ TEST(ProductShortcutTest, RefusesMalformedAndInvalidStoredForms)
         if (const auto* kind = std::get_if<Kind>(&c.expected)) {
             const auto* error = std::get_if<JsonDecodingError>(&decoded.error());
             ASSERT_NE(error, nullptr);
-            EXPECT_EQ(error->kind(), *kind);
+            EXPECT_EQ(error->code(), *kind);
             EXPECT_EQ(jsonCodingPathText(error->codingPath()), c.path);
             if (!c.description.isEmpty()) {
                 EXPECT_EQ(error->description(), c.description);

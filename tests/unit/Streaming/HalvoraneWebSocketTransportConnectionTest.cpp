@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using Code = RealtimeDictationError::Code;
 using Message = LoopbackWebSocketMessage;
-using Reason = RealtimeConnectionError::Reason;
+using ConnectionCode = RealtimeConnectionError::Code;
 
 const QString token = QStringLiteral("tok.EN-1_~+/=");
 
@@ -64,12 +64,12 @@ template <typename T> std::optional<Code> realtimeErrorOf(QCoro::Task<T> task)
     return std::nullopt;
 }
 
-template <typename T> std::optional<Reason> connectionErrorOf(QCoro::Task<T> task)
+template <typename T> std::optional<ConnectionCode> connectionErrorOf(QCoro::Task<T> task)
 {
     try {
         test::runUntilFinished(std::move(task));
     } catch (const RealtimeConnectionError& error) {
-        return error.reason();
+        return error.code();
     }
     return std::nullopt;
 }
@@ -157,9 +157,9 @@ TEST_F(HalvoraneWebSocketTransportConnectionTest, CapsIncomingMessagesAt65536Byt
 
     // One byte more is refused by the connection as it arrives (the parser never sees it).
     session->sendText(partialOfSize(65537));
-    EXPECT_EQ(connectionErrorOf(transport->receive()), Reason::connectionLost);
+    EXPECT_EQ(connectionErrorOf(transport->receive()), ConnectionCode::connectionLost);
     // The connection is over: later reads say so too.
-    EXPECT_EQ(connectionErrorOf(transport->receive()), Reason::connectionLost);
+    EXPECT_EQ(connectionErrorOf(transport->receive()), ConnectionCode::connectionLost);
     ASSERT_TRUE(waitForDisconnect(session));
     // The socket ends such a connection itself, with the code for a message too big.
     EXPECT_EQ(session->closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
@@ -268,10 +268,10 @@ TEST_F(HalvoraneWebSocketTransportConnectionTest, AFailedHandshakeSurfacesOnTheF
         c.arrange();
         auto transport = c.make();
         test::runUntilFinished(transport->connect(token));
-        EXPECT_EQ(
-            connectionErrorOf(transport->send(RealtimeClientControl::finish())), Reason::handshakeFailed)
+        EXPECT_EQ(connectionErrorOf(transport->send(RealtimeClientControl::finish())),
+            ConnectionCode::handshakeFailed)
             << c.name;
-        EXPECT_EQ(connectionErrorOf(transport->receive()), Reason::handshakeFailed) << c.name;
+        EXPECT_EQ(connectionErrorOf(transport->receive()), ConnectionCode::handshakeFailed) << c.name;
         test::runUntilFinished(transport->close());
     }
     EXPECT_TRUE(server.sessions().isEmpty());
@@ -292,9 +292,10 @@ TEST_F(HalvoraneWebSocketTransportConnectionTest, APeerThatClosesIsReadToItsEndT
     session->close(QWebSocketProtocol::CloseCodeGoingAway);
     EXPECT_EQ(test::runUntilFinished(transport->receive()),
         RealtimeServerControl { RealtimeServerControl::Organizing {} });
-    EXPECT_EQ(connectionErrorOf(transport->receive()), Reason::connectionLost);
-    EXPECT_EQ(connectionErrorOf(transport->send(QByteArray(2, '\0'))), Reason::connectionLost);
-    EXPECT_EQ(connectionErrorOf(transport->send(RealtimeClientControl::cancel())), Reason::connectionLost);
+    EXPECT_EQ(connectionErrorOf(transport->receive()), ConnectionCode::connectionLost);
+    EXPECT_EQ(connectionErrorOf(transport->send(QByteArray(2, '\0'))), ConnectionCode::connectionLost);
+    EXPECT_EQ(
+        connectionErrorOf(transport->send(RealtimeClientControl::cancel())), ConnectionCode::connectionLost);
 }
 
 TEST_F(HalvoraneWebSocketTransportConnectionTest, ADroppedConnectionFailsTheWaitingReceive)
@@ -306,7 +307,7 @@ TEST_F(HalvoraneWebSocketTransportConnectionTest, ADroppedConnectionFailsTheWait
     QCoro::Task<RealtimeServerControl> waiting = transport->receive();
     test::runOneTurn();
     session->drop();
-    EXPECT_EQ(connectionErrorOf(std::move(waiting)), Reason::connectionLost);
+    EXPECT_EQ(connectionErrorOf(std::move(waiting)), ConnectionCode::connectionLost);
 }
 
 TEST_F(HalvoraneWebSocketTransportConnectionTest, ClosingWhileTheHandshakeRunsLeavesNoConnection)
@@ -319,7 +320,7 @@ TEST_F(HalvoraneWebSocketTransportConnectionTest, ClosingWhileTheHandshakeRunsLe
     test::runUntil([&] { return server.upgradeRequests().size() == 1; });
 
     test::runUntilFinished(transport->close());
-    EXPECT_EQ(connectionErrorOf(std::move(sending)), Reason::closed);
+    EXPECT_EQ(connectionErrorOf(std::move(sending)), ConnectionCode::closed);
     EXPECT_TRUE(server.sessions().isEmpty());
 }
 

@@ -10,7 +10,7 @@ namespace vantro {
 namespace {
 
 using namespace std::chrono_literals;
-using Reason = RealtimeConnectionError::Reason;
+using Code = RealtimeConnectionError::Code;
 
 const QString token = QStringLiteral("tok.EN-1_~+/=");
 const QByteArray started = R"({"type":"session.started","requestId":"1b4e28ba-2fa1-11d2-883f-00c04f983e80"})";
@@ -46,7 +46,7 @@ TEST_F(HalvoraneWebSocketTransportKeepAliveTest, AServerThatFallsSilentEndsTheCo
         test::runUntilFinished(transport->receive());
         ADD_FAILURE() << "received a message from a silent server";
     } catch (const RealtimeConnectionError& error) {
-        EXPECT_EQ(error.reason(), Reason::connectionLost);
+        EXPECT_EQ(error.code(), Code::connectionLost);
     }
     EXPECT_EQ(server.silencedConnectionCount(), 1);
     // The pings went out (each a masked frame of at least six bytes).

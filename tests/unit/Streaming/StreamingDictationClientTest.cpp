@@ -330,13 +330,13 @@ INSTANTIATE_TEST_SUITE_P(Failures, StreamingDictationClientStartFailureTest,
         StartFailureCase { "HandshakeFails", Mode::verbatim,
             [](auto&, auto& t) {
                 t.sendControlError = std::make_exception_ptr(
-                    RealtimeConnectionError(RealtimeConnectionError::Reason::handshakeFailed));
+                    RealtimeConnectionError(RealtimeConnectionError::Code::handshakeFailed));
             },
             Code::serviceUnavailable, true, false },
         StartFailureCase { "ConnectionLostBeforeTheAcknowledgement", Mode::verbatim,
             [](auto&, auto& t) {
                 t.serverFailsReceive(std::make_exception_ptr(
-                    RealtimeConnectionError(RealtimeConnectionError::Reason::connectionLost)));
+                    RealtimeConnectionError(RealtimeConnectionError::Code::connectionLost)));
             },
             Code::serviceUnavailable, true, true },
         StartFailureCase { "ReceiveCancelled", Mode::verbatim,
@@ -346,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, StreamingDictationClientStartFailureTest,
             [](auto& fixture, auto&) {
                 static_cast<StreamingDictationClientStartFailureTest&>(fixture).setPromptError(
                     std::make_exception_ptr(BuiltInTextOptimizationPromptError(
-                        BuiltInTextOptimizationPromptError::Kind::missingResource)));
+                        BuiltInTextOptimizationPromptError::Code::missingResource)));
             },
             Code::serviceUnavailable, false, false },
         StartFailureCase { "PromptUnreadable", Mode::smart,
@@ -469,7 +469,7 @@ TEST_P(StreamingDictationClientReceiveErrorTest, EndsTheDictationWithTheMappedEr
 INSTANTIATE_TEST_SUITE_P(Errors, StreamingDictationClientReceiveErrorTest,
     ::testing::Values(
         ReceiveErrorCase { "ConnectionLost",
-            std::make_exception_ptr(RealtimeConnectionError(RealtimeConnectionError::Reason::connectionLost)),
+            std::make_exception_ptr(RealtimeConnectionError(RealtimeConnectionError::Code::connectionLost)),
             Code::serviceUnavailable },
         ReceiveErrorCase {
             "InvalidMessage", std::make_exception_ptr(RealtimeProtocolError()), Code::protocolViolation },
@@ -552,7 +552,7 @@ TEST_F(StreamingDictationClientTest, ALostConnectionWhileRecordingIsWhatTheNextF
 {
     startStreaming(Mode::verbatim);
     transport->serverFailsReceive(
-        std::make_exception_ptr(RealtimeConnectionError(RealtimeConnectionError::Reason::connectionLost)));
+        std::make_exception_ptr(RealtimeConnectionError(RealtimeConnectionError::Code::connectionLost)));
     test::runUntil([&] { return client->state() == State::ended; });
 
     EXPECT_EQ(errorOf(client->send(QByteArray(2, '\0'))), Code::serviceUnavailable);
@@ -565,7 +565,7 @@ TEST_F(StreamingDictationClientTest, AFailedFinishMessageEndsTheDictation)
 {
     startStreaming(Mode::verbatim);
     transport->sendControlError
-        = std::make_exception_ptr(RealtimeConnectionError(RealtimeConnectionError::Reason::connectionLost));
+        = std::make_exception_ptr(RealtimeConnectionError(RealtimeConnectionError::Code::connectionLost));
     EXPECT_EQ(errorOf(client->finishResult()), Code::serviceUnavailable);
     expectClosedAndEnded();
 }
@@ -656,7 +656,7 @@ TEST_F(StreamingDictationClientTest, AFailedFrameLeavesTheDictationGoing)
         Code expected;
     } failures[] = {
         { "connection",
-            std::make_exception_ptr(RealtimeConnectionError(RealtimeConnectionError::Reason::refused)),
+            std::make_exception_ptr(RealtimeConnectionError(RealtimeConnectionError::Code::refused)),
             Code::serviceUnavailable },
         { "transport's own", std::make_exception_ptr(RealtimeDictationError(Code::invalidAudioFrame)),
             Code::invalidAudioFrame },

@@ -54,6 +54,24 @@ TEST(CodedErrorTest, EachErrorIsCaughtByItsOwnTypeOnly)
     }
 }
 
+class CountedError : public CodedError<CountedError, SampleCode, int> {
+public:
+    using CodedError::CodedError;
+    int count() const { return detail(); }
+    static const char* describe(Code) noexcept { return "counted failure"; }
+};
+
+TEST(CodedErrorTest, ADetailTakesPartInEqualityButNeverInTheText)
+{
+    const CountedError error(SampleCode::first, 3);
+    EXPECT_EQ(error.count(), 3);
+    EXPECT_STREQ(error.what(), "counted failure");
+    EXPECT_EQ(error, CountedError(SampleCode::first, 3));
+    EXPECT_NE(error, CountedError(SampleCode::first, 4));
+    EXPECT_NE(error, CountedError(SampleCode::second, 3));
+    EXPECT_EQ(CountedError(SampleCode::second).count(), 0);
+}
+
 enum class Colour { red, green, blue };
 constexpr RawValueTable<Colour, 3> colours { { u"red", u"green", u"blue" } };
 

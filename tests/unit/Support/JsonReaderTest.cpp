@@ -8,7 +8,7 @@
 namespace vantro {
 namespace {
 
-using Kind = JsonDecodingError::Kind;
+using Kind = JsonDecodingError::Code;
 
 // A small schema exercising every kind of field the strict reader offers.
 struct Item {
@@ -120,7 +120,7 @@ TEST_P(JsonReaderFailureTest, ReportsKindAndCodingPath)
         read(row.text);
         FAIL() << "decoded although it should fail: " << row.text.toStdString();
     } catch (const JsonDecodingError& error) {
-        EXPECT_EQ(JsonDecodingError::kindName(error.kind()), JsonDecodingError::kindName(row.kind))
+        EXPECT_STREQ(JsonDecodingError::describe(error.code()), JsonDecodingError::describe(row.kind))
             << error.what();
         EXPECT_EQ(jsonCodingPathText(error.codingPath()), row.path) << error.what();
     }
@@ -314,7 +314,7 @@ TEST(JsonReaderTest, NestingIsBoundedAt1024Levels)
         JsonReader::read(nested(1025), 1 << 20);
         FAIL();
     } catch (const JsonDecodingError& error) {
-        EXPECT_EQ(error.kind(), Kind::dataCorrupted);
+        EXPECT_EQ(error.code(), Kind::dataCorrupted);
         EXPECT_EQ(error.codingPath().size(), 1024);
     }
 }
@@ -338,7 +338,7 @@ TEST(JsonReaderTest, DatesThatCouldNotBeWrittenAgainAreRefused)
             read(text);
             FAIL();
         } catch (const JsonDecodingError& error) {
-            EXPECT_EQ(error.kind(), Kind::dataCorrupted);
+            EXPECT_EQ(error.code(), Kind::dataCorrupted);
             EXPECT_EQ(jsonCodingPathText(error.codingPath()), QStringLiteral("at"));
         }
     }
@@ -395,7 +395,7 @@ TEST(JsonReaderTest, SizeIsBoundBeforeParsing)
         JsonReader::read(text, text.size() - 1);
         FAIL();
     } catch (const JsonDecodingError& error) {
-        EXPECT_EQ(error.kind(), Kind::dataCorrupted);
+        EXPECT_EQ(error.code(), Kind::dataCorrupted);
         EXPECT_TRUE(error.codingPath().isEmpty());
     }
 }
@@ -419,7 +419,7 @@ TEST(JsonReaderTest, ArrayViewReportsExhaustionAtTheNextIndex)
         array.nextDecoder();
         FAIL();
     } catch (const JsonDecodingError& error) {
-        EXPECT_EQ(error.kind(), Kind::valueNotFound);
+        EXPECT_EQ(error.code(), Kind::valueNotFound);
         EXPECT_EQ(jsonCodingPathText(error.codingPath()), QStringLiteral("[2]"));
     }
 }
@@ -441,7 +441,7 @@ TEST(JsonReaderTest, ConfiguredDateReaderFailuresArePlacedAtTheValue)
         container.decodeDate(QStringLiteral("u"));
         FAIL();
     } catch (const JsonDecodingError& error) {
-        EXPECT_EQ(error.kind(), Kind::dataCorrupted);
+        EXPECT_EQ(error.code(), Kind::dataCorrupted);
         EXPECT_EQ(jsonCodingPathText(error.codingPath()), QStringLiteral("a.u"));
         EXPECT_EQ(error.description(), QStringLiteral("not a timestamp"));
     }

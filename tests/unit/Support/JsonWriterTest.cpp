@@ -162,7 +162,7 @@ void expectReadsBack(const QJsonValue& written, const JsonDecoder& read)
                 read.decodeInteger();
                 ADD_FAILURE() << where.toStdString() << ": " << written.toDouble() << " read as an integer";
             } catch (const JsonDecodingError& error) {
-                EXPECT_EQ(error.kind(), JsonDecodingError::Kind::dataCorrupted);
+                EXPECT_EQ(error.code(), JsonDecodingError::Code::dataCorrupted);
             }
         }
         return;

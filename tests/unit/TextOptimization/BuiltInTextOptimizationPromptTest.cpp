@@ -15,7 +15,7 @@ namespace vantro {
 namespace {
 
 using Prompt = BuiltInTextOptimizationPrompt;
-using ErrorKind = BuiltInTextOptimizationPromptError::Kind;
+using ErrorKind = BuiltInTextOptimizationPromptError::Code;
 
 QByteArray shippedManifest()
 {
@@ -65,7 +65,7 @@ std::optional<ErrorKind> refusal(
     try {
         reference ? Prompt::load(manifest, *reference) : Prompt::load(manifest);
     } catch (const BuiltInTextOptimizationPromptError& error) {
-        return error.kind();
+        return error.code();
     }
     return std::nullopt;
 }
@@ -114,7 +114,7 @@ TEST(BuiltInTextOptimizationPromptTest, TheLoaderReadsAndVerifiesAtEveryCall)
         loader();
         FAIL() << "a changed manifest was accepted";
     } catch (const BuiltInTextOptimizationPromptError& error) {
-        EXPECT_EQ(error.kind(), ErrorKind::invalidManifest);
+        EXPECT_EQ(error.code(), ErrorKind::invalidManifest);
     }
     place(shippedManifest());
     EXPECT_NO_THROW(loader());
@@ -126,7 +126,7 @@ TEST(BuiltInTextOptimizationPromptTest, ReportsAMissingResourceAndPlatformFailur
         Prompt::resourceLoader(QStringLiteral(":/DefaultPrompt-v4.json"))();
         FAIL() << "a missing resource was accepted";
     } catch (const BuiltInTextOptimizationPromptError& error) {
-        EXPECT_EQ(error.kind(), ErrorKind::missingResource);
+        EXPECT_EQ(error.code(), ErrorKind::missingResource);
     }
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
@@ -134,14 +134,14 @@ TEST(BuiltInTextOptimizationPromptTest, ReportsAMissingResourceAndPlatformFailur
         Prompt::resourceLoader(directory.path())(); // a directory cannot be read as a file
         FAIL() << "a directory was read";
     } catch (const PromptManifestReadError& error) {
-        EXPECT_EQ(error.kind(), PromptManifestReadError::Kind::unreadable);
+        EXPECT_EQ(error.code(), PromptManifestReadError::Code::unreadable);
     }
     for (const QByteArray& notJson : { QByteArray("{"), QByteArray("version"), QByteArray("{\"a\":1,}") }) {
         try {
             Prompt::load(notJson);
             FAIL() << "not JSON: " << notJson.constData();
         } catch (const PromptManifestReadError& error) {
-            EXPECT_EQ(error.kind(), PromptManifestReadError::Kind::malformedJson);
+            EXPECT_EQ(error.code(), PromptManifestReadError::Code::malformedJson);
         }
     }
 }

@@ -10,7 +10,7 @@
 namespace vantro {
 namespace {
 
-    using Kind = VantroFontRegistry::RegistrationError::Kind;
+    using Kind = VantroFontRegistry::RegistrationError::Code;
 
     // A font database whose faces and answers the test decides.
     class FakeFontDatabase final : public VantroFontRegistry::FontDatabase {
@@ -48,7 +48,7 @@ namespace {
             try {
                 VantroFontRegistry::registerBundledFont(bundle.path(), database);
             } catch (const VantroFontRegistry::RegistrationError& error) {
-                return error.kind();
+                return error.code();
             }
             ADD_FAILURE() << "registration did not throw";
             return Kind::registrationFailed;
@@ -105,9 +105,9 @@ namespace {
             VantroFontRegistry::registerBundledFont(bundle.path(), database);
             FAIL() << "registration did not throw";
         } catch (const VantroFontRegistry::RegistrationError& error) {
-            EXPECT_EQ(error.kind(), Kind::registrationFailed);
-            ASSERT_TRUE(error.detail().has_value());
-            EXPECT_TRUE(error.detail()->contains(QStringLiteral("NotoSansCJKsc-Medium.otf")));
+            EXPECT_EQ(error.code(), Kind::registrationFailed);
+            // The refused file is not named: no resource name reaches the message.
+            EXPECT_FALSE(QByteArray(error.what()).contains("NotoSansCJKsc"));
         }
     }
 

@@ -1,0 +1,123 @@
+#include "Updates/SoftwareUpdateArchive.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+#include <sys/stat.h>
+
+namespace vantro {
+namespace {
+
+using ArchiveReader = std::unique_ptr<archive, decltype(&archive_read_free)>;
+using ArchiveWriter = std::unique_ptr<archive, decltype(&archive_write_free)>;
+
+QString entryPathOf(archive_entry* entry)
+{
+    const char* utf8 = archive_entry_pathname_utf8(entry);
+    return utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(entry));
+}
+
+} // namespace
+
+bool SoftwareUpdateArchive::isContainedPath(const QString& entryPath)
+{
+    if (entryPath.isEmpty() || entryPath.startsWith(u'/'))
+        return false;
+    const QStringList parts = entryPath.split(u'/', Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        if (part == u"..")
+            return false;
+    }
+    return !parts.isEmpty();
+}
+
+bool SoftwareUpdateArchive::linkStaysInside(const QString& entryPath, const QString& target)
+{
+    if (target.isEmpty() || target.startsWith(u'/'))
+        return false;
+    // Walk from the link's own directory; the depth may never go below the unpack directory.
+    QStringList parts = entryPath.split(u'/', Qt::SkipEmptyParts);
+    if (!parts.isEmpty())
+        parts.removeLast();
+    qsizetype depth = parts.size();
+    for (const QString& part : target.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u"..") {
+            if (--depth < 0)
+                return false;
+        } else if (part != u".") {
+            ++depth;
+        }
+    }
+    return true;
+}
+
+SoftwareUpdateArchive::Outcome SoftwareUpdateArchive::unpack(
+    const QByteArray& bytes, const QString& directory)
+{
+    ArchiveReader reader(archive_read_new(), &archive_read_free);
+    archive_read_support_filter_all(reader.get());
+    archive_read_support_format_tar(reader.get());
+    archive_read_support_format_gnutar(reader.get());
+    if (archive_read_open_memory(reader.get(), bytes.constData(), static_cast<size_t>(bytes.size()))
+        != ARCHIVE_OK)
+        return Outcome::unreadable;
+
+    ArchiveWriter writer(archive_write_disk_new(), &archive_write_free);
+    // libarchive's own guards on top of the checks below. Every path handed to it is made
+    // absolute here, from an entry path already checked to stay inside the directory.
+    archive_write_disk_set_options(writer.get(),
+        ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_PERM
+            | ARCHIVE_EXTRACT_NO_OVERWRITE);
+
+    const QDir root(directory);
+    archive_entry* entry = nullptr;
+    for (;;) {
+        const int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            return Outcome::unpacked;
+        if (status != ARCHIVE_OK)
+            return Outcome::unreadable;
+
+        const QString path = entryPathOf(entry);
+        if (!isContainedPath(path) || archive_entry_hardlink(entry) != nullptr)
+            return Outcome::refused;
+        const mode_t type = archive_entry_filetype(entry);
+        if (type == AE_IFLNK) {
+            const char* target = archive_entry_symlink_utf8(entry);
+            if (!target || !linkStaysInside(path, QString::fromUtf8(target)))
+                return Outcome::refused;
+        } else if (type != AE_IFREG && type != AE_IFDIR) {
+            return Outcome::refused;
+        }
+
+        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
+        archive_entry_set_uid(entry, getuid());
+        archive_entry_set_gid(entry, getgid());
+        const QByteArray destination = QFile::encodeName(root.filePath(path));
+        archive_entry_set_pathname(entry, destination.constData());
+        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
+            return Outcome::refused;
+        if (type == AE_IFREG && archive_entry_size(entry) > 0) {
+            const void* block = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            for (;;) {
+                const int read = archive_read_data_block(reader.get(), &block, &size, &offset);
+                if (read == ARCHIVE_EOF)
+                    break;
+                if (read != ARCHIVE_OK)
+                    return Outcome::unreadable;
+                if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
+                    return Outcome::refused;
+            }
+        }
+        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
+            return Outcome::refused;
+    }
+}
+
+} // namespace vantro

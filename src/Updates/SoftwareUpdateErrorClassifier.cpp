@@ -1,0 +1,19 @@
+#include "Updates/SoftwareUpdateErrorClassifier.h"
+
+namespace vantro {
+
+SoftwareUpdateFailure SoftwareUpdateErrorClassifier::classify(int code)
+{
+    if (code == SoftwareUpdateErrorCode::signatureInvalid
+        || code == SoftwareUpdateErrorCode::signatureMissing)
+        return SoftwareUpdateFailure::signatureVerification;
+    if (code >= 1000 && code <= 1999)
+        return SoftwareUpdateFailure::metadata;
+    if (code >= 2000 && code <= 3999)
+        return SoftwareUpdateFailure::download;
+    if (code >= 4000 && code <= 4999)
+        return SoftwareUpdateFailure::installation;
+    return SoftwareUpdateFailure::unavailable;
+}
+
+} // namespace vantro
