@@ -3,7 +3,7 @@
 #include "App/ProductBillingControlling.h"
 #include "App/ProductDiagnosticLifecycle.h"
 #include "App/ProductSettingsSurface.h"
-#include "App/ProductUpdateLifecycle.h"
+#include "Updates/ProductUpdateLifecycle.h"
 #include "App/ProductionDictationRuntime.h"
 #include "App/UnavailableProductBilling.h"
 #include "Authentication/SessionManager.h"
@@ -310,10 +310,8 @@ QCoro::Task<> ProductRuntime::runLaunch(QPointer<ProductRuntime> self,
         if (!self)
             co_return;
     }
-    if (const std::shared_ptr<ProductUpdateLifecycle> updates = self->m_updates) {
-        updates->updateDictationState(self->m_dictation->state());
-        updates->prepareForLaunch();
-    }
+    if (const std::shared_ptr<ProductUpdateLifecycle> updates = self->m_updates)
+        updates->prepareForLaunch(self->m_dictation->state());
 }
 
 QCoro::Task<> ProductRuntime::terminate()

@@ -8,7 +8,7 @@
 #include "App/ProductFeedbackSurfaces.h"
 #include "App/ProductFinalTextPreparer.h"
 #include "App/ProductRuntime.h"
-#include "App/ProductUpdateLifecycle.h"
+#include "Updates/ProductUpdateLifecycle.h"
 #include "App/ProductionDictationRuntime.h"
 #include "App/ProductionSubsystems.h"
 #include "Audio/PulseAudioInputDeviceProvider.h"
@@ -221,7 +221,7 @@ std::unique_ptr<ProductRuntime> ProductRuntime::production(const ProductConfigur
     // it through this relay, and the entry's deferred quit decides.
     auto quitRelay = std::make_shared<QPointer<ProductRuntime>>();
     std::shared_ptr<ProductUpdateLifecycle> updates = ProductionSubsystems::makeUpdates(
-        info,
+        info, userDefaults,
         [coordinator] { return coordinator ? coordinator->language() : VantroLanguage::simplifiedChinese; },
         [dictationRuntime] {
             return dictationRuntime ? dictationRuntime->state() : DictationState::starting();

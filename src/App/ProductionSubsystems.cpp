@@ -1,14 +1,23 @@
 #include "App/ProductionSubsystems.h"
 
-#include "App/UnavailableProductBilling.h"
+#include "App/BillingCoordinatorControl.h"
+#include "App/DictionarySettingsSurface.h"
+#include "Billing/BillingCoordinator.h"
+#include "Billing/OpenAPIBillingService.h"
+#include "Dictionary/DictionarySettingsCoordinator.h"
+#include "Dictionary/ProductDictionaryRuntime.h"
+#include "Platform/FileManager/SystemDictionaryFileRevealer.h"
 #include "Product/CloudDictationSessionFactory.h"
+#include "Updates/SoftwareUpdateEngine.h"
+#include "Updates/SoftwareUpdateRuntime.h"
 
 namespace vantro {
 
 std::shared_ptr<ProductBillingControlling> ProductionSubsystems::makeBilling(
-    const ProductConfiguration&, std::shared_ptr<DictationAccessTokenProviding>)
+    const ProductConfiguration& configuration, std::shared_ptr<DictationAccessTokenProviding> accessTokens)
 {
-    return std::make_shared<UnavailableProductBilling>();
+    auto service = std::make_shared<OpenAPIBillingService>(std::move(accessTokens), configuration.apiBaseURL);
+    return std::make_shared<BillingCoordinatorControl>(std::make_shared<BillingCoordinator>(service));
 }
 
 AppDependencies::StreamingSessionFactory ProductionSubsystems::makeStreamingSessionFactory(
@@ -24,10 +33,16 @@ ProductionSubsystems::Diagnostics ProductionSubsystems::makeDiagnostics(
     return {};
 }
 
-std::shared_ptr<ProductUpdateLifecycle> ProductionSubsystems::makeUpdates(const QJsonObject&,
-    std::function<VantroLanguage()>, std::function<DictationState()>, std::function<void()>)
+std::shared_ptr<ProductUpdateLifecycle> ProductionSubsystems::makeUpdates(const QJsonObject& info,
+    std::shared_ptr<UserDefaultsStoring> userDefaults, std::function<VantroLanguage()> language,
+    std::function<DictationState()> dictationState, std::function<void()> quitApplication)
 {
-    return nullptr;
+    // The running build's number; a build that carries none is older than every update.
+    bool isNumber = false;
+    const std::int64_t currentBuild = info.value(QStringLiteral("CFBundleVersion")).toString().toLongLong(&isNumber);
+    const std::int64_t build = isNumber ? currentBuild : 0;
+    return SoftwareUpdateRuntime::production(info, std::move(language), std::move(dictationState), quitApplication,
+        build, SoftwareUpdateEngine::productionFactory(build, std::move(userDefaults), quitApplication));
 }
 
 std::shared_ptr<ProductSettingsSurface> ProductionSubsystems::makeCustomAISettings()
@@ -36,9 +51,10 @@ std::shared_ptr<ProductSettingsSurface> ProductionSubsystems::makeCustomAISettin
 }
 
 std::shared_ptr<ProductSettingsSurface> ProductionSubsystems::makeDictionarySettings(
-    std::shared_ptr<ProductDictionaryRuntime>)
+    std::shared_ptr<ProductDictionaryRuntime> dictionary)
 {
-    return nullptr;
+    return std::make_shared<DictionarySettingsSurface>(std::make_shared<DictionarySettingsCoordinator>(
+        std::move(dictionary), std::make_shared<SystemDictionaryFileRevealer>()));
 }
 
 } // namespace vantro

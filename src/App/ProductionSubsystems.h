@@ -20,14 +20,15 @@ class ProductDiagnosticLifecycle;
 class ProductDictionaryRuntime;
 class ProductSettingsSurface;
 class ProductUpdateLifecycle;
+class UserDefaultsStoring;
 
 // The construction points of the subsystems that plug into the production runtime. Each
 // builds what the runtime holds of one subsystem; ProductRuntime::production() calls each once,
 // in the order of its comment below. Where a subsystem is not part of the product yet, its point
 // says what stands in for it.
 struct ProductionSubsystems {
-    // Billing over the product's API, with the signed-in session's access tokens. Called before
-    // the dictation runtime. Stands in: UnavailableProductBilling (nothing fetched or shown).
+    // Billing over the product's API (the billing coordinator over OpenAPIBillingService), with
+    // the signed-in session's access tokens. Called before the dictation runtime.
     static std::shared_ptr<ProductBillingControlling> makeBilling(const ProductConfiguration& configuration,
         std::shared_ptr<DictationAccessTokenProviding> accessTokens);
 
@@ -48,16 +49,16 @@ struct ProductionSubsystems {
     static Diagnostics makeDiagnostics(
         const ProductConfiguration& configuration, ProductCoordinator& coordinator);
 
-    // The software-update runtime, when the information dictionary configures updates. Called
-    // after the diagnostics. Stands in: none (new dictations are never blocked).
+    // The software-update runtime, when the information dictionary configures updates (none
+    // otherwise: new dictations are then never blocked). Called after the diagnostics.
     static std::shared_ptr<ProductUpdateLifecycle> makeUpdates(const QJsonObject& info,
-        std::function<VantroLanguage()> language, std::function<DictationState()> dictationState,
-        std::function<void()> quitApplication);
+        std::shared_ptr<UserDefaultsStoring> userDefaults, std::function<VantroLanguage()> language,
+        std::function<DictationState()> dictationState, std::function<void()> quitApplication);
 
     // The custom AI settings surface. Stands in: none (the ready screen does not offer it).
     static std::shared_ptr<ProductSettingsSurface> makeCustomAISettings();
 
-    // The dictionary settings surface over the dictionary runtime. Stands in: none.
+    // The dictionary settings surface: the settings coordinator over the dictionary runtime.
     static std::shared_ptr<ProductSettingsSurface> makeDictionarySettings(
         std::shared_ptr<ProductDictionaryRuntime> dictionary);
 };

@@ -4,7 +4,7 @@
 #include "App/ProductBillingControlling.h"
 #include "App/ProductDiagnosticLifecycle.h"
 #include "App/ProductRuntime.h"
-#include "App/ProductUpdateLifecycle.h"
+#include "Updates/ProductUpdateLifecycle.h"
 #include "App/ProductionDictationRuntime.h"
 #include "Persistence/UserDefaultsDictationModeStore.h"
 #include "Persistence/UserDefaultsShortcutStore.h"
@@ -151,7 +151,11 @@ class RecordingUpdates final : public ProductUpdateLifecycle {
 public:
     void updateDictationState(const DictationState& state) override { states.push_back(state); }
     void updateLanguage(VantroLanguage language) override { languages.push_back(language); }
-    void prepareForLaunch() override { ++launchPreparations; }
+    void prepareForLaunch(const DictationState& state) override
+    {
+        states.push_back(state);
+        ++launchPreparations;
+    }
     bool blocksNewDictation() const override { return false; }
 
     std::vector<DictationState> states;
