@@ -45,7 +45,8 @@ void BillingCoordinatorControl::setChangeHandler(std::function<void()> handler)
              &BillingCoordinator::orderChanged, &BillingCoordinator::paymentStateChanged,
              &BillingCoordinator::isRefreshingChanged, &BillingCoordinator::offerErrorChanged,
              &BillingCoordinator::statusErrorChanged, &BillingCoordinator::operationErrorChanged,
-             &BillingCoordinator::orderSynchronizationErrorChanged, &BillingCoordinator::isPaymentPresentedChanged,
+             &BillingCoordinator::orderSynchronizationErrorChanged,
+             &BillingCoordinator::isPaymentPresentedChanged,
              &BillingCoordinator::backgroundFollowUpUntilChanged }) {
         QObject::connect(m_coordinator.get(), signal, &m_observer, handler);
     }

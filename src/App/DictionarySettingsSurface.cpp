@@ -6,7 +6,8 @@
 
 namespace vantro {
 
-DictionarySettingsSurface::DictionarySettingsSurface(std::shared_ptr<DictionarySettingsCoordinator> coordinator)
+DictionarySettingsSurface::DictionarySettingsSurface(
+    std::shared_ptr<DictionarySettingsCoordinator> coordinator)
     : m_coordinator(std::move(coordinator))
 {
 }

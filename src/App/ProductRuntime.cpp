@@ -1,16 +1,16 @@
 #include "App/ProductRuntime.h"
 
 #include "App/ProductBillingControlling.h"
-#include "App/ProductDiagnosticLifecycle.h"
 #include "App/ProductSettingsSurface.h"
-#include "Updates/ProductUpdateLifecycle.h"
 #include "App/ProductionDictationRuntime.h"
 #include "App/UnavailableProductBilling.h"
 #include "Authentication/SessionManager.h"
+#include "Diagnostics/ProductDiagnosticLifecycle.h"
 #include "Product/ProductCoordinator.h"
 #include "Support/Spawn.h"
 #include "UI/DictationOverlayPresenting.h"
 #include "UI/ResultFallbackPresenting.h"
+#include "Updates/ProductUpdateLifecycle.h"
 
 #include <QPointer>
 

@@ -1,10 +1,10 @@
 // The runtime of a build without a service configuration.
+#include "App/BillingCoordinatorControl.h"
 #include "App/ContinuousDictationClock.h"
 #include "App/ProductFeedbackSurfaces.h"
 #include "App/ProductFinalTextPreparer.h"
 #include "App/ProductRuntime.h"
 #include "App/ProductionDictationRuntime.h"
-#include "App/BillingCoordinatorControl.h"
 #include "Billing/BillingCoordinator.h"
 #include "Billing/UnavailableBillingService.h"
 #include "Diagnostics/DisabledDiagnosticIncidentRecorder.h"

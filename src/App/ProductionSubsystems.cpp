@@ -2,14 +2,22 @@
 
 #include "App/BillingCoordinatorControl.h"
 #include "App/DictionarySettingsSurface.h"
+#include "App/ProductionDictationRuntime.h"
 #include "Billing/BillingCoordinator.h"
 #include "Billing/OpenAPIBillingService.h"
+#include "Diagnostics/DiagnosticRuntime.h"
+#include "Diagnostics/ProductionDiagnosticSnapshotProvider.h"
 #include "Dictionary/DictionarySettingsCoordinator.h"
 #include "Dictionary/ProductDictionaryRuntime.h"
+#include "Permissions/ProductPermissionServing.h"
 #include "Platform/FileManager/SystemDictionaryFileRevealer.h"
 #include "Product/CloudDictationSessionFactory.h"
+#include "Product/ProductCoordinator.h"
+#include "Product/ProductInstallReceiptReader.h"
 #include "Updates/SoftwareUpdateEngine.h"
 #include "Updates/SoftwareUpdateRuntime.h"
+
+#include <QPointer>
 
 namespace vantro {
 
@@ -28,9 +36,43 @@ AppDependencies::StreamingSessionFactory ProductionSubsystems::makeStreamingSess
 }
 
 ProductionSubsystems::Diagnostics ProductionSubsystems::makeDiagnostics(
-    const ProductConfiguration&, ProductCoordinator&)
+    const ProductConfiguration& configuration, const QJsonObject& info, ProductCoordinator& coordinator,
+    ProductionDictationRuntime& dictation, std::shared_ptr<ProductPermissionServing> permissions)
 {
-    return {};
+    const QPointer<ProductCoordinator> product(&coordinator);
+    const QPointer<ProductionDictationRuntime> engine(&dictation);
+    DiagnosticRuntime::ProductionInputs inputs;
+    inputs.language = [product] { return product ? product->language() : VantroLanguage::simplifiedChinese; };
+    inputs.installationID = [] { return ProductInstallReceiptReader::production().load().installationID; };
+    inputs.bundleInfo = [info] { return info; };
+    inputs.permissions = [permissions]() -> QCoro::Task<ProductionDiagnosticSnapshotProvider::Permissions> {
+        const ProductPermissionSnapshot snapshot = co_await permissions->snapshot();
+        const auto state = [](ProductSetupState setup) {
+            return setup == ProductSetupState::ready ? DiagnosticPermissionState::authorized
+                                                     : DiagnosticPermissionState::denied;
+        };
+        co_return ProductionDiagnosticSnapshotProvider::Permissions { state(snapshot.microphone),
+            state(snapshot.accessibility) };
+    };
+    // Custom AI providers are not part of the product yet: every dictation goes to the cloud.
+    inputs.serviceMode = [] { return DiagnosticServiceMode::vantroCloud; };
+    inputs.isDictationBusy = [engine] {
+        if (!engine)
+            return false;
+        switch (engine->state().kind()) {
+        case DictationState::Kind::starting:
+        case DictationState::Kind::listening:
+        case DictationState::Kind::finalizing:
+        case DictationState::Kind::organizing:
+        case DictationState::Kind::inserting:
+            return true;
+        default:
+            return false;
+        }
+    };
+    std::shared_ptr<DiagnosticRuntime> runtime
+        = DiagnosticRuntime::production(configuration, std::move(inputs));
+    return { runtime, runtime };
 }
 
 std::shared_ptr<ProductUpdateLifecycle> ProductionSubsystems::makeUpdates(const QJsonObject& info,
@@ -39,10 +81,12 @@ std::shared_ptr<ProductUpdateLifecycle> ProductionSubsystems::makeUpdates(const 
 {
     // The running build's number; a build that carries none is older than every update.
     bool isNumber = false;
-    const std::int64_t currentBuild = info.value(QStringLiteral("CFBundleVersion")).toString().toLongLong(&isNumber);
+    const std::int64_t currentBuild
+        = info.value(QStringLiteral("CFBundleVersion")).toString().toLongLong(&isNumber);
     const std::int64_t build = isNumber ? currentBuild : 0;
-    return SoftwareUpdateRuntime::production(info, std::move(language), std::move(dictationState), quitApplication,
-        build, SoftwareUpdateEngine::productionFactory(build, std::move(userDefaults), quitApplication));
+    return SoftwareUpdateRuntime::production(info, std::move(language), std::move(dictationState),
+        quitApplication, build,
+        SoftwareUpdateEngine::productionFactory(build, std::move(userDefaults), quitApplication));
 }
 
 std::shared_ptr<ProductSettingsSurface> ProductionSubsystems::makeCustomAISettings()

@@ -20,6 +20,8 @@ class ProductDiagnosticLifecycle;
 class ProductDictionaryRuntime;
 class ProductSettingsSurface;
 class ProductUpdateLifecycle;
+class ProductPermissionServing;
+class ProductionDictationRuntime;
 class UserDefaultsStoring;
 
 // The construction points of the subsystems that plug into the production runtime. Each
@@ -39,15 +41,16 @@ struct ProductionSubsystems {
         const ProductConfiguration& configuration,
         std::shared_ptr<DictationAccessTokenProviding> accessTokens);
 
-    // The diagnostics runtime: the recorder that every incident raised so far is forwarded to,
-    // and its part in launch and termination. Called once the product coordinator exists.
-    // Stands in: nothing (incidents are dropped, as by DisabledDiagnosticIncidentRecorder).
+    // The diagnostics runtime: the recorder every incident raised so far is forwarded to (through
+    // the diagnostic relay), its part in launch and termination, and its consent window. Called
+    // once the product coordinator exists.
     struct Diagnostics {
         std::shared_ptr<DiagnosticIncidentRecording> recorder;
         std::shared_ptr<ProductDiagnosticLifecycle> lifecycle;
     };
-    static Diagnostics makeDiagnostics(
-        const ProductConfiguration& configuration, ProductCoordinator& coordinator);
+    static Diagnostics makeDiagnostics(const ProductConfiguration& configuration, const QJsonObject& info,
+        ProductCoordinator& coordinator, ProductionDictationRuntime& dictation,
+        std::shared_ptr<ProductPermissionServing> permissions);
 
     // The software-update runtime, when the information dictionary configures updates (none
     // otherwise: new dictations are then never blocked). Called after the diagnostics.
