@@ -21,10 +21,10 @@ AppDependencies AppDependencies::withAccessTokenProvider(
 {
     // A plain lambda that hands its captures to the coroutine by value: the coroutine must
     // not refer to the lambda object, which the caller may drop while it runs.
-    StreamingSessionFactory sessionFactory
-        = [provider = std::move(accessTokenProvider), factory = std::move(streamingFactory)]() {
-              return makeCloudSession(provider, factory);
-          };
+    StreamingSessionFactory sessionFactory = [provider = std::move(accessTokenProvider),
+                                                 factory = std::move(streamingFactory)]() {
+        return makeCloudSession(provider, factory);
+    };
     return AppDependencies { std::move(captureFactory), std::move(sessionFactory), std::move(targetHandler),
         std::move(finalPreparer), std::move(clock), maximumDuration };
 }

@@ -1,8 +1,8 @@
 #include "App/DictationAudioPump.h"
 
 #include "Audio/AudioMemory.h"
-#include "Domain/AudioFramePolicy.h"
 #include "Support/Spawn.h"
+#include "Domain/AudioFramePolicy.h"
 
 #include <limits>
 
@@ -46,8 +46,9 @@ void DictationAudioPump::zeroFrame(QByteArray& bytes)
 DictationAudioPump::DictationAudioPump(std::shared_ptr<DictationAudioFrameStream> frames)
     : m_shared(std::make_shared<Shared>())
 {
-    m_drain = spawn([shared = m_shared, frames = std::move(frames)](
-                        std::stop_token token) { return drain(shared, frames, std::move(token)); });
+    m_drain = spawn([shared = m_shared, frames = std::move(frames)](std::stop_token token) {
+        return drain(shared, frames, std::move(token));
+    });
 }
 
 DictationAudioPump::~DictationAudioPump()

@@ -20,8 +20,8 @@ bool isCaptureStage(DiagnosticStage stage)
         || stage == DiagnosticStage::audioPump;
 }
 
-DictationFailureMapping failed(
-    std::vector<DiagnosticIncident> incidents, DictationFailure failure, Handler handler = Handler::none)
+DictationFailureMapping failed(std::vector<DiagnosticIncident> incidents, DictationFailure failure,
+    Handler handler = Handler::none)
 {
     return { std::move(incidents), DictationEvent::sessionFailed(failure), handler };
 }
@@ -59,13 +59,12 @@ DictationFailureMapping mapCapture(const AudioCaptureError& error, std::vector<D
     return failed(std::move(incidents), fallback);
 }
 
-DictationFailureMapping mapRealtime(const RealtimeDictationError& error,
-    std::vector<DiagnosticIncident> incidents, QUuid taskId, DiagnosticStage stage, DictationFailure fallback)
+DictationFailureMapping mapRealtime(const RealtimeDictationError& error, std::vector<DiagnosticIncident> incidents,
+    QUuid taskId, DiagnosticStage stage, DictationFailure fallback)
 {
     using Code = RealtimeDictationError::Code;
     auto protocolViolation = [&] {
-        incidents.push_back(
-            { DiagnosticCategory::dictation, taskId, stage, DiagnosticCode::protocolViolation });
+        incidents.push_back({ DiagnosticCategory::dictation, taskId, stage, DiagnosticCode::protocolViolation });
         return failed(std::move(incidents), DictationFailure::protocolViolation);
     };
     // An unavailability carries no incident of its own; one recorded by the
@@ -93,8 +92,7 @@ DictationFailureMapping mapRealtime(const RealtimeDictationError& error,
     case Code::tooManyRequests:
         return failed(std::move(incidents), DictationFailure::tooManyRequests);
     case Code::billingQuotaExhausted:
-        return failed(
-            std::move(incidents), DictationFailure::billingQuotaExhausted, Handler::quotaExhaustion);
+        return failed(std::move(incidents), DictationFailure::billingQuotaExhausted, Handler::quotaExhaustion);
     case Code::serviceUnavailable:
         return failed(std::move(incidents), DictationFailure::serviceUnavailable);
     case Code::finalTimeout:
@@ -130,8 +128,7 @@ DictationFailureMapping DictationFailureMapping::map(
         return unavailable(DictationAvailability::authenticationRequired);
     } catch (const AuthenticationServiceError& authentication) {
         if (authentication.code() == AuthenticationServiceError::Code::protocolViolation)
-            return failed(
-                { { DiagnosticCategory::authentication, taskId, stage, DiagnosticCode::protocolViolation } },
+            return failed({ { DiagnosticCategory::authentication, taskId, stage, DiagnosticCode::protocolViolation } },
                 DictationFailure::protocolViolation);
         return anyOther();
     } catch (const CustomAIDiagnosticError& custom) {
