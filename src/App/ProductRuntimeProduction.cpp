@@ -157,7 +157,7 @@ std::unique_ptr<ProductRuntime> ProductRuntime::production(const ProductConfigur
         dictionaryStore, std::make_shared<SystemDictionaryDiagnosticRecorder>());
 
     AppDependencies::StreamingSessionFactory streaming
-        = ProductionSubsystems::makeStreamingSessionFactory(configuration, sessionManager);
+        = ProductionSubsystems::makeStreamingSessionFactory(configuration, sessionManager, userDefaults);
 
     // The focused text field and the paste into it.
     FocusedTextTargetHandler::Collaborators targetCollaborators;

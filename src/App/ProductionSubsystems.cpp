@@ -5,12 +5,19 @@
 #include "App/ProductionDictationRuntime.h"
 #include "Billing/BillingCoordinator.h"
 #include "Billing/OpenAPIBillingService.h"
+#include "CustomAI/CustomAIDictationConnectionRouter.h"
+#include "CustomAI/CustomAIKeychainSecretStore.h"
+#include "CustomAI/CustomAINetworkTransport.h"
+#include "CustomAI/CustomAIProviderService.h"
+#include "CustomAI/CustomAIRuntimeConfigurationResolver.h"
+#include "CustomAI/UserDefaultsCustomAIConfigurationStore.h"
 #include "Diagnostics/DiagnosticRuntime.h"
 #include "Diagnostics/ProductionDiagnosticSnapshotProvider.h"
 #include "Dictionary/DictionarySettingsCoordinator.h"
 #include "Dictionary/ProductDictionaryRuntime.h"
 #include "Permissions/ProductPermissionServing.h"
 #include "Platform/FileManager/SystemDictionaryFileRevealer.h"
+#include "Platform/Secrets/LibsecretSecretItemStore.h"
 #include "Product/CloudDictationSessionFactory.h"
 #include "Product/ProductCoordinator.h"
 #include "Product/ProductInstallReceiptReader.h"
@@ -29,10 +36,18 @@ std::shared_ptr<ProductBillingControlling> ProductionSubsystems::makeBilling(
 }
 
 AppDependencies::StreamingSessionFactory ProductionSubsystems::makeStreamingSessionFactory(
-    const ProductConfiguration& configuration, std::shared_ptr<DictationAccessTokenProviding> accessTokens)
+    const ProductConfiguration& configuration, std::shared_ptr<DictationAccessTokenProviding> accessTokens,
+    std::shared_ptr<UserDefaultsStoring> userDefaults)
 {
     auto cloud = std::make_shared<CloudDictationSessionFactory>(configuration, std::move(accessTokens));
-    return [cloud] { return cloud->makeSession(); };
+    auto resolver = std::make_shared<CustomAIRuntimeConfigurationResolver>(
+        std::make_shared<UserDefaultsCustomAIConfigurationStore>(std::move(userDefaults)),
+        std::make_shared<CustomAIKeychainSecretStore>(
+            std::make_shared<LibsecretSecretItemStore>(CustomAIKeychainSecretStore::schemaName())));
+    auto providers = std::make_shared<CustomAIProviderService>(std::make_shared<CustomAINetworkTransport>());
+    auto router = std::make_shared<CustomAIDictationConnectionRouter>(
+        resolver, providers, providers, [cloud] { return cloud->makeSession(); });
+    return [router] { return router->connection(); };
 }
 
 ProductionSubsystems::Diagnostics ProductionSubsystems::makeDiagnostics(
@@ -54,7 +69,8 @@ ProductionSubsystems::Diagnostics ProductionSubsystems::makeDiagnostics(
         co_return ProductionDiagnosticSnapshotProvider::Permissions { state(snapshot.microphone),
             state(snapshot.accessibility) };
     };
-    // Custom AI providers are not part of the product yet: every dictation goes to the cloud.
+    // Reports name the cloud as their service: whether custom AI is switched on is only known
+    // through the configuration store's asynchronous load, and this question is synchronous.
     inputs.serviceMode = [] { return DiagnosticServiceMode::vantroCloud; };
     inputs.isDictationBusy = [engine] {
         if (!engine)

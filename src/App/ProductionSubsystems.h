@@ -34,12 +34,13 @@ struct ProductionSubsystems {
     static std::shared_ptr<ProductBillingControlling> makeBilling(const ProductConfiguration& configuration,
         std::shared_ptr<DictationAccessTokenProviding> accessTokens);
 
-    // The streaming session of each dictation: the custom AI providers when they are configured,
-    // else the cloud service. Called before the dictation runtime. Stands in: the cloud alone
-    // (CloudDictationSessionFactory).
+    // The streaming session of each dictation: the custom AI providers when they are switched on
+    // (the connection router over the custom AI configuration and secret stores), else the cloud
+    // service. Called before the dictation runtime.
     static AppDependencies::StreamingSessionFactory makeStreamingSessionFactory(
         const ProductConfiguration& configuration,
-        std::shared_ptr<DictationAccessTokenProviding> accessTokens);
+        std::shared_ptr<DictationAccessTokenProviding> accessTokens,
+        std::shared_ptr<UserDefaultsStoring> userDefaults);
 
     // The diagnostics runtime: the recorder every incident raised so far is forwarded to (through
     // the diagnostic relay), its part in launch and termination, and its consent window. Called
@@ -58,7 +59,7 @@ struct ProductionSubsystems {
         std::shared_ptr<UserDefaultsStoring> userDefaults, std::function<VantroLanguage()> language,
         std::function<DictationState()> dictationState, std::function<void()> quitApplication);
 
-    // The custom AI settings surface. Stands in: none (the ready screen does not offer it).
+    // The custom AI settings surface. Not built yet: the ready screen does not offer it.
     static std::shared_ptr<ProductSettingsSurface> makeCustomAISettings();
 
     // The dictionary settings surface: the settings coordinator over the dictionary runtime.
