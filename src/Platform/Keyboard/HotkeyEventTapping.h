@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Input/HotkeyDecision.h"
-#include "Input/HotkeyInputEvent.h"
+#include "Platform/Keyboard/HotkeyDecision.h"
+#include "Platform/Keyboard/HotkeyInputEvent.h"
 
 #include <functional>
 

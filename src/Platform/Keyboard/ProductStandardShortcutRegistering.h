@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Input/ShortcutRegistrationResult.h"
-#include "Product/ProductShortcut.h"
+#include "Platform/Keyboard/ShortcutRegistrationResult.h"
+#include "Domain/ProductShortcut.h"
 
 #include <functional>
 

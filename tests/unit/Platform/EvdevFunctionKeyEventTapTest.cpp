@@ -1,5 +1,6 @@
 #include "Platform/Keyboard/EvdevFunctionKeyEventTap.h"
 #include "Input/HotkeyMonitor.h"
+#include "Input/HotkeyTapSafetyController.h"
 #include "support/EventLoop.h"
 
 #include <QDir>
@@ -130,14 +131,18 @@ public:
 
 class EvdevFunctionKeyEventTapTest : public ::testing::Test {
 protected:
-    void makeTap()
+    // With the product's recovery on a recorded schedule, or with none.
+    void makeTap(bool withRecovery = true)
     {
         EvdevFunctionKeyEventTap::Options options;
         options.directory = devices.path();
         options.probe = &FakeInputDirectory::probe;
-        options.schedule = [this](double delay, std::function<void()> action) {
-            scheduled.push_back({ delay, std::move(action) });
-        };
+        if (withRecovery) {
+            options.recovery
+                = HotkeyTapSafetyController::recovery([this](double delay, std::function<void()> action) {
+                      scheduled.push_back({ delay, std::move(action) });
+                  });
+        }
         tap = std::make_shared<EvdevFunctionKeyEventTap>(std::move(options));
         monitor = std::make_unique<HotkeyMonitor>(tap);
     }
@@ -186,8 +191,7 @@ TEST_F(EvdevFunctionKeyEventTapTest, TheDeviceProbeRefusesWhatIsNotAnInputDevice
     options.directory = devices.path();
     EvdevFunctionKeyEventTap eventTap(std::move(options));
     EXPECT_FALSE(eventTap.canReadFunctionKey());
-    EXPECT_FALSE(
-        eventTap.start([](const HotkeyInputEvent&) { return HotkeyDecision::passThrough; }));
+    EXPECT_FALSE(eventTap.start([](const HotkeyInputEvent&) { return HotkeyDecision::passThrough; }));
 }
 
 TEST_F(EvdevFunctionKeyEventTapTest, StartsOnlyWhenAKeyboardThatReportsFnCanBeRead)
@@ -215,8 +219,7 @@ TEST_F(EvdevFunctionKeyEventTapTest, StartsOnlyWhenAKeyboardThatReportsFnCanBeRe
         EvdevFunctionKeyEventTap eventTap(std::move(options));
         EXPECT_EQ(eventTap.canReadFunctionKey(), c.started);
         EXPECT_EQ(
-            eventTap.start([](const HotkeyInputEvent&) { return HotkeyDecision::passThrough; }),
-            c.started);
+            eventTap.start([](const HotkeyInputEvent&) { return HotkeyDecision::passThrough; }), c.started);
         EXPECT_EQ(eventTap.isActive(), c.started);
         EXPECT_EQ(eventTap.openDeviceCount(), c.openDevices);
         eventTap.stop();
@@ -290,9 +293,9 @@ TEST_F(EvdevFunctionKeyEventTapTest, CapsLockOnWhenADeviceOpensMakesFnNoLonePres
             ++triggers;
         return decision;
     }));
-    const auto fnDown = HotkeyInputEvent::flagsChanged(63, FunctionKeyPolicy::functionFlag);
-    const auto fnDownWithCaps = HotkeyInputEvent::flagsChanged(
-        63, FunctionKeyPolicy::functionFlag | FunctionKeyPolicy::capsLockFlag);
+    const auto fnDown = HotkeyInputEvent::flagsChanged(63, HotkeyKeys::functionFlag);
+    const auto fnDownWithCaps
+        = HotkeyInputEvent::flagsChanged(63, HotkeyKeys::functionFlag | HotkeyKeys::capsLockFlag);
     const auto capsOff = HotkeyInputEvent::flagsChanged(0x39, 0);
 
     devices.write(QStringLiteral("event-fn0"), loneFn);
@@ -346,6 +349,23 @@ TEST_F(EvdevFunctionKeyEventTapTest, DroppedEventsTearTheTapDownAndReinstallItAf
     ASSERT_TRUE(tap->isActive());
     ASSERT_EQ(tap->openDeviceCount(), 1);
     // The writer stayed connected, so the reopened reader gets what it writes next.
+    devices.write(QStringLiteral("event-fn0"), loneFn);
+    EXPECT_TRUE(waitForTriggers(1));
+}
+
+TEST_F(EvdevFunctionKeyEventTapTest, WithoutARecoveryDroppedEventsLeaveTheTapDownUntilTheNextStart)
+{
+    devices.add(QStringLiteral("event-fn0"));
+    makeTap(false);
+    ASSERT_TRUE(startMonitor());
+
+    devices.write(QStringLiteral("event-fn0"), { raw(EV_SYN, SYN_DROPPED, 0) });
+    ASSERT_TRUE(runUntil([&] { return !tap->isActive(); }));
+    EXPECT_EQ(tap->openDeviceCount(), 0);
+    EXPECT_TRUE(scheduled.empty());
+
+    ASSERT_TRUE(startMonitor());
+    ASSERT_EQ(tap->openDeviceCount(), 1);
     devices.write(QStringLiteral("event-fn0"), loneFn);
     EXPECT_TRUE(waitForTriggers(1));
 }

@@ -1,5 +1,5 @@
 #include "Platform/Keyboard/EvdevHotkeyEventDecoder.h"
-#include "Input/FunctionKeyPolicy.h"
+#include "Platform/Keyboard/HotkeyInputEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ static void PrintTo(const HotkeyInputEvent& event, std::ostream* os)
 namespace {
 
 using Event = HotkeyInputEvent;
-namespace Policy = FunctionKeyPolicy;
+namespace Keys = HotkeyKeys;
 
 constexpr int pressed = 1;
 constexpr int released = 0;
@@ -48,12 +48,12 @@ struct Step {
 
 TEST(EvdevHotkeyEventDecoderTest, DecodesRecordedDeviceEvents)
 {
-    const quint64 fn = Policy::functionFlag;
-    const quint64 shift = Policy::shiftFlag;
-    const quint64 control = Policy::controlFlag;
-    const quint64 option = Policy::optionFlag;
-    const quint64 command = Policy::commandFlag;
-    const quint64 caps = Policy::capsLockFlag;
+    const quint64 fn = Keys::functionFlag;
+    const quint64 shift = Keys::shiftFlag;
+    const quint64 control = Keys::controlFlag;
+    const quint64 option = Keys::optionFlag;
+    const quint64 command = Keys::commandFlag;
+    const quint64 caps = Keys::capsLockFlag;
     struct Case {
         const char* name;
         std::vector<Step> steps;
@@ -117,9 +117,9 @@ TEST(EvdevHotkeyEventDecoderTest, AnUnpluggedKeyboardReleasesItsModifiers)
     decoder.setCapsLock(true);
     decoder.decode(0, key(KEY_FN, pressed));
     decoder.decode(1, key(KEY_LEFTCTRL, pressed));
-    EXPECT_EQ(decoder.flags(), Policy::functionFlag | Policy::controlFlag | Policy::capsLockFlag);
+    EXPECT_EQ(decoder.flags(), Keys::functionFlag | Keys::controlFlag | Keys::capsLockFlag);
     decoder.forgetDevice(1);
-    EXPECT_EQ(decoder.flags(), Policy::functionFlag | Policy::capsLockFlag);
+    EXPECT_EQ(decoder.flags(), Keys::functionFlag | Keys::capsLockFlag);
     decoder.reset();
     EXPECT_EQ(decoder.flags(), 0u);
 }

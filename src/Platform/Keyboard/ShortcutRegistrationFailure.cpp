@@ -1,4 +1,4 @@
-#include "Input/ShortcutRegistrationFailure.h"
+#include "Platform/Keyboard/ShortcutRegistrationFailure.h"
 
 namespace vantro {
 

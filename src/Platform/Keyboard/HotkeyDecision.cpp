@@ -1,4 +1,4 @@
-#include "Input/HotkeyDecision.h"
+#include "Platform/Keyboard/HotkeyDecision.h"
 
 namespace vantro {
 
