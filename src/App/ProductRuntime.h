@@ -2,9 +2,9 @@
 
 #include "Authentication/AuthenticationDiagnosticLogger.h"
 #include "Domain/DictationState.h"
+#include "Domain/ProductShortcut.h"
 #include "Product/ProductConfiguration.h"
 #include "Product/ProductReadySurface.h"
-#include "Product/ProductShortcut.h"
 #include "Support/Task.h"
 #include "UI/VantroLanguage.h"
 
