@@ -196,7 +196,7 @@ QCoro::Task<SoftwareUpdateEngine::Fetched> SoftwareUpdateEngine::fetch(QUrl url,
         try {
             response = collector->takeResponse();
         } catch (const NetworkTransportError& error) {
-            throw UpdateStepError(error.kind() == NetworkTransportError::Kind::bodyTooLarge
+            throw UpdateStepError(error.code() == NetworkTransportError::Code::bodyTooLarge
                     ? SoftwareUpdateErrorCode::downloadTooLarge
                     : SoftwareUpdateErrorCode::downloadFailed);
         }
