@@ -18,10 +18,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSslCertificate>
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <iostream>
 
 // The loopback cloud service on its own, driven by the product's own clients (so every
 // answer is read by the same strict decoders the application uses): it signs in with the
@@ -44,10 +46,24 @@ TextOptimizationPrompt testPrompt()
 
 class CloudEmulatorTest : public ::testing::Test {
 protected:
+    // One service for the whole suite: loading the speech model is its slow part. Each
+    // test starts without faults and signs in afresh.
+    static void SetUpTestSuite()
+    {
+        shared = new test::EmulatorProcess;
+        started = shared->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete shared;
+        shared = nullptr;
+    }
+
     void SetUp() override
     {
-        if (!emulator.start())
-            GTEST_SKIP() << emulator.error().toStdString();
+        if (!started)
+            GTEST_FAIL() << emulator.error().toStdString();
+        emulator.setFaults({});
         const QList<QSslCertificate> authority = QSslCertificate::fromPath(emulator.authorityPath());
         ASSERT_EQ(authority.size(), 1);
         tls = QSslConfiguration::defaultConfiguration();
@@ -58,6 +74,13 @@ protected:
             std::make_shared<NetworkAPITransport>(options),
             AuthenticationDiagnosticLogger([](auto, const QString&, const QString&) {}),
             std::make_shared<SystemWallClock>());
+    }
+
+    void TearDown() override
+    {
+        // What the service saw makes a failure readable.
+        if (HasFailure())
+            std::cerr << QJsonDocument(emulator.status()).toJson().toStdString();
     }
 
     AuthenticatedSession signIn()
@@ -108,7 +131,9 @@ protected:
         return emulator.status().value(QStringLiteral("openRealtimeConnections")).toInt(-1);
     }
 
-    test::EmulatorProcess emulator;
+    static inline test::EmulatorProcess* shared = nullptr;
+    static inline bool started = false;
+    test::EmulatorProcess& emulator = *shared;
     QTemporaryDir scratch;
     test::SpokenPhrase spoken;
     QSslConfiguration tls;

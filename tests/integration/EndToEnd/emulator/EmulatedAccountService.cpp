@@ -68,10 +68,22 @@ QString token(const char* prefix)
     return QLatin1String(prefix) + QUuid::createUuid().toString(QUuid::Id128);
 }
 
+// The service's identifier form: 32 characters of Crockford's base-32 alphabet.
+QString identifier()
+{
+    static constexpr char alphabet[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
+    QString id;
+    for (int i = 0; i < 32; ++i)
+        id.append(QLatin1Char(alphabet[QRandomGenerator::global()->bounded(32)]));
+    return id;
+}
+
 } // namespace
 
 EmulatedAccountService::EmulatedAccountService(QString verificationCode)
     : m_verificationCode(std::move(verificationCode))
+    , m_deviceId(identifier())
+    , m_accountId(identifier())
 {
 }
 
@@ -124,7 +136,7 @@ LoopbackHttpResponse EmulatedAccountService::respond(
         return json(
             200, { { QStringLiteral("maskedPhone"), maskedPhone() }, { QStringLiteral("loggedIn"), true } });
     if (path == u"/v1/auth/account-context")
-        return json(200, { { QStringLiteral("accountId"), QStringLiteral("acct-loopback-1") } }, true);
+        return json(200, { { QStringLiteral("accountId"), m_accountId } }, true);
     if (path == u"/v1/billing/status") {
         return json(200,
             { { QStringLiteral("kind"), QStringLiteral("trial") },
@@ -157,7 +169,7 @@ LoopbackHttpResponse EmulatedAccountService::sendChallenge(const LoopbackHttpReq
     if (!mainland.match(phone).hasMatch())
         return json(400, error("PHONE_INVALID", QStringLiteral("请输入有效的中国大陆手机号")));
     m_phone = phone;
-    const QString challenge = QStringLiteral("challenge-%1").arg(m_challenges.size() + 1);
+    const QString challenge = identifier();
     m_challenges.insert(challenge);
     return json(200,
         { { QStringLiteral("outcome"), QStringLiteral("accepted") },
@@ -204,16 +216,14 @@ LoopbackHttpResponse EmulatedAccountService::refresh(const LoopbackHttpRequest& 
 
 QByteArray EmulatedAccountService::issueSession()
 {
-    ++m_issued;
     const QString access = token("access");
     m_accessTokens.insert(access.toLatin1());
     m_refreshToken = token("refresh");
     const QJsonObject session {
         { QStringLiteral("access"),
             QJsonObject { { QStringLiteral("accessToken"), access },
-                { QStringLiteral("accessExpiresInSeconds"), 900 },
-                { QStringLiteral("deviceId"), QStringLiteral("device-loopback-1") },
-                { QStringLiteral("sessionId"), QStringLiteral("session-%1").arg(m_issued) } } },
+                { QStringLiteral("accessExpiresInSeconds"), 900 }, { QStringLiteral("deviceId"), m_deviceId },
+                { QStringLiteral("sessionId"), identifier() } } },
         { QStringLiteral("refresh"),
             QJsonObject { { QStringLiteral("refreshToken"), m_refreshToken },
                 { QStringLiteral("refreshSlidingExpiresInSeconds"), 2'592'000 } } },

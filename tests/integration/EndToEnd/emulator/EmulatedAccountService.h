@@ -34,12 +34,13 @@ private:
     QString maskedPhone() const;
 
     QString m_verificationCode;
+    QString m_deviceId;
+    QString m_accountId;
     QString m_phone;
     QSet<QString> m_challenges;
     QSet<QByteArray> m_accessTokens;
     QString m_refreshToken;
     bool m_accountCreated = false;
-    int m_issued = 0;
 };
 
 } // namespace vantro

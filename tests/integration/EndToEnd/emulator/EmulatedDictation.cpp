@@ -49,9 +49,8 @@ void EmulatedDictation::receive(const LoopbackWebSocketMessage& message)
             m_record.write(message.data);
             m_record.flush();
         }
-        m_audioBytes += message.data.size();
-        m_recognizer.feed(message.data);
-        if (m_audioBytes >= oneSecondOfAudio)
+        m_audio.append(message.data);
+        if (m_audio.size() >= oneSecondOfAudio)
             sendPartialOnce();
         return;
     }
@@ -74,7 +73,6 @@ void EmulatedDictation::start(const QString& mode)
         return;
     }
     QTimer::singleShot(m_script.handshakeDelay, this, [this] {
-        m_recognizer.begin();
         QJsonObject started = typed("session.started");
         started.insert(QStringLiteral("requestId"), QUuid::createUuid().toString(QUuid::WithoutBraces));
         m_started = send(encode(started));
@@ -86,7 +84,7 @@ void EmulatedDictation::sendPartialOnce()
     if (m_partialSent)
         return;
     m_partialSent = true;
-    QString text = m_recognizer.partial();
+    QString text = m_recognizer.recognise(m_audio);
     if (text.isEmpty())
         text = QStringLiteral("…");
     QJsonObject partial = typed("transcript.partial");
@@ -99,7 +97,7 @@ void EmulatedDictation::finish()
     if (!m_started)
         return;
     sendPartialOnce();
-    const QString text = m_recognizer.end();
+    const QString text = m_recognizer.recognise(m_audio);
     if (m_script.failureCode || text.isEmpty()) {
         // Nothing recognised is the service's failure too: a final transcript is never empty.
         QJsonObject failed = typed("session.failed");

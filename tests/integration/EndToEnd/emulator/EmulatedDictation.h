@@ -52,7 +52,7 @@ private:
     bool m_silent = false;
     bool m_started = false;
     bool m_partialSent = false;
-    qint64 m_audioBytes = 0;
+    QByteArray m_audio;
     QString m_finalText;
 };
 

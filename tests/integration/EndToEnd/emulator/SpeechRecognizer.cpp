@@ -31,7 +31,7 @@ SpeechRecognizer::SpeechRecognizer(const QString& modelDirectory)
     const QByteArray dict = directory.filePath(QStringLiteral("cmudict-en-us.dict")).toLocal8Bit();
     // Its chatter about the model goes nowhere: the emulator's own output is the only log.
     m_config.reset(cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(),
-        "-dict", dict.constData(), "-samprate", "16000", "-logfn", "/dev/null", nullptr));
+        "-dict", dict.constData(), "-samprate", "16000", "-cmn", "batch", "-logfn", "/dev/null", nullptr));
     if (!m_config)
         throw std::runtime_error("the speech model's configuration was refused");
     m_decoder.reset(ps_init(m_config.get()));
@@ -41,44 +41,14 @@ SpeechRecognizer::SpeechRecognizer(const QString& modelDirectory)
 
 SpeechRecognizer::~SpeechRecognizer() = default;
 
-void SpeechRecognizer::begin()
+QString SpeechRecognizer::recognise(const QByteArray& pcm)
 {
-    if (m_inUtterance)
-        ps_end_utt(m_decoder.get());
-    m_pending.clear();
-    if (ps_start_utt(m_decoder.get()) < 0)
-        throw std::runtime_error("the recogniser refused a new utterance");
-    m_inUtterance = true;
-}
-
-void SpeechRecognizer::feed(const QByteArray& pcm)
-{
-    if (!m_inUtterance)
-        begin();
-    m_pending.append(pcm);
-    const qsizetype samples = m_pending.size() / 2;
-    if (samples == 0)
-        return;
-    ps_process_raw(m_decoder.get(), reinterpret_cast<const int16*>(m_pending.constData()), size_t(samples),
-        FALSE, FALSE);
-    m_pending.remove(0, samples * 2);
-}
-
-QString SpeechRecognizer::partial()
-{
-    if (!m_inUtterance)
+    const qsizetype samples = pcm.size() / 2;
+    if (samples == 0 || ps_start_utt(m_decoder.get()) < 0)
         return {};
-    const char* hypothesis = ps_get_hyp(m_decoder.get(), nullptr);
-    return hypothesis ? QString::fromUtf8(hypothesis).trimmed() : QString();
-}
-
-QString SpeechRecognizer::end()
-{
-    if (!m_inUtterance)
-        return {};
+    ps_process_raw(
+        m_decoder.get(), reinterpret_cast<const int16*>(pcm.constData()), size_t(samples), FALSE, TRUE);
     ps_end_utt(m_decoder.get());
-    m_inUtterance = false;
-    m_pending.clear();
     const char* hypothesis = ps_get_hyp(m_decoder.get(), nullptr);
     return hypothesis ? QString::fromUtf8(hypothesis).trimmed() : QString();
 }

@@ -12,7 +12,8 @@ namespace vantro {
 
 // Real speech recognition for the loopback cloud service: PocketSphinx with the US English
 // acoustic model, language model and dictionary that Debian installs. It decodes 16 kHz
-// mono signed 16-bit little-endian PCM, one utterance at a time.
+// mono signed 16-bit little-endian PCM, one whole utterance at a time (the normalisation
+// is computed over the utterance itself, so nothing carries over between dictations).
 class SpeechRecognizer {
 public:
     // The model directory Debian's pocketsphinx-en-us installs.
@@ -25,14 +26,9 @@ public:
     SpeechRecognizer(const SpeechRecognizer&) = delete;
     SpeechRecognizer& operator=(const SpeechRecognizer&) = delete;
 
-    // Starts a new utterance, dropping whatever the last one held.
-    void begin();
-    // Feeds whole samples; an odd trailing byte waits for the next call.
-    void feed(const QByteArray& pcm);
-    // The best hypothesis so far (empty when nothing was recognised yet).
-    QString partial();
-    // Ends the utterance and returns its best hypothesis (empty when nothing was recognised).
-    QString end();
+    // The best hypothesis for `pcm` as one whole utterance (empty when nothing was
+    // recognised). Each call stands alone: the same audio always gives the same text.
+    QString recognise(const QByteArray& pcm);
 
 private:
     struct Deleter {
@@ -41,8 +37,6 @@ private:
     };
     std::unique_ptr<cmd_ln_s, Deleter> m_config;
     std::unique_ptr<ps_decoder_s, Deleter> m_decoder;
-    QByteArray m_pending;
-    bool m_inUtterance = false;
 };
 
 } // namespace vantro
