@@ -325,10 +325,10 @@ TEST_F(OpenAPIBillingServiceTest, TransportFailuresAndCancellation)
 {
     OpenAPIBillingService service = makeService();
     transport->enqueueError(std::make_exception_ptr(
-        NetworkTransportError(NetworkTransportError::Kind::timedOut, QNetworkReply::OperationCanceledError)));
+        NetworkTransportError(NetworkTransportError::Code::timedOut, QNetworkReply::OperationCanceledError)));
     EXPECT_EQ(outcome(service.fetchOffer()), name(Code::serviceUnavailable));
     transport->enqueueError(std::make_exception_ptr(NetworkTransportError(
-        NetworkTransportError::Kind::tlsFailed, QNetworkReply::SslHandshakeFailedError)));
+        NetworkTransportError::Code::tlsFailed, QNetworkReply::SslHandshakeFailedError)));
     EXPECT_EQ(outcome(service.fetchCurrentOrder()), name(Code::serviceUnavailable));
 
     test::Gate held;
