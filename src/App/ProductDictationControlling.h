@@ -18,6 +18,9 @@ public:
     virtual DictationMode mode() const = 0;
     virtual const std::optional<QString>& voiceTestResultText() const = 0;
     virtual void clearVoiceTestResult() = 0;
+    // Switches the engine to `mode` and stores it; a mode that cannot be stored is taken
+    // back, so mode() always tells the mode in force.
+    virtual void setMode(DictationMode mode) = 0;
 
     virtual QCoro::Task<> toggle() = 0;
     virtual QCoro::Task<> toggleVoiceTest() = 0;

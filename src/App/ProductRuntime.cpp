@@ -1,95 +1,446 @@
 #include "App/ProductRuntime.h"
 
-#include "App/ContinuousDictationClock.h"
-#include "App/ProductFinalTextPreparer.h"
+#include "App/ProductBillingControlling.h"
+#include "App/ProductDiagnosticLifecycle.h"
+#include "App/ProductSettingsSurface.h"
+#include "App/ProductUpdateLifecycle.h"
 #include "App/ProductionDictationRuntime.h"
-#include "Diagnostics/DisabledDiagnosticIncidentRecorder.h"
-#include "Dictionary/PassthroughDictionaryTextReplacer.h"
-#include "Persistence/UserDefaultsDictationModeStore.h"
-#include "Persistence/UserDefaultsOnboardingCompletionStore.h"
-#include "Persistence/UserDefaultsShortcutStore.h"
-#include "Platform/Defaults/QSettingsUserDefaults.h"
+#include "App/UnavailableProductBilling.h"
+#include "Authentication/SessionManager.h"
 #include "Product/ProductCoordinator.h"
-#include "Product/ProductReadyMicrophoneCalibrationService.h"
-#include "Services/ProductUnavailableAuthentication.h"
-#include "Services/ProductUnavailableCapture.h"
-#include "Services/ProductUnavailableHotkeyMonitor.h"
-#include "Services/ProductUnavailablePermissions.h"
-#include "Services/ProductUnavailableSession.h"
-#include "Services/ProductUnavailableStream.h"
-#include "Services/ProductUnavailableTarget.h"
-#include "Support/SystemContinuousClock.h"
-#include "Support/SystemWallClock.h"
+#include "Support/Spawn.h"
+#include "UI/DictationOverlayPresenting.h"
+#include "UI/ResultFallbackPresenting.h"
+
+#include <QPointer>
 
 namespace vantro {
 
-namespace {
-
-constexpr std::chrono::seconds maximumDictation { 300 };
-
-// The process-wide recorder that drops every incident, shared without ownership.
-std::shared_ptr<DiagnosticIncidentRecording> disabledRecorder()
+ProductRuntime::ProductRuntime(Parts parts, QObject* parent)
+    : QObject(parent)
+    , m_keepAlive(std::move(parts.keepAlive))
+    , m_sessionManager(std::move(parts.sessionManager))
+    , m_billing(std::move(parts.billing))
+    , m_diagnostics(std::move(parts.diagnostics))
+    , m_updates(std::move(parts.updates))
+    , m_customAISettings(std::move(parts.customAISettings))
+    , m_dictionarySettings(std::move(parts.dictionarySettings))
+    , m_overlay(std::move(parts.overlay))
+    , m_fallback(std::move(parts.fallback))
+    , m_dictation(std::move(parts.dictation))
+    , m_coordinator(std::move(parts.coordinator))
 {
-    return std::shared_ptr<DiagnosticIncidentRecording>(
-        std::shared_ptr<void>(), &DisabledDiagnosticIncidentRecorder::shared());
-}
+    Q_ASSERT(m_dictation && m_coordinator);
+    if (!m_billing)
+        m_billing = std::make_shared<UnavailableProductBilling>();
 
-} // namespace
+    const QPointer<ProductRuntime> self(this);
+    if (m_customAISettings) {
+        m_customAISettings->setCloseHandler([self] {
+            if (!self)
+                return;
+            self->setReadySurface(ProductReadySurface::statusCenter);
+            self->m_customAISettings->dismiss();
+        });
+    }
+    if (m_dictionarySettings) {
+        m_dictionarySettings->setCloseHandler([self] {
+            if (self)
+                self->setReadySurface(ProductReadySurface::statusCenter);
+        });
+    }
+
+    // Every press of the registered shortcut goes to the product flow, which decides whether
+    // it may start or stop a dictation.
+    const QPointer<ProductCoordinator> coordinator(m_coordinator.get());
+    m_dictation->setHotkeyIntentHandler([coordinator]() -> QCoro::Task<> {
+        if (coordinator)
+            co_await coordinator->toggleDictation();
+    });
+
+    bindLifecycle();
+}
 
 ProductRuntime::~ProductRuntime()
 {
+    for (const Task<>& task : m_detached)
+        task.cancel();
+    if (m_launchTask.isValid())
+        m_launchTask.cancel();
     // The coordinator works through the dictation runtime: it goes first.
     m_coordinator.reset();
     m_dictation.reset();
 }
 
-std::unique_ptr<ProductRuntime> ProductRuntime::unavailable(std::shared_ptr<UserDefaultsStoring> userDefaults)
+void ProductRuntime::bindLifecycle()
 {
-    std::unique_ptr<ProductRuntime> runtime(new ProductRuntime());
-    if (!userDefaults)
-        userDefaults = std::make_shared<QSettingsUserDefaults>();
-    runtime->m_userDefaults = userDefaults;
-
-    auto session = std::make_shared<ProductUnavailableSession>();
-    auto target = std::make_shared<ProductUnavailableTarget>();
-    AppDependencies dependencies = AppDependencies::withAccessTokenProvider(
-        session, [] { return std::make_shared<ProductUnavailableCapture>(); },
-        [] { return std::make_shared<ProductUnavailableStream>(); }, target,
-        std::make_shared<ProductFinalTextPreparer>(std::make_shared<PassthroughDictionaryTextReplacer>()),
-        std::make_shared<ContinuousDictationClock>(), maximumDictation);
-    auto monitor = std::make_shared<ProductUnavailableHotkeyMonitor>();
-    auto shortcutStore = std::make_shared<UserDefaultsShortcutStore>(*userDefaults);
-    auto modeStore = std::make_shared<UserDefaultsDictationModeStore>(*userDefaults);
-    const std::shared_ptr<DiagnosticIncidentRecording> recorder = disabledRecorder();
-
-    runtime->m_dictation = std::make_unique<ProductionDictationRuntime>(std::move(dependencies), monitor,
-        shortcutStore, modeStore, DictationState::idle(), std::nullopt, recorder);
-
-    ProductCoordinator::Dependencies product;
-    product.authentication = std::make_shared<ProductUnavailableAuthentication>();
-    product.session = session;
-    product.permissions = std::make_shared<ProductUnavailablePermissions>();
-    product.microphoneCalibration = std::make_shared<ProductReadyMicrophoneCalibrationService>();
-    product.dictation = runtime->m_dictation.get();
-    product.reloadDictationPreferences = [] {};
-    product.currentShortcut = [shortcutStore] { return shortcutStore->loadShortcut(); };
-    product.diagnosticRecorder = recorder;
-    product.onboardingCompletionStore
-        = std::make_shared<UserDefaultsOnboardingCompletionStore>(*userDefaults);
-    product.wallClock = std::shared_ptr<WallClock>(std::shared_ptr<void>(), &SystemWallClock::shared());
-    product.clock
-        = std::shared_ptr<ContinuousClock>(std::shared_ptr<void>(), &SystemContinuousClock::shared());
-    runtime->m_coordinator = std::make_unique<ProductCoordinator>(std::move(product));
-    runtime->m_coordinator->showSetupUnavailable();
-    return runtime;
+    connect(m_coordinator.get(), &ProductCoordinator::changed, this, &ProductRuntime::coordinatorChanged);
+    connect(m_dictation.get(), &ProductionDictationRuntime::changed, this, &ProductRuntime::dictationChanged);
+    const QPointer<ProductRuntime> self(this);
+    m_billing->setChangeHandler([self] {
+        if (self)
+            Q_EMIT self->changed();
+    });
 }
 
-void ProductRuntime::terminate()
+void ProductRuntime::startDetached(std::function<QCoro::Task<>()> work)
 {
-    if (m_terminated)
-        return;
-    m_terminated = true;
+    std::erase_if(m_detached, [](const Task<>& task) { return task.isFinished(); });
+    m_detached.push_back(spawn([work = std::move(work)](std::stop_token) -> QCoro::Task<> {
+        try {
+            co_await work();
+        } catch (...) {
+            // The components report their own failures; the runtime never throws.
+        }
+    }));
+}
+
+void ProductRuntime::coordinatorChanged()
+{
+    stopHotkeyIfEditorOpen();
+    Q_EMIT changed();
+    // The synchronisation reads the values current on the next turn of the event loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            synchronizeReadySurface();
+            synchronizeHotkey();
+            synchronizeWindows();
+        },
+        Qt::QueuedConnection);
+}
+
+void ProductRuntime::dictationChanged()
+{
+    stopHotkeyIfEditorOpen();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            synchronizeBillingUsage();
+            synchronizeWindows();
+            Q_EMIT changed();
+        },
+        Qt::QueuedConnection);
+}
+
+void ProductRuntime::stopHotkeyIfEditorOpen()
+{
+    if (m_isShortcutEditorPresented)
+        stopHotkey();
+}
+
+void ProductRuntime::stopHotkey()
+{
     m_dictation->stopHotkeyMonitoring();
+    m_hotkeyMonitoring = false;
+}
+
+void ProductRuntime::setShortcutEditorPresented(bool presented)
+{
+    m_isShortcutEditorPresented = presented;
+    if (presented && !m_isTerminating) {
+        // Changing the shortcut while it dictates would leave the dictation without a way to
+        // stop it.
+        const QPointer<ProductCoordinator> coordinator(m_coordinator.get());
+        startDetached([coordinator]() -> QCoro::Task<> {
+            if (coordinator)
+                co_await coordinator->stopActiveDictation();
+        });
+    }
+    synchronizeHotkey();
+    Q_EMIT changed();
+}
+
+void ProductRuntime::synchronizeHotkey()
+{
+    const ProductPhase& phase = m_coordinator->phase();
+    const bool phaseAllows = phase.kind() == ProductPhase::Kind::ready
+        || (phase.kind() == ProductPhase::Kind::onboarding
+            && phase.step() == ProductOnboardingStep::voiceTest);
+    const ProductPermissionSnapshot& permissions = m_coordinator->permissionSnapshot();
+    const bool armable = phaseAllows && permissions.accessibility == ProductSetupState::ready
+        && permissions.hotkey == ProductSetupState::ready && !m_isShortcutEditorPresented
+        && !m_hotkeyLifecycleBlocked;
+    if (armable && !m_hotkeyMonitoring) {
+        // A failed registration stays silent and leaves the flags off: the next
+        // synchronisation tries again.
+        m_hotkeyMonitoring = m_dictation->startHotkeyMonitoring();
+    } else if (!armable && m_hotkeyMonitoring) {
+        stopHotkey();
+    }
+}
+
+void ProductRuntime::synchronizeReadySurface()
+{
+    if (m_coordinator->phase().kind() == ProductPhase::Kind::ready && !m_isTerminating) {
+        if (m_billingReadySessionActive)
+            return;
+        m_billingReadySessionActive = true;
+        const std::shared_ptr<ProductBillingControlling> billing = m_billing;
+        startDetached([billing] { return billing->refresh(); });
+        return;
+    }
+    returnToStatusCenter();
+    if (m_billingReadySessionActive) {
+        m_billingReadySessionActive = false;
+        m_billing->clearSensitiveState();
+    }
+}
+
+void ProductRuntime::synchronizeWindows()
+{
+    const DictationState& state = m_dictation->state();
+    const VantroLanguage language = m_coordinator->language();
+    if (m_updates) {
+        m_updates->updateDictationState(state);
+        m_updates->updateLanguage(language);
+    }
+
+    if (m_overlay) {
+        const AppCoordinator& engine = m_dictation->coordinator();
+        HUDSnapshot snapshot { state, m_dictation->shortcut(), engine.audioLevel(),
+            engine.completionTextOptimizationFallbackReason().has_value(), language };
+        if (!m_lastHUDSnapshot || *m_lastHUDSnapshot != snapshot) {
+            m_overlay->update(snapshot.state, snapshot.shortcut, snapshot.audioLevel,
+                snapshot.usedVerbatimFallback, snapshot.language);
+            m_lastHUDSnapshot = std::move(snapshot);
+        }
+    }
+
+    if (!m_fallback)
+        return;
+    const DictationState& current = m_dictation->state();
+    if (current.kind() != DictationState::Kind::resultFallback) {
+        m_presentedFallback.reset();
+        m_fallback->hide();
+        return;
+    }
+    FallbackSnapshot shown { current.text(), language };
+    if (m_presentedFallback == shown)
+        return;
+    m_presentedFallback = shown;
+    const QPointer<ProductRuntime> self(this);
+    m_fallback->show(
+        shown.text, shown.language,
+        [self]() -> QCoro::Task<bool> {
+            if (!self)
+                co_return false;
+            const QPointer<ProductCoordinator> coordinator(self->m_coordinator.get());
+            co_return co_await coordinator->retryInsertion();
+        },
+        [self] {
+            if (!self)
+                return;
+            const QPointer<ProductionDictationRuntime> dictation(self->m_dictation.get());
+            self->startDetached([dictation]() -> QCoro::Task<> {
+                if (dictation)
+                    co_await dictation->dismissFallback();
+            });
+        });
+}
+
+void ProductRuntime::synchronizeBillingUsage()
+{
+    const DictationState& state = m_dictation->state();
+    if (m_lastBillingUsageState == state)
+        return;
+    m_lastBillingUsageState = state;
+    const bool finished = state.kind() == DictationState::Kind::completed
+        || state.kind() == DictationState::Kind::resultFallback;
+    if (!finished || !m_billingReadySessionActive || m_isTerminating)
+        return;
+    const QPointer<ProductRuntime> self(this);
+    startDetached([self]() -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        const std::shared_ptr<ProductBillingControlling> billing = self->m_billing;
+        co_await billing->refreshUsage();
+    });
+}
+
+void ProductRuntime::setReadySurface(ProductReadySurface surface)
+{
+    m_readySurface = surface;
+    Q_EMIT changed();
+}
+
+void ProductRuntime::returnToStatusCenter()
+{
+    setReadySurface(ProductReadySurface::statusCenter);
+    if (m_customAISettings)
+        m_customAISettings->dismiss();
+    setReadySurface(ProductReadySurface::statusCenter);
+}
+
+// --- lifecycle --------------------------------------------------------------------------
+
+QCoro::Task<> ProductRuntime::launch()
+{
+    if (m_isTerminating)
+        co_return;
+    if (!m_launchTask.isValid()) {
+        m_launchTask = spawn([self = QPointer<ProductRuntime>(this), diagnostics = m_diagnostics](
+                                 std::stop_token token) { return runLaunch(self, diagnostics, token); });
+    }
+    const Task<> launchTask = m_launchTask;
+    try {
+        co_await launchTask.result();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> ProductRuntime::runLaunch(QPointer<ProductRuntime> self,
+    std::shared_ptr<ProductDiagnosticLifecycle> diagnostics, std::stop_token token)
+{
+    if (diagnostics)
+        co_await diagnostics->prepareForLaunch();
+    if (token.stop_requested() || !self || self->m_isTerminating)
+        co_return;
+    if (self->m_coordinator->phase().kind() != ProductPhase::Kind::launching)
+        co_return;
+    const QPointer<ProductCoordinator> coordinator(self->m_coordinator.get());
+    co_await coordinator->launch();
+    if (token.stop_requested() || !self || self->m_isTerminating)
+        co_return;
+    if (self->m_coordinator->phase().kind() == ProductPhase::Kind::ready
+        && !self->m_billingReadySessionActive) {
+        self->m_billingReadySessionActive = true;
+        const std::shared_ptr<ProductBillingControlling> billing = self->m_billing;
+        co_await billing->refresh();
+        if (!self)
+            co_return;
+    }
+    if (const std::shared_ptr<ProductUpdateLifecycle> updates = self->m_updates) {
+        updates->updateDictationState(self->m_dictation->state());
+        updates->prepareForLaunch();
+    }
+}
+
+QCoro::Task<> ProductRuntime::terminate()
+{
+    if (!m_terminationTask.isValid()) {
+        m_isTerminating = true;
+        m_billingReadySessionActive = false;
+        if (m_launchTask.isValid())
+            m_launchTask.cancel();
+        m_hotkeyLifecycleBlocked = true;
+        setShortcutEditorPresented(false);
+        returnToStatusCenter();
+        m_billing->clearSensitiveState();
+        stopHotkey();
+        m_terminationTask = spawn([dictation = QPointer<ProductionDictationRuntime>(m_dictation.get()),
+                                      sessionManager = m_sessionManager, diagnostics = m_diagnostics,
+                                      launchTask = m_launchTask](std::stop_token) {
+            return runTermination(dictation.data(), sessionManager, diagnostics, launchTask);
+        });
+    }
+    const Task<> terminationTask = m_terminationTask;
+    try {
+        co_await terminationTask.result();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> ProductRuntime::runTermination(ProductionDictationRuntime* dictationRuntime,
+    std::shared_ptr<SessionManager> sessionManager, std::shared_ptr<ProductDiagnosticLifecycle> diagnostics,
+    Task<> launchTask)
+{
+    const QPointer<ProductionDictationRuntime> dictation(dictationRuntime);
+    if (dictation) {
+        // Stops the shortcut once more and ends whatever dictation runs.
+        try {
+            co_await dictation->terminate();
+        } catch (...) {
+        }
+    }
+    if (sessionManager) {
+        // A rotated credential that could not be saved earlier is lost for good otherwise: the
+        // server has already spent the one it replaced.
+        try {
+            co_await sessionManager->saveUnsavedCredential();
+        } catch (...) {
+        }
+    }
+    if (diagnostics) {
+        try {
+            co_await diagnostics->terminate();
+        } catch (...) {
+        }
+    }
+    if (launchTask.isValid()) {
+        try {
+            co_await launchTask.result();
+        } catch (...) {
+        }
+    }
+}
+
+QCoro::Task<> ProductRuntime::logout()
+{
+    const QPointer<ProductRuntime> self(this);
+    m_hotkeyLifecycleBlocked = true;
+    m_billingReadySessionActive = false;
+    setShortcutEditorPresented(false);
+    returnToStatusCenter();
+    m_billing->clearSensitiveState();
+    stopHotkey();
+    const QPointer<ProductCoordinator> coordinator(m_coordinator.get());
+    try {
+        co_await coordinator->logout();
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    // A termination that began meanwhile keeps the shortcut blocked for good.
+    if (!m_isTerminating)
+        m_hotkeyLifecycleBlocked = false;
+    synchronizeHotkey();
+}
+
+// --- surfaces -----------------------------------------------------------------------------
+
+void ProductRuntime::presentDictionary()
+{
+    if (m_coordinator->phase().kind() != ProductPhase::Kind::ready || m_isTerminating
+        || !m_dictionarySettings)
+        return;
+    if (m_customAISettings)
+        m_customAISettings->dismiss();
+    setReadySurface(ProductReadySurface::dictionary);
+    const std::shared_ptr<ProductSettingsSurface> dictionary = m_dictionarySettings;
+    startDetached([dictionary] { return dictionary->beginEditing(); });
+}
+
+void ProductRuntime::presentMembership()
+{
+    if (m_coordinator->phase().kind() != ProductPhase::Kind::ready || m_isTerminating)
+        return;
+    if (m_customAISettings)
+        m_customAISettings->dismiss();
+    setReadySurface(ProductReadySurface::membership);
+    const std::shared_ptr<ProductBillingControlling> billing = m_billing;
+    startDetached([billing] { return billing->refreshMembershipContext(); });
+}
+
+void ProductRuntime::presentCustomAISettings()
+{
+    if (m_coordinator->phase().kind() != ProductPhase::Kind::ready || m_isTerminating || !m_customAISettings)
+        return;
+    setReadySurface(ProductReadySurface::customAISettings);
+    const std::shared_ptr<ProductSettingsSurface> settings = m_customAISettings;
+    startDetached([settings] { return settings->beginEditing(); });
+}
+
+void ProductRuntime::dismissMembership()
+{
+    if (m_readySurface == ProductReadySurface::membership)
+        setReadySurface(ProductReadySurface::statusCenter);
+}
+
+void ProductRuntime::presentShortcutEditor()
+{
+    if (m_coordinator->phase().kind() == ProductPhase::Kind::ready)
+        setShortcutEditorPresented(true);
 }
 
 } // namespace vantro

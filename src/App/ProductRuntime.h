@@ -1,49 +1,204 @@
 #pragma once
 
+#include "Product/ProductReadySurface.h"
+#include "Authentication/AuthenticationDiagnosticLogger.h"
+#include "Domain/DictationState.h"
+#include "Product/ProductConfiguration.h"
+#include "Product/ProductShortcut.h"
+#include "Support/Task.h"
+#include "UI/VantroLanguage.h"
+
+#include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QObject>
 #include <QProcessEnvironment>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace vantro {
 
+class DictationOverlayPresenting;
+class ProductBillingControlling;
 class ProductCoordinator;
+class ProductDiagnosticLifecycle;
+class ProductSettingsSurface;
+class ProductUpdateLifecycle;
 class ProductionDictationRuntime;
-class ProductUnavailableSession;
+class ResultFallbackPresenting;
+class SessionManager;
 class UserDefaultsStoring;
 
-// The object graph the application runs on: the dictation runtime and the product
-// coordinator with everything they work through, built once at start and torn down at exit.
-// Main thread.
+// The object graph the application runs on, built once at start and kept until the process
+// ends, and the one place that keeps its parts in step: it arms and disarms the global
+// shortcut, follows the engine with the HUD and the result-fallback window, refreshes billing
+// for each ready session and the usage after each finished dictation, and runs launch, logout
+// and termination once each in their order. Nothing here throws. Main thread only.
+//
+// Observation: every change of the product coordinator or the dictation runtime starts a
+// synchronisation on the next turn of the event loop, which reads the values current then;
+// equality checks make repeated runs harmless.
 class ProductRuntime final : public QObject {
     Q_OBJECT
 
 public:
+    // What the runtime is made of. The coordinator and the dictation runtime are required; every
+    // other surface may be absent, which makes its steps no-ops.
+    struct Parts {
+        std::unique_ptr<ProductionDictationRuntime> dictation;
+        std::unique_ptr<ProductCoordinator> coordinator;
+        std::shared_ptr<DictationOverlayPresenting> overlay;
+        std::shared_ptr<ResultFallbackPresenting> fallback;
+        std::shared_ptr<ProductBillingControlling> billing;
+        std::shared_ptr<ProductDiagnosticLifecycle> diagnostics;
+        std::shared_ptr<ProductUpdateLifecycle> updates;
+        std::shared_ptr<ProductSettingsSurface> customAISettings;
+        std::shared_ptr<ProductSettingsSurface> dictionarySettings;
+        // The sign-in session of the configured product (absent without a service): its unsaved
+        // credential is written at termination.
+        std::shared_ptr<SessionManager> sessionManager;
+        // Everything else the graph needs alive; released after the parts above.
+        std::vector<std::shared_ptr<void>> keepAlive;
+    };
+
+    // Takes the parts, wires the HUD's cancel button to the engine and the shortcut to the
+    // product flow, and starts observing. Nothing is synchronised before the first change.
+    explicit ProductRuntime(Parts parts, QObject* parent = nullptr);
     ~ProductRuntime() override;
 
-    // The runtime of a build without a service configuration: every service that would
-    // reach the cloud, the microphone, another application's text field or a global key
-    // event is a placeholder that answers at once; the preference stores, the calibration
-    // service, the coordinator and the engine are real. The coordinator is in the phase
-    // setupUnavailable before anyone can observe it. `userDefaults` absent: the standard
-    // preferences.
+    // --- factories ---
+
+    // The product this build can run: the production runtime when the information dictionary
+    // holds an accepted configuration, otherwise the runtime without a service. No environment
+    // value changes the result.
+    static std::unique_ptr<ProductRuntime> bootstrap(
+        const QJsonObject& info, const QProcessEnvironment& environment = QProcessEnvironment());
+    // The product with its cloud service. Writes one "lifecycle" line to `diagnosticLog` first.
+    // `userDefaults` absent: the standard preferences.
+    static std::unique_ptr<ProductRuntime> production(const ProductConfiguration& configuration,
+        const QJsonObject& info, AuthenticationDiagnosticLogger diagnosticLog,
+        std::shared_ptr<UserDefaultsStoring> userDefaults = {});
+    // The runtime of a build without a service configuration: every service that would reach
+    // the cloud, the microphone, another application's text field or a global key event is a
+    // placeholder that answers at once; the preference stores, the calibration service, the
+    // coordinator and the engine are real, and the coordinator is in setupUnavailable before
+    // anyone can observe it. `userDefaults` absent: the standard preferences.
     static std::unique_ptr<ProductRuntime> unavailable(
         std::shared_ptr<UserDefaultsStoring> userDefaults = {});
 
+    // --- parts ---
     ProductCoordinator& coordinator() { return *m_coordinator; }
     ProductionDictationRuntime& dictation() { return *m_dictation; }
+    ProductBillingControlling& billing() { return *m_billing; }
+    ProductSettingsSurface* customAISettings() const { return m_customAISettings.get(); }
+    ProductSettingsSurface* dictionarySettings() const { return m_dictionarySettings.get(); }
+    bool hasDiagnostics() const { return m_diagnostics != nullptr; }
+    bool hasUpdates() const { return m_updates != nullptr; }
 
-    // What must happen before the process exits: the shortcut is released.
-    void terminate();
+    // --- published state ---
+    ProductReadySurface readySurface() const { return m_readySurface; }
+    bool isShortcutEditorPresented() const { return m_isShortcutEditorPresented; }
+    // Every assignment re-synchronises the shortcut at once; opening the editor also stops a
+    // dictation under way.
+    void setShortcutEditorPresented(bool presented);
+    bool isTerminating() const { return m_isTerminating; }
+    // Whether the runtime has the global shortcut registered now.
+    bool hotkeyMonitoring() const { return m_hotkeyMonitoring; }
+
+    // --- lifecycle ---
+    // Starts the launch once (diagnostics, session restore, billing, updates) and waits for it;
+    // every later call waits for the same launch; nothing after termination has begun.
+    QCoro::Task<> launch();
+    // Runs the termination once and waits for it: the shortcut stops, billing is cleared, the
+    // engine ends what runs, an unsaved credential is written, diagnostics record the clean
+    // end, and a launch still running is cancelled and waited for.
+    QCoro::Task<> terminate();
+    // Signs out: closes the user's surfaces, stops the shortcut, clears billing and logs out.
+    QCoro::Task<> logout();
+
+    // --- surfaces of the ready screen (each a no-op when its guard fails) ---
+    void presentDictionary();
+    void presentMembership();
+    void presentCustomAISettings();
+    void dismissMembership();
+    void presentShortcutEditor();
+
+#ifdef VANTRO_TESTING
+    SessionManager* sessionManagerForTesting() const
+    {
+        return m_sessionManager.get();
+    }
+#endif
+
+Q_SIGNALS:
+    // After every change of the runtime's own state and of the coordinator, the dictation
+    // runtime and billing.
+    void changed();
+    // A part of the product needs the application to quit (the normal, deferred quit).
+    void quitRequested();
 
 private:
-    ProductRuntime() = default;
+    struct HUDSnapshot {
+        DictationState state;
+        ProductShortcut shortcut;
+        std::optional<double> audioLevel;
+        bool usedVerbatimFallback = false;
+        VantroLanguage language = VantroLanguage::simplifiedChinese;
+        friend bool operator==(const HUDSnapshot&, const HUDSnapshot&) = default;
+    };
+    struct FallbackSnapshot {
+        QString text;
+        VantroLanguage language = VantroLanguage::simplifiedChinese;
+        friend bool operator==(const FallbackSnapshot&, const FallbackSnapshot&) = default;
+    };
 
-    std::shared_ptr<UserDefaultsStoring> m_userDefaults;
+    void bindLifecycle();
+    void coordinatorChanged();
+    void dictationChanged();
+    void stopHotkeyIfEditorOpen();
+    void stopHotkey();
+    void synchronizeHotkey();
+    void synchronizeReadySurface();
+    void synchronizeWindows();
+    void synchronizeBillingUsage();
+    void returnToStatusCenter();
+    void setReadySurface(ProductReadySurface surface);
+    void startDetached(std::function<QCoro::Task<>()> work);
+
+    static QCoro::Task<> runLaunch(QPointer<ProductRuntime> self,
+        std::shared_ptr<ProductDiagnosticLifecycle> diagnostics, std::stop_token token);
+    static QCoro::Task<> runTermination(ProductionDictationRuntime* dictation,
+        std::shared_ptr<SessionManager> sessionManager,
+        std::shared_ptr<ProductDiagnosticLifecycle> diagnostics, Task<> launchTask);
+
+    // Released last, in reverse order of declaration.
+    std::vector<std::shared_ptr<void>> m_keepAlive;
+    std::shared_ptr<SessionManager> m_sessionManager;
+    std::shared_ptr<ProductBillingControlling> m_billing;
+    std::shared_ptr<ProductDiagnosticLifecycle> m_diagnostics;
+    std::shared_ptr<ProductUpdateLifecycle> m_updates;
+    std::shared_ptr<ProductSettingsSurface> m_customAISettings;
+    std::shared_ptr<ProductSettingsSurface> m_dictionarySettings;
+    std::shared_ptr<DictationOverlayPresenting> m_overlay;
+    std::shared_ptr<ResultFallbackPresenting> m_fallback;
     std::unique_ptr<ProductionDictationRuntime> m_dictation;
     std::unique_ptr<ProductCoordinator> m_coordinator;
-    bool m_terminated = false;
+
+    bool m_isShortcutEditorPresented = false;
+    ProductReadySurface m_readySurface = ProductReadySurface::statusCenter;
+    bool m_hotkeyMonitoring = false;
+    bool m_hotkeyLifecycleBlocked = false;
+    std::optional<FallbackSnapshot> m_presentedFallback;
+    std::optional<HUDSnapshot> m_lastHUDSnapshot;
+    std::optional<DictationState> m_lastBillingUsageState;
+    Task<> m_launchTask;
+    Task<> m_terminationTask;
+    bool m_isTerminating = false;
+    bool m_billingReadySessionActive = false;
+    // Synchronisations and refreshes started from observations; cancelled with the runtime.
+    std::vector<Task<>> m_detached;
 };
 
 } // namespace vantro

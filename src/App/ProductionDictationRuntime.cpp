@@ -112,7 +112,7 @@ std::unique_ptr<ProductionDictationRuntime> ProductionDictationRuntime::producti
     std::shared_ptr<FinalTextPreparing> finalPreparer,
     std::shared_ptr<DiagnosticIncidentRecording> diagnosticRecorder,
     QuotaExhaustionHandler quotaExhaustionHandler, SessionInvalidationHandler sessionInvalidationHandler,
-    std::shared_ptr<UserDefaultsStoring> userDefaults)
+    std::shared_ptr<UserDefaultsStoring> userDefaults, std::shared_ptr<PulseAudioConnection> audioServer)
 {
     if (!streamingSessionFactory) {
         streamingSessionFactory = [accessTokenProvider] { return unavailableSession(accessTokenProvider); };
@@ -121,7 +121,8 @@ std::unique_ptr<ProductionDictationRuntime> ProductionDictationRuntime::producti
     // The one connection to the audio server, created here once: the default-source monitor
     // (when no device provider is given) and every capture's input share it. The worker
     // carries every wait on the server off the main thread.
-    auto audioServer = std::make_shared<PulseAudioConnection>();
+    if (!audioServer)
+        audioServer = std::make_shared<PulseAudioConnection>();
     if (!inputDeviceProvider) {
         inputDeviceProvider = std::make_shared<PulseAudioInputDeviceProvider>(
             std::make_shared<PulseDefaultSourceMonitor>(audioServer));
@@ -130,7 +131,8 @@ std::unique_ptr<ProductionDictationRuntime> ProductionDictationRuntime::producti
     AppDependencies dependencies {
         [inputDeviceProvider, engineFactory = PulseAudioInputEngine::factory(audioServer), monotonicClock,
             audioWorker]() -> std::shared_ptr<DictationAudioCapturing> {
-            return std::make_shared<AudioCapture>(inputDeviceProvider, engineFactory, monotonicClock, audioWorker);
+            return std::make_shared<AudioCapture>(
+                inputDeviceProvider, engineFactory, monotonicClock, audioWorker);
         },
         std::move(streamingSessionFactory),
         std::move(targetHandler),

@@ -20,6 +20,7 @@
 
 namespace vantro {
 
+class PulseAudioConnection;
 class UserDefaultsStoring;
 class VantroInputDeviceProviding;
 
@@ -53,7 +54,8 @@ public:
     // life of the runtime, a fresh AudioCapture over the input device provider (without
     // one: the server's default source) for every dictation, the continuous clock, 300 s at most, and the
     // shortcut and mode stores over the user-defaults domain (the standard one unless
-    // given). Without a streaming-session factory, every dictation asks the token provider
+    // given). `audioServer`, when given, is that one connection (shared with whoever else
+    // reads the audio server). Without a streaming-session factory, every dictation asks the token provider
     // for a token and then fails as the service being unavailable.
     static std::unique_ptr<ProductionDictationRuntime> production(
         std::shared_ptr<DictationAccessTokenProviding> accessTokenProvider,
@@ -65,7 +67,8 @@ public:
         std::shared_ptr<DiagnosticIncidentRecording> diagnosticRecorder,
         QuotaExhaustionHandler quotaExhaustionHandler = {},
         SessionInvalidationHandler sessionInvalidationHandler = {},
-        std::shared_ptr<UserDefaultsStoring> userDefaults = {});
+        std::shared_ptr<UserDefaultsStoring> userDefaults = {},
+        std::shared_ptr<PulseAudioConnection> audioServer = {});
 
     AppCoordinator& coordinator() { return *m_coordinator; }
     const AppCoordinator& coordinator() const { return *m_coordinator; }
@@ -83,7 +86,7 @@ public:
     // previous shortcut is registered again and stays in force.
     ShortcutUpdateResult updateShortcut(const ProductShortcut& shortcut);
     // Changes the engine's mode and stores it; a mode that cannot be stored is taken back.
-    void setMode(DictationMode mode);
+    void setMode(DictationMode mode) override;
     // Reads the shortcut and the mode again. While monitoring, a shortcut that changed is
     // registered at once (with the fallback of updateShortcut), so the registered shortcut
     // is always the one in force.

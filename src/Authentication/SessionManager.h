@@ -76,6 +76,17 @@ public:
     quint64 sessionGeneration() const { return m_sessionGeneration; }
     bool isRefreshing() const { return m_refreshFlight.has_value(); }
 
+#ifdef VANTRO_TESTING
+    // The state a refresh leaves when the store refused the rotated credential: the credential
+    // is held in memory and marked unsaved. For tests of what termination writes.
+    void plantUnsavedCredentialForTesting(StoredRefreshCredential credential)
+    {
+        m_storedCredential = std::move(credential);
+        m_didLoadCredential = true;
+        m_credentialUnsaved = true;
+    }
+#endif
+
 private:
     struct ActiveSession {
         std::optional<AccountSummary> account;

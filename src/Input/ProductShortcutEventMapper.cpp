@@ -109,7 +109,7 @@ QString ProductShortcutEventMapper::displayName(const KeyEvent& event)
     if (event.type == EventType::flagsChanged && event.keyCode == functionKeyCode)
         return QStringLiteral("Fn");
     if (event.type == EventType::flagsChanged && event.keyCode == rightOptionKeyCode)
-        return QStringLiteral("Right Option");
+        return rightOptionDisplayName();
     QStringList parts;
     for (ProductShortcut::Modifier modifier : modifiers(event.modifierFlags))
         parts.append(vantro::displayName(modifier));

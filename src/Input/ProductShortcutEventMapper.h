@@ -56,7 +56,7 @@ public:
     // keys without a name.
     static Result shortcut(const KeyEvent& event);
 
-    // "Fn" and "Right Option" for those keys; otherwise the names of the held modifiers and
+    // "Fn" and "Right Alt" for those keys; otherwise the names of the held modifiers and
     // the key's name joined with " + ".
     static QString displayName(const KeyEvent& event);
 

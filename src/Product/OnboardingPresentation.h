@@ -33,6 +33,9 @@ struct OnboardingPresentation {
     QString primaryAction;
     QString footnote;
     OnboardingActionKind actionKind = OnboardingActionKind::request(ProductPermissionKind::microphone);
+    // The configured dictation shortcut's display name, shown on the keycap of the voice-test
+    // and get-started cards.
+    QString shortcutDisplayName;
     // Four items: microphone, accessibility, voice test, get started.
     QList<OnboardingSpineItem> spine;
 

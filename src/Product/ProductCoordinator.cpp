@@ -92,10 +92,17 @@ void ProductCoordinator::setPhase(ProductPhase phase)
     publish();
 }
 
-void ProductCoordinator::setFormMessage(std::optional<QString> message)
+void ProductCoordinator::setFormMessage(std::optional<ProductMessage> message)
 {
     m_formMessage = std::move(message);
     publish();
+}
+
+std::optional<QString> ProductCoordinator::formMessage() const
+{
+    if (!m_formMessage)
+        return std::nullopt;
+    return m_formMessage->text(m_language);
 }
 
 void ProductCoordinator::setLoginFeedback(LoginFeedback feedback)
@@ -372,6 +379,7 @@ void ProductCoordinator::resetSignedOut()
     m_cloudDisclosureAccepted = false;
     m_pendingSession.reset();
     m_onboardingCompleted = false;
+    m_missingPermissionsSeen = 0;
     setPermissionRepairPresented(false);
 }
 
@@ -421,7 +429,8 @@ QCoro::Task<> ProductCoordinator::logout()
         std::rethrow_exception(failure);
     recordLocalStateFailureIfNeeded(
         failure, DiagnosticStage::sessionDelete, DiagnosticCode::localStateDeleteFailed);
-    setFormMessage(QStringLiteral("无法安全清除本机会话，请稍后重试"));
+    setFormMessage(ProductMessage { QStringLiteral("无法安全清除本机会话，请稍后重试"),
+        QStringLiteral("Couldn't safely clear the session on this computer. Please try again later.") });
 }
 
 QCoro::Task<> ProductCoordinator::sessionInvalidated(AuthenticationServiceError error)
@@ -457,6 +466,14 @@ QCoro::Task<> ProductCoordinator::sessionInvalidated(AuthenticationServiceError 
         setPhase(ProductPhase::sessionInterruption(ProductSessionInterruption::expired));
         break;
     }
+}
+
+void ProductCoordinator::beginReauthentication()
+{
+    if (m_phase.kind() != ProductPhase::Kind::sessionInterruption)
+        return;
+    setPhase(ProductPhase::signedOut());
+    setFormMessage(std::nullopt);
 }
 
 void ProductCoordinator::toggleLanguage()
@@ -498,8 +515,8 @@ QCoro::Task<bool> ProductCoordinator::resolveAccountIdentityIfNeeded()
         co_await invalidate;
         co_return false;
     }
-    setFormMessage(vantroText(m_language, QStringLiteral("暂时无法确认账号信息，请稍后点击“开始使用”重试"),
-        QStringLiteral("We couldn't confirm your account. Select Get Started to retry.")));
+    setFormMessage(ProductMessage { QStringLiteral("暂时无法确认账号信息，请稍后点击“开始使用”重试"),
+        QStringLiteral("We couldn't confirm your account. Select Get Started to retry.") });
     co_return false;
 }
 

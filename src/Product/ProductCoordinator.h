@@ -14,6 +14,7 @@
 #include "Product/LoginFeedback.h"
 #include "Product/LoginPresentation.h"
 #include "Product/OnboardingActionKind.h"
+#include "Product/ProductMessage.h"
 #include "Product/ProductPermissionSnapshot.h"
 #include "Product/ProductPhase.h"
 #include "Product/ProductShortcut.h"
@@ -121,7 +122,8 @@ public:
     {
         return m_microphoneCalibrationPhase;
     }
-    const std::optional<QString>& formMessage() const { return m_formMessage; }
+    // The message in the interface language as it is now.
+    std::optional<QString> formMessage() const;
     bool isVerifyingSMSCode() const { return m_isVerifyingSMSCode; }
     bool isRequestingSMSCode() const { return m_isRequestingSMSCode; }
     const std::optional<SMSChallenge>& activeSMSChallenge() const { return m_activeSMSChallenge; }
@@ -141,6 +143,10 @@ public:
     LoginPresentation loginPresentation() const;
     bool verificationCanRetry() const;
     qint64 requestCodeWaitSecondsRemaining() const;
+    // The dictation shortcut in force.
+    ProductShortcut currentShortcut() const { return shortcut(); }
+    // The engine as the screens read it (state, mode, voice-test result) and change its mode.
+    ProductDictationControlling& dictation() const { return *m_d.dictation; }
     // The account generation, for tests of the guards.
     std::uint64_t accountGeneration() const { return m_accountGeneration; }
 
@@ -154,10 +160,13 @@ public:
     QCoro::Task<> logout();
     QCoro::Task<> sessionInvalidated(AuthenticationServiceError error);
     void toggleLanguage();
+    // Leaves a session interruption for the sign-in screen, without a form message; in any
+    // other phase it does nothing.
+    void beginReauthentication();
     void invalidateSMSLoginState();
     QCoro::Task<bool> resolveAccountIdentityIfNeeded();
-    // The Chinese message for a failed restore or installation.
-    static QString safeMessage(const std::exception_ptr& error);
+    // The message for a failed restore or installation, in both languages.
+    static ProductMessage safeMessage(const std::exception_ptr& error);
 
     // --- sign-in ---
     QCoro::Task<> requestSMSCode();
@@ -189,7 +198,7 @@ private:
     // Private state of the sign-in deadlines, the restore retry and the flow.
     void publish() { Q_EMIT changed(); }
     void setPhase(ProductPhase phase);
-    void setFormMessage(std::optional<QString> message);
+    void setFormMessage(std::optional<ProductMessage> message);
     void setLoginFeedback(LoginFeedback feedback);
     void setAccount(std::optional<AccountSummary> account);
     void setPermissionSnapshot(const ProductPermissionSnapshot& snapshot);
@@ -235,7 +244,7 @@ private:
     ProductPermissionSnapshot m_permissionSnapshot { ProductSetupState::needsSetup,
         ProductSetupState::needsSetup, ProductSetupState::needsSetup, ProductSetupState::ready, true };
     MicrophoneCalibrationPhase m_microphoneCalibrationPhase = MicrophoneCalibrationPhase::required(QString());
-    std::optional<QString> m_formMessage;
+    std::optional<ProductMessage> m_formMessage;
     bool m_isVerifyingSMSCode = false;
     bool m_isRequestingSMSCode = false;
     std::optional<SMSChallenge> m_activeSMSChallenge;
@@ -245,6 +254,10 @@ private:
     qint64 m_verificationCodeFocusGeneration = 0;
     LoginFeedback m_loginFeedback;
     bool m_isPermissionRepairPresented = false;
+    // The permissions that were missing at the last refresh (bits of missingPermissionBits()):
+    // the repair sheet rises by itself only when this set changes, so a sheet the user
+    // cancelled stays closed while nothing changes.
+    unsigned m_missingPermissionsSeen = 0;
     VantroLanguage m_language = VantroLanguage::simplifiedChinese;
 
     bool m_cloudDisclosureAccepted = false;

@@ -14,6 +14,19 @@
 
 namespace vantro {
 
+namespace {
+
+// The permissions a repair can ask for, one bit each: microphone 1, accessibility 2,
+// shortcut 4.
+unsigned missingPermissionBits(const ProductPermissionSnapshot& snapshot)
+{
+    return (snapshot.microphone == ProductSetupState::needsSetup ? 1U : 0U)
+        | (snapshot.accessibility == ProductSetupState::needsSetup ? 2U : 0U)
+        | (snapshot.hotkey == ProductSetupState::needsSetup ? 4U : 0U);
+}
+
+} // namespace
+
 QCoro::Task<> ProductCoordinator::performOnboardingAction(OnboardingActionKind kind)
 {
     switch (kind.kind()) {
@@ -116,25 +129,33 @@ QCoro::Task<> ProductCoordinator::calibrateMicrophone()
         if (!self)
             co_return;
         using Code = MicrophoneCalibrationFailure::Code;
-        QString message;
+        ProductMessage message;
         switch (failure.code()) {
         case Code::inputDeviceUnavailable:
-            message = QStringLiteral("当前输入设备不可用，请检查系统声音设置");
+            message = { QStringLiteral("当前输入设备不可用，请检查系统声音设置"),
+                QStringLiteral(
+                    "The current input device is unavailable. Please check your sound settings.") };
             break;
         case Code::inputDeviceChanged:
-            message = QStringLiteral("输入设备已变化，请确认设备后重新校准");
+            message = { QStringLiteral("输入设备已变化，请确认设备后重新校准"),
+                QStringLiteral("The input device changed. Please check it and calibrate again.") };
             break;
         case Code::invalidPCM:
-            message = QStringLiteral("麦克风音频格式不可用，请重新选择输入设备");
+            message = { QStringLiteral("麦克风音频格式不可用，请重新选择输入设备"),
+                QStringLiteral(
+                    "The microphone's audio format can't be used. Please choose another input device.") };
             break;
         case Code::insufficientSignalToNoise:
-            message = QStringLiteral("环境声音较大，请靠近麦克风或换到更安静的位置");
+            message = { QStringLiteral("环境声音较大，请靠近麦克风或换到更安静的位置"),
+                QStringLiteral("It's too noisy. Move closer to the microphone or somewhere quieter.") };
             break;
         case Code::insufficientSpeech:
-            message = QStringLiteral("没有检测到足够的朗读声音，请用正常音量重试");
+            message = { QStringLiteral("没有检测到足够的朗读声音，请用正常音量重试"),
+                QStringLiteral("Not enough speech was heard. Please try again at a normal volume.") };
             break;
         case Code::alreadyRunning:
-            message = QStringLiteral("麦克风校准正在进行");
+            message = { QStringLiteral("麦克风校准正在进行"),
+                QStringLiteral("Microphone calibration is already running.") };
             break;
         }
         setMicrophoneCalibrationPhase(MicrophoneCalibrationPhase::failed(failure.code()));
@@ -144,7 +165,8 @@ QCoro::Task<> ProductCoordinator::calibrateMicrophone()
         throw;
     } catch (...) {
         if (self)
-            setFormMessage(QStringLiteral("麦克风校准未完成，请重试"));
+            setFormMessage(ProductMessage { QStringLiteral("麦克风校准未完成，请重试"),
+                QStringLiteral("Microphone calibration didn't finish. Please try again.") });
         co_return;
     }
     QCoro::Task<MicrophoneCalibrationPhase> status = m_d.microphoneCalibration->status();
@@ -219,8 +241,15 @@ QCoro::Task<> ProductCoordinator::refreshPermissions()
     }
     const bool repairNeeded
         = ProductPresentation::permissionRepair(m_permissionSnapshot, m_language).has_value();
+    // The sheet rises by itself only when a repair newly appears or another permission goes
+    // missing: the poll refreshes every 0.75 s, and raising it each time would reopen a sheet
+    // the user has just cancelled. presentPermissionRepair() reopens it on request.
+    const unsigned missing = missingPermissionBits(m_permissionSnapshot);
+    const bool missingChanged = missing != m_missingPermissionsSeen;
+    m_missingPermissionsSeen = missing;
     if (m_phase.kind() == ProductPhase::Kind::ready && repairNeeded) {
-        setPermissionRepairPresented(true);
+        if (missingChanged && !m_isPermissionRepairPresented)
+            setPermissionRepairPresented(true);
         co_return;
     }
     if (!repairNeeded && m_isPermissionRepairPresented)
@@ -297,8 +326,8 @@ QCoro::Task<> ProductCoordinator::finishVoiceTest()
     QCoro::Task<ProductPermissionSnapshot> complete = m_d.permissions->completeVoiceTest();
     setPermissionSnapshot(co_await complete);
     if (m_permissionSnapshot.voiceTest == ProductSetupState::needsSetup) {
-        setFormMessage(vantroText(m_language, QStringLiteral("无法保存语音测试设置，请稍后重试"),
-            QStringLiteral("We couldn't save the voice test. Please try again.")));
+        setFormMessage(ProductMessage { QStringLiteral("无法保存语音测试设置，请稍后重试"),
+            QStringLiteral("We couldn't save the voice test. Please try again.") });
         co_return;
     }
     m_d.dictation->clearVoiceTestResult();
@@ -321,8 +350,8 @@ QCoro::Task<> ProductCoordinator::completeOnboarding()
             m_onboardingCompleted = true;
             advancePastPermissions();
         } else {
-            setFormMessage(vantroText(m_language, QStringLiteral("无法保存引导完成状态，请稍后重试"),
-                QStringLiteral("We couldn't save onboarding completion. Please try again.")));
+            setFormMessage(ProductMessage { QStringLiteral("无法保存引导完成状态，请稍后重试"),
+                QStringLiteral("We couldn't save onboarding completion. Please try again.") });
         }
     }
     if (m_accountGeneration == generation)

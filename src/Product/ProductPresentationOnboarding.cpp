@@ -120,6 +120,7 @@ OnboardingPresentation ProductPresentation::onboarding(ProductOnboardingStep ste
         presentation.actionKind = OnboardingActionKind::completeOnboarding();
         break;
     }
+    presentation.shortcutDisplayName = shortcut.displayName();
     presentation.spine = spine(step, language);
     return presentation;
 }

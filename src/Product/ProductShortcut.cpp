@@ -104,7 +104,7 @@ QString ProductShortcut::displayName() const
     case Key::Kind::function:
         return QStringLiteral("Fn");
     case Key::Kind::rightOption:
-        return QStringLiteral("Right Option");
+        return rightOptionDisplayName();
     case Key::Kind::standard:
         break;
     }
@@ -177,18 +177,25 @@ std::optional<ProductShortcut::Modifier> productShortcutModifierFromRawValue(QSt
 QString displayName(ProductShortcut::Modifier modifier)
 {
     switch (modifier) {
+    // The names a Linux keyboard and desktop use for these keys; the stored raw values keep
+    // the original modifier names.
     case Modifier::control:
-        return QStringLiteral("Control");
+        return QStringLiteral("Ctrl");
     case Modifier::option:
-        return QStringLiteral("Option");
+        return QStringLiteral("Alt");
     case Modifier::shift:
         return QStringLiteral("Shift");
     case Modifier::command:
-        return QStringLiteral("Command");
+        return QStringLiteral("Super");
     case Modifier::function:
         return QStringLiteral("Fn");
     }
     return {};
+}
+
+QString rightOptionDisplayName()
+{
+    return QStringLiteral("Right Alt");
 }
 
 const char* debugName(ProductShortcut::ValidationError error)

@@ -94,8 +94,8 @@ public:
     const Key& key() const { return m_key; }
     const QList<Modifier>& modifiers() const { return m_modifiers; }
 
-    // "Fn", "Right Option", or the modifiers' names and the key's name joined with " + "
-    // ("Option + Space", "Control + Command + K").
+    // "Fn", "Right Alt", or the modifiers' names and the key's name joined with " + "
+    // ("Alt + Space", "Ctrl + Super + K").
     QString displayName() const;
 
     // The stored form: {"key":{"standard":{"displayName":"Space","keyCode":49}},"modifiers":["option"]},
@@ -120,8 +120,10 @@ private:
 
 QString rawValue(ProductShortcut::Modifier modifier);
 std::optional<ProductShortcut::Modifier> productShortcutModifierFromRawValue(QStringView raw);
-// "Control", "Option", "Shift", "Command", "Fn".
+// "Ctrl", "Alt", "Shift", "Super", "Fn": the Linux names of the keys.
 QString displayName(ProductShortcut::Modifier modifier);
+// "Right Alt": the name of the lone right Option (right Alt / AltGr) key.
+QString rightOptionDisplayName();
 
 const char* debugName(ProductShortcut::ValidationError error);
 

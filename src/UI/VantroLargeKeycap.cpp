@@ -81,7 +81,7 @@ QSize VantroLargeKeycap::sizeHint() const
     if (m_options.scale != 1)
         return size();
     const qreal caption = QFontMetricsF(captionFont(m_options.fontSize)).horizontalAdvance(m_label);
-    qreal width = std::max(keySide, std::ceil(caption) + 2 * captionInset);
+    qreal width = std::max(keySide, std::ceil(caption) + 2 * m_options.captionInset);
     if (m_options.maximumWidth)
         width = std::min(width, *m_options.maximumWidth);
     return { static_cast<int>(std::ceil(width)), static_cast<int>(keySide) };
@@ -102,7 +102,7 @@ QRectF VantroLargeKeycap::keyRect() const
 FittedText VantroLargeKeycap::caption() const
 {
     const QRectF key = keyRect();
-    return FittedText::fit(m_label, captionFont(m_options.fontSize), key.width() - 2 * captionInset,
+    return FittedText::fit(m_label, captionFont(m_options.fontSize), key.width() - 2 * m_options.captionInset,
         m_options.lineLimit, m_options.minimumScaleFactor);
 }
 
@@ -135,7 +135,7 @@ void VantroLargeKeycap::paintEvent(QPaintEvent*)
     const FittedText fitted = caption();
     painter.setFont(fitted.font);
     painter.setPen(QColor(251, 250, 248));
-    const QRectF captionArea = key.adjusted(captionInset, 0, -captionInset, 0);
+    const QRectF captionArea = key.adjusted(m_options.captionInset, 0, -m_options.captionInset, 0);
     painter.drawText(captionArea, Qt::AlignCenter, fitted.lines.join(u'\n'));
 
     painter.setClipping(false);

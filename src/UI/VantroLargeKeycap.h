@@ -16,16 +16,19 @@ class VantroLargeKeycap : public ThemedView {
     Q_OBJECT
 
 public:
+    static constexpr qreal keySide = 80;
+    static constexpr qreal captionInset = 24;
+
     struct Options {
         qreal scale = 1;
         std::optional<qreal> maximumWidth;
         int lineLimit = 1;
         qreal minimumScaleFactor = 1;
         qreal fontSize = 28;
+        // Room kept free on each side of the caption; a key naming a whole combination in a
+        // small square takes less so its names stay legible.
+        qreal captionInset = VantroLargeKeycap::captionInset;
     };
-
-    static constexpr qreal keySide = 80;
-    static constexpr qreal captionInset = 24;
 
     explicit VantroLargeKeycap(const QString& label, QWidget* parent = nullptr);
     VantroLargeKeycap(const QString& label, Options options, QWidget* parent = nullptr);

@@ -8,6 +8,13 @@ void FakeProductDictationControl::clearVoiceTestResult()
     voiceTestResult.reset();
 }
 
+void FakeProductDictationControl::setMode(DictationMode mode)
+{
+    calls.add("setMode");
+    if (!refuseModeChanges)
+        currentMode = mode;
+}
+
 QCoro::Task<> FakeProductDictationControl::toggle()
 {
     calls.add("toggle");

@@ -18,6 +18,8 @@ public:
     DictationMode mode() const override { return currentMode; }
     const std::optional<QString>& voiceTestResultText() const override { return voiceTestResult; }
     void clearVoiceTestResult() override;
+    // Logs "setMode"; takes the mode unless `refuseModeChanges` (a store that cannot save).
+    void setMode(DictationMode mode) override;
 
     QCoro::Task<> toggle() override;
     QCoro::Task<> toggleVoiceTest() override;
@@ -28,6 +30,7 @@ public:
     DictationMode currentMode = DictationMode::smart;
     std::optional<QString> voiceTestResult;
     bool insertionRetryResult = true;
+    bool refuseModeChanges = false;
     FakeCallLog calls;
 };
 

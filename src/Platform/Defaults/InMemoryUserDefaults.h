@@ -14,6 +14,7 @@ public:
     void setObject(const QString& key, const UserDefaultsValue& value) override;
     void removeObject(const QString& key) override;
     void removeAll() override;
+    bool isEmpty() const override { return m_values.isEmpty(); }
 
 private:
     QHash<QString, UserDefaultsValue> m_values;

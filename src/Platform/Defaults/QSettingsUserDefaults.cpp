@@ -159,4 +159,10 @@ void QSettingsUserDefaults::removeAll()
     change([](QSettings::SettingsMap& values) { values.clear(); });
 }
 
+bool QSettingsUserDefaults::isEmpty() const
+{
+    const std::optional<Contents> contents = load();
+    return contents && contents->values.isEmpty() && !contents->unrecognisedBytes;
+}
+
 } // namespace vantro

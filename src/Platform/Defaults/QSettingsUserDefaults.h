@@ -39,6 +39,7 @@ public:
     void setObject(const QString& key, const UserDefaultsValue& value) override;
     void removeObject(const QString& key) override;
     void removeAll() override;
+    bool isEmpty() const override;
 
 private:
     struct Contents {

@@ -26,6 +26,9 @@ public:
     virtual void removeObject(const QString& key) = 0;
     // Removes every key of the domain.
     virtual void removeAll() = 0;
+    // Whether the domain holds no entry at all; a domain that cannot be read is not known to
+    // be empty and answers false.
+    virtual bool isEmpty() const = 0;
 
     UserDefaultsRead<QByteArray> data(const QString& key) const;
     UserDefaultsRead<QString> string(const QString& key) const;

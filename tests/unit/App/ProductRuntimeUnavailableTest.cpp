@@ -12,6 +12,9 @@
 #include "Services/ProductUnavailableTarget.h"
 #include "support/EventLoop.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -115,8 +118,44 @@ TEST(ProductRuntimeUnavailableTest, StartsInSetupUnavailableAndADictationNeverRe
     EXPECT_NE(runtime->dictation().state().kind(), DictationState::Kind::listening);
     EXPECT_EQ(runtime->coordinator().phase().kind(), ProductPhase::Kind::setupUnavailable);
 
-    runtime->terminate();
-    runtime->terminate();
+    test::runUntilFinished(runtime->terminate());
+    test::runUntilFinished(runtime->terminate());
+    EXPECT_TRUE(runtime->isTerminating());
+}
+
+TEST(ProductRuntimeUnavailableTest, ARefusedConfigurationBootstrapsTheRuntimeWithoutServiceAndWritesNoLog)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray state = qgetenv("XDG_STATE_HOME");
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_STATE_HOME", home.filePath(QStringLiteral("state")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+
+    // A credential-like key refuses the whole dictionary, valid origins or not.
+    const QJsonObject refused {
+        { QStringLiteral("HALVORANE_API_BASE_URL"), QStringLiteral("https://api.example.test") },
+        { QStringLiteral("HALVORANE_REALTIME_BASE_URL"), QStringLiteral("wss://rt.example.test") },
+        { QStringLiteral("API_KEY"), QStringLiteral("x") },
+    };
+    for (const QJsonObject& info : { QJsonObject {}, refused }) {
+        auto runtime = ProductRuntime::bootstrap(info);
+        EXPECT_EQ(runtime->coordinator().phase().kind(), ProductPhase::Kind::setupUnavailable);
+        EXPECT_FALSE(runtime->hasDiagnostics());
+        EXPECT_FALSE(runtime->hasUpdates());
+        test::runUntilFinished(runtime->launch());
+        EXPECT_EQ(runtime->coordinator().phase().kind(), ProductPhase::Kind::setupUnavailable);
+        test::runUntilFinished(runtime->terminate());
+    }
+    EXPECT_FALSE(QFile::exists(AuthenticationDiagnosticLogger::defaultFileURL()));
+
+    for (const auto& [name, value] :
+        { std::pair { "XDG_STATE_HOME", state }, std::pair { "XDG_CONFIG_HOME", config } }) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
 }
 
 } // namespace

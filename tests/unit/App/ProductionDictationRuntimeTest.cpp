@@ -204,7 +204,7 @@ TEST_F(ProductionDictationRuntimeTest, MonitoringRegistersTheShortcutInForceAndR
     EXPECT_FALSE(runtime->startHotkeyMonitoring());
     EXPECT_FALSE(runtime->hotkeyMonitoring());
     EXPECT_EQ(
-        monitor->calls, (std::vector<std::string> { "start Option + Space", "stop", "start Option + Space" }))
+        monitor->calls, (std::vector<std::string> { "start Alt + Space", "stop", "start Alt + Space" }))
         << "a failed registration is not retried";
 
     test::runUntilFinished(runtime->terminate());
@@ -217,8 +217,8 @@ TEST_F(ProductionDictationRuntimeTest, UpdateShortcutRegistersThenStoresAndOther
     const auto unavailable = failed(ShortcutRegistrationFailure::unavailable);
     const auto unsupported = failed(ShortcutRegistrationFailure::unsupported);
     const auto registered = ShortcutRegistrationResult::registered();
-    const std::string oldStart = "start Option + Space";
-    const std::string newStart = "start Control + K";
+    const std::string oldStart = "start Alt + Space";
+    const std::string newStart = "start Ctrl + K";
     struct Case {
         const char* name;
         bool monitoringBefore;
@@ -246,7 +246,7 @@ TEST_F(ProductionDictationRuntimeTest, UpdateShortcutRegistersThenStoresAndOther
         { "refused as unsupported", true, *ProductShortcut::make(Key::rightOption(), {}),
             { unsupported, registered }, true,
             ShortcutUpdateResult::failed(ShortcutRegistrationFailure::unsupported), optionSpace(), true,
-            { "start Right Option", oldStart }, 0 },
+            { "start Right Alt", oldStart }, 0 },
         { "refused, and the previous one too", true, controlK(), { conflict, conflict }, true,
             ShortcutUpdateResult::failed(ShortcutRegistrationFailure::unavailable), optionSpace(), false,
             { newStart, oldStart }, 0 },
@@ -454,7 +454,7 @@ TEST_F(ProductionDictationRuntimeTest, ReloadPreferencesKeepsTheRegisteredShortc
     shortcutStore->stored = optionSpace();
     monitor->calls.clear();
     runtime->reloadPreferences();
-    EXPECT_EQ(monitor->calls, (std::vector<std::string> { "start Option + Space" }));
+    EXPECT_EQ(monitor->calls, (std::vector<std::string> { "start Alt + Space" }));
     EXPECT_EQ(runtime->shortcut(), optionSpace());
     EXPECT_EQ(runtime->updateShortcut(optionSpace()), ShortcutUpdateResult::updated());
     EXPECT_EQ(monitor->calls.size(), 1u);
@@ -465,7 +465,7 @@ TEST_F(ProductionDictationRuntimeTest, ReloadPreferencesKeepsTheRegisteredShortc
     monitor->calls.clear();
     monitor->results = { failed(ShortcutRegistrationFailure::conflict) };
     runtime->reloadPreferences();
-    EXPECT_EQ(monitor->calls, (std::vector<std::string> { "start Control + K", "start Option + Space" }));
+    EXPECT_EQ(monitor->calls, (std::vector<std::string> { "start Ctrl + K", "start Alt + Space" }));
     EXPECT_EQ(runtime->shortcut(), optionSpace());
     EXPECT_TRUE(runtime->hotkeyMonitoring());
     monitor->calls.clear();
@@ -481,7 +481,7 @@ TEST_F(ProductionDictationRuntimeTest, ReloadPreferencesKeepsTheRegisteredShortc
     EXPECT_FALSE(runtime->hotkeyMonitoring());
     EXPECT_EQ(runtime->shortcut(), controlK());
     runtime->startHotkeyMonitoring();
-    EXPECT_EQ(monitor->calls.back(), "start Control + K");
+    EXPECT_EQ(monitor->calls.back(), "start Ctrl + K");
 }
 
 TEST_F(ProductionDictationRuntimeTest, ALostSessionReachesTheInvalidationHandlerAsAnAuthenticationError)

@@ -112,8 +112,8 @@ TEST_F(ProductShortcutMonitorTest, RoutesEachKindOfShortcutToItsRegistrar)
     const Case cases[] = {
         { "Fn", ProductShortcut::defaultFn(), ShortcutRegistrationResult::registered(), { "function.start" },
             true },
-        { "Control + Space", controlSpace(), ShortcutRegistrationResult::registered(),
-            { "standard.start Control + Space" }, true },
+        { "Ctrl + Space", controlSpace(), ShortcutRegistrationResult::registered(),
+            { "standard.start Ctrl + Space" }, true },
         { "right Option", rightOption(),
             ShortcutRegistrationResult::failed(ShortcutRegistrationFailure::unsupported), {}, false },
     };
@@ -143,9 +143,9 @@ TEST_F(ProductShortcutMonitorTest, AFailedStartStopsTheRegistrarAndLeavesNothing
     };
     const Case cases[] = {
         { "standard conflict", controlSpace(), ShortcutRegistrationFailure::conflict,
-            { "standard.start Control + Space", "standard.stop" } },
+            { "standard.start Ctrl + Space", "standard.stop" } },
         { "standard unavailable", controlSpace(), ShortcutRegistrationFailure::unavailable,
-            { "standard.start Control + Space", "standard.stop" } },
+            { "standard.start Ctrl + Space", "standard.stop" } },
         { "Fn unavailable", ProductShortcut::defaultFn(), ShortcutRegistrationFailure::unavailable,
             { "function.start", "function.stop" } },
     };
@@ -180,8 +180,8 @@ TEST_F(ProductShortcutMonitorTest, ANewStartRemovesThePreviousRouteFirst)
     EXPECT_EQ(monitor->start(rightOption(), count),
         ShortcutRegistrationResult::failed(ShortcutRegistrationFailure::unsupported));
     EXPECT_EQ(log->entries(),
-        (Entries { "function.start", "function.stop", "standard.start Control + Space", "standard.stop",
-            "standard.start Option + K", "standard.stop" }));
+        (Entries { "function.start", "function.stop", "standard.start Ctrl + Space", "standard.stop",
+            "standard.start Alt + K", "standard.stop" }));
     EXPECT_FALSE(monitor->hasActiveRouteForTesting());
 }
 

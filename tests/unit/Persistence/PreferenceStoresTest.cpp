@@ -43,6 +43,7 @@ public:
             },
             *value);
     }
+    bool isEmpty() const override { return m_inner.isEmpty(); }
     void setObject(const QString& key, const UserDefaultsValue& value) override
     {
         m_inner.setObject(key, value);

@@ -75,6 +75,8 @@ TEST(ProductCoordinatorActionsTest, FinishingTheVoiceTest)
     EXPECT_EQ(f.c().formMessage(), QStringLiteral("无法保存语音测试设置，请稍后重试"));
     EXPECT_EQ(f.c().phase(), ProductPhase::onboarding(Step::voiceTest));
     f.c().toggleLanguage();
+    EXPECT_EQ(f.c().formMessage(), QStringLiteral("We couldn't save the voice test. Please try again."))
+        << "the message set on the Chinese screen reads in English after the switch";
     runUntilFinished(f.c().finishVoiceTest());
     EXPECT_EQ(f.c().formMessage(), QStringLiteral("We couldn't save the voice test. Please try again."));
 
@@ -268,6 +270,53 @@ TEST(ProductCoordinatorActionsTest, RefreshOpensRepairAndStopsADictationThatLost
     runUntilFinished(g.c().refreshPermissions());
     EXPECT_EQ(g.c().phase(), ProductPhase::signedOut());
     EXPECT_FALSE(g.c().isPermissionRepairPresented());
+}
+
+TEST(ProductCoordinatorActionsTest, ACancelledRepairSheetStaysClosedUntilTheMissingPermissionsChange)
+{
+    CoordinatorFixture f;
+    f.launchSignedIn(permissionsOf(ready, ready, ready, ready), true);
+    ASSERT_EQ(f.c().phase(), ProductPhase::ready());
+    const auto refresh = [&] { runUntilFinished(f.c().refreshPermissions()); };
+
+    f.permissions->current = permissionsOf(ready, missing, ready, ready);
+    refresh();
+    ASSERT_TRUE(f.c().isPermissionRepairPresented()) << "a repair that newly appears raises the sheet";
+    f.c().setPermissionRepairPresented(false); // Cancel
+    for (int poll = 0; poll < 3; ++poll)
+        refresh();
+    EXPECT_FALSE(f.c().isPermissionRepairPresented()) << "the poll does not reopen a cancelled sheet";
+
+    f.c().presentPermissionRepair();
+    EXPECT_TRUE(f.c().isPermissionRepairPresented()) << "the explicit request still reopens it";
+    f.c().setPermissionRepairPresented(false);
+
+    f.permissions->current = permissionsOf(ready, missing, missing, ready);
+    refresh();
+    EXPECT_TRUE(f.c().isPermissionRepairPresented()) << "another permission went missing";
+    f.c().setPermissionRepairPresented(false);
+
+    f.permissions->current = permissionsOf(ready, ready, ready, ready);
+    refresh();
+    EXPECT_FALSE(f.c().isPermissionRepairPresented());
+    f.permissions->current = permissionsOf(ready, missing, missing, ready);
+    refresh();
+    EXPECT_TRUE(f.c().isPermissionRepairPresented()) << "lost again after it was restored";
+}
+
+TEST(ProductCoordinatorActionsTest, BeginningReauthenticationLeavesOnlyASessionInterruption)
+{
+    CoordinatorFixture f;
+    f.launchSignedIn(permissionsOf(ready, ready, ready, ready), true);
+    f.c().beginReauthentication();
+    EXPECT_EQ(f.c().phase(), ProductPhase::ready()) << "nothing happens outside an interruption";
+
+    runUntilFinished(f.c().sessionInvalidated(
+        AuthenticationServiceError(AuthenticationServiceError::Code::sessionReplaced)));
+    ASSERT_EQ(f.c().phase(), ProductPhase::sessionInterruption(ProductSessionInterruption::replaced));
+    f.c().beginReauthentication();
+    EXPECT_EQ(f.c().phase(), ProductPhase::signedOut());
+    EXPECT_EQ(f.c().formMessage(), std::nullopt);
 }
 
 TEST(ProductCoordinatorActionsTest, RepairingAccessibility)

@@ -74,7 +74,7 @@ struct CoordinatorFixture {
         d.wallClock = wallClock;
         d.clock = clock;
         d.network = network;
-        d.loginSleep = [this](std::stop_token) -> QCoro::Task<> {
+        d.loginSleep = loginSleep ? loginSleep : [this](std::stop_token) -> QCoro::Task<> {
             wallClock->advance(std::chrono::seconds(1));
             co_return;
         };
@@ -158,6 +158,8 @@ struct CoordinatorFixture {
     std::shared_ptr<FakeContinuousClock> clock = std::make_shared<FakeContinuousClock>();
     std::shared_ptr<FakeNetworkReachability> network = std::make_shared<FakeNetworkReachability>();
     bool allowsNewDictation = true;
+    // Replaces the instant countdown tick when set before recreate().
+    ProductCoordinator::LoginSleep loginSleep;
     int preferenceReloads = 0;
     int codeRequests = 0;
     int verifications = 0;

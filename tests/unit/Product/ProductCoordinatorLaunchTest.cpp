@@ -71,19 +71,24 @@ TEST(ProductCoordinatorLaunchTest, FailedRestoreRecordsItsIncidentAndShowsItsMes
         std::function<void()> fail;
         std::vector<DiagnosticIncident> incidents;
         QString message;
+        // The same message once the interface is switched to English.
+        QString english;
     };
     const Case cases[] = {
         { "credential store unreadable", [] { throw std::runtime_error("keyring locked"); },
             { authenticationIncident(DiagnosticStage::sessionRestore, DiagnosticCode::localStateReadFailed) },
-            QStringLiteral("服务暂时不可用，请稍后重试") },
+            QStringLiteral("服务暂时不可用，请稍后重试"),
+            QStringLiteral("The service is temporarily unavailable. Please try again later.") },
         { "protocol violation",
             [] { throw AuthenticationServiceError(AuthenticationServiceError::Code::protocolViolation); },
             { authenticationIncident(DiagnosticStage::sessionRestore, DiagnosticCode::protocolViolation) },
-            QStringLiteral("服务响应异常，请稍后重试") },
+            QStringLiteral("服务响应异常，请稍后重试"),
+            QStringLiteral("The service responded unexpectedly. Please try again later.") },
         { "service unavailable", [] { throw AuthenticationServiceError::serviceUnavailable(); }, {},
-            QStringLiteral("服务暂时不可用，请稍后重试") },
+            QStringLiteral("服务暂时不可用，请稍后重试"),
+            QStringLiteral("The service is temporarily unavailable. Please try again later.") },
         { "too many requests", [] { throw AuthenticationServiceError::tooManyRequests(30); }, {},
-            QStringLiteral("操作过于频繁，请在 30 秒后重试") },
+            QStringLiteral("操作过于频繁，请在 30 秒后重试"), QStringLiteral("Too many requests. Try again in 30 seconds.") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,6 +102,10 @@ TEST(ProductCoordinatorLaunchTest, FailedRestoreRecordsItsIncidentAndShowsItsMes
         EXPECT_EQ(f.c().phase(), ProductPhase::signedOut());
         EXPECT_EQ(f.c().formMessage(), c.message);
         EXPECT_EQ(f.incidents(), c.incidents);
+        f.c().toggleLanguage();
+        EXPECT_EQ(f.c().formMessage(), c.english) << "a message set in Chinese follows the switch";
+        f.c().toggleLanguage();
+        EXPECT_EQ(f.c().formMessage(), c.message);
     }
 }
 
@@ -199,6 +208,10 @@ TEST(ProductCoordinatorLaunchTest, LogoutSucceedsFailsAndRefusesASecondCall)
     runUntilFinished(f.c().logout());
     EXPECT_EQ(f.c().phase(), ProductPhase::ready());
     EXPECT_EQ(f.c().formMessage(), QStringLiteral("无法安全清除本机会话，请稍后重试"));
+    f.c().toggleLanguage();
+    EXPECT_EQ(f.c().formMessage(),
+        QStringLiteral("Couldn't safely clear the session on this computer. Please try again later."));
+    f.c().toggleLanguage();
     EXPECT_EQ(f.incidents(),
         std::vector {
             authenticationIncident(DiagnosticStage::sessionDelete, DiagnosticCode::localStateDeleteFailed) });

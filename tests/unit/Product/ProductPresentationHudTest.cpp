@@ -37,8 +37,8 @@ TEST(ProductPresentationHudTest, EveryEngineStateInBothLanguages)
     const char16_t* genericZh = u"听写失败，请稍后重试";
     const char16_t* genericEn = u"Dictation failed — please try again";
     const HudRow rows[] = {
-        { "idle", DictationState::idle(), false, u"已就绪", u"Ready", u"按一次 Option + Space 开始说话",
-            u"Press Option + Space once to start", u"开始", u"Start", V::completed, false, false },
+        { "idle", DictationState::idle(), false, u"已就绪", u"Ready", u"按一次 Alt + Space 开始说话",
+            u"Press Alt + Space once to start", u"开始", u"Start", V::completed, false, false },
         { "starting", DictationState::starting(), false, u"正在连接", u"Connecting",
             u"正在连接 Vantro 云服务", u"Connecting to Vantro cloud service", u"", u"", V::starting, true,
             false },

@@ -285,8 +285,8 @@ TEST(ProductPresentationScreensTest, OnboardingStepsAndSpine)
         accessibilityGranted,
         { Step::voiceTest, Step::voiceTest, none, { u"设置 3 / 4 · 语音测试", u"Setup 3 / 4 · Voice Test" },
             { u"说一句，试试看", u"Try Speaking Now" },
-            { u"按一次 Option + Space 开始，再按一次结束，测试会通过悬浮窗反馈。",
-                u"Press Option + Space once to start, press again to stop. Test results will be shown in the "
+            { u"按一次 Alt + Space 开始，再按一次结束，测试会通过悬浮窗反馈。",
+                u"Press Alt + Space once to start, press again to stop. Test results will be shown in the "
                 u"floating window." },
             { u"通过悬浮窗测试", u"Test via Floating Window" },
             { u"快捷键可在正式使用时变更", u"Shortcut can be changed later" },
@@ -320,6 +320,8 @@ TEST(ProductPresentationScreensTest, OnboardingStepsAndSpine)
             expected.primaryAction = QString::fromUtf16(row.primaryAction[i]);
             expected.footnote = QString::fromUtf16(row.footnote[i]);
             expected.actionKind = row.action;
+            // Every step names the configured shortcut for its keycap, in Linux key names.
+            expected.shortcutDisplayName = QStringLiteral("Alt + Space");
             const char16_t* titles[2][4] = { { u"麦克风", u"辅助功能", u"语音测试", u"开始使用" },
                 { u"Microphone", u"Accessibility", u"Voice Test", u"Get Started" } };
             for (int item = 0; item < 4; ++item)

@@ -70,17 +70,17 @@ TEST(ProductShortcutTest, ValidShortcutsAreNormalisedAndDisplayed)
     };
     const Case cases[] = {
         { Key::function(), {}, {}, QString(), QStringLiteral("Fn") },
-        { Key::rightOption(), {}, {}, QString(), QStringLiteral("Right Option") },
+        { Key::rightOption(), {}, {}, QString(), QStringLiteral("Right Alt") },
         { Key::standard(40, QStringLiteral("K")), { Modifier::shift, Modifier::command },
             { Modifier::shift, Modifier::command }, QStringLiteral("K"),
-            QStringLiteral("Shift + Command + K") },
+            QStringLiteral("Shift + Super + K") },
         { Key::standard(40, QStringLiteral("K")), { Modifier::command, Modifier::control },
             { Modifier::control, Modifier::command }, QStringLiteral("K"),
-            QStringLiteral("Control + Command + K") },
+            QStringLiteral("Ctrl + Super + K") },
         { Key::standard(40, QStringLiteral(" k ")), { Modifier::option }, { Modifier::option },
-            QStringLiteral("k"), QStringLiteral("Option + k") },
+            QStringLiteral("k"), QStringLiteral("Alt + k") },
         { Key::standard(49, QStringLiteral("Space")), { Modifier::option }, { Modifier::option },
-            QStringLiteral("Space"), QStringLiteral("Option + Space") },
+            QStringLiteral("Space"), QStringLiteral("Alt + Space") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.display.toStdString());
@@ -107,8 +107,8 @@ TEST(ProductShortcutTest, EqualityComparesKeyCodeNameAndModifiers)
 
 TEST(ProductShortcutTest, ModifierRawValuesAndNames)
 {
-    const std::pair<const char*, const char*> expected[] = { { "control", "Control" }, { "option", "Option" },
-        { "shift", "Shift" }, { "command", "Command" }, { "function", "Fn" } };
+    const std::pair<const char*, const char*> expected[] = { { "control", "Ctrl" }, { "option", "Alt" },
+        { "shift", "Shift" }, { "command", "Super" }, { "function", "Fn" } };
     ASSERT_EQ(ProductShortcut::allModifiers.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         const Modifier modifier = ProductShortcut::allModifiers[i];

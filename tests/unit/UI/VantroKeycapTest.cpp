@@ -31,7 +31,7 @@ namespace {
     {
         VantroLargeKeycap fn(QStringLiteral("Fn"));
         EXPECT_EQ(fn.sizeHint(), QSize(80, 80)) << "never narrower than 80";
-        const QString combination = QStringLiteral("Control + Option + Space");
+        const QString combination = QStringLiteral("Ctrl + Alt + Space");
         VantroLargeKeycap wide(combination);
         EXPECT_EQ(wide.sizeHint().width(), static_cast<int>(std::ceil(captionWidth(combination, 28)) + 48));
         EXPECT_EQ(wide.sizeHint().height(), 80);
@@ -62,7 +62,7 @@ namespace {
         EXPECT_EQ(small.size(), QSize(52, 52));
         EXPECT_EQ(small.sizeHint(), QSize(52, 52));
 
-        const QString long_ = QStringLiteral("Control + Option + Command + Space");
+        const QString long_ = QStringLiteral("Ctrl + Alt + Super + Space");
         VantroLargeKeycap squeezed(long_, { .scale = 0.65, .minimumScaleFactor = 0.5 });
         EXPECT_EQ(squeezed.size(), QSize(52, 52));
         const FittedText caption = squeezed.caption();
@@ -164,7 +164,7 @@ namespace {
     {
         test::saveControlScreenshots(QStringLiteral("large-keycap"), [](QWidget* host) { return new VantroLargeKeycap(QStringLiteral("Fn"), host); });
         test::saveControlScreenshots(QStringLiteral("large-keycap-combination"),
-            [](QWidget* host) { return new VantroLargeKeycap(QStringLiteral("⌃ ⌥ Space"), host); });
+            [](QWidget* host) { return new VantroLargeKeycap(QStringLiteral("Ctrl + Alt + Space"), host); });
         test::saveControlScreenshots(QStringLiteral("large-keycap-small"),
             [](QWidget* host) { return new VantroLargeKeycap(QStringLiteral("Fn"), { .scale = 0.65 }, host); });
         test::saveControlScreenshots(QStringLiteral("inline-keycap"), [](QWidget* host) { return new VantroInlineKeycap(QStringLiteral("Space"), host); });

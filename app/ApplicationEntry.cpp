@@ -1,0 +1,149 @@
+#include "ApplicationEntry.h"
+
+#include "MainWindow.h"
+
+#include "App/DeferredQuit.h"
+#include "App/ProductRuntime.h"
+#include "App/QuitSignalWatcher.h"
+#include "App/SingleInstance.h"
+#include "Platform/Appearance/PortalColorSchemeSource.h"
+#include "Product/ProductCoordinator.h"
+#include "Support/ProcessHardening.h"
+#include "Support/Spawn.h"
+#include "UI/Appearance.h"
+#include "UI/LanguageScope.h"
+#include "UI/VantroFontRegistry.h"
+
+#ifdef VANTRO_TESTING
+#include "Authentication/SessionManager.h"
+#endif
+
+#include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QProcessEnvironment>
+#include <QSessionManager>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace vantro {
+
+namespace {
+
+// However long the termination work takes, the process is gone this long after a quit.
+constexpr std::chrono::seconds quitDeadline { 5 };
+
+QString text(VantroLanguage language, QStringView zh, QStringView en)
+{
+    return (language == VantroLanguage::english ? en : zh).toString();
+}
+
+#ifdef VANTRO_TESTING
+// Test builds only: once the launch has finished, the session manager holds a credential it
+// could not save, as after a refresh whose save the keyring refused. Its refresh token is the
+// value of VANTRO_TESTING_UNSAVED_CREDENTIAL. Lets a test see what termination writes.
+void plantUnsavedCredentialIfAsked(ProductRuntime& runtime)
+{
+    const QString token = qEnvironmentVariable("VANTRO_TESTING_UNSAVED_CREDENTIAL");
+    SessionManager* session = runtime.sessionManagerForTesting();
+    if (token.isEmpty() || session == nullptr)
+        return;
+    session->plantUnsavedCredentialForTesting(
+        StoredRefreshCredential { SecretString(token), QStringLiteral("planted-session"), std::nullopt });
+    qInfo("vantro: unsaved credential planted");
+}
+#endif
+
+} // namespace
+
+int runApplication(int argc, char** argv, const std::function<ApplicationOptions()>& makeOptions)
+{
+#ifndef VANTRO_TESTING
+    // A crash must not leave audio, transcripts or tokens on disk in a core file. Builds with
+    // the test-only switches keep core dumps for debugging.
+    disableCoreDumps();
+#endif
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantro"));
+    QApplication::setOrganizationDomain(QStringLiteral("halvorane.com"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance;
+    if (instance.claim() == SingleInstance::Outcome::forwarded)
+        return 0;
+
+    // A missing font leaves the system's fallback fonts in charge; start-up goes on.
+    VantroFontRegistry::registerBundledFont();
+    PortalColorSchemeSource colorScheme;
+    Appearance appearance(&colorScheme);
+    appearance.install();
+
+    const ApplicationOptions options = makeOptions();
+    // The environment is passed along, and nothing in it changes what is built.
+    std::unique_ptr<ProductRuntime> runtime
+        = ProductRuntime::bootstrap(options.information, QProcessEnvironment::systemEnvironment());
+
+    DeferredQuit quit([] { QCoreApplication::exit(0); });
+    Task<> launch;
+    // The first time the window is shown, the runtime's termination becomes part of every quit,
+    // and the runtime launches once.
+    MainWindow window(*runtime, options.content, [&] {
+        quit.setTerminationHandler([&runtime]() -> QCoro::Task<> { co_await runtime->terminate(); });
+        launch = spawn([&runtime](std::stop_token) -> QCoro::Task<> {
+            co_await runtime->launch();
+#ifdef VANTRO_TESTING
+            plantUnsavedCredentialIfAsked(*runtime);
+#endif
+        });
+    });
+    LanguageScope* scope = LanguageScope::apply(&window, runtime->coordinator().language());
+
+    QSystemTrayIcon tray(QIcon(QStringLiteral(":/artwork/VantroLogoSymbol.svg")));
+    QMenu trayMenu;
+    QAction* openAction = trayMenu.addAction(QString());
+    QAction* quitAction = trayMenu.addAction(QString());
+    tray.setContextMenu(&trayMenu);
+    const auto refresh = [&] {
+        const VantroLanguage language = runtime->coordinator().language();
+        scope->setLanguage(language);
+        openAction->setText(text(language, u"打开 Vantro", u"Open Vantro"));
+        quitAction->setText(text(language, u"退出 Vantro", u"Quit Vantro"));
+    };
+    refresh();
+    QObject::connect(runtime.get(), &ProductRuntime::changed, &window, refresh);
+
+    const auto requestQuit = [&quit] {
+        // The deadline holds even when the termination work hangs.
+        static bool armed = false;
+        if (!armed) {
+            armed = true;
+            QTimer::singleShot(quitDeadline, [] { ::_exit(0); });
+        }
+        quit.requestQuit();
+    };
+    QObject::connect(openAction, &QAction::triggered, &window, [&] { window.present(); });
+    QObject::connect(quitAction, &QAction::triggered, &quit, requestQuit);
+    QObject::connect(runtime.get(), &ProductRuntime::quitRequested, &quit, requestQuit);
+    QObject::connect(
+        &tray, &QSystemTrayIcon::activated, &window, [&](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                window.present();
+        });
+    QObject::connect(&instance, &SingleInstance::showRequested, &window, [&] { window.present(); });
+    QuitSignalWatcher signals;
+    QObject::connect(&signals, &QuitSignalWatcher::quitRequested, &quit, requestQuit);
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &quit, [&](QSessionManager&) { requestQuit(); });
+
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        tray.show();
+    window.present();
+    const int code = app.exec();
+    launch.cancel();
+    return code;
+}
+
+} // namespace vantro

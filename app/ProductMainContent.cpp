@@ -1,0 +1,89 @@
+#include "ProductMainContent.h"
+
+#include "App/ProductRuntime.h"
+#include "App/ProductionDictationRuntime.h"
+#include "Documents/BundledVantroTextDocumentRepository.h"
+#include "Platform/Keyboard/XkbKeyboardLayout.h"
+#include "Platform/X11/X11Connection.h"
+#include "Product/ProductCoordinator.h"
+#include "UI/ProductRootView.h"
+#include "UI/ProductShortcutEditorView.h"
+#include "UI/SheetWindow.h"
+
+#include <QVBoxLayout>
+
+namespace vantro {
+
+namespace {
+
+// The surfaces the other parts of the product contribute to the ready screen: membership and
+// the usage summary (billing), the custom AI settings and the dictionary. None is built yet.
+ProductRootView::Surfaces makeSurfaces(ProductRuntime&)
+{
+    return {};
+}
+
+} // namespace
+
+ProductMainContent::ProductMainContent(ProductRuntime& runtime, QWidget* window)
+    : QWidget(window)
+    , m_runtime(runtime)
+    , m_window(window)
+{
+    ProductRuntime* const host = &runtime;
+    ProductRootView::HostActions actions;
+    actions.launch = [host]() -> QCoro::Task<> { co_await host->launch(); };
+    actions.showCustomAISettings = [host] { host->presentCustomAISettings(); };
+    actions.showDictionary = [host] { host->presentDictionary(); };
+    actions.showMembership = [host] { host->presentMembership(); };
+    actions.dismissMembership = [host] { host->dismissMembership(); };
+    actions.showShortcutEditor = [host] { host->presentShortcutEditor(); };
+    actions.logout = [host]() -> QCoro::Task<> { co_await host->logout(); };
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_root = new ProductRootView(runtime.coordinator(), std::move(actions), makeSurfaces(runtime),
+        BundledVantroTextDocumentRepository {});
+    m_root->setParent(this);
+    layout->addWidget(m_root);
+
+    connect(&runtime, &ProductRuntime::changed, this, [this] { synchronize(); });
+    synchronize();
+}
+
+void ProductMainContent::synchronize()
+{
+    m_root->setReadySurface(m_runtime.readySurface());
+    if (m_runtime.isShortcutEditorPresented() && !m_shortcutEditor) {
+        presentShortcutEditor();
+    } else if (!m_runtime.isShortcutEditorPresented() && m_shortcutEditor) {
+        m_shortcutEditor->dismiss();
+        m_shortcutEditor = nullptr;
+    }
+}
+
+void ProductMainContent::presentShortcutEditor()
+{
+    ProductRuntime* const host = &m_runtime;
+    ProductShortcutEditorView::Actions actions;
+    actions.updateShortcut = [host](const ProductShortcut& candidate) {
+        // Outside the ready phase the stored shortcut stays as it is.
+        if (host->coordinator().phase().kind() != ProductPhase::Kind::ready)
+            return ShortcutUpdateResult::failed(ShortcutRegistrationFailure::unavailable);
+        return host->dictation().updateShortcut(candidate);
+    };
+    actions.dismiss = [host] { host->setShortcutEditorPresented(false); };
+    // The runtime keeps the global shortcut off while the editor is presented and arms it again
+    // when it closes: nothing more to do here.
+    actions.disarmShortcut = [] {};
+    actions.rearmShortcut = [] {};
+    std::shared_ptr<const XkbKeyboardLayout> layout;
+    if (xcb_connection_t* connection = applicationX11Connection())
+        layout = XkbKeyboardLayout::fromX11(connection);
+    auto* editor
+        = new ProductShortcutEditorView(m_runtime.dictation().shortcut(), layout, std::move(actions));
+    m_shortcutEditor = new SheetWindow(m_window, editor, [host] { host->setShortcutEditorPresented(false); });
+    m_shortcutEditor->present();
+}
+
+} // namespace vantro

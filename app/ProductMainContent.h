@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace vantro {
+
+class ProductRootView;
+class ProductRuntime;
+class SheetWindow;
+
+// The main window's content over the runtime: the root view, which shows one screen per product
+// phase, with the runtime's operations as its host actions and the runtime's ready surface; and
+// the shortcut editor sheet, shown while the runtime says the editor is presented.
+//
+// The surfaces of billing, custom AI and the dictionary are plugged in through the root view's
+// Surfaces where this content builds it (makeSurfaces); without them the root shows its
+// placeholders.
+class ProductMainContent final : public QWidget {
+public:
+    ProductMainContent(ProductRuntime& runtime, QWidget* window);
+
+    ProductRootView* rootView() const { return m_root; }
+
+private:
+    void synchronize();
+    void presentShortcutEditor();
+
+    ProductRuntime& m_runtime;
+    QWidget* m_window;
+    ProductRootView* m_root = nullptr;
+    QPointer<SheetWindow> m_shortcutEditor;
+};
+
+} // namespace vantro

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace vantro {
+
+// Which surface the main window shows in the ready phase.
+enum class ProductReadySurface {
+    statusCenter,
+    membership,
+    customAISettings,
+    dictionary,
+};
+
+} // namespace vantro

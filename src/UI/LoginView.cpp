@@ -1,0 +1,663 @@
+#include "UI/LoginView.h"
+
+#include "Authentication/MainlandPhone.h"
+#include "Product/ProductPresentation.h"
+#include "Support/Spawn.h"
+#include "UI/Appearance.h"
+#include "UI/ImageAsset.h"
+#include "UI/Shadow.h"
+#include "UI/SymbolTextButton.h"
+#include "UI/TextLabel.h"
+#include "UI/VantroBrandMark.h"
+#include "UI/VantroCheckbox.h"
+#include "UI/VantroLoginInputFormatter.h"
+#include "UI/VantroTheme.h"
+#include "UI/VantroWindowBackdrop.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <cmath>
+
+namespace vantro {
+
+namespace {
+
+constexpr int fadeMilliseconds = 180;
+
+int ceilWidth(const QFont& font, const QString& text)
+{
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
+QColor withOpacity(QColor colour, qreal opacity)
+{
+    colour.setAlphaF(colour.alphaF() * opacity);
+    return colour;
+}
+
+bool phoneIsValid(const QString& phone)
+{
+    try {
+        MainlandPhone parsed(phone);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// A widget drawn by a function of itself: the rounded rows, the chip, the pill and the toast.
+class PaintedBox final : public ThemedView {
+public:
+    using Painter = std::function<void(QPainter&, const PaintedBox&)>;
+
+    PaintedBox(Painter painter, QWidget* parent)
+        : ThemedView(parent)
+        , m_painter(std::move(painter))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        m_painter(painter, *this);
+    }
+
+private:
+    Painter m_painter;
+};
+
+// A rounded rectangle filled and stroked, inset by half the stroke so the line stays inside.
+void paintRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill,
+    const QColor& stroke, qreal strokeWidth)
+{
+    QPainterPath shape;
+    shape.addRoundedRect(rect, radius, radius);
+    painter.fillPath(shape, fill);
+    if (strokeWidth > 0) {
+        const qreal half = strokeWidth / 2;
+        QPainterPath line;
+        line.addRoundedRect(rect.adjusted(half, half, -half, -half), radius - half, radius - half);
+        painter.setPen(QPen(stroke, strokeWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(line);
+    }
+}
+
+// The welcome line: in Chinese "欢迎使用 " followed by "Vantro" in the warm accent, in English
+// "Welcome to Vantro" in one colour; at its natural width, never wrapped.
+class WelcomeLine final : public ThemedView {
+public:
+    explicit WelcomeLine(QWidget* parent)
+        : ThemedView(parent)
+    {
+        setObjectName(QStringLiteral("login.welcome"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void refit()
+    {
+        const bool english = language() == VantroLanguage::english;
+        const QString whole
+            = english ? QStringLiteral("Welcome to Vantro") : QStringLiteral("欢迎使用 Vantro");
+        setAccessibleName(whole);
+        setFixedSize(ceilWidth(VantroTheme::bodyEmphasis(), whole) + 1,
+            static_cast<int>(std::ceil(QFontMetricsF(VantroTheme::bodyEmphasis()).height())));
+        move(english ? 295 : 296, 146);
+        update();
+    }
+
+protected:
+    void applyTexts() override { refit(); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(VantroTheme::bodyEmphasis());
+        painter.setPen(color(VantroTheme::Palette::secondaryText()));
+        if (language() == VantroLanguage::english) {
+            painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Welcome to Vantro"));
+            return;
+        }
+        const QString lead = QStringLiteral("欢迎使用 ");
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, lead);
+        painter.setPen(color(VantroTheme::Palette::warmAccent()));
+        const qreal x = QFontMetricsF(VantroTheme::bodyEmphasis()).horizontalAdvance(lead);
+        painter.drawText(
+            QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Vantro"));
+    }
+};
+
+// A borderless field on the row's surface.
+QLineEdit* makeField(const QString& name, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setFrame(false);
+    field->setFont(VantroTheme::compactBody());
+    field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    return field;
+}
+
+// The request-code button: its title in the compact caption, centred in a 100 × 40 box
+// with corner radius 10; the box is also the click area.
+class RequestCodeButton final : public QAbstractButton {
+public:
+    explicit RequestCodeButton(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setFont(VantroTheme::compactCaption());
+        setFixedSize(100, 40);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    ThemeColor titleColor = VantroTheme::Palette::secondaryText();
+    ThemeColor boxColor = VantroTheme::Palette::fieldInset();
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == Appearance::changeEventType())
+            update();
+        return QAbstractButton::event(event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const ColorScheme scheme = Appearance::colorSchemeOf(this);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 10, 10);
+        painter.fillPath(shape, boxColor.resolve(scheme));
+        painter.setFont(font());
+        painter.setPen(titleColor.resolve(scheme));
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    }
+};
+
+// The log-in button: the label font in the on-primary colour, full width and 48 high, on a
+// gradient of the primary control colour when it looks enabled (disabledControl otherwise),
+// dimmed to 78 % while pressed, corner radius 12, with a soft shadow below.
+class LoginPrimaryButton final : public QAbstractButton {
+public:
+    explicit LoginPrimaryButton(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setFont(VantroTheme::label());
+        setFixedSize(286, 48);
+        setFocusPolicy(Qt::NoFocus);
+        applyShadow();
+    }
+
+    bool looksEnabled() const { return m_looksEnabled; }
+    void setLooksEnabled(bool enabled)
+    {
+        if (enabled == m_looksEnabled)
+            return;
+        m_looksEnabled = enabled;
+        applyShadow();
+        update();
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == Appearance::changeEventType())
+            update();
+        return QAbstractButton::event(event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const ColorScheme scheme = Appearance::colorSchemeOf(this);
+        const qreal opacity = isDown() ? 0.78 : 1.0;
+        painter.setOpacity(opacity);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 12, 12);
+        if (m_looksEnabled) {
+            const QColor primary = VantroTheme::Palette::primaryControl().resolve(scheme);
+            QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+            gradient.setColorAt(0, primary);
+            gradient.setColorAt(1, withOpacity(primary, 0.86));
+            painter.fillPath(shape, gradient);
+        } else {
+            painter.fillPath(shape, VantroTheme::Palette::disabledControl().resolve(scheme));
+        }
+        painter.setFont(font());
+        painter.setPen(VantroTheme::Palette::onPrimaryControl().resolve(scheme));
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    }
+
+private:
+    void applyShadow() { applyVantroShadow(this, m_looksEnabled ? 0.12 : 0.06, 10, QPointF(0, 6)); }
+
+    bool m_looksEnabled = false;
+};
+
+// Fades a feedback element in or out.
+void fade(QWidget* widget, bool visible)
+{
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        effect->setOpacity(widget->isVisible() ? 1 : 0);
+        widget->setGraphicsEffect(effect);
+    }
+    auto* animation = new QPropertyAnimation(effect, "opacity", widget);
+    animation->setDuration(fadeMilliseconds);
+    animation->setStartValue(effect->opacity());
+    animation->setEndValue(visible ? 1.0 : 0.0);
+    if (visible) {
+        widget->show();
+    } else {
+        QObject::connect(animation, &QPropertyAnimation::finished, widget, [widget, effect] {
+            if (effect->opacity() == 0)
+                widget->hide();
+        });
+    }
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace
+
+LoginView::LoginView(State state, Actions actions, QWidget* parent)
+    : ThemedView(parent)
+    , m_state(std::move(state))
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("login.screen"));
+    setFixedSize(canvasSize);
+
+    new VantroWindowBackdrop(this);
+    auto* mark = new VantroBrandMark(56, this);
+    mark->move(331, 76);
+    m_welcome = new WelcomeLine(this);
+
+    m_headline
+        = new TextLabel(QString(), VantroTheme::loginDisplay(), VantroTheme::Palette::primaryText(), this);
+    m_headline->setObjectName(QStringLiteral("login.headline"));
+    m_headline->setHeading(true);
+    m_headline->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The two lines are taller than the 96-point box at this size; like the design, the box
+    // fixes only the top-left corner and the text runs on below it.
+    m_headline->setGeometry(77, 226, 250, 124);
+
+    m_chip = new PaintedBox(
+        [](QPainter& painter, const PaintedBox& box) {
+            const QRectF bounds = QRectF(box.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+            const qreal radius = bounds.height() / 2;
+            paintRounded(painter, bounds, radius,
+                withOpacity(box.color(VantroTheme::Palette::raised()), 0.56),
+                box.color(VantroTheme::Palette::border()), 1);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(box.color(VantroTheme::Palette::warmAccent()));
+            painter.drawEllipse(QRectF(11, (box.height() - 6) / 2.0, 6, 6));
+        },
+        this);
+    m_chip->setObjectName(QStringLiteral("login.speed-chip"));
+    m_chip->move(77, 363);
+    m_chipText
+        = new TextLabel(QString(), VantroTheme::caption(), VantroTheme::Palette::secondaryText(), m_chip);
+    m_chipText->setSingleLine(true);
+    m_chipText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    auto* form = new QWidget(this);
+    form->setObjectName(QStringLiteral("login.form"));
+    form->setGeometry(QRect(formOrigin, QSize(286, 226)));
+
+    m_phoneRow = new PaintedBox(
+        [this](QPainter& painter, const PaintedBox& box) {
+            const Stroke stroke = phoneRowStroke();
+            paintRounded(painter, QRectF(box.rect()), 13,
+                withOpacity(box.color(VantroTheme::Palette::raised()), 0.9),
+                withOpacity(box.color(stroke.colour), stroke.opacity), stroke.width);
+        },
+        form);
+    m_phoneRow->setObjectName(QStringLiteral("login.phone-row"));
+    m_phoneRow->setGeometry(0, 0, 286, 56);
+    applyVantroShadow(m_phoneRow, 0.09, 6, QPointF(0, 5));
+    auto* prefix = new PaintedBox(
+        [](QPainter& painter, const PaintedBox& box) {
+            paintRounded(
+                painter, QRectF(box.rect()), 10, box.color(VantroTheme::Palette::fieldInset()), QColor(), 0);
+            painter.setFont(VantroTheme::control());
+            painter.setPen(box.color(VantroTheme::Palette::secondaryText()));
+            painter.drawText(box.rect(), Qt::AlignCenter, QStringLiteral("+86"));
+        },
+        m_phoneRow);
+    prefix->setObjectName(QStringLiteral("login.phone-prefix"));
+    prefix->setGeometry(7, 8, 64, 40);
+    m_phone = makeField(QStringLiteral("login.phone"), m_phoneRow);
+    m_phone->setGeometry(7 + 64 + 16, 8, 286 - 7 - 64 - 16 - 7, 40);
+    m_phone->setText(m_state.phone);
+    connect(m_phone, &QLineEdit::textEdited, this, &LoginView::phoneEdited);
+
+    m_codeRow = new PaintedBox(
+        [this](QPainter& painter, const PaintedBox& box) {
+            const Stroke stroke = codeRowStroke();
+            paintRounded(painter, QRectF(box.rect()), 13,
+                withOpacity(box.color(VantroTheme::Palette::raised()), 0.9),
+                withOpacity(box.color(stroke.colour), stroke.opacity), stroke.width);
+        },
+        form);
+    m_codeRow->setObjectName(QStringLiteral("login.verification-help"));
+    m_codeRow->setGeometry(0, 70, 286, 56);
+    applyVantroShadow(m_codeRow, 0.09, 6, QPointF(0, 5));
+    m_code = makeField(QStringLiteral("login.verification-code"), m_codeRow);
+    m_code->setGeometry(7 + 6, 8, 286 - 7 - 6 - 6 - 100 - 7, 40);
+    m_code->setText(m_state.verificationCode);
+    connect(m_code, &QLineEdit::textEdited, this, &LoginView::codeEdited);
+    auto* requestCode = new RequestCodeButton(m_codeRow);
+    m_requestCode = requestCode;
+    m_requestCode->setObjectName(QStringLiteral("login.request-code"));
+    m_requestCode->move(286 - 7 - 100, 8);
+    connect(m_requestCode, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.requestSMSCode)
+            spawn([request = m_actions.requestSMSCode](std::stop_token) { return request(); });
+    });
+
+    m_termsRow = new QWidget(form);
+    m_termsRow->setObjectName(QStringLiteral("login.terms"));
+    m_termsRow->setGeometry(0, 140, 286, 24);
+    m_terms = new VantroCheckbox({ [this] { return m_state.termsAccepted; },
+                                     [this](bool accepted) {
+                                         m_state.termsAccepted = accepted;
+                                         if (m_actions.setTermsAccepted)
+                                             m_actions.setTermsAccepted(accepted);
+                                         m_terms->refresh();
+                                     } },
+        QString(), m_termsRow);
+    m_terms->setObjectName(QStringLiteral("login.terms.checkbox"));
+    m_serviceTerms
+        = new LinkButton(VantroTheme::compactCaption(), VantroTheme::Palette::tertiaryText(), m_termsRow);
+    m_serviceTerms->setObjectName(QStringLiteral("login.document.service-terms"));
+    connect(m_serviceTerms, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.showDocument)
+            m_actions.showDocument(VantroTextDocumentKind::serviceTerms);
+    });
+    m_and = new TextLabel(
+        QString(), VantroTheme::compactCaption(), VantroTheme::Palette::tertiaryText(), m_termsRow);
+    m_and->setSingleLine(true);
+    m_and->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_privacy
+        = new LinkButton(VantroTheme::compactCaption(), VantroTheme::Palette::tertiaryText(), m_termsRow);
+    m_privacy->setObjectName(QStringLiteral("login.document.privacy-notice"));
+    connect(m_privacy, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.showDocument)
+            m_actions.showDocument(VantroTextDocumentKind::privacyNotice);
+    });
+
+    auto* verify = new LoginPrimaryButton(form);
+    m_verify = verify;
+    m_verify->setObjectName(QStringLiteral("login.verify"));
+    m_verify->move(0, 178);
+    connect(m_verify, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.verifySMSCode)
+            spawn([verify = m_actions.verifySMSCode](std::stop_token) { return verify(); });
+    });
+
+    m_language = new SymbolTextButton(
+        { QStringLiteral("SymbolGlobe"), QSizeF(14, 14), VantroTheme::caption(),
+            VantroTheme::Palette::secondaryText(), std::nullopt, 4, true, Qt::AlignRight },
+        QSize(64, 20), this);
+    m_language->setObjectName(QStringLiteral("login.language"));
+    m_language->move(634, 17);
+    connect(m_language, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.toggleLanguage)
+            m_actions.toggleLanguage();
+    });
+
+    m_pill = new PaintedBox(
+        [](QPainter& painter, const PaintedBox& box) {
+            QPainterPath capsule;
+            capsule.addRoundedRect(QRectF(box.rect()), box.height() / 2.0, box.height() / 2.0);
+            painter.fillPath(capsule, box.color(VantroTheme::Palette::inverseSurface()));
+        },
+        this);
+    m_pill->setObjectName(QStringLiteral("login.sms-message"));
+    m_pill->hide();
+    m_pillText
+        = new TextLabel(QString(), VantroTheme::bodyEmphasis(), VantroTheme::Palette::inverseText(), m_pill);
+    m_pillText->setSingleLine(true);
+    m_pillText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    auto* pillSymbol = new PaintedBox(
+        [](QPainter& painter, const PaintedBox& box) {
+            ImageAsset::paintTemplate(painter, QStringLiteral("VantroStatusInfo"), QRectF(box.rect()),
+                box.color(VantroTheme::Palette::smsStatusIcon()));
+        },
+        m_pill);
+    pillSymbol->setObjectName(QStringLiteral("login.sms-message.symbol"));
+    pillSymbol->setFixedSize(18, 18);
+
+    m_toast = new PaintedBox(
+        [](QPainter& painter, const PaintedBox& box) {
+            paintRounded(painter, QRectF(box.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10,
+                withOpacity(box.color(VantroTheme::Palette::raised()), 0.96),
+                box.color(VantroTheme::Palette::border()), 1);
+            ImageAsset::paintTemplate(painter, QStringLiteral("SymbolExclamationCircleFill"),
+                QRectF(13, (box.height() - 16) / 2.0, 16, 16), box.color(VantroTheme::Palette::warning()));
+        },
+        this);
+    m_toast->setObjectName(QStringLiteral("login.message"));
+    m_toast->setGeometry(toastFrame);
+    applyVantroShadow(m_toast, 0.08, 10, QPointF(0, 4));
+    m_toast->hide();
+    m_toastText
+        = new TextLabel(QString(), VantroTheme::caption(), VantroTheme::Palette::primaryText(), m_toast);
+    m_toastText->setSingleLine(true);
+    m_toastText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_toastText->setGeometry(13 + 16 + 8, 0, toastFrame.width() - 13 - 16 - 8 - 13, toastFrame.height());
+
+    applyTexts();
+    applyAppearance();
+    applyState();
+}
+
+void LoginView::applyAppearance()
+{
+    for (QLineEdit* field : { m_phone, m_code }) {
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Text, color(VantroTheme::Palette::secondaryText()));
+        palette.setColor(QPalette::PlaceholderText, color(VantroTheme::Palette::tertiaryText()));
+        palette.setColor(QPalette::Base, Qt::transparent);
+        field->setPalette(palette);
+    }
+}
+
+bool LoginView::canRequestCode(const State& state)
+{
+    return !state.isRequestingSMSCode && state.resendSecondsRemaining == 0 && !state.isSMSRequestLocked
+        && phoneIsValid(state.phone);
+}
+
+QString LoginView::requestCodeTitle(const State& state, VantroLanguage language)
+{
+    if (state.isRequestingSMSCode)
+        return vantroText(language, QStringLiteral("获取中…"), QStringLiteral("Getting…"));
+    if (state.resendSecondsRemaining < 1)
+        return vantroText(language, QStringLiteral("获取验证码"), QStringLiteral("Get Code"));
+    const QString duration = ProductPresentation::retryDuration(state.resendSecondsRemaining, language);
+    return vantroText(language, duration + QStringLiteral("后重试"), QStringLiteral("Retry in ") + duration);
+}
+
+LoginView::Stroke LoginView::phoneRowStroke() const
+{
+    if (m_state.phone.isEmpty())
+        return { VantroTheme::Palette::fieldBorder(), 1, 1 };
+    return { VantroTheme::Palette::fieldFocus(), 0.65, 1.5 };
+}
+
+LoginView::Stroke LoginView::codeRowStroke() const
+{
+    const LoginVisualState visual = m_state.presentation.visualState;
+    if (visual == LoginVisualState::invalidCredential || visual == LoginVisualState::verificationLocked)
+        return { VantroTheme::Palette::fieldError(), 1, 1.5 };
+    return { VantroTheme::Palette::fieldBorder(), 1, 1 };
+}
+
+ThemeColor LoginView::requestCodeTitleColor() const
+{
+    return canRequestCode(m_state) && m_state.presentation.visualState != LoginVisualState::invalidCredential
+        ? VantroTheme::Palette::fieldActionText()
+        : VantroTheme::Palette::secondaryText();
+}
+
+ThemeColor LoginView::requestCodeBoxColor() const
+{
+    return canRequestCode(m_state) || m_state.isSMSRequestLocked ? VantroTheme::Palette::fieldAction()
+                                                                 : VantroTheme::Palette::fieldInset();
+}
+
+bool LoginView::verifyLooksEnabled() const
+{
+    return static_cast<LoginPrimaryButton*>(m_verify)->looksEnabled();
+}
+
+QWidget* LoginView::smsPill() const
+{
+    return m_pill->isVisible() ? m_pill : nullptr;
+}
+
+QWidget* LoginView::compactToast() const
+{
+    return m_toast->isVisible() ? m_toast : nullptr;
+}
+
+void LoginView::setState(const State& state)
+{
+    const bool focusCode = state.verificationCodeFocusGeneration != m_state.verificationCodeFocusGeneration;
+    m_state = state;
+    applyState();
+    if (focusCode)
+        m_code->setFocus(Qt::OtherFocusReason);
+}
+
+void LoginView::phoneEdited(const QString& text)
+{
+    // Only the formatted text reaches the product flow: a character the formatter drops again
+    // (a twelfth digit) must not count as a new number and forget the code already sent.
+    const QString formatted = VantroLoginInputFormatter::phone(text);
+    if (formatted != text)
+        m_phone->setText(formatted);
+    m_state.phone = formatted;
+    if (m_actions.setPhone)
+        m_actions.setPhone(formatted);
+    applyState();
+}
+
+void LoginView::codeEdited(const QString& text)
+{
+    const QString formatted = VantroLoginInputFormatter::credential(text);
+    if (formatted != text)
+        m_code->setText(formatted);
+    m_state.verificationCode = formatted;
+    if (m_actions.setVerificationCode)
+        m_actions.setVerificationCode(formatted);
+    applyState();
+}
+
+void LoginView::applyState()
+{
+    if (m_phone->text() != m_state.phone)
+        m_phone->setText(m_state.phone);
+    if (m_code->text() != m_state.verificationCode)
+        m_code->setText(m_state.verificationCode);
+    m_terms->refresh();
+
+    auto* request = static_cast<RequestCodeButton*>(m_requestCode);
+    request->setEnabled(canRequestCode(m_state));
+    request->setText(requestCodeTitle(m_state, language()));
+    request->setAccessibleName(request->text());
+    request->titleColor = requestCodeTitleColor();
+    request->boxColor = requestCodeBoxColor();
+    request->update();
+
+    auto* verify = static_cast<LoginPrimaryButton*>(m_verify);
+    const bool verifiable = m_state.presentation.canVerify && !m_state.isVerifyingSMSCode;
+    verify->setEnabled(verifiable);
+    verify->setLooksEnabled(verifiable || m_state.isSMSRequestLocked);
+    verify->setText(m_state.isVerifyingSMSCode
+            ? text(QStringLiteral("正在登录…"), QStringLiteral("Signing in…"))
+            : text(QStringLiteral("登录"), QStringLiteral("Log In")));
+    verify->setAccessibleName(verify->text());
+    verify->update();
+
+    m_chip->setAccessibleName(text(QStringLiteral("说话，比打字更快。快捷键 "),
+                                  QStringLiteral("Talk faster than typing. Shortcut "))
+        + m_state.shortcutDisplayName);
+    m_phoneRow->update();
+    m_codeRow->update();
+    applyFeedback();
+}
+
+void LoginView::applyFeedback()
+{
+    const LoginPresentation& presentation = m_state.presentation;
+    const bool pill = presentation.toastMessage && presentation.toastPlacement == LoginToastPlacement::topSMS
+        && presentation.smsPillWidth;
+    const bool toast
+        = presentation.toastMessage && presentation.toastPlacement == LoginToastPlacement::bottomCompact;
+    if (pill) {
+        const int width = static_cast<int>(std::lround(*presentation.smsPillWidth));
+        m_pill->setGeometry((canvasSize.width() - width) / 2, pillTop, width, pillHeight);
+        m_pillText->setText(*presentation.toastMessage);
+        // Symbol and message centred together; a message wider than the pill is cut at its edges.
+        const int messageWidth = ceilWidth(VantroTheme::bodyEmphasis(), *presentation.toastMessage) + 1;
+        const int content = 18 + 10 + messageWidth;
+        const int left = std::max(18, (width - content) / 2);
+        auto* symbol = m_pill->findChild<QWidget*>(QStringLiteral("login.sms-message.symbol"));
+        symbol->move(left, (pillHeight - 18) / 2);
+        m_pillText->setGeometry(left + 28, 0, std::min(messageWidth, width - left - 28), pillHeight);
+        m_pill->raise();
+    }
+    if (pill != m_pill->isVisible() || (pill && !m_pill->graphicsEffect()))
+        fade(m_pill, pill);
+    if (toast) {
+        m_toastText->setText(*presentation.toastMessage);
+        m_toast->raise();
+    }
+    if (toast != m_toast->isVisible() || (toast && !m_toast->graphicsEffect()))
+        fade(m_toast, toast);
+}
+
+void LoginView::applyTexts()
+{
+    m_headline->setText(text(QStringLiteral("有想法就要\n说出来"), QStringLiteral("Just say it\nout loud")));
+    const QString chip
+        = text(QStringLiteral("说话，比打字更快"), QStringLiteral("Talk — faster than typing"));
+    m_chipText->setText(chip);
+    const int chipTextWidth = ceilWidth(VantroTheme::caption(), chip) + 1;
+    m_chipText->setGeometry(11 + 6 + 8, 0, chipTextWidth, 30);
+    m_chip->setFixedSize(11 + 6 + 8 + chipTextWidth + 11, 30);
+
+    m_phone->setPlaceholderText(text(QStringLiteral("请输入手机号"), QStringLiteral("Enter phone number")));
+    m_code->setPlaceholderText(text(QStringLiteral("输入 6 位验证码"), QStringLiteral("Enter 6-digit code")));
+    m_code->setAccessibleDescription(text(QStringLiteral("请输入短信中的 6 位验证码"),
+        QStringLiteral("Enter the six-digit code from the text message")));
+
+    // The terms row: box and caption, a link, a word, a link, 2 apart, all in the compact caption.
+    const QString agree = text(QStringLiteral("同意"), QStringLiteral("Agree to"));
+    m_terms->setText(agree);
+    m_terms->setAccessibleName(agree);
+    m_terms->refresh();
+    m_terms->setGeometry(0, 0, m_terms->sizeHint().width(), 24);
+    m_serviceTerms->setCaption(text(QStringLiteral("《服务条款》"), QStringLiteral("Terms of Service")));
+    m_serviceTerms->move(m_terms->geometry().right() + 1 + 2, (24 - m_serviceTerms->height()) / 2);
+    const QString andText = text(QStringLiteral("和"), QStringLiteral("and"));
+    m_and->setText(andText);
+    m_and->setGeometry(m_serviceTerms->geometry().right() + 1 + 2, 0,
+        ceilWidth(VantroTheme::compactCaption(), andText) + 1, 24);
+    m_privacy->setCaption(text(QStringLiteral("《隐私说明》"), QStringLiteral("Privacy Policy")));
+    m_privacy->move(m_and->geometry().right() + 1 + 2, (24 - m_privacy->height()) / 2);
+
+    m_language->setCaption(text(QStringLiteral("English"), QStringLiteral("中文")));
+    static_cast<WelcomeLine*>(m_welcome)->refit();
+    applyState();
+}
+
+} // namespace vantro

@@ -1,0 +1,357 @@
+#include "UI/OnboardingView.h"
+
+#include "UI/FittedLabel.h"
+#include "UI/ImageAsset.h"
+#include "UI/OnboardingActionCard.h"
+#include "UI/OnboardingStatusSpineView.h"
+#include "UI/TextLabel.h"
+#include "UI/VantroBrandMark.h"
+#include "UI/VantroPermissionCard.h"
+#include "UI/VantroTheme.h"
+#include "UI/VantroWindowBackdrop.h"
+
+#include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+namespace vantro {
+
+namespace {
+
+// A plain button whose label is a row of a template symbol and a text in secondaryText,
+// aligned to the button's trailing edge: the symbol first (language toggle) or last
+// (account badge). No chrome of its own.
+class HeaderSymbolButton final : public QAbstractButton {
+public:
+    struct Look {
+        QString symbol;
+        QSizeF symbolSize;
+        qreal spacing;
+        bool symbolFirst;
+    };
+
+    HeaderSymbolButton(Look look, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_look(std::move(look))
+    {
+        setFont(VantroTheme::caption());
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = Appearance::resolve(VantroTheme::Palette::secondaryText(), this);
+        const qreal textWidth = std::ceil(QFontMetricsF(font()).horizontalAdvance(text()));
+        const qreal rowWidth = textWidth + m_look.spacing + m_look.symbolSize.width();
+        qreal x = width() - rowWidth;
+        const auto drawSymbol = [&] {
+            const QRectF area(QPointF(x, (height() - m_look.symbolSize.height()) / 2), m_look.symbolSize);
+            ImageAsset::paintTemplate(painter, m_look.symbol, area, colour);
+            x += m_look.symbolSize.width();
+        };
+        const auto drawText = [&] {
+            painter.setFont(font());
+            painter.setPen(colour);
+            painter.drawText(QRectF(x, 0, textWidth, height()),
+                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text());
+            x += textWidth;
+        };
+        if (m_look.symbolFirst) {
+            drawSymbol();
+            x += m_look.spacing;
+            drawText();
+        } else {
+            drawText();
+            x += m_look.spacing;
+            drawSymbol();
+        }
+    }
+
+private:
+    Look m_look;
+};
+
+// The filled warm dot before the status line.
+class StatusDot final : public ThemedView {
+public:
+    using ThemedView::ThemedView;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color(VantroTheme::Palette::warmAccent()));
+        painter.drawEllipse(QRectF(rect()));
+    }
+};
+
+QString pick(VantroLanguage language, const char16_t* chinese, const char16_t* english)
+{
+    return vantroText(language, QString::fromUtf16(chinese), QString::fromUtf16(english));
+}
+
+} // namespace
+
+OnboardingView::OnboardingView(Inputs inputs, Actions actions, QWidget* parent)
+    : ThemedView(parent)
+    , m_inputs(std::move(inputs))
+    , m_actions(std::move(actions))
+{
+    setFixedSize(canvasSize);
+
+    auto* backdrop = new VantroWindowBackdrop(this);
+    backdrop->move(0, 0);
+    auto* mark = new VantroBrandMark(56, this);
+    mark->move(brandMarkOrigin);
+
+    m_language
+        = new HeaderSymbolButton({ QStringLiteral("SymbolLanguageGlobe"), QSizeF(14, 14), 4, true }, this);
+    m_language->setObjectName(QStringLiteral("onboarding.language"));
+    m_language->setGeometry(languageFrame);
+    connect(m_language, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.toggleLanguage)
+            m_actions.toggleLanguage();
+    });
+
+    // The symbol is drawn at 12 inside its 14 × 14 frame.
+    m_account
+        = new HeaderSymbolButton({ QStringLiteral("SymbolLogoutArrow"), QSizeF(12, 12), 9, false }, this);
+    m_account->setObjectName(QStringLiteral("onboarding.logout"));
+    m_account->setGeometry(accountFrame);
+    connect(m_account, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.logout)
+            m_actions.logout();
+    });
+
+    m_spine = new OnboardingStatusSpineView(m_inputs.presentation.spine, 12, { 17, 112, 207, 302 }, this);
+    m_spine->move(spineOrigin);
+
+    auto* dot = new StatusDot(this);
+    dot->setGeometry(statusDotFrame);
+
+    m_status = new TextLabel(QString(), VantroTheme::status(), VantroTheme::Palette::secondaryText(), this);
+    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setSingleLine(true);
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    m_title = new FittedLabel(QString(), VantroTheme::headline(), VantroTheme::Palette::primaryText(), this);
+    m_title->setObjectName(QStringLiteral("title"));
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_title->setGeometry(titleFrame);
+
+    m_detail = new FittedLabel(QString(), VantroTheme::body(), VantroTheme::Palette::secondaryText(), this);
+    m_detail->setObjectName(QStringLiteral("detail"));
+    m_detail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    m_footnote = new FittedLabel(
+        QString(), VantroTheme::compactCaption(), VantroTheme::Palette::tertiaryText(), this);
+    m_footnote->setObjectName(QStringLiteral("footnote"));
+    m_footnote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_footnote->setGeometry(footnoteFrame);
+
+    apply(true);
+}
+
+void OnboardingView::setInputs(Inputs inputs)
+{
+    m_inputs = std::move(inputs);
+    apply(false);
+}
+
+QString OnboardingView::screenIdentifier(ProductOnboardingStep step)
+{
+    switch (step) {
+    case ProductOnboardingStep::accessibility:
+        return QStringLiteral("onboarding.accessibility");
+    case ProductOnboardingStep::voiceTest:
+        return QStringLiteral("onboarding.voice-test");
+    case ProductOnboardingStep::getStarted:
+        return QStringLiteral("onboarding.get-started");
+    case ProductOnboardingStep::cloudDisclosure:
+    case ProductOnboardingStep::microphone:
+    case ProductOnboardingStep::microphoneCalibration:
+        break;
+    }
+    return QStringLiteral("onboarding.microphone");
+}
+
+QString OnboardingView::voiceTestStatusText(const DictationState& state,
+    const std::optional<QString>& resultText, const QString& cardDetail, VantroLanguage language)
+{
+    using Kind = DictationState::Kind;
+    switch (state.kind()) {
+    case Kind::idle:
+        return cardDetail;
+    case Kind::starting:
+        return pick(language, u"正在准备语音测试…", u"Preparing voice test…");
+    case Kind::listening:
+        if (!state.snapshot().partialText.isEmpty())
+            return state.snapshot().partialText;
+        return pick(language, u"正在聆听…", u"Listening…");
+    case Kind::finalizing:
+        return pick(language, u"正在完成最后一段…", u"Finishing the last segment…");
+    case Kind::organizing:
+        return pick(language, u"正在整理表达…", u"Refining your words…");
+    case Kind::inserting:
+    case Kind::resultFallback:
+        return state.text();
+    case Kind::completed:
+        return resultText ? *resultText : pick(language, u"测试成功", u"Test succeeded");
+    case Kind::failed:
+        return pick(language, u"可以重新测试", u"You can try again");
+    case Kind::unavailable:
+        return pick(language, u"语音服务暂不可用", u"Voice service is unavailable");
+    }
+    return cardDetail;
+}
+
+QString OnboardingView::localizedMessage(const QString& message, VantroLanguage language)
+{
+    if (language != VantroLanguage::english)
+        return message;
+    if (message.contains(QStringLiteral("语音测试")) || message.contains(QStringLiteral("保存")))
+        return QStringLiteral("Unable to save the voice test setting. Please try again.");
+    return message;
+}
+
+int OnboardingView::detailWidth(ProductOnboardingStep step, VantroLanguage language)
+{
+    if (step == ProductOnboardingStep::microphone)
+        return language == VantroLanguage::english ? 430 : 442;
+    return 410;
+}
+
+int OnboardingView::detailLineLimit(VantroLanguage language)
+{
+    return language == VantroLanguage::english ? 2 : 1;
+}
+
+void OnboardingView::applyTexts()
+{
+    if (!m_status)
+        return;
+    apply(false);
+}
+
+void OnboardingView::apply(bool forceCard)
+{
+    const OnboardingPresentation& presentation = m_inputs.presentation;
+    const VantroLanguage language = this->language();
+    setObjectName(screenIdentifier(presentation.step));
+
+    m_language->setText(pick(language, u"English", u"中文"));
+    m_language->setAccessibleName(m_language->text());
+    m_account->setText(m_inputs.accountLabel);
+    m_account->setAccessibleName(m_inputs.accountLabel);
+    m_account->update();
+    m_spine->setItems(presentation.spine);
+
+    m_status->setText(presentation.status);
+    // Its natural width, with a little slack: eliding measures a hair wider than the advance.
+    const int statusWidth
+        = static_cast<int>(std::ceil(QFontMetricsF(m_status->font()).horizontalAdvance(presentation.status)))
+        + 4;
+    m_status->setGeometry(QRect(statusOrigin, QSize(statusWidth, statusHeight)));
+    m_title->setText(presentation.title);
+    m_detail->setText(presentation.detail);
+    m_detail->setLineLimit(detailLineLimit(language));
+    m_detail->setGeometry(QRect(detailOrigin, QSize(detailWidth(presentation.step, language), detailHeight)));
+    m_footnote->setText(presentation.footnote);
+
+    const CardContent content = cardContent();
+    if (forceCard || !m_cardContent || *m_cardContent != content)
+        rebuildCard(content);
+    if (presentation.step == ProductOnboardingStep::voiceTest && m_stepCard)
+        m_stepCard->setAccessibleDescription(voiceTestStatusText(
+            m_inputs.voiceTestState, m_inputs.voiceTestResultText, presentation.cardDetail, language));
+    updateMessage();
+}
+
+OnboardingView::CardContent OnboardingView::cardContent() const
+{
+    const OnboardingPresentation& presentation = m_inputs.presentation;
+    QString actionTitle = presentation.primaryAction;
+    if (presentation.step == ProductOnboardingStep::voiceTest
+        && m_inputs.voiceTestState.kind() == DictationState::Kind::completed)
+        actionTitle = pick(language(), u"下一步", u"Next");
+    return { presentation.step, presentation.cardTitle, presentation.cardDetail, actionTitle,
+        presentation.shortcutDisplayName };
+}
+
+void OnboardingView::rebuildCard(const CardContent& content)
+{
+    if (m_stepCard) {
+        // The old card may be the sender of the press that led here: it leaves the screen (and
+        // with it its identifiers) now and is deleted after the event in flight.
+        m_stepCard->hide();
+        m_stepCard->setParent(nullptr);
+        m_stepCard->deleteLater();
+    }
+    QWidget* card = nullptr;
+    switch (content.step) {
+    case ProductOnboardingStep::cloudDisclosure:
+    case ProductOnboardingStep::microphone:
+    case ProductOnboardingStep::microphoneCalibration:
+    case ProductOnboardingStep::accessibility:
+        card = new VantroPermissionCard(
+            content.title, content.detail, false, content.actionTitle, [this] { pressCardButton(); }, this);
+        card->setObjectName(screenIdentifier(content.step));
+        break;
+    case ProductOnboardingStep::voiceTest:
+        card = new OnboardingActionCard(
+            QStringLiteral("onboarding.voice-test-action"), content.keycapLabel, content.title,
+            content.detail, content.actionTitle, [this] { pressCardButton(); }, this);
+        card->setObjectName(QStringLiteral("onboarding.voice-test-result"));
+        break;
+    case ProductOnboardingStep::getStarted:
+        card = new OnboardingActionCard(
+            QStringLiteral("onboarding.get-started"), content.keycapLabel, content.title, content.detail,
+            content.actionTitle, [this] { pressCardButton(); }, this);
+        card->setObjectName(QStringLiteral("onboarding.get-started-card"));
+        break;
+    }
+    card->setGeometry(stepCardFrame);
+    card->show();
+    m_stepCard = card;
+    m_cardContent = content;
+}
+
+void OnboardingView::pressCardButton()
+{
+    // Acts on the inputs the card was last built or updated with.
+    if (m_inputs.presentation.step == ProductOnboardingStep::voiceTest) {
+        const bool completed = m_inputs.voiceTestState.kind() == DictationState::Kind::completed;
+        const std::function<void()>& action
+            = completed ? m_actions.completeVoiceTest : m_actions.skipVoiceTest;
+        if (action)
+            action();
+        return;
+    }
+    if (m_actions.performAction)
+        m_actions.performAction(m_inputs.presentation.actionKind);
+}
+
+void OnboardingView::updateMessage()
+{
+    if (!m_inputs.message) {
+        delete m_message;
+        return;
+    }
+    if (!m_message) {
+        m_message
+            = new TextLabel(QString(), VantroTheme::compactCaption(), VantroTheme::Palette::warning(), this);
+        m_message->setObjectName(QStringLiteral("onboarding.message"));
+        m_message->show();
+    }
+    m_message->setText(localizedMessage(*m_inputs.message, language()));
+    m_message->setGeometry(
+        QRect(messageOrigin, QSize(messageWidth, m_message->heightForWidth(messageWidth))));
+}
+
+} // namespace vantro

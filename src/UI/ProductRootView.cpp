@@ -1,0 +1,527 @@
+#include "UI/ProductRootView.h"
+
+#include "App/ProductDictationControlling.h"
+#include "Product/ProductCoordinator.h"
+#include "Product/ProductPresentation.h"
+#include "Support/Sleep.h"
+#include "Support/Spawn.h"
+#include "Support/SystemContinuousClock.h"
+#include "UI/LanguageScope.h"
+#include "UI/LoginView.h"
+#include "UI/OnboardingPlaceholderView.h"
+#include "UI/PermissionRepairPlaceholderView.h"
+#include "UI/ProductHomeView.h"
+#include "UI/ProductLaunchScreen.h"
+#include "UI/SessionInterruptionView.h"
+#include "UI/VantroAccountDisplay.h"
+#include "UI/VantroTextReaderView.h"
+#include "UI/VantroTheme.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPointer>
+
+namespace vantro {
+
+namespace {
+
+// A sheet over the window's content: the content centred on a dimmed canvas that takes every
+// click meant for the screen below.
+class SheetOverlay final : public QWidget {
+public:
+    SheetOverlay(std::unique_ptr<QWidget> content, QWidget* parent)
+        : QWidget(parent)
+        , m_content(content.release())
+    {
+        setGeometry(0, 0, ProductRootView::canvasSize.width(), ProductRootView::canvasSize.height());
+        m_content->setParent(this);
+        m_content->move((width() - m_content->width()) / 2, (height() - m_content->height()) / 2);
+        m_content->show();
+    }
+
+    QWidget* content() const { return m_content; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0, 0, 0, 64));
+    }
+    void mousePressEvent(QMouseEvent*) override { }
+
+private:
+    QWidget* m_content;
+};
+
+// A view built before it joined the root's tree chose its texts in the default language; the
+// whole tree chooses them again once it reads the root's scope (a widget hands LanguageChange
+// on to all of its children).
+void retext(QWidget* widget)
+{
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(widget, &change);
+}
+
+// Takes a widget off the screen now and deletes it after the event in flight, which it may
+// be handling (the click that changed the phase).
+void retire(QWidget* widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setObjectName(QString());
+    widget->deleteLater();
+}
+
+} // namespace
+
+ProductRootView::ProductRootView(ProductCoordinator& coordinator, HostActions actions, Surfaces surfaces,
+    BundledVantroTextDocumentRepository textDocuments, std::shared_ptr<ContinuousClock> clock,
+    QWidget* parent)
+    : ThemedView(parent)
+    , m_coordinator(coordinator)
+    , m_actions(std::move(actions))
+    , m_surfaces(std::move(surfaces))
+    , m_textDocuments(std::move(textDocuments))
+    , m_ownedClock(std::move(clock))
+    , m_clock(m_ownedClock ? m_ownedClock.get() : &SystemContinuousClock::shared())
+{
+    setObjectName(QStringLiteral("root"));
+    setFixedSize(canvasSize);
+    LanguageScope::apply(this, m_coordinator.language());
+    connect(&m_coordinator, &ProductCoordinator::changed, this, &ProductRootView::render);
+    // Coming back to the application reads the permissions again, in any phase, while shown.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive || !isVisible())
+            return;
+        spawn([coordinator = QPointer<ProductCoordinator>(&m_coordinator)](std::stop_token) -> QCoro::Task<> {
+            if (coordinator)
+                co_await coordinator->refreshPermissions();
+        });
+    });
+    render();
+}
+
+ProductRootView::~ProductRootView()
+{
+    stopBackgroundWork();
+}
+
+void ProductRootView::setReadySurface(ProductReadySurface surface)
+{
+    if (surface == m_readySurface)
+        return;
+    m_readySurface = surface;
+    render();
+}
+
+ProductRootView::Screen ProductRootView::screenFor(
+    const ProductCoordinator& coordinator, ProductReadySurface surface, const Surfaces& surfaces)
+{
+    switch (coordinator.phase().kind()) {
+    case ProductPhase::Kind::launching:
+        return Screen::loading;
+    case ProductPhase::Kind::signedOut:
+        return Screen::login;
+    case ProductPhase::Kind::onboarding:
+        return Screen::onboarding;
+    case ProductPhase::Kind::sessionInterruption:
+        return Screen::sessionInterruption;
+    case ProductPhase::Kind::setupUnavailable:
+        return Screen::setupUnavailable;
+    case ProductPhase::Kind::ready:
+        break;
+    }
+    switch (surface) {
+    case ProductReadySurface::statusCenter:
+        return Screen::statusCenter;
+    case ProductReadySurface::membership:
+        return Screen::membership;
+    case ProductReadySurface::customAISettings:
+        return surfaces.customAISettings ? Screen::customAISettings : Screen::statusCenter;
+    case ProductReadySurface::dictionary:
+        return surfaces.dictionary ? Screen::dictionary : Screen::statusCenter;
+    }
+    return Screen::statusCenter;
+}
+
+void ProductRootView::render()
+{
+    // A screen's own action may publish while the root is already rendering for it: that
+    // change is rendered once the current pass is done.
+    if (m_rendering) {
+        m_renderAgain = true;
+        return;
+    }
+    m_rendering = true;
+    do {
+        m_renderAgain = false;
+        LanguageScope::apply(this, m_coordinator.language());
+        renderScreen();
+        renderSheets();
+        syncBackgroundWork();
+    } while (m_renderAgain);
+    m_rendering = false;
+}
+
+QString ProductRootView::accountLabel() const
+{
+    return VantroAccountDisplay::maskedPhone(
+        m_coordinator.account() ? m_coordinator.account()->maskedPhone : QString());
+}
+
+void ProductRootView::setMode(DictationMode mode)
+{
+    // Only the ready phase changes the mode; the announcement makes every view read the mode
+    // in force again, which is the refused one's predecessor when the change did not hold.
+    if (m_coordinator.phase().kind() != ProductPhase::Kind::ready)
+        return;
+    m_coordinator.dictation().setMode(mode);
+    Q_EMIT m_coordinator.changed();
+}
+
+namespace {
+
+LoginView::State loginState(const ProductCoordinator& coordinator)
+{
+    LoginView::State state;
+    state.phone = coordinator.phone();
+    state.verificationCode = coordinator.verificationCode();
+    state.termsAccepted = coordinator.termsAccepted();
+    state.presentation = coordinator.loginPresentation();
+    state.resendSecondsRemaining = coordinator.requestCodeWaitSecondsRemaining();
+    state.isSMSRequestLocked = coordinator.isSMSRequestLocked();
+    state.verificationCodeFocusGeneration = coordinator.verificationCodeFocusGeneration();
+    state.isRequestingSMSCode = coordinator.isRequestingSMSCode();
+    state.isVerifyingSMSCode = coordinator.isVerifyingSMSCode();
+    state.shortcutDisplayName = coordinator.currentShortcut().displayName();
+    return state;
+}
+
+OnboardingPresentation onboardingPresentation(const ProductCoordinator& coordinator)
+{
+    return ProductPresentation::onboarding(coordinator.phase().step(), coordinator.currentShortcut(),
+        coordinator.permissionSnapshot(), coordinator.language());
+}
+
+SessionInterruptionPresentation interruptionPresentation(const ProductCoordinator& coordinator)
+{
+    return ProductPresentation::sessionInterruption(
+        coordinator.phase().interruption(), coordinator.language());
+}
+
+// Where a surface that is still to come will stand.
+class SurfacePlaceholder final : public QWidget {
+public:
+    SurfacePlaceholder(const QString& name, QWidget* parent = nullptr)
+        : QWidget(parent)
+    {
+        setObjectName(name);
+        setFixedSize(ProductRootView::canvasSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Appearance::resolve(VantroTheme::Palette::canvas(), this));
+    }
+};
+
+} // namespace
+
+std::unique_ptr<QWidget> ProductRootView::makeScreen(Screen screen)
+{
+    QPointer<ProductCoordinator> coordinator(&m_coordinator);
+    switch (screen) {
+    case Screen::loading:
+        return std::make_unique<ProductLaunchScreen>(ProductLaunchScreen::Kind::loading);
+    case Screen::setupUnavailable:
+        return std::make_unique<ProductLaunchScreen>(ProductLaunchScreen::Kind::setupUnavailable);
+    case Screen::login: {
+        LoginView::Actions actions;
+        actions.setPhone = [coordinator](const QString& phone) {
+            if (coordinator)
+                coordinator->setPhone(phone);
+        };
+        actions.setVerificationCode = [coordinator](const QString& code) {
+            if (coordinator)
+                coordinator->setVerificationCode(code);
+        };
+        actions.setTermsAccepted = [coordinator](bool accepted) {
+            if (coordinator)
+                coordinator->setTermsAccepted(accepted);
+        };
+        actions.requestSMSCode = [coordinator]() -> QCoro::Task<> {
+            if (coordinator)
+                co_await coordinator->requestSMSCode();
+        };
+        actions.verifySMSCode = [coordinator]() -> QCoro::Task<> {
+            if (coordinator)
+                co_await coordinator->verifySMSCode();
+        };
+        actions.toggleLanguage = [coordinator] {
+            if (coordinator)
+                coordinator->toggleLanguage();
+        };
+        actions.showDocument = [this](VantroTextDocumentKind kind) { presentDocument(kind); };
+        return std::make_unique<LoginView>(loginState(m_coordinator), std::move(actions));
+    }
+    case Screen::onboarding:
+        // The onboarding screen proper takes this place once it is plugged in.
+        return std::make_unique<OnboardingPlaceholderView>(
+            onboardingPresentation(m_coordinator), [coordinator](OnboardingActionKind kind) {
+                if (coordinator)
+                    spawn([coordinator, kind](std::stop_token) -> QCoro::Task<> {
+                        if (coordinator)
+                            co_await coordinator->performOnboardingAction(kind);
+                    });
+            });
+    case Screen::sessionInterruption:
+        return std::make_unique<SessionInterruptionView>(
+            interruptionPresentation(m_coordinator), [coordinator] {
+                if (coordinator)
+                    coordinator->beginReauthentication();
+            });
+    case Screen::statusCenter: {
+        ProductHomeView::Actions actions;
+        actions.setMode = [this](DictationMode mode) { setMode(mode); };
+        actions.showCustomAISettings = m_actions.showCustomAISettings;
+        actions.showDictionary = m_actions.showDictionary;
+        actions.showMembership = m_actions.showMembership;
+        actions.showShortcutEditor = m_actions.showShortcutEditor;
+        actions.repairPermissions = [coordinator] {
+            if (coordinator)
+                coordinator->presentPermissionRepair();
+        };
+        actions.logout = m_actions.logout;
+        actions.toggleLanguage = [coordinator] {
+            if (coordinator)
+                coordinator->toggleLanguage();
+        };
+        actions.showDocument = [this](VantroTextDocumentKind kind) { presentDocument(kind); };
+        return std::make_unique<ProductHomeView>(m_coordinator.homePresentation(), accountLabel(),
+            std::move(actions), m_surfaces.usageSummary ? m_surfaces.usageSummary() : nullptr);
+    }
+    case Screen::membership:
+        if (m_surfaces.membership)
+            return m_surfaces.membership();
+        return std::make_unique<SurfacePlaceholder>(QStringLiteral("membership.placeholder"));
+    case Screen::customAISettings:
+        return m_surfaces.customAISettings();
+    case Screen::dictionary:
+        return m_surfaces.dictionary();
+    }
+    return nullptr;
+}
+
+void ProductRootView::updateScreen()
+{
+    switch (m_screen) {
+    case Screen::login:
+        static_cast<LoginView*>(m_current)->setState(loginState(m_coordinator));
+        break;
+    case Screen::onboarding:
+        static_cast<OnboardingPlaceholderView*>(m_current)->setPresentation(
+            onboardingPresentation(m_coordinator));
+        break;
+    case Screen::sessionInterruption:
+        static_cast<SessionInterruptionView*>(m_current)->setPresentation(
+            interruptionPresentation(m_coordinator));
+        break;
+    case Screen::statusCenter: {
+        auto* home = static_cast<ProductHomeView*>(m_current);
+        home->setPresentation(m_coordinator.homePresentation());
+        home->setAccountLabel(accountLabel());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ProductRootView::renderScreen()
+{
+    const Screen next = screenFor(m_coordinator, m_readySurface, m_surfaces);
+    if (m_current && next == m_screen) {
+        updateScreen();
+        return;
+    }
+    retire(m_current);
+    m_screen = next;
+    std::unique_ptr<QWidget> content = makeScreen(next);
+    m_current = content.release();
+    m_current->setParent(this);
+    retext(m_current);
+    m_current->move(0, 0);
+    m_current->show();
+    m_current->lower();
+}
+
+void ProductRootView::renderSheets()
+{
+    // The permission repair sheet, shown while the coordinator asks for it.
+    const std::optional<PermissionRepairPresentation> repair
+        = ProductPresentation::permissionRepair(m_coordinator.permissionSnapshot(), m_coordinator.language());
+    if (m_coordinator.isPermissionRepairPresented()) {
+        if (!m_repairSheet) {
+            QPointer<ProductCoordinator> coordinator(&m_coordinator);
+            // The repair sheet proper takes this place once it is plugged in.
+            auto content = std::make_unique<PermissionRepairPlaceholderView>(
+                repair,
+                [coordinator] {
+                    if (coordinator)
+                        coordinator->setPermissionRepairPresented(false);
+                },
+                [coordinator](ProductPermissionKind kind) {
+                    spawn([coordinator, kind](std::stop_token) -> QCoro::Task<> {
+                        if (coordinator)
+                            co_await coordinator->repairPermission(kind);
+                    });
+                });
+            m_repairSheet = new SheetOverlay(std::move(content), this);
+            retext(m_repairSheet);
+            m_repairSheet->setObjectName(QStringLiteral("sheet.permission-repair"));
+            m_repairSheet->show();
+        } else {
+            static_cast<PermissionRepairPlaceholderView*>(
+                static_cast<SheetOverlay*>(m_repairSheet)->content())
+                ->setPresentation(repair);
+        }
+    } else if (m_repairSheet) {
+        retire(m_repairSheet);
+        m_repairSheet = nullptr;
+    }
+
+    // The reader, shown exactly while a document is selected, in the document's own language.
+    if (m_selectedDocument && !m_readerSheet) {
+        auto reader
+            = std::make_unique<VantroTextReaderView>(*m_selectedDocument, [this] { closeDocument(); });
+        LanguageScope::apply(reader.get(), m_selectedDocument->language);
+        m_readerSheet = new SheetOverlay(std::move(reader), this);
+        m_readerSheet->setObjectName(QStringLiteral("sheet.text-reader"));
+        m_readerSheet->show();
+    } else if (!m_selectedDocument && m_readerSheet) {
+        retire(m_readerSheet);
+        m_readerSheet = nullptr;
+    }
+    if (m_repairSheet)
+        m_repairSheet->raise();
+    if (m_readerSheet)
+        m_readerSheet->raise();
+}
+
+QWidget* ProductRootView::permissionRepairSheet() const
+{
+    return m_repairSheet ? static_cast<SheetOverlay*>(m_repairSheet)->content() : nullptr;
+}
+
+VantroTextReaderView* ProductRootView::readerSheet() const
+{
+    return m_readerSheet
+        ? static_cast<VantroTextReaderView*>(static_cast<SheetOverlay*>(m_readerSheet)->content())
+        : nullptr;
+}
+
+void ProductRootView::presentDocument(VantroTextDocumentKind kind)
+{
+    try {
+        m_selectedDocument = m_textDocuments.document(kind, m_coordinator.language());
+    } catch (...) {
+        // A document that cannot be loaded opens nothing and says nothing.
+        m_selectedDocument.reset();
+    }
+    renderSheets();
+}
+
+void ProductRootView::closeDocument()
+{
+    m_selectedDocument.reset();
+    renderSheets();
+}
+
+bool ProductRootView::pollFlag() const
+{
+    const ProductPhase::Kind phase = m_coordinator.phase().kind();
+    return phase == ProductPhase::Kind::onboarding || phase == ProductPhase::Kind::ready
+        || m_coordinator.isPermissionRepairPresented();
+}
+
+bool ProductRootView::countdownFlag() const
+{
+    return m_coordinator.resendSecondsRemaining() > 0 || m_coordinator.verificationRetrySecondsRemaining() > 0
+        || m_coordinator.isSMSRequestLocked();
+}
+
+void ProductRootView::syncBackgroundWork()
+{
+    if (!isVisible())
+        return;
+    QPointer<ProductCoordinator> coordinator(&m_coordinator);
+    QPointer<ProductRootView> self(this);
+
+    const bool poll = pollFlag();
+    if (m_pollFlag != poll) {
+        m_pollFlag = poll;
+        m_poll.cancel();
+        // The clock is kept alive by the loop itself: a cancelled sleep still disarms its alarm.
+        m_poll = spawn([self, coordinator, clock = m_clock, keep = m_ownedClock](
+                           std::stop_token token) -> QCoro::Task<> {
+            if (!self || !coordinator || !self->pollFlag())
+                co_return;
+            while (!token.stop_requested()) {
+                QCoro::Task<> refresh = coordinator->refreshPermissions();
+                co_await refresh;
+                if (token.stop_requested() || !coordinator)
+                    co_return;
+                try {
+                    QCoro::Task<> sleep = sleepFor(permissionPollInterval, token, *clock);
+                    co_await sleep;
+                } catch (...) {
+                    // A cancelled or failed sleep goes on to the cancellation check.
+                }
+            }
+        });
+    }
+
+    const bool countdown = countdownFlag();
+    if (m_countdownFlag != countdown) {
+        m_countdownFlag = countdown;
+        m_countdown.cancel();
+        m_countdown = spawn([coordinator](std::stop_token token) -> QCoro::Task<> {
+            if (!coordinator || coordinator->phase().kind() != ProductPhase::Kind::signedOut)
+                co_return;
+            if (coordinator->resendSecondsRemaining() < 1
+                && coordinator->verificationRetrySecondsRemaining() < 1 && !coordinator->isSMSRequestLocked())
+                co_return;
+            QCoro::Task<> run = coordinator->runLoginCountdown(token);
+            co_await run;
+        });
+    }
+}
+
+void ProductRootView::stopBackgroundWork()
+{
+    m_launch.cancel();
+    m_poll.cancel();
+    m_countdown.cancel();
+    m_pollFlag.reset();
+    m_countdownFlag.reset();
+}
+
+void ProductRootView::showEvent(QShowEvent* event)
+{
+    ThemedView::showEvent(event);
+    if (!isLaunchRunning() && m_actions.launch)
+        m_launch = spawn([launch = m_actions.launch](std::stop_token) { return launch(); });
+    syncBackgroundWork();
+}
+
+void ProductRootView::hideEvent(QHideEvent* event)
+{
+    ThemedView::hideEvent(event);
+    stopBackgroundWork();
+}
+
+} // namespace vantro

@@ -1,0 +1,57 @@
+#include "UI/SheetWindow.h"
+
+#include <QCloseEvent>
+
+namespace vantro {
+
+SheetWindow::SheetWindow(QWidget* mainWindow, QWidget* content, std::function<void()> dismissRequested)
+    : QDialog(mainWindow, Qt::Dialog | Qt::FramelessWindowHint)
+    , m_content(content)
+    , m_dismissRequested(std::move(dismissRequested))
+{
+    setWindowModality(Qt::WindowModal);
+    m_content->setParent(this);
+    m_content->move(0, 0);
+    setFixedSize(m_content->size());
+    m_content->show();
+}
+
+void SheetWindow::present()
+{
+    if (QWidget* main = parentWidget()) {
+        const QRect frame = main->geometry();
+        move(frame.x() + (frame.width() - width()) / 2, frame.y() + (frame.height() - height()) / 2);
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void SheetWindow::dismiss()
+{
+    if (m_dismissing)
+        return;
+    m_dismissing = true;
+    hide();
+    deleteLater();
+}
+
+void SheetWindow::reject()
+{
+    if (m_dismissRequested)
+        m_dismissRequested();
+    else
+        dismiss();
+}
+
+void SheetWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_dismissing) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    reject();
+}
+
+} // namespace vantro

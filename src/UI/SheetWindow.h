@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+namespace vantro {
+
+// A sheet over the main window, in its Linux form: a frameless, window-modal dialog of the
+// main window, exactly the size of its content and centred over the main window. Escape, or
+// a close request from the window manager, does not close it by itself: it asks the host
+// (dismissRequested), whose state decides, and the host closes it with dismiss(). Escape
+// reaches the active window, so it dismisses the topmost of stacked sheets.
+class SheetWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    // Takes ownership of content.
+    SheetWindow(QWidget* mainWindow, QWidget* content, std::function<void()> dismissRequested);
+
+    QWidget* content() const { return m_content; }
+
+    // Shows the sheet over the main window, which takes no input meanwhile.
+    void present();
+    // Closes the sheet for good; it is deleted after the event in flight.
+    void dismiss();
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* m_content;
+    std::function<void()> m_dismissRequested;
+    bool m_dismissing = false;
+};
+
+} // namespace vantro

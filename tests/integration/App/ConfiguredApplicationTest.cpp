@@ -1,0 +1,167 @@
+// Starts a configured build of vantro, installed into a prefix of its own with a receipt written
+// by the install step, on a real X server with a session bus and an unlocked keyring, and checks
+// what its start and its quit leave behind: one "lifecycle" line in the authentication log, and
+// on SIGTERM a clean exit within five seconds that has written the session's unsaved credential
+// to the keyring.
+#include "Product/ProductInstallReceiptReader.h"
+#include "integration/Keyring/KeyringTestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace vantro {
+namespace {
+
+const char* const service = "com.halvorane.Vantro";
+const char* const account = "current-session";
+const QString plantedToken = QStringLiteral("planted-refresh-token");
+
+QString receiptScript()
+{
+    return QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR"))
+        .filePath(QStringLiteral("cmake/WriteInstallReceipt.cmake"));
+}
+
+// Runs the install step's receipt script for `receiptPath`; whether it succeeded.
+bool writeReceipt(const QString& receiptPath)
+{
+    QProcess cmake;
+    cmake.setProcessChannelMode(QProcess::ForwardedChannels);
+    cmake.start(QStringLiteral("cmake"),
+        { QStringLiteral("-DVANTRO_RECEIPT_PATH=%1").arg(receiptPath), QStringLiteral("-P"),
+            receiptScript() });
+    return cmake.waitForFinished(30'000) && cmake.exitStatus() == QProcess::NormalExit
+        && cmake.exitCode() == 0;
+}
+
+QString storedSecret()
+{
+    GError* error = nullptr;
+    gchar* secret = secret_password_lookup_sync(
+        &test::anySecretSchema(), nullptr, &error, "service", service, "account", account, nullptr);
+    if (error) {
+        ADD_FAILURE() << "lookup failed: " << error->message;
+        g_error_free(error);
+        return {};
+    }
+    const QString text = secret ? QString::fromUtf8(secret) : QString();
+    secret_password_free(secret);
+    return text;
+}
+
+TEST(InstallReceiptScriptTest, EachInstallWritesANewIdentifierTheApplicationAccepts)
+{
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    const QString data = prefix.filePath(QStringLiteral("share/vantro"));
+    const QString receipt = QDir(data).filePath(ProductInstallReceiptReader::receiptFileName);
+
+    ASSERT_TRUE(writeReceipt(receipt));
+    const ProductInstallReceipt first = ProductInstallReceiptReader(receipt).load();
+    EXPECT_EQ(first.disposition, ProductInstallReceipt::Disposition::fresh);
+    EXPECT_EQ(first.installationID.version(), QUuid::Random);
+    // Read as the installed application reads it: bound to its data directory.
+    EXPECT_NO_THROW(
+        ProductInstallReceiptReader::forInstallation(data, prefix.filePath(QStringLiteral("none"))).load());
+
+    ASSERT_TRUE(writeReceipt(receipt));
+    const ProductInstallReceipt second = ProductInstallReceiptReader(receipt).load();
+    EXPECT_EQ(second.disposition, ProductInstallReceipt::Disposition::upgrade);
+    EXPECT_NE(second.installationID, first.installationID);
+    EXPECT_EQ(QFile::permissions(receipt) & QFileDevice::WriteOther, 0);
+    EXPECT_FALSE(QFile::exists(receipt + QStringLiteral(".new")));
+}
+
+class ConfiguredApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString built = qEnvironmentVariable("VANTRO_CONFIGURED_APP");
+        ASSERT_FALSE(built.isEmpty()) << "VANTRO_CONFIGURED_APP names the configured binary";
+        ASSERT_TRUE(m_prefix.isValid());
+        // Installed as the install step does it: the binary, then a fresh receipt.
+        QDir().mkpath(m_prefix.filePath(QStringLiteral("bin")));
+        m_app = m_prefix.filePath(QStringLiteral("bin/vantro"));
+        ASSERT_TRUE(QFile::copy(built, m_app));
+        ASSERT_TRUE(QFile::setPermissions(m_app, QFile::permissions(built)));
+        ASSERT_TRUE(
+            writeReceipt(m_prefix.filePath(QStringLiteral("share/vantro/VantroInstallReceipt.json"))));
+    }
+
+    void TearDown() override
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5'000);
+        }
+    }
+
+    // Starts the installed binary and waits until its stderr shows `marker`.
+    ::testing::AssertionResult startAndWaitFor(const QByteArray& marker)
+    {
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("VANTRO_TESTING_UNSAVED_CREDENTIAL"), plantedToken);
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        m_process.start(m_app, {});
+        if (!m_process.waitForStarted(10'000))
+            return ::testing::AssertionFailure() << "vantro did not start";
+        QDeadlineTimer deadline(30'000);
+        while (!deadline.hasExpired()) {
+            m_process.waitForReadyRead(100);
+            m_errors += m_process.readAllStandardError();
+            if (m_errors.contains(marker))
+                return ::testing::AssertionSuccess();
+            if (m_process.state() != QProcess::Running)
+                return ::testing::AssertionFailure() << "vantro exited early: " << m_errors.toStdString();
+        }
+        return ::testing::AssertionFailure()
+            << "no \"" << marker.toStdString() << "\" in: " << m_errors.toStdString();
+    }
+
+    QTemporaryDir m_prefix { QDir(qEnvironmentVariable("VANTRO_TEST_SCRATCH", QDir::tempPath()))
+                                 .filePath(QStringLiteral("prefix-XXXXXX")) };
+    QString m_app;
+    QProcess m_process;
+    QByteArray m_errors;
+};
+
+TEST_F(ConfiguredApplicationTest, StartsWithOneLifecycleLineAndSavesTheUnsavedCredentialOnSIGTERM)
+{
+    ASSERT_TRUE(startAndWaitFor("unsaved credential planted"));
+    EXPECT_EQ(test::secretItemCount(service, account), 0) << "the credential was written before the quit";
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_EQ(::kill(pid_t(m_process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(m_process.waitForFinished(10'000));
+    EXPECT_LT(elapsed.elapsed(), 5'000);
+    EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_process.exitCode(), 0);
+
+    // The termination handler wrote the credential the session could not save before.
+    EXPECT_EQ(test::secretItemCount(service, account), 1);
+    EXPECT_TRUE(storedSecret().contains(plantedToken));
+
+    // One start, one lifecycle line, before anything else.
+    QFile log(QDir(qEnvironmentVariable("XDG_STATE_HOME")).filePath(QStringLiteral("Vantro/Vantro.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "no authentication log";
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    int lifecycleLines = 0;
+    for (const QByteArray& line : lines)
+        lifecycleLines += line.contains("lifecycle") ? 1 : 0;
+    EXPECT_EQ(lifecycleLines, 1);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.front().contains("lifecycle"));
+}
+
+} // namespace
+} // namespace vantro

@@ -1,0 +1,299 @@
+#pragma once
+
+#include "App/ContinuousDictationClock.h"
+#include "App/ProductBillingControlling.h"
+#include "App/ProductDiagnosticLifecycle.h"
+#include "App/ProductRuntime.h"
+#include "App/ProductUpdateLifecycle.h"
+#include "App/ProductionDictationRuntime.h"
+#include "Persistence/UserDefaultsDictationModeStore.h"
+#include "Persistence/UserDefaultsShortcutStore.h"
+#include "Platform/Defaults/InMemoryUserDefaults.h"
+#include "Product/ProductCoordinator.h"
+#include "Product/ProductReadyMicrophoneCalibrationService.h"
+#include "Support/FakeClock.h"
+#include "Support/FakeWallClock.h"
+#include "UI/DictationOverlayPresenting.h"
+#include "UI/ResultFallbackPresenting.h"
+#include "support/DictationPrinters.h"
+#include "support/EventLoop.h"
+#include "support/FakeAuthenticationService.h"
+#include "support/FakeCallLog.h"
+#include "support/FakeDiagnosticIncidentRecorder.h"
+#include "support/FakeDictationAudioCapture.h"
+#include "support/FakeDictationStreamingClient.h"
+#include "support/FakeDictationTargetHandler.h"
+#include "support/FakeFinalTextPreparer.h"
+#include "support/FakeNetworkReachability.h"
+#include "support/FakeOnboardingCompletionStore.h"
+#include "support/FakeProductPermissionService.h"
+#include "support/FakeProductSessionManager.h"
+#include "support/Gate.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantro::test {
+
+// Registers every shortcut it is given unless a result is queued; counts starts and stops.
+class RecordingShortcutMonitor final : public FunctionKeyMonitoring {
+public:
+    ShortcutRegistrationResult start(const ProductShortcut&, Handler handler) override
+    {
+        ++starts;
+        this->handler = std::move(handler);
+        if (results.empty())
+            return ShortcutRegistrationResult::registered();
+        const ShortcutRegistrationResult result = results.front();
+        results.pop_front();
+        return result;
+    }
+    void stop() override
+    {
+        ++stops;
+        handler = nullptr;
+    }
+
+    std::deque<ShortcutRegistrationResult> results;
+    Handler handler;
+    int starts = 0;
+    int stops = 0;
+};
+
+class RecordingOverlay final : public DictationOverlayPresenting {
+public:
+    struct Update {
+        DictationState state;
+        std::optional<double> audioLevel;
+        bool usedVerbatimFallback = false;
+        VantroLanguage language = VantroLanguage::simplifiedChinese;
+    };
+    void update(const DictationState& state, const ProductShortcut&, std::optional<double> audioLevel,
+        bool usedVerbatimFallback, VantroLanguage language) override
+    {
+        updates.push_back({ state, audioLevel, usedVerbatimFallback, language });
+    }
+    std::vector<Update> updates;
+};
+
+class RecordingFallback final : public ResultFallbackPresenting {
+public:
+    struct Shown {
+        QString text;
+        VantroLanguage language = VantroLanguage::simplifiedChinese;
+    };
+    void show(const QString& text, VantroLanguage language, RetryOperation retry,
+        std::function<void()> close) override
+    {
+        shown.push_back({ text, language });
+        onRetry = std::move(retry);
+        onClose = std::move(close);
+    }
+    void hide() override { ++hides; }
+
+    std::vector<Shown> shown;
+    int hides = 0;
+    RetryOperation onRetry;
+    std::function<void()> onClose;
+};
+
+class RecordingBilling final : public ProductBillingControlling {
+public:
+    QCoro::Task<> refresh() override
+    {
+        ++refreshes;
+        co_return;
+    }
+    QCoro::Task<> refreshMembershipContext() override
+    {
+        ++membershipRefreshes;
+        co_return;
+    }
+    QCoro::Task<> refreshUsage() override
+    {
+        ++usageRefreshes;
+        co_return;
+    }
+    void clearSensitiveState() override { ++clears; }
+    void setChangeHandler(std::function<void()> handler) override { changed = std::move(handler); }
+
+    int refreshes = 0;
+    int membershipRefreshes = 0;
+    int usageRefreshes = 0;
+    int clears = 0;
+    std::function<void()> changed;
+};
+
+class RecordingDiagnostics final : public ProductDiagnosticLifecycle {
+public:
+    QCoro::Task<> prepareForLaunch() override
+    {
+        ++preparations;
+        if (prepareGate)
+            co_await prepareGate->wait();
+    }
+    QCoro::Task<> terminate() override
+    {
+        ++terminations;
+        co_return;
+    }
+    Gate* prepareGate = nullptr;
+    int preparations = 0;
+    int terminations = 0;
+};
+
+class RecordingUpdates final : public ProductUpdateLifecycle {
+public:
+    void updateDictationState(const DictationState& state) override { states.push_back(state); }
+    void updateLanguage(VantroLanguage language) override { languages.push_back(language); }
+    void prepareForLaunch() override { ++launchPreparations; }
+    bool blocksNewDictation() const override { return false; }
+
+    std::vector<DictationState> states;
+    std::vector<VantroLanguage> languages;
+    int launchPreparations = 0;
+};
+
+inline ProductPermissionSnapshot allGranted()
+{
+    return { ProductSetupState::ready, ProductSetupState::ready, ProductSetupState::ready,
+        ProductSetupState::ready, true };
+}
+
+inline AccountSummary signedInAccount()
+{
+    return { QStringLiteral("138****5678"), true,
+        AccountIdentity { QStringLiteral("https://api.example.test"), QStringLiteral("ACCOUNT") } };
+}
+
+// A runtime over a real engine and a real product coordinator, with fakes at their edges and
+// recording fakes for every surface the runtime drives.
+class ProductRuntimeFixture : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (const auto& capture : captures)
+            capture->detachGates();
+        for (const auto& client : clients)
+            client->detachGates();
+        runtime.reset();
+        runOneTurn();
+        runOneTurn();
+    }
+
+    void makeRuntime(DictationState initialState = DictationState::idle())
+    {
+        AppDependencies dependencies {
+            [this] {
+                auto capture
+                    = std::make_shared<FakeDictationAudioCapture>(log, FakeDictationAudioCapture::Options {});
+                captures.push_back(capture);
+                return capture;
+            },
+            [this]() -> QCoro::Task<DictationStreamingSession> {
+                auto client = std::make_shared<FakeDictationStreamingClient>(log, clientOptions);
+                clients.push_back(client);
+                co_return DictationStreamingSession { client, QStringLiteral("token"),
+                    DictationBackend::vantroCloud };
+            },
+            target,
+            preparer,
+            std::make_shared<ContinuousDictationClock>(clock),
+            std::chrono::seconds(300),
+        };
+        ProductRuntime::Parts parts;
+        parts.dictation = std::make_unique<ProductionDictationRuntime>(std::move(dependencies), monitor,
+            std::make_shared<UserDefaultsShortcutStore>(defaults),
+            std::make_shared<UserDefaultsDictationModeStore>(defaults), std::move(initialState), std::nullopt,
+            recorder);
+
+        ProductCoordinator::Dependencies product;
+        product.authentication = authentication;
+        product.session = session;
+        product.permissions = permissions;
+        product.microphoneCalibration = std::make_shared<ProductReadyMicrophoneCalibrationService>();
+        product.dictation = parts.dictation.get();
+        product.reloadDictationPreferences = [] {};
+        product.diagnosticRecorder = recorder;
+        product.onboardingCompletionStore = onboarding;
+        product.wallClock = wallClock;
+        product.clock = continuousClock;
+        product.network = network;
+        parts.coordinator = std::make_unique<ProductCoordinator>(std::move(product));
+
+        parts.overlay = overlay;
+        parts.fallback = fallback;
+        parts.billing = billing;
+        parts.diagnostics = diagnostics;
+        parts.updates = updates;
+        runtime = std::make_unique<ProductRuntime>(std::move(parts));
+    }
+
+    // Launches with a stored session whose onboarding is done (the ready phase) or not.
+    void launchSignedIn(ProductPermissionSnapshot snapshot = allGranted(), bool onboardingDone = true)
+    {
+        permissions->current = snapshot;
+        session->onRestore
+            = []() -> QCoro::Task<std::optional<AccountSummary>> { co_return signedInAccount(); };
+        if (onboardingDone)
+            onboarding->completed.push_back(*signedInAccount().identity);
+        runUntilFinished(runtime->launch());
+        drain();
+    }
+
+    // Lets every synchronisation scheduled so far run.
+    void drain()
+    {
+        runOneTurn();
+        runOneTurn();
+        runOneTurn();
+    }
+
+    // One dictation from the first press to its end.
+    void dictate()
+    {
+        runUntilFinished(runtime->dictation().toggle());
+        drain();
+        runUntilFinished(runtime->dictation().toggle());
+        drain();
+    }
+
+    ProductCoordinator& coordinator() { return runtime->coordinator(); }
+    DictationState engineState() { return runtime->dictation().state(); }
+
+    std::shared_ptr<FakeCallLog> log = std::make_shared<FakeCallLog>();
+    FakeContinuousClock clock;
+    std::shared_ptr<FakeDictationTargetHandler> target = std::make_shared<FakeDictationTargetHandler>(log);
+    std::shared_ptr<FakeFinalTextPreparer> preparer = std::make_shared<FakeFinalTextPreparer>(log);
+    std::shared_ptr<FakeDiagnosticIncidentRecorder> recorder
+        = std::make_shared<FakeDiagnosticIncidentRecorder>();
+    FakeDictationStreamingClient::Options clientOptions;
+    std::vector<std::shared_ptr<FakeDictationAudioCapture>> captures;
+    std::vector<std::shared_ptr<FakeDictationStreamingClient>> clients;
+    InMemoryUserDefaults defaults;
+    std::shared_ptr<RecordingShortcutMonitor> monitor = std::make_shared<RecordingShortcutMonitor>();
+
+    std::shared_ptr<FakeAuthenticationService> authentication = std::make_shared<FakeAuthenticationService>();
+    std::shared_ptr<FakeProductSessionManager> session = std::make_shared<FakeProductSessionManager>();
+    std::shared_ptr<FakeProductPermissionService> permissions
+        = std::make_shared<FakeProductPermissionService>();
+    std::shared_ptr<FakeOnboardingCompletionStore> onboarding
+        = std::make_shared<FakeOnboardingCompletionStore>();
+    std::shared_ptr<FakeWallClock> wallClock = std::make_shared<FakeWallClock>();
+    std::shared_ptr<FakeContinuousClock> continuousClock = std::make_shared<FakeContinuousClock>();
+    std::shared_ptr<FakeNetworkReachability> network = std::make_shared<FakeNetworkReachability>();
+
+    std::shared_ptr<RecordingOverlay> overlay = std::make_shared<RecordingOverlay>();
+    std::shared_ptr<RecordingFallback> fallback = std::make_shared<RecordingFallback>();
+    std::shared_ptr<RecordingBilling> billing = std::make_shared<RecordingBilling>();
+    std::shared_ptr<RecordingDiagnostics> diagnostics = std::make_shared<RecordingDiagnostics>();
+    std::shared_ptr<RecordingUpdates> updates = std::make_shared<RecordingUpdates>();
+    std::unique_ptr<ProductRuntime> runtime;
+};
+
+} // namespace vantro::test

@@ -1,0 +1,175 @@
+#include "ProductRuntimeFixture.h"
+
+namespace vantro {
+namespace {
+
+using test::runUntil;
+using test::runUntilFinished;
+
+class ProductRuntimeSurfacesTest : public test::ProductRuntimeFixture { };
+
+TEST_F(ProductRuntimeSurfacesTest, TheHUDIsUpdatedOnlyWhenOneOfItsFiveValuesChanged)
+{
+    makeRuntime();
+    launchSignedIn();
+    ASSERT_FALSE(overlay->updates.empty());
+    const std::size_t settled = overlay->updates.size();
+    EXPECT_EQ(overlay->updates.back().state, DictationState::idle());
+
+    // Announcements that change none of the values: no update.
+    runtime->dictation().clearVoiceTestResult();
+    coordinator().setTermsAccepted(true);
+    drain();
+    EXPECT_EQ(overlay->updates.size(), settled);
+
+    // A new state, then a new audio level alone, each update it once.
+    runUntilFinished(runtime->dictation().toggle());
+    drain();
+    ASSERT_EQ(overlay->updates.back().state.kind(), DictationState::Kind::listening);
+    const std::size_t listening = overlay->updates.size();
+    runUntilFinished(captures.back()->reportLevel(1.0));
+    drain();
+    ASSERT_EQ(overlay->updates.size(), listening + 1);
+    EXPECT_TRUE(overlay->updates.back().audioLevel.has_value());
+    runtime->dictation().clearVoiceTestResult();
+    drain();
+    EXPECT_EQ(overlay->updates.size(), listening + 1);
+
+    // The language too.
+    coordinator().toggleLanguage();
+    drain();
+    ASSERT_EQ(overlay->updates.size(), listening + 2);
+    EXPECT_EQ(overlay->updates.back().language, VantroLanguage::english);
+}
+
+TEST_F(ProductRuntimeSurfacesTest, TheFallbackWindowShowsEachTextAndLanguageOnceAndHidesOtherwise)
+{
+    makeRuntime();
+    launchSignedIn();
+    target->defaultInsertResult = false;
+    const int hidesBefore = fallback->hides;
+    EXPECT_GT(hidesBefore, 0) << "every synchronisation outside the fallback state hides the window";
+
+    dictate();
+    ASSERT_EQ(engineState().kind(), DictationState::Kind::resultFallback);
+    const QString text = engineState().text();
+    ASSERT_EQ(fallback->shown.size(), 1U);
+    EXPECT_EQ(fallback->shown[0].text, text);
+    EXPECT_EQ(fallback->shown[0].language, VantroLanguage::simplifiedChinese);
+    EXPECT_TRUE(overlay->updates.back().state.kind() == DictationState::Kind::resultFallback);
+
+    // The same text and language again: not shown again.
+    runtime->dictation().clearVoiceTestResult();
+    drain();
+    EXPECT_EQ(fallback->shown.size(), 1U);
+
+    // Another language: shown again, in that language.
+    coordinator().toggleLanguage();
+    drain();
+    ASSERT_EQ(fallback->shown.size(), 2U);
+    EXPECT_EQ(fallback->shown[1].language, VantroLanguage::english);
+
+    // Closing the window returns the engine to idle; the window is hidden and the text forgotten,
+    // so the same text later is shown again.
+    const int hidesWhileShown = fallback->hides;
+    fallback->onClose();
+    ASSERT_TRUE(runUntil([&] { return engineState() == DictationState::idle(); }));
+    drain();
+    EXPECT_GT(fallback->hides, hidesWhileShown);
+    dictate();
+    ASSERT_EQ(engineState().kind(), DictationState::Kind::resultFallback);
+    EXPECT_EQ(fallback->shown.size(), 3U);
+
+    // The retry reaches the product flow's insertion retry.
+    target->defaultInsertResult = true;
+    EXPECT_TRUE(runUntilFinished(fallback->onRetry()));
+}
+
+TEST_F(ProductRuntimeSurfacesTest, UsageIsRefreshedOncePerFinishedDictationOfAReadySession)
+{
+    makeRuntime();
+    launchSignedIn();
+    ASSERT_EQ(billing->usageRefreshes, 0);
+
+    dictate();
+    ASSERT_EQ(engineState(), DictationState::completed());
+    EXPECT_EQ(billing->usageRefreshes, 1);
+    // The same completed state announced again: nothing more.
+    runtime->dictation().clearVoiceTestResult();
+    drain();
+    EXPECT_EQ(billing->usageRefreshes, 1);
+
+    // A dictation whose text stays in the fallback window counts too.
+    target->defaultInsertResult = false;
+    dictate();
+    ASSERT_EQ(engineState().kind(), DictationState::Kind::resultFallback);
+    EXPECT_EQ(billing->usageRefreshes, 2);
+    fallback->onClose();
+    ASSERT_TRUE(runUntil([&] { return engineState() == DictationState::idle(); }));
+
+    // A failed one does not.
+    target->defaultInsertResult = true;
+    clientOptions.finishError = std::make_exception_ptr(
+        AuthenticationServiceError(AuthenticationServiceError::Code::serviceUnavailable));
+    dictate();
+    ASSERT_EQ(engineState().kind(), DictationState::Kind::failed);
+    EXPECT_EQ(billing->usageRefreshes, 2);
+}
+
+TEST_F(ProductRuntimeSurfacesTest, OutsideAReadySessionAFinishedDictationRefreshesNothing)
+{
+    makeRuntime(DictationState::completed());
+    runUntilFinished(runtime->launch());
+    drain();
+    ASSERT_EQ(coordinator().phase().kind(), ProductPhase::Kind::signedOut);
+    runtime->dictation().clearVoiceTestResult();
+    drain();
+    EXPECT_EQ(billing->usageRefreshes, 0);
+    EXPECT_EQ(billing->refreshes, 0);
+}
+
+TEST_F(ProductRuntimeSurfacesTest, LeavingReadyClearsBillingOnceAndReturnsToTheStatusCentre)
+{
+    makeRuntime();
+    launchSignedIn();
+    EXPECT_EQ(billing->refreshes, 1);
+    runtime->presentMembership();
+    drain();
+    EXPECT_EQ(runtime->readySurface(), ProductReadySurface::membership);
+    EXPECT_EQ(billing->membershipRefreshes, 1);
+
+    // The session ends on the server's word: the phase leaves ready.
+    runUntilFinished(coordinator().sessionInvalidated(
+        AuthenticationServiceError(AuthenticationServiceError::Code::sessionReplaced)));
+    drain();
+    ASSERT_NE(coordinator().phase().kind(), ProductPhase::Kind::ready);
+    EXPECT_EQ(billing->clears, 1);
+    EXPECT_EQ(runtime->readySurface(), ProductReadySurface::statusCenter);
+    // Further changes outside ready clear nothing more.
+    coordinator().toggleLanguage();
+    drain();
+    EXPECT_EQ(billing->clears, 1);
+    EXPECT_EQ(billing->refreshes, 1);
+
+    // Surfaces of the ready screen refuse outside ready.
+    runtime->presentMembership();
+    runtime->presentShortcutEditor();
+    EXPECT_EQ(runtime->readySurface(), ProductReadySurface::statusCenter);
+    EXPECT_FALSE(runtime->isShortcutEditorPresented());
+}
+
+TEST_F(ProductRuntimeSurfacesTest, EveryEngineStateAndTheLanguageReachTheUpdateRuntime)
+{
+    makeRuntime();
+    launchSignedIn();
+    ASSERT_FALSE(updates->states.empty());
+    runUntilFinished(runtime->dictation().toggle());
+    drain();
+    EXPECT_EQ(updates->states.back().kind(), DictationState::Kind::listening);
+    coordinator().toggleLanguage();
+    drain();
+    EXPECT_EQ(updates->languages.back(), VantroLanguage::english);
+}
+
+} // namespace
+} // namespace vantro
