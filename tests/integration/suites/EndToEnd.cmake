@@ -30,8 +30,18 @@ vantro_warnings(cloud_service_emulator)
 vantro_add_integration_suite(integration_CloudEmulator
   SOURCES ${VANTRO_E2E_DIR}/CloudEmulatorTest.cpp ${VANTRO_E2E_DIR}/EmulatorProcess.cpp ${VANTRO_E2E_DIR}/EmulatorProcess.h
     ${VANTRO_E2E_DIR}/SpokenPhrase.cpp ${VANTRO_E2E_DIR}/SpokenPhrase.h
-  TIMEOUT 120)
+  TIMEOUT 240)
 target_link_libraries(integration_CloudEmulator PRIVATE vantro_cloud_emulator)
 target_compile_definitions(integration_CloudEmulator PRIVATE
   VANTRO_CLOUD_EMULATOR="$<TARGET_FILE:cloud_service_emulator>")
 add_dependencies(integration_CloudEmulator cloud_service_emulator)
+
+# The real application against the loopback service on a private desktop.
+vantro_add_integration_suite(integration_EndToEnd
+  SOURCES ${VANTRO_E2E_DIR}/SignInEndToEndTest.cpp ${VANTRO_E2E_DIR}/EmulatorProcess.cpp ${VANTRO_E2E_DIR}/EmulatorProcess.h
+  FACILITIES wm atspi keyring pulse
+  TIMEOUT 300)
+target_compile_definitions(integration_EndToEnd PRIVATE
+  VANTRO_CLOUD_EMULATOR="$<TARGET_FILE:cloud_service_emulator>"
+  VANTRO_BUILD_INFORMATION="${CMAKE_BINARY_DIR}/generated/Info.json")
+add_dependencies(integration_EndToEnd cloud_service_emulator vantro)

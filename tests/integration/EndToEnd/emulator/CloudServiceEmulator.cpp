@@ -126,6 +126,9 @@ void CloudServiceEmulator::writeStatus()
         { QStringLiteral("realtimeConnections"), int(m_realtime->sessions().size()) },
         { QStringLiteral("transcripts"), QJsonArray::fromStringList(m_transcripts) },
         { QStringLiteral("requests"), QJsonArray::fromStringList(m_requestLog) },
+        // For the suites' checks of where the application keeps it (this file lives
+        // outside the application's HOME).
+        { QStringLiteral("currentRefreshToken"), m_accounts.currentRefreshToken() },
     };
     writeFile(
         m_options.stateDirectory.filePath(QStringLiteral("status.json")), QJsonDocument(status).toJson());

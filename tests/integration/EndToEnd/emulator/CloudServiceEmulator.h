@@ -26,8 +26,8 @@ class TestCertificateAuthority;
 //   authority.pem  the authority's certificate, for the client to trust
 //   Info.json      the two origins, in the application's information-dictionary keys
 // and, after every change, status.json: the open realtime connections, the number of
-// realtime connections so far, every final transcript sent, and every HTTP request as
-// "METHOD path status".
+// realtime connections so far, every final transcript sent, every HTTP request as
+// "METHOD path status", and the refresh token currently valid.
 class CloudServiceEmulator : public QObject {
     Q_OBJECT
 public:
