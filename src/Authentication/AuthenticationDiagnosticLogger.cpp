@@ -4,6 +4,7 @@
 #include "API/NetworkTransportError.h"
 #include "Authentication/AuthenticationServiceError.h"
 #include "Support/CancellationError.h"
+#include "Support/RawValueTable.h"
 #include "Support/SecureFile.h"
 #include "Support/SystemWallClock.h"
 
@@ -18,6 +19,14 @@
 namespace vantro {
 
 namespace {
+
+constexpr RawValueTable<AuthenticationDiagnosticLogger::Operation, 5> operationRawValues { {
+    u"application",
+    u"sms_challenge_request",
+    u"sms_challenge_verification",
+    u"enrollment_code_request",
+    u"enrollment_verification",
+} };
 
 using Operation = AuthenticationDiagnosticLogger::Operation;
 
@@ -97,30 +106,12 @@ QJsonObject bundledInfo()
 
 QString AuthenticationDiagnosticLogger::rawValue(Operation operation)
 {
-    switch (operation) {
-    case Operation::application:
-        return QStringLiteral("application");
-    case Operation::smsChallengeRequest:
-        return QStringLiteral("sms_challenge_request");
-    case Operation::smsChallengeVerification:
-        return QStringLiteral("sms_challenge_verification");
-    case Operation::enrollmentCodeRequest:
-        return QStringLiteral("enrollment_code_request");
-    case Operation::enrollmentVerification:
-        return QStringLiteral("enrollment_verification");
-    }
-    return QStringLiteral("application");
+    return operationRawValues.rawValue(operation);
 }
 
 std::optional<Operation> AuthenticationDiagnosticLogger::fromRawValue(QStringView raw)
 {
-    for (const auto operation :
-        { Operation::application, Operation::smsChallengeRequest, Operation::smsChallengeVerification,
-            Operation::enrollmentCodeRequest, Operation::enrollmentVerification }) {
-        if (rawValue(operation) == raw)
-            return operation;
-    }
-    return std::nullopt;
+    return operationRawValues.fromRawValue(raw);
 }
 
 AuthenticationDiagnosticLogger::AuthenticationDiagnosticLogger(RecordValue recordValue)

@@ -6,6 +6,7 @@
 #include "API/ClientError.h"
 #include "API/NetworkAPITransport.h"
 #include "Authentication/AuthenticationServiceError.h"
+#include "Authentication/BearerTokenMiddleware.h"
 #include "Billing/BillingServiceError.h"
 #include "Billing/BillingWireConversion.h"
 #include "Support/BearerTokenSyntax.h"
@@ -30,11 +31,6 @@ using CreateConflictCode = Components::Schemas::BillingCreateConflictError::Code
 // token that is not in bearer-token form is never sent.
 class BillingBearerTokenTransport final : public APITransport {
 public:
-    class MalformedToken : public std::exception {
-    public:
-        const char* what() const noexcept override { return "BillingBearerTokenTransport.MalformedToken"; }
-    };
-
     BillingBearerTokenTransport(std::shared_ptr<APITransport> transport, QString token)
         : m_transport(std::move(transport))
         , m_token(std::move(token))
@@ -45,7 +41,7 @@ public:
         QString operationID, std::stop_token token) override
     {
         if (!BearerTokenSyntax::isValid(m_token))
-            throw MalformedToken();
+            throw BearerTokenMiddleware::MalformedToken();
         request.headerFields.setValue(QByteArrayLiteral("Authorization"), "Bearer " + m_token.toLatin1());
         const std::shared_ptr<APITransport> transport = m_transport;
         QCoro::Task<HttpResponse> sending = transport->send(std::move(request), std::move(body),

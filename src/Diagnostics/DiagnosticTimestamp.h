@@ -12,7 +12,15 @@ namespace vantro {
 // timestamp is its text; only canonical text makes one.
 class DiagnosticTimestamp {
 public:
-    // The timestamp of a date (milliseconds below are dropped).
+    // The Unix epoch, "1970-01-01T00:00:00.000Z".
+    DiagnosticTimestamp()
+        : m_rawValue(QStringLiteral("1970-01-01T00:00:00.000Z"))
+    {
+    }
+
+    // The timestamp of a date (milliseconds below are dropped). A date that has no canonical
+    // text (invalid, or outside the years 0000-9999) gives a timestamp that is not canonical:
+    // encoding refuses it and the report validator fails it.
     static DiagnosticTimestamp fromDate(const QDateTime& date);
     // A timestamp only for canonical text.
     static std::optional<DiagnosticTimestamp> fromRawValue(QStringView raw);

@@ -1,48 +1,34 @@
 #include "Dictionary/DictionaryDiagnosticCategory.h"
 
-#include <array>
-#include <utility>
+#include "Support/RawValueTable.h"
 
 namespace vantro {
 namespace {
 
-using Category = DictionaryDiagnosticCategory;
-
-constexpr std::array<std::pair<Category, const char16_t*>, 11> rawValues { {
-    { Category::partialRowsSkipped, u"partialRowsSkipped" },
-    { Category::readFailed, u"readFailed" },
-    { Category::directoryCreationFailed, u"directoryCreationFailed" },
-    { Category::writeFailed, u"writeFailed" },
-    { Category::oversizedFile, u"oversizedFile" },
-    { Category::invalidUTF8, u"invalidUTF8" },
-    { Category::missingSchema, u"missingSchema" },
-    { Category::unsupportedSchema, u"unsupportedSchema" },
-    { Category::invalidStructure, u"invalidStructure" },
-    { Category::validationFailed, u"validationFailed" },
-    { Category::unknown, u"unknown" },
+constexpr RawValueTable<DictionaryDiagnosticCategory, 11> table { {
+    u"partialRowsSkipped",
+    u"readFailed",
+    u"directoryCreationFailed",
+    u"writeFailed",
+    u"oversizedFile",
+    u"invalidUTF8",
+    u"missingSchema",
+    u"unsupportedSchema",
+    u"invalidStructure",
+    u"validationFailed",
+    u"unknown",
 } };
 
 } // namespace
 
-QString rawValue(DictionaryDiagnosticCategory category)
+QString rawValue(DictionaryDiagnosticCategory value)
 {
-    for (const auto& [candidate, raw] : rawValues) {
-        if (candidate == category) {
-            return QString::fromUtf16(raw);
-        }
-    }
-    Q_UNREACHABLE();
-    return {};
+    return table.rawValue(value);
 }
 
 std::optional<DictionaryDiagnosticCategory> dictionaryDiagnosticCategoryFromRawValue(QStringView raw)
 {
-    for (const auto& [category, text] : rawValues) {
-        if (raw == QStringView(text)) {
-            return category;
-        }
-    }
-    return std::nullopt;
+    return table.fromRawValue(raw);
 }
 
 } // namespace vantro

@@ -1,29 +1,27 @@
 #include "Documents/VantroTextDocumentKind.h"
 
-namespace vantro {
+#include "Support/RawValueTable.h"
 
-QString rawValue(VantroTextDocumentKind kind)
+namespace vantro {
+namespace {
+
+constexpr RawValueTable<VantroTextDocumentKind, 4> table { {
+    u"service-terms",
+    u"privacy-notice",
+    u"faq",
+    u"about",
+} };
+
+} // namespace
+
+QString rawValue(VantroTextDocumentKind value)
 {
-    switch (kind) {
-    case VantroTextDocumentKind::serviceTerms:
-        return QStringLiteral("service-terms");
-    case VantroTextDocumentKind::privacyNotice:
-        return QStringLiteral("privacy-notice");
-    case VantroTextDocumentKind::faq:
-        return QStringLiteral("faq");
-    case VantroTextDocumentKind::about:
-        return QStringLiteral("about");
-    }
-    Q_UNREACHABLE();
+    return table.rawValue(value);
 }
 
 std::optional<VantroTextDocumentKind> vantroTextDocumentKindFromRawValue(const QString& raw)
 {
-    for (VantroTextDocumentKind kind : allVantroTextDocumentKinds) {
-        if (raw == rawValue(kind))
-            return kind;
-    }
-    return std::nullopt;
+    return table.fromRawValue(raw);
 }
 
 QString title(VantroTextDocumentKind kind, VantroLanguage language)

@@ -1,34 +1,28 @@
 #include "Domain/RealtimeFallbackReason.h"
 
-namespace vantro {
+#include "Support/RawValueTable.h"
 
-QString rawValue(RealtimeFallbackReason reason)
+namespace vantro {
+namespace {
+
+constexpr RawValueTable<RealtimeFallbackReason, 5> table { {
+    u"text_optimization_timeout",
+    u"text_optimization_provider_failed",
+    u"text_optimization_empty_result",
+    u"text_optimization_fidelity_rejected",
+    u"text_optimization_failed",
+} };
+
+} // namespace
+
+QString rawValue(RealtimeFallbackReason value)
 {
-    switch (reason) {
-    case RealtimeFallbackReason::textOptimizationTimeout:
-        return QStringLiteral("text_optimization_timeout");
-    case RealtimeFallbackReason::textOptimizationProviderFailed:
-        return QStringLiteral("text_optimization_provider_failed");
-    case RealtimeFallbackReason::textOptimizationEmptyResult:
-        return QStringLiteral("text_optimization_empty_result");
-    case RealtimeFallbackReason::textOptimizationFidelityRejected:
-        return QStringLiteral("text_optimization_fidelity_rejected");
-    case RealtimeFallbackReason::textOptimizationFailed:
-        return QStringLiteral("text_optimization_failed");
-    }
-    return {};
+    return table.rawValue(value);
 }
 
 std::optional<RealtimeFallbackReason> realtimeFallbackReasonFromRawValue(QStringView raw)
 {
-    for (auto reason : { RealtimeFallbackReason::textOptimizationTimeout,
-             RealtimeFallbackReason::textOptimizationProviderFailed, RealtimeFallbackReason::textOptimizationEmptyResult,
-             RealtimeFallbackReason::textOptimizationFidelityRejected,
-             RealtimeFallbackReason::textOptimizationFailed }) {
-        if (raw == rawValue(reason))
-            return reason;
-    }
-    return std::nullopt;
+    return table.fromRawValue(raw);
 }
 
 } // namespace vantro

@@ -1,28 +1,26 @@
 #include "Domain/RealtimeFinalResultMode.h"
 
-namespace vantro {
+#include "Support/RawValueTable.h"
 
-QString rawValue(RealtimeFinalResultMode mode)
+namespace vantro {
+namespace {
+
+constexpr RawValueTable<RealtimeFinalResultMode, 3> table { {
+    u"smart",
+    u"verbatim",
+    u"verbatim_fallback",
+} };
+
+} // namespace
+
+QString rawValue(RealtimeFinalResultMode value)
 {
-    switch (mode) {
-    case RealtimeFinalResultMode::smart:
-        return QStringLiteral("smart");
-    case RealtimeFinalResultMode::verbatim:
-        return QStringLiteral("verbatim");
-    case RealtimeFinalResultMode::verbatimFallback:
-        return QStringLiteral("verbatim_fallback");
-    }
-    return {};
+    return table.rawValue(value);
 }
 
 std::optional<RealtimeFinalResultMode> realtimeFinalResultModeFromRawValue(QStringView raw)
 {
-    for (auto mode : { RealtimeFinalResultMode::smart, RealtimeFinalResultMode::verbatim,
-             RealtimeFinalResultMode::verbatimFallback }) {
-        if (raw == rawValue(mode))
-            return mode;
-    }
-    return std::nullopt;
+    return table.fromRawValue(raw);
 }
 
 } // namespace vantro

@@ -1,27 +1,26 @@
 #include "Domain/RealtimeSessionMode.h"
 
-namespace vantro {
+#include "Support/RawValueTable.h"
 
-QString rawValue(RealtimeSessionMode mode)
+namespace vantro {
+namespace {
+
+constexpr RawValueTable<RealtimeSessionMode, 3> table { {
+    u"smart",
+    u"verbatim",
+    u"dictation",
+} };
+
+} // namespace
+
+QString rawValue(RealtimeSessionMode value)
 {
-    switch (mode) {
-    case RealtimeSessionMode::smart:
-        return QStringLiteral("smart");
-    case RealtimeSessionMode::verbatim:
-        return QStringLiteral("verbatim");
-    case RealtimeSessionMode::dictation:
-        return QStringLiteral("dictation");
-    }
-    return {};
+    return table.rawValue(value);
 }
 
 std::optional<RealtimeSessionMode> realtimeSessionModeFromRawValue(QStringView raw)
 {
-    for (auto mode : { RealtimeSessionMode::smart, RealtimeSessionMode::verbatim, RealtimeSessionMode::dictation }) {
-        if (raw == rawValue(mode))
-            return mode;
-    }
-    return std::nullopt;
+    return table.fromRawValue(raw);
 }
 
 } // namespace vantro

@@ -28,15 +28,14 @@ HotkeyDecision State::decide(const HotkeyInputEvent& event)
 {
     switch (event.kind()) {
     case HotkeyInputEvent::Kind::flagsChanged: {
-        const quint64 flags = event.flags() & deviceIndependentFlagsMask;
-        if (event.keyCode() == functionKeyCode) {
-            if (flags & functionFlag) {
+        const quint64 flags = event.flags() & HotkeyKeys::deviceIndependentFlagsMask;
+        if (event.keyCode() == HotkeyKeys::functionKeyCode) {
+            if (flags & HotkeyKeys::functionFlag) {
                 if (m_functionPressed)
                     return HotkeyDecision::passThrough;
                 m_functionPressed = true;
-                m_standaloneCandidate = flags == functionFlag;
-                return m_standaloneCandidate ? HotkeyDecision::suppress
-                                             : HotkeyDecision::passThrough;
+                m_standaloneCandidate = flags == HotkeyKeys::functionFlag;
+                return m_standaloneCandidate ? HotkeyDecision::suppress : HotkeyDecision::passThrough;
             }
             if (!m_functionPressed)
                 return HotkeyDecision::passThrough;
@@ -48,7 +47,7 @@ HotkeyDecision State::decide(const HotkeyInputEvent& event)
             m_companionFilterState = CompanionFilterState::awaitingKeyDown;
             return HotkeyDecision::triggerAndSuppress;
         }
-        if (m_functionPressed && (flags & ~functionFlag) != 0)
+        if (m_functionPressed && (flags & ~HotkeyKeys::functionFlag) != 0)
             m_standaloneCandidate = false;
         return HotkeyDecision::passThrough;
     }

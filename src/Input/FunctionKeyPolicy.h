@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Input/HotkeyDecision.h"
-#include "Input/HotkeyInputEvent.h"
+#include "Platform/Keyboard/HotkeyDecision.h"
+#include "Platform/Keyboard/HotkeyInputEvent.h"
 
 #include <QtGlobal>
 
@@ -14,19 +14,8 @@ namespace vantro {
 // some keyboards send with a Fn release are swallowed.
 namespace FunctionKeyPolicy {
 
-inline constexpr quint16 functionKeyCode = 63;
+// The key some keyboards send down and up right after a Fn release.
 inline constexpr quint16 companionKeyCode = 179;
-
-// The keyboard layer's modifier word: the device-independent modifiers in bits 16-31.
-inline constexpr quint64 capsLockFlag = 0x10000;
-inline constexpr quint64 shiftFlag = 0x20000;
-inline constexpr quint64 controlFlag = 0x40000;
-inline constexpr quint64 optionFlag = 0x80000;
-inline constexpr quint64 commandFlag = 0x100000;
-inline constexpr quint64 numericPadFlag = 0x200000;
-inline constexpr quint64 helpFlag = 0x400000;
-inline constexpr quint64 functionFlag = 0x800000;
-inline constexpr quint64 deviceIndependentFlagsMask = 0xFFFF0000;
 
 class State {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Input/FunctionKeyPolicy.h"
-#include "Input/HotkeyEventTapping.h"
+#include "Platform/Keyboard/HotkeyEventTapping.h"
 
 #include <functional>
 #include <memory>

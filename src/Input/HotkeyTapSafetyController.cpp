@@ -8,8 +8,7 @@
 
 namespace vantro {
 
-HotkeyTapSafetyController::HotkeyTapSafetyController(
-    TrustCheck accessibilityTrusted, Scheduler schedule)
+HotkeyTapSafetyController::HotkeyTapSafetyController(TrustCheck accessibilityTrusted, Scheduler schedule)
     : m_accessibilityTrusted(std::move(accessibilityTrusted))
     , m_schedule(std::move(schedule))
     , m_self(std::make_shared<HotkeyTapSafetyController*>(this))
@@ -23,6 +22,14 @@ HotkeyTapSafetyController::Scheduler HotkeyTapSafetyController::mainThreadSchedu
     return [](double delaySeconds, std::function<void()> action) {
         const auto delay = std::chrono::milliseconds(static_cast<qint64>(std::ceil(delaySeconds * 1000)));
         QTimer::singleShot(delay, QCoreApplication::instance(), std::move(action));
+    };
+}
+
+std::function<std::unique_ptr<HotkeyTapRecovering>(HotkeyTapRecovering::TrustCheck)>
+HotkeyTapSafetyController::recovery(Scheduler schedule)
+{
+    return [schedule = std::move(schedule)](TrustCheck trusted) -> std::unique_ptr<HotkeyTapRecovering> {
+        return std::make_unique<HotkeyTapSafetyController>(std::move(trusted), schedule);
     };
 }
 

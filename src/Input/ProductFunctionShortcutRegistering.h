@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Input/ShortcutRegistrationResult.h"
+#include "Platform/Keyboard/ShortcutRegistrationResult.h"
 
 #include <functional>
 

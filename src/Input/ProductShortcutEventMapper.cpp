@@ -1,5 +1,6 @@
 #include "Input/ProductShortcutEventMapper.h"
 
+#include "Platform/Keyboard/HotkeyInputEvent.h"
 #include "Support/Unicode.h"
 
 #include <QHash>
@@ -81,9 +82,9 @@ ProductShortcutEventMapper::Result ProductShortcutEventMapper::shortcut(const Ke
 {
     switch (event.type) {
     case EventType::flagsChanged:
-        if (event.keyCode == functionKeyCode && event.modifierFlags.function)
+        if (event.keyCode == HotkeyKeys::functionKeyCode && event.modifierFlags.function)
             return ProductShortcut::defaultFn();
-        if (event.keyCode == rightOptionKeyCode && event.modifierFlags.option)
+        if (event.keyCode == HotkeyKeys::rightOptionKeyCode && event.modifierFlags.option)
             return *ProductShortcut::make(ProductShortcut::Key::rightOption(), {});
         return std::nullopt;
     case EventType::keyDown: {
@@ -106,9 +107,9 @@ ProductShortcutEventMapper::Result ProductShortcutEventMapper::shortcut(const Ke
 
 QString ProductShortcutEventMapper::displayName(const KeyEvent& event)
 {
-    if (event.type == EventType::flagsChanged && event.keyCode == functionKeyCode)
+    if (event.type == EventType::flagsChanged && event.keyCode == HotkeyKeys::functionKeyCode)
         return QStringLiteral("Fn");
-    if (event.type == EventType::flagsChanged && event.keyCode == rightOptionKeyCode)
+    if (event.type == EventType::flagsChanged && event.keyCode == HotkeyKeys::rightOptionKeyCode)
         return rightOptionDisplayName();
     QStringList parts;
     for (ProductShortcut::Modifier modifier : modifiers(event.modifierFlags))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Keyboard/ShortcutKeyEvent.h"
 #include "Product/ProductShortcut.h"
 
 #include <QString>
@@ -11,43 +12,12 @@ namespace vantro {
 
 // Turns the key events the shortcut editor's capture field receives into a candidate
 // shortcut, a validation error, or nothing, and gives an event's live display text. Pure
-// functions; the platform layer fills the events (key codes are the product's virtual key
-// codes, whatever the keyboard layout).
+// functions over the events the platform layer fills.
 class ProductShortcutEventMapper {
 public:
-    enum class EventType {
-        keyDown,
-        keyUp,
-        // A modifier key went down or up; `keyCode` names that key.
-        flagsChanged,
-    };
-
-    // The modifier flags the mapper considers; left and right keys are not told apart.
-    struct ModifierFlags {
-        bool control = false;
-        bool option = false;
-        bool shift = false;
-        bool command = false;
-        bool function = false;
-
-        friend bool operator==(const ModifierFlags&, const ModifierFlags&) = default;
-    };
-
-    struct KeyEvent {
-        EventType type = EventType::keyDown;
-        // A key-down produced by holding the key.
-        bool isAutoRepeat = false;
-        quint16 keyCode = 0;
-        ModifierFlags modifierFlags;
-        // For key-down events: the text the key gives without modifiers in the current layout.
-        QString charactersIgnoringModifiers;
-
-        friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
-    };
-
-    static constexpr quint16 functionKeyCode = 63;
-    static constexpr quint16 rightOptionKeyCode = 61;
-    static constexpr quint16 escapeKeyCode = 53;
+    using EventType = ShortcutKeyEvent::Type;
+    using ModifierFlags = ShortcutKeyEvent::ModifierFlags;
+    using KeyEvent = ShortcutKeyEvent;
 
     using Result = std::expected<std::optional<ProductShortcut>, ProductShortcut::ValidationError>;
 

@@ -3,7 +3,7 @@
 #include "Input/ProductFunctionShortcutRegistering.h"
 #include "Input/ProductRightOptionShortcutListening.h"
 #include "Input/ProductShortcutMonitoring.h"
-#include "Input/ProductStandardShortcutRegistering.h"
+#include "Platform/Keyboard/ProductStandardShortcutRegistering.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Input/ShortcutRegistrationFailure.h"
+#include "Platform/Keyboard/ShortcutRegistrationFailure.h"
 
 #include <optional>
 

@@ -1,41 +1,33 @@
 #include "Streaming/RealtimeFailureCode.h"
 
-namespace vantro {
+#include "Support/RawValueTable.h"
 
-QString rawValue(RealtimeFailureCode code)
+namespace vantro {
+namespace {
+
+constexpr RawValueTable<RealtimeFailureCode, 10> table { {
+    u"AUTH_REQUIRED",
+    u"SESSION_REPLACED",
+    u"SESSION_EXPIRED",
+    u"ACCOUNT_DISABLED",
+    u"TOO_MANY_REQUESTS",
+    u"BILLING_QUOTA_EXHAUSTED",
+    u"PROTOCOL_ERROR",
+    u"AUDIO_LIMIT_EXCEEDED",
+    u"UPSTREAM_UNAVAILABLE",
+    u"FINAL_TIMEOUT",
+} };
+
+} // namespace
+
+QString rawValue(RealtimeFailureCode value)
 {
-    switch (code) {
-    case RealtimeFailureCode::authRequired:
-        return QStringLiteral("AUTH_REQUIRED");
-    case RealtimeFailureCode::sessionReplaced:
-        return QStringLiteral("SESSION_REPLACED");
-    case RealtimeFailureCode::sessionExpired:
-        return QStringLiteral("SESSION_EXPIRED");
-    case RealtimeFailureCode::accountDisabled:
-        return QStringLiteral("ACCOUNT_DISABLED");
-    case RealtimeFailureCode::tooManyRequests:
-        return QStringLiteral("TOO_MANY_REQUESTS");
-    case RealtimeFailureCode::billingQuotaExhausted:
-        return QStringLiteral("BILLING_QUOTA_EXHAUSTED");
-    case RealtimeFailureCode::protocolError:
-        return QStringLiteral("PROTOCOL_ERROR");
-    case RealtimeFailureCode::audioLimitExceeded:
-        return QStringLiteral("AUDIO_LIMIT_EXCEEDED");
-    case RealtimeFailureCode::upstreamUnavailable:
-        return QStringLiteral("UPSTREAM_UNAVAILABLE");
-    case RealtimeFailureCode::finalTimeout:
-        return QStringLiteral("FINAL_TIMEOUT");
-    }
-    return {};
+    return table.rawValue(value);
 }
 
 std::optional<RealtimeFailureCode> realtimeFailureCodeFromRawValue(QStringView raw)
 {
-    for (const RealtimeFailureCode code : allRealtimeFailureCodes) {
-        if (raw == rawValue(code))
-            return code;
-    }
-    return std::nullopt;
+    return table.fromRawValue(raw);
 }
 
 } // namespace vantro

@@ -43,7 +43,10 @@ public:
     }
 
 private:
-    using CodedError::CodedError;
+    SecureFileError(Code code, int errorCode) noexcept
+        : CodedError(code, errorCode)
+    {
+    }
 };
 
 } // namespace vantro

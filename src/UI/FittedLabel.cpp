@@ -33,12 +33,6 @@ void FittedLabel::setColor(const ThemeColor& colour)
     update();
 }
 
-void FittedLabel::setOpacity(qreal opacity)
-{
-    m_opacity = opacity;
-    update();
-}
-
 void FittedLabel::setLineLimit(int lineLimit)
 {
     m_lineLimit = std::max(1, lineLimit);
@@ -88,9 +82,7 @@ void FittedLabel::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     const FittedText text = fitted();
     const QFontMetricsF metrics(text.font);
-    QColor pen = ThemedView::color(m_colour);
-    pen.setAlphaF(pen.alphaF() * m_opacity);
-    painter.setPen(pen);
+    painter.setPen(ThemedView::color(m_colour));
     painter.setFont(text.font);
     const qreal lineHeight = metrics.height();
     const qreal blockHeight

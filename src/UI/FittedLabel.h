@@ -22,8 +22,6 @@ public:
     void setBaseFont(const QFont& font);
     void setColor(const ThemeColor& colour);
     const ThemeColor& colour() const { return m_colour; }
-    qreal opacity() const { return m_opacity; }
-    void setOpacity(qreal opacity);
 
     int lineLimit() const { return m_lineLimit; }
     void setLineLimit(int lineLimit);
@@ -47,7 +45,6 @@ private:
     QString m_text;
     QFont m_font;
     ThemeColor m_colour;
-    qreal m_opacity = 1;
     int m_lineLimit = 1;
     qreal m_minimumScaleFactor = 1;
     qreal m_lineSpacing = 0;

@@ -1,5 +1,6 @@
 #include "UI/LoginView.h"
 
+#include "Authentication/AuthenticationServiceError.h"
 #include "Authentication/MainlandPhone.h"
 #include "Product/ProductPresentation.h"
 #include "Support/Spawn.h"
@@ -242,6 +243,9 @@ private:
 // Fades a feedback element in or out.
 void fade(QWidget* widget, bool visible)
 {
+    // A fade still running gives way to the new one, from the opacity it has reached.
+    for (auto* running : widget->findChildren<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly))
+        running->stop();
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
     if (!effect) {
         effect = new QGraphicsOpacityEffect(widget);
@@ -252,14 +256,14 @@ void fade(QWidget* widget, bool visible)
     animation->setDuration(fadeMilliseconds);
     animation->setStartValue(effect->opacity());
     animation->setEndValue(visible ? 1.0 : 0.0);
-    if (visible) {
+    if (visible)
         widget->show();
-    } else {
-        QObject::connect(animation, &QPropertyAnimation::finished, widget, [widget, effect] {
-            if (effect->opacity() == 0)
-                widget->hide();
-        });
-    }
+    // Once the fade is over the element is drawn directly again, sharp at any pixel ratio.
+    QObject::connect(animation, &QPropertyAnimation::finished, widget, [widget, visible] {
+        if (!visible)
+            widget->hide();
+        widget->setGraphicsEffect(nullptr);
+    });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -615,14 +619,18 @@ void LoginView::applyFeedback()
         m_pillText->setGeometry(left + 28, 0, std::min(messageWidth, width - left - 28), pillHeight);
         m_pill->raise();
     }
-    if (pill != m_pill->isVisible() || (pill && !m_pill->graphicsEffect()))
+    if (pill != m_pillShown) {
+        m_pillShown = pill;
         fade(m_pill, pill);
+    }
     if (toast) {
         m_toastText->setText(*presentation.toastMessage);
         m_toast->raise();
     }
-    if (toast != m_toast->isVisible() || (toast && !m_toast->graphicsEffect()))
+    if (toast != m_toastShown) {
+        m_toastShown = toast;
         fade(m_toast, toast);
+    }
 }
 
 void LoginView::applyTexts()

@@ -124,6 +124,9 @@ private:
     TextLabel* m_pillText = nullptr;
     QWidget* m_toast = nullptr;
     TextLabel* m_toastText = nullptr;
+    // What the feedback elements fade towards.
+    bool m_pillShown = false;
+    bool m_toastShown = false;
 };
 
 } // namespace vantro

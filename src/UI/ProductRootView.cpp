@@ -8,11 +8,14 @@
 #include "Support/SystemContinuousClock.h"
 #include "UI/LanguageScope.h"
 #include "UI/LoginView.h"
-#include "UI/OnboardingPlaceholderView.h"
-#include "UI/PermissionRepairPlaceholderView.h"
+#include "UI/OnboardingView.h"
+#include "UI/PermissionRepairView.h"
+#include "UI/PermissionRepairWindowAttachment.h"
 #include "UI/ProductHomeView.h"
 #include "UI/ProductLaunchScreen.h"
 #include "UI/SessionInterruptionView.h"
+#include "UI/SheetWindow.h"
+#include "UI/TextLabel.h"
 #include "UI/VantroAccountDisplay.h"
 #include "UI/VantroTextReaderView.h"
 #include "UI/VantroTheme.h"
@@ -25,34 +28,6 @@
 namespace vantro {
 
 namespace {
-
-// A sheet over the window's content: the content centred on a dimmed canvas that takes every
-// click meant for the screen below.
-class SheetOverlay final : public QWidget {
-public:
-    SheetOverlay(std::unique_ptr<QWidget> content, QWidget* parent)
-        : QWidget(parent)
-        , m_content(content.release())
-    {
-        setGeometry(0, 0, ProductRootView::canvasSize.width(), ProductRootView::canvasSize.height());
-        m_content->setParent(this);
-        m_content->move((width() - m_content->width()) / 2, (height() - m_content->height()) / 2);
-        m_content->show();
-    }
-
-    QWidget* content() const { return m_content; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, 64));
-    }
-    void mousePressEvent(QMouseEvent*) override { }
-
-private:
-    QWidget* m_content;
-};
 
 // A view built before it joined the root's tree chose its texts in the default language; the
 // whole tree chooses them again once it reads the root's scope (a widget hands LanguageChange
@@ -106,6 +81,11 @@ ProductRootView::ProductRootView(ProductCoordinator& coordinator, HostActions ac
 ProductRootView::~ProductRootView()
 {
     stopBackgroundWork();
+    // The sheets belong to the window, which may outlive the root.
+    if (m_repairSheet)
+        m_repairSheet->dismiss();
+    if (m_readerSheet)
+        m_readerSheet->dismiss();
 }
 
 void ProductRootView::setReadySurface(ProductReadySurface surface)
@@ -199,10 +179,16 @@ LoginView::State loginState(const ProductCoordinator& coordinator)
     return state;
 }
 
-OnboardingPresentation onboardingPresentation(const ProductCoordinator& coordinator)
+OnboardingView::Inputs onboardingInputs(const ProductCoordinator& coordinator, const QString& accountLabel)
 {
-    return ProductPresentation::onboarding(coordinator.phase().step(), coordinator.currentShortcut(),
-        coordinator.permissionSnapshot(), coordinator.language());
+    OnboardingView::Inputs inputs;
+    inputs.presentation = ProductPresentation::onboarding(coordinator.phase().step(),
+        coordinator.currentShortcut(), coordinator.permissionSnapshot(), coordinator.language());
+    inputs.message = coordinator.formMessage();
+    inputs.accountLabel = accountLabel;
+    inputs.voiceTestState = coordinator.dictation().state();
+    inputs.voiceTestResultText = coordinator.dictation().voiceTestResultText();
+    return inputs;
 }
 
 SessionInterruptionPresentation interruptionPresentation(const ProductCoordinator& coordinator)
@@ -268,16 +254,34 @@ std::unique_ptr<QWidget> ProductRootView::makeScreen(Screen screen)
         actions.showDocument = [this](VantroTextDocumentKind kind) { presentDocument(kind); };
         return std::make_unique<LoginView>(loginState(m_coordinator), std::move(actions));
     }
-    case Screen::onboarding:
-        // The onboarding screen proper takes this place once it is plugged in.
-        return std::make_unique<OnboardingPlaceholderView>(
-            onboardingPresentation(m_coordinator), [coordinator](OnboardingActionKind kind) {
+    case Screen::onboarding: {
+        OnboardingView::Actions actions;
+        actions.performAction = [coordinator](OnboardingActionKind kind) {
+            spawn([coordinator, kind](std::stop_token) -> QCoro::Task<> {
                 if (coordinator)
-                    spawn([coordinator, kind](std::stop_token) -> QCoro::Task<> {
-                        if (coordinator)
-                            co_await coordinator->performOnboardingAction(kind);
-                    });
+                    co_await coordinator->performOnboardingAction(kind);
             });
+        };
+        const auto finishVoiceTest = [coordinator] {
+            spawn([coordinator](std::stop_token) -> QCoro::Task<> {
+                if (coordinator)
+                    co_await coordinator->finishVoiceTest();
+            });
+        };
+        // Skipping and completing the voice test are the same operation.
+        actions.skipVoiceTest = finishVoiceTest;
+        actions.completeVoiceTest = finishVoiceTest;
+        actions.logout = [logout = m_actions.logout] {
+            if (logout)
+                spawn([logout](std::stop_token) { return logout(); });
+        };
+        actions.toggleLanguage = [coordinator] {
+            if (coordinator)
+                coordinator->toggleLanguage();
+        };
+        return std::make_unique<OnboardingView>(
+            onboardingInputs(m_coordinator, accountLabel()), std::move(actions));
+    }
     case Screen::sessionInterruption:
         return std::make_unique<SessionInterruptionView>(
             interruptionPresentation(m_coordinator), [coordinator] {
@@ -323,8 +327,7 @@ void ProductRootView::updateScreen()
         static_cast<LoginView*>(m_current)->setState(loginState(m_coordinator));
         break;
     case Screen::onboarding:
-        static_cast<OnboardingPlaceholderView*>(m_current)->setPresentation(
-            onboardingPresentation(m_coordinator));
+        static_cast<OnboardingView*>(m_current)->setInputs(onboardingInputs(m_coordinator, accountLabel()));
         break;
     case Screen::sessionInterruption:
         static_cast<SessionInterruptionView*>(m_current)->setPresentation(
@@ -359,69 +362,103 @@ void ProductRootView::renderScreen()
     m_current->lower();
 }
 
+namespace {
+
+// Stands in the repair sheet while the permissions need no repair (the poll closes it).
+class EmptyRepairSheet final : public QWidget {
+public:
+    EmptyRepairSheet()
+    {
+        setObjectName(QStringLiteral("permission-repair.empty"));
+        setFixedSize(PermissionRepairWindowAttachment::contentSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Appearance::resolve(VantroTheme::Palette::canvas(), this));
+    }
+};
+
+} // namespace
+
 void ProductRootView::renderSheets()
 {
-    // The permission repair sheet, shown while the coordinator asks for it.
+    // The permission repair sheet, shown while the coordinator asks for it, in its language.
     const std::optional<PermissionRepairPresentation> repair
         = ProductPresentation::permissionRepair(m_coordinator.permissionSnapshot(), m_coordinator.language());
-    if (m_coordinator.isPermissionRepairPresented()) {
-        if (!m_repairSheet) {
-            QPointer<ProductCoordinator> coordinator(&m_coordinator);
-            // The repair sheet proper takes this place once it is plugged in.
-            auto content = std::make_unique<PermissionRepairPlaceholderView>(
-                repair,
+    const bool repairShown = m_coordinator.isPermissionRepairPresented();
+    if (m_repairSheet && (!repairShown || repair.has_value() != m_repairSheetHasPresentation)) {
+        m_repairSheet->dismiss();
+        m_repairSheet = nullptr;
+    }
+    if (repairShown && !m_repairSheet) {
+        QPointer<ProductCoordinator> coordinator(&m_coordinator);
+        QWidget* content = nullptr;
+        if (repair) {
+            content = new PermissionRepairView(
+                *repair,
                 [coordinator] {
                     if (coordinator)
                         coordinator->setPermissionRepairPresented(false);
                 },
-                [coordinator](ProductPermissionKind kind) {
-                    spawn([coordinator, kind](std::stop_token) -> QCoro::Task<> {
+                [coordinator] {
+                    spawn([coordinator](std::stop_token) -> QCoro::Task<> {
+                        if (!coordinator)
+                            co_return;
+                        const std::optional<PermissionRepairPresentation> current
+                            = ProductPresentation::permissionRepair(
+                                coordinator->permissionSnapshot(), coordinator->language());
+                        if (current)
+                            co_await coordinator->repairPermission(current->permission);
+                    });
+                },
+                [coordinator] {
+                    spawn([coordinator](std::stop_token) -> QCoro::Task<> {
                         if (coordinator)
-                            co_await coordinator->repairPermission(kind);
+                            co_await coordinator->refreshPermissions();
                     });
                 });
-            m_repairSheet = new SheetOverlay(std::move(content), this);
-            retext(m_repairSheet);
-            m_repairSheet->setObjectName(QStringLiteral("sheet.permission-repair"));
-            m_repairSheet->show();
         } else {
-            static_cast<PermissionRepairPlaceholderView*>(
-                static_cast<SheetOverlay*>(m_repairSheet)->content())
-                ->setPresentation(repair);
+            content = new EmptyRepairSheet();
         }
+        m_repairSheetHasPresentation = repair.has_value();
+        LanguageScope::apply(content, m_coordinator.language());
+        // Dismissed by the system (Escape, a close request): the flag goes down.
+        m_repairSheet = new SheetWindow(window(), content, [coordinator] {
+            if (coordinator)
+                coordinator->setPermissionRepairPresented(false);
+        });
+        m_repairSheet->setObjectName(QStringLiteral("sheet.permission-repair"));
+        m_repairSheet->present();
     } else if (m_repairSheet) {
-        retire(m_repairSheet);
-        m_repairSheet = nullptr;
+        LanguageScope::apply(m_repairSheet->content(), m_coordinator.language());
+        if (repair)
+            static_cast<PermissionRepairView*>(m_repairSheet->content())->setPresentation(*repair);
     }
 
     // The reader, shown exactly while a document is selected, in the document's own language.
     if (m_selectedDocument && !m_readerSheet) {
-        auto reader
-            = std::make_unique<VantroTextReaderView>(*m_selectedDocument, [this] { closeDocument(); });
-        LanguageScope::apply(reader.get(), m_selectedDocument->language);
-        m_readerSheet = new SheetOverlay(std::move(reader), this);
+        auto* reader = new VantroTextReaderView(*m_selectedDocument, [this] { closeDocument(); });
+        LanguageScope::apply(reader, m_selectedDocument->language);
+        m_readerSheet = new SheetWindow(window(), reader, [this] { closeDocument(); });
         m_readerSheet->setObjectName(QStringLiteral("sheet.text-reader"));
-        m_readerSheet->show();
+        m_readerSheet->present();
     } else if (!m_selectedDocument && m_readerSheet) {
-        retire(m_readerSheet);
+        m_readerSheet->dismiss();
         m_readerSheet = nullptr;
     }
-    if (m_repairSheet)
-        m_repairSheet->raise();
-    if (m_readerSheet)
-        m_readerSheet->raise();
 }
 
 QWidget* ProductRootView::permissionRepairSheet() const
 {
-    return m_repairSheet ? static_cast<SheetOverlay*>(m_repairSheet)->content() : nullptr;
+    return m_repairSheet ? m_repairSheet->content() : nullptr;
 }
 
 VantroTextReaderView* ProductRootView::readerSheet() const
 {
-    return m_readerSheet
-        ? static_cast<VantroTextReaderView*>(static_cast<SheetOverlay*>(m_readerSheet)->content())
-        : nullptr;
+    return m_readerSheet ? static_cast<VantroTextReaderView*>(m_readerSheet->content()) : nullptr;
 }
 
 void ProductRootView::presentDocument(VantroTextDocumentKind kind)

@@ -8,6 +8,7 @@
 #include "UI/ThemedView.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,12 +17,14 @@ namespace vantro {
 
 class ContinuousClock;
 class ProductCoordinator;
+class SheetWindow;
 class VantroTextReaderView;
 
 // The whole content of the main window. It holds no product logic: it follows the product
 // coordinator and shows one screen per phase (loading, sign-in, onboarding, an ended session,
 // the ready surface, the build without a service), wires each screen to the coordinator, owns
-// the window's sheets (permission repair and the text reader), and runs the window's
+// the window's sheets (permission repair and the text reader, window-modal sheets of the
+// window that holds the root), and runs the window's
 // background work while it is shown: the host's launch, the permission poll every 0.75 s
 // (during onboarding and the ready phase, or while the repair sheet is up), the sign-in
 // countdown, and a permission refresh whenever the application becomes active. Hidden (the
@@ -130,8 +133,9 @@ private:
     Screen m_screen = Screen::loading;
     QWidget* m_current = nullptr;
     std::optional<VantroTextDocument> m_selectedDocument;
-    QWidget* m_repairSheet = nullptr;
-    QWidget* m_readerSheet = nullptr;
+    QPointer<SheetWindow> m_repairSheet;
+    bool m_repairSheetHasPresentation = false;
+    QPointer<SheetWindow> m_readerSheet;
 
     Task<> m_launch;
     Task<> m_poll;

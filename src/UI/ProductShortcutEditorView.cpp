@@ -1,5 +1,6 @@
 #include "UI/ProductShortcutEditorView.h"
 
+#include "Input/FunctionKeyPolicy.h"
 #include "Platform/Keyboard/X11ShortcutKeyEventTranslator.h"
 #include "Platform/Keyboard/XkbKeyboardLayout.h"
 #include "UI/FittedLabel.h"
@@ -365,6 +366,16 @@ void ProductShortcutEditorView::functionKeyChanged(bool pressed)
     event.keyCode = Mapper::functionKeyCode;
     event.modifierFlags.function = pressed;
     handleCaptureEvent(event);
+}
+
+HotkeyEventTapping::DecisionHandler ProductShortcutEditorView::functionKeyDecisionHandler()
+{
+    return [view = QPointer<ProductShortcutEditorView>(this)](const HotkeyInputEvent& event) {
+        if (view && event.kind() == HotkeyInputEvent::Kind::flagsChanged
+            && event.keyCode() == Mapper::functionKeyCode)
+            view->functionKeyChanged((event.flags() & FunctionKeyPolicy::functionFlag) != 0);
+        return HotkeyDecision::passThrough;
+    };
 }
 
 void ProductShortcutEditorView::captureKeyEvent(const QKeyEvent& event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Input/HotkeyEventTapping.h"
 #include "Input/ProductShortcutEventMapper.h"
 #include "Product/ProductShortcut.h"
 #include "Product/ProductShortcutEditorModel.h"
@@ -54,7 +55,8 @@ public:
     struct Actions {
         // Registers and stores a candidate; its answer decides whether the sheet closes.
         std::function<ShortcutUpdateResult(const ProductShortcut&)> updateShortcut;
-        // Closes the sheet.
+        // Closes the sheet. It runs inside the editor's own handlers, so it must not delete the
+        // editor at once (SheetWindow::dismiss() deletes it after the event in flight).
         std::function<void()> dismiss;
         // Stops the global shortcut while the editor is open, and starts it again.
         std::function<void()> disarmShortcut;
@@ -68,6 +70,9 @@ public:
 
     // The Fn key went down or up, as the Fn monitor reports it.
     void functionKeyChanged(bool pressed);
+    // A handler for the Fn monitor (the evdev tap) while recording: hands the Fn key's changes
+    // to functionKeyChanged() and lets every event pass.
+    HotkeyEventTapping::DecisionHandler functionKeyDecisionHandler();
 
     // The message shown for a refused combination, in a language.
     static QString validationMessage(ProductShortcut::ValidationError error, VantroLanguage language);

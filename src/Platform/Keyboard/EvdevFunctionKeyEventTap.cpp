@@ -35,7 +35,7 @@ EvdevFunctionKeyEventTap::EvdevFunctionKeyEventTap()
 EvdevFunctionKeyEventTap::EvdevFunctionKeyEventTap(Options options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
-    , m_safetyController([this] { return canReadFunctionKey(); }, m_options.schedule)
+    , m_recovery(m_options.recovery ? m_options.recovery([this] { return canReadFunctionKey(); }) : nullptr)
 {
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
         if (m_installed)
@@ -50,7 +50,8 @@ EvdevFunctionKeyEventTap::~EvdevFunctionKeyEventTap()
 
 bool EvdevFunctionKeyEventTap::start(DecisionHandler handler)
 {
-    m_safetyController.reset();
+    if (m_recovery)
+        m_recovery->reset();
     m_handler = nullptr;
     tearDownEventTap();
     if (!canReadFunctionKey())
@@ -61,7 +62,8 @@ bool EvdevFunctionKeyEventTap::start(DecisionHandler handler)
 
 void EvdevFunctionKeyEventTap::stop()
 {
-    m_safetyController.reset();
+    if (m_recovery)
+        m_recovery->reset();
     m_handler = nullptr;
     tearDownEventTap();
 }
@@ -217,7 +219,8 @@ void EvdevFunctionKeyEventTap::deliver(int id, const input_event& event)
     const auto decoded = m_decoder.decode(id, event);
     if (!decoded)
         return;
-    m_safetyController.noteHealthyEvent();
+    if (m_recovery)
+        m_recovery->noteHealthyEvent();
     if (m_handler) {
         // The decision is not needed: X clients never see the Fn key, and every other key
         // must reach its application.
@@ -228,9 +231,13 @@ void EvdevFunctionKeyEventTap::deliver(int id, const input_event& event)
 
 void EvdevFunctionKeyEventTap::tapDisabled()
 {
-    m_safetyController.handleTapDisabled([this] { tearDownEventTap(); },
+    if (!m_recovery) {
+        tearDownEventTap();
+        return;
+    }
+    m_recovery->handleTapDisabled([this] { tearDownEventTap(); },
         [this] {
-            // Runs only while the controller, and so this tap, exists.
+            // Runs only while the recovery, and so this tap, exists.
             return m_handler ? installEventTap() : false;
         });
 }

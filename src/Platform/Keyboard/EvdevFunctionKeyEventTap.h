@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Input/HotkeyEventTapping.h"
-#include "Input/HotkeyTapSafetyController.h"
 #include "Platform/Keyboard/EvdevDeviceCapabilities.h"
 #include "Platform/Keyboard/EvdevHotkeyEventDecoder.h"
+#include "Platform/Keyboard/HotkeyEventTapping.h"
+#include "Platform/Keyboard/HotkeyTapRecovering.h"
 
 #include <QByteArray>
 #include <QFileSystemWatcher>
@@ -28,20 +28,24 @@ namespace vantro {
 //
 // "Trusted" means at least one device that reports KEY_FN can be read; without one, start
 // fails. When the kernel drops events of a device (it was not read fast enough) or a
-// device fails, the safety controller tears everything down and installs it again after
-// a back-off. Nothing is recorded: the decoder keeps only which modifiers are down, and
-// the devices are open only while the tap is active. Main thread only.
+// device fails, the recovery handed in from above decides: it tears everything down and
+// may install it again later; without one the tap stays down until the next start. Nothing is recorded: the
+// decoder keeps only which modifiers are down, and the devices are open only while the tap is active. Main
+// thread only.
 class EvdevFunctionKeyEventTap final : public QObject, public HotkeyEventTapping {
     Q_OBJECT
 
 public:
     using Probe = std::function<std::optional<EvdevDeviceCapabilities>(int fd)>;
 
+    // Builds the recovery from the tap's own trust check (canReadFunctionKey).
+    using RecoveryFactory
+        = std::function<std::unique_ptr<HotkeyTapRecovering>(HotkeyTapRecovering::TrustCheck)>;
+
     struct Options {
         QString directory = QStringLiteral("/dev/input");
         Probe probe = &EvdevDeviceCapabilities::probe;
-        HotkeyTapSafetyController::Scheduler schedule
-            = HotkeyTapSafetyController::mainThreadScheduler();
+        RecoveryFactory recovery;
     };
 
     EvdevFunctionKeyEventTap();
@@ -77,7 +81,8 @@ private:
     QStringList deviceNodes() const;
 
     const Options m_options;
-    HotkeyTapSafetyController m_safetyController;
+    // Null without a recovery.
+    const std::unique_ptr<HotkeyTapRecovering> m_recovery;
     DecisionHandler m_handler;
     EvdevHotkeyEventDecoder m_decoder;
     std::map<int, Device> m_devices;

@@ -1,6 +1,5 @@
 #include "Platform/Keyboard/EvdevHotkeyEventDecoder.h"
 
-#include "Input/FunctionKeyPolicy.h"
 #include "Platform/Keyboard/X11KeyCodeTable.h"
 
 #include <linux/input.h>
@@ -8,7 +7,7 @@
 namespace vantro {
 namespace {
 
-namespace Policy = FunctionKeyPolicy;
+namespace Keys = HotkeyKeys;
 
 constexpr quint16 capsLockKeyCode = 0x39;
 constexpr quint32 x11KeycodeOffset = 8;
@@ -18,19 +17,19 @@ quint64 modifierFlag(quint16 code)
 {
     switch (code) {
     case KEY_FN:
-        return Policy::functionFlag;
+        return Keys::functionFlag;
     case KEY_LEFTSHIFT:
     case KEY_RIGHTSHIFT:
-        return Policy::shiftFlag;
+        return Keys::shiftFlag;
     case KEY_LEFTCTRL:
     case KEY_RIGHTCTRL:
-        return Policy::controlFlag;
+        return Keys::controlFlag;
     case KEY_LEFTALT:
     case KEY_RIGHTALT:
-        return Policy::optionFlag;
+        return Keys::optionFlag;
     case KEY_LEFTMETA:
     case KEY_RIGHTMETA:
-        return Policy::commandFlag;
+        return Keys::commandFlag;
     default:
         return 0;
     }
@@ -45,7 +44,7 @@ bool isButton(quint16 code)
 quint16 productKeyCode(quint16 code)
 {
     if (code == KEY_FN)
-        return Policy::functionKeyCode;
+        return Keys::functionKeyCode;
     return X11KeyCodeTable::productKeyCode(code + x11KeycodeOffset)
         .value_or(EvdevHotkeyEventDecoder::unknownKeyCode);
 }
@@ -65,7 +64,7 @@ void EvdevHotkeyEventDecoder::reset()
 
 quint64 EvdevHotkeyEventDecoder::flags() const
 {
-    quint64 flags = m_capsLock ? Policy::capsLockFlag : 0;
+    quint64 flags = m_capsLock ? Keys::capsLockFlag : 0;
     for (const auto& held : m_heldByDevice) {
         for (const quint16 code : held)
             flags |= modifierFlag(code);
@@ -109,8 +108,7 @@ std::optional<HotkeyInputEvent> EvdevHotkeyEventDecoder::decode(int device, cons
             return std::nullopt;
         return HotkeyInputEvent::flagsChanged(keyCode, flags());
     }
-    return event.value == released ? HotkeyInputEvent::keyUp(keyCode)
-                                   : HotkeyInputEvent::keyDown(keyCode);
+    return event.value == released ? HotkeyInputEvent::keyUp(keyCode) : HotkeyInputEvent::keyDown(keyCode);
 }
 
 } // namespace vantro

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Input/HotkeyInputEvent.h"
+#include "Platform/Keyboard/HotkeyInputEvent.h"
 
 #include <QHash>
 #include <QSet>

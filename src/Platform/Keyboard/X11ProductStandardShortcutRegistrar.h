@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Input/ProductStandardShortcutRegistering.h"
+#include "Platform/Keyboard/ProductStandardShortcutRegistering.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QList>

@@ -1,12 +1,11 @@
 #include "Platform/Keyboard/X11ShortcutKeyEventTranslator.h"
 
+#include "Platform/Keyboard/HotkeyInputEvent.h"
 #include "Platform/Keyboard/X11KeyCodeTable.h"
 #include "Platform/Keyboard/XkbKeyboardLayout.h"
 
 namespace vantro {
 namespace {
-
-using Mapper = ProductShortcutEventMapper;
 
 // X11 core modifier masks.
 constexpr quint32 shiftMask = 1u << 0;
@@ -21,23 +20,23 @@ quint32 groupOf(quint32 state)
 }
 
 // The flag a modifier key sets, by its product key code; none for other keys.
-bool Mapper::ModifierFlags::*modifierFlagOf(quint16 keyCode)
+bool ShortcutKeyEvent::ModifierFlags::*modifierFlagOf(quint16 keyCode)
 {
     switch (keyCode) {
     case 54: // right Command
     case 55: // Command
-        return &Mapper::ModifierFlags::command;
+        return &ShortcutKeyEvent::ModifierFlags::command;
     case 56: // Shift
     case 60: // right Shift
-        return &Mapper::ModifierFlags::shift;
+        return &ShortcutKeyEvent::ModifierFlags::shift;
     case 58: // Option
     case 61: // right Option
-        return &Mapper::ModifierFlags::option;
+        return &ShortcutKeyEvent::ModifierFlags::option;
     case 59: // Control
     case 62: // right Control
-        return &Mapper::ModifierFlags::control;
+        return &ShortcutKeyEvent::ModifierFlags::control;
     case 63: // Fn
-        return &Mapper::ModifierFlags::function;
+        return &ShortcutKeyEvent::ModifierFlags::function;
     default:
         return nullptr;
     }
@@ -52,9 +51,9 @@ X11ShortcutKeyEventTranslator::X11ShortcutKeyEventTranslator(const XkbKeyboardLa
 {
 }
 
-Mapper::ModifierFlags X11ShortcutKeyEventTranslator::modifierFlags(quint32 state, bool functionHeld)
+ShortcutKeyEvent::ModifierFlags X11ShortcutKeyEventTranslator::modifierFlags(quint32 state, bool functionHeld)
 {
-    Mapper::ModifierFlags flags;
+    ShortcutKeyEvent::ModifierFlags flags;
     flags.control = (state & controlMask) != 0;
     flags.option = (state & (mod1Mask | mod5Mask)) != 0;
     flags.shift = (state & shiftMask) != 0;
@@ -63,7 +62,7 @@ Mapper::ModifierFlags X11ShortcutKeyEventTranslator::modifierFlags(quint32 state
     return flags;
 }
 
-std::optional<Mapper::KeyEvent> X11ShortcutKeyEventTranslator::translate(const X11KeyEvent& event) const
+std::optional<ShortcutKeyEvent> X11ShortcutKeyEventTranslator::translate(const X11KeyEvent& event) const
 {
     const quint32 group = groupOf(event.state);
     std::optional<quint16> keyCode = X11KeyCodeTable::productKeyCode(event.keycode);
@@ -72,29 +71,29 @@ std::optional<Mapper::KeyEvent> X11ShortcutKeyEventTranslator::translate(const X
     if (!keyCode)
         return std::nullopt;
 
-    Mapper::KeyEvent translated;
+    ShortcutKeyEvent translated;
     translated.keyCode = *keyCode;
     translated.isAutoRepeat = event.isPress && event.isAutoRepeat;
     translated.modifierFlags = modifierFlags(event.state, event.functionHeld);
 
-    bool Mapper::ModifierFlags::*flag = modifierFlagOf(*keyCode);
+    bool ShortcutKeyEvent::ModifierFlags::*flag = modifierFlagOf(*keyCode);
     if (flag || *keyCode == capsLockKeyCode) {
         // The X11 state is the one before the event; the flags after it are what counts.
-        translated.type = Mapper::EventType::flagsChanged;
+        translated.type = ShortcutKeyEvent::Type::flagsChanged;
         if (flag)
             translated.modifierFlags.*flag = event.isPress;
         return translated;
     }
-    translated.type = event.isPress ? Mapper::EventType::keyDown : Mapper::EventType::keyUp;
+    translated.type = event.isPress ? ShortcutKeyEvent::Type::keyDown : ShortcutKeyEvent::Type::keyUp;
     translated.charactersIgnoringModifiers = m_layout.charactersIgnoringModifiers(event.keycode, group);
     return translated;
 }
 
-Mapper::KeyEvent X11ShortcutKeyEventTranslator::translateFunctionKey(bool isPress, quint32 state) const
+ShortcutKeyEvent X11ShortcutKeyEventTranslator::translateFunctionKey(bool isPress, quint32 state) const
 {
-    Mapper::KeyEvent translated;
-    translated.type = Mapper::EventType::flagsChanged;
-    translated.keyCode = Mapper::functionKeyCode;
+    ShortcutKeyEvent translated;
+    translated.type = ShortcutKeyEvent::Type::flagsChanged;
+    translated.keyCode = HotkeyKeys::functionKeyCode;
     translated.modifierFlags = modifierFlags(state, isPress);
     return translated;
 }

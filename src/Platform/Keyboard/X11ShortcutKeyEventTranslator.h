@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Input/ProductShortcutEventMapper.h"
+#include "Platform/Keyboard/ShortcutKeyEvent.h"
 
 #include <QtGlobal>
 
@@ -31,12 +31,12 @@ public:
     // (on press) or exclude (on release) that key's modifier; another key is a key-down or
     // key-up with the characters of its unshifted level. Nothing for keys the product has
     // no code for.
-    std::optional<ProductShortcutEventMapper::KeyEvent> translate(const X11KeyEvent& event) const;
+    std::optional<ShortcutKeyEvent> translate(const X11KeyEvent& event) const;
 
     // The Fn key going down or up, as the Fn monitor sees it.
-    ProductShortcutEventMapper::KeyEvent translateFunctionKey(bool isPress, quint32 state) const;
+    ShortcutKeyEvent translateFunctionKey(bool isPress, quint32 state) const;
 
-    static ProductShortcutEventMapper::ModifierFlags modifierFlags(quint32 state, bool functionHeld);
+    static ShortcutKeyEvent::ModifierFlags modifierFlags(quint32 state, bool functionHeld);
 
 private:
     const XkbKeyboardLayout& m_layout;

@@ -24,9 +24,9 @@ constexpr quint16 fnKey = 63;
 constexpr quint16 companion = 179;
 constexpr quint16 aKey = 0;
 constexpr quint16 shiftKey = 56;
-constexpr quint64 fn = Policy::functionFlag;
-constexpr quint64 caps = Policy::capsLockFlag;
-constexpr quint64 shift = Policy::shiftFlag;
+constexpr quint64 fn = HotkeyKeys::functionFlag;
+constexpr quint64 caps = HotkeyKeys::capsLockFlag;
+constexpr quint64 shift = HotkeyKeys::shiftFlag;
 // A device-dependent bit (below bit 16) that the policy must not look at.
 constexpr quint64 deviceBit = 0x100;
 

@@ -1,4 +1,6 @@
 #include "Platform/Keyboard/X11ShortcutKeyEventTranslator.h"
+#include "Input/ProductShortcutEventMapper.h"
+#include "Platform/Keyboard/HotkeyInputEvent.h"
 #include "Platform/Keyboard/X11KeyCodeTable.h"
 #include "Platform/Keyboard/XkbKeyboardLayout.h"
 
@@ -31,7 +33,7 @@ std::unique_ptr<XkbKeyboardLayout> layout(const char* name)
 // display text, the refusal's display text prefixed with "refused: ", or "nothing".
 QString outcome(const Translator& translator, Translator::X11KeyEvent event)
 {
-    const std::optional<Mapper::KeyEvent> translated = translator.translate(event);
+    const std::optional<ShortcutKeyEvent> translated = translator.translate(event);
     if (!translated)
         return QStringLiteral("untranslated");
     const Mapper::Result result = Mapper::shortcut(*translated);
@@ -104,16 +106,16 @@ TEST_F(X11ShortcutKeyEventTranslatorTest, EventsCarryProductKeyCodesAndUnshifted
     const Translator translator(*german);
     const auto zPosition = translator.translate({ x11(KEY_Z), control | shift });
     ASSERT_TRUE(zPosition);
-    EXPECT_EQ(zPosition->type, Mapper::EventType::keyDown);
+    EXPECT_EQ(zPosition->type, ShortcutKeyEvent::Type::keyDown);
     EXPECT_EQ(zPosition->keyCode, 6) << "the code names the position, whatever the layout";
     EXPECT_EQ(zPosition->charactersIgnoringModifiers, QStringLiteral("y"));
-    EXPECT_EQ(zPosition->modifierFlags, (Mapper::ModifierFlags { .control = true, .shift = true }));
+    EXPECT_EQ(zPosition->modifierFlags, (ShortcutKeyEvent::ModifierFlags { .control = true, .shift = true }));
 
     const auto rightAlt = translator.translate({ x11(KEY_RIGHTALT), control });
     ASSERT_TRUE(rightAlt);
-    EXPECT_EQ(rightAlt->type, Mapper::EventType::flagsChanged);
-    EXPECT_EQ(rightAlt->keyCode, Mapper::rightOptionKeyCode);
-    EXPECT_EQ(rightAlt->modifierFlags, (Mapper::ModifierFlags { .control = true, .option = true }));
+    EXPECT_EQ(rightAlt->type, ShortcutKeyEvent::Type::flagsChanged);
+    EXPECT_EQ(rightAlt->keyCode, HotkeyKeys::rightOptionKeyCode);
+    EXPECT_EQ(rightAlt->modifierFlags, (ShortcutKeyEvent::ModifierFlags { .control = true, .option = true }));
 
     // The layout group of the event state picks the layout.
     const Translator switching(*both);
@@ -172,9 +174,9 @@ TEST(X11KeyCodeTableTest, SpecialKeysMapToTheCodesTheMapperNames)
         ASSERT_TRUE(code);
         EXPECT_EQ(Mapper::specialKeyName(*code), QString::fromLatin1(name));
     }
-    EXPECT_EQ(X11KeyCodeTable::productKeyCode(x11(KEY_FN)), Mapper::functionKeyCode);
-    EXPECT_EQ(X11KeyCodeTable::productKeyCode(x11(KEY_RIGHTALT)), Mapper::rightOptionKeyCode);
-    EXPECT_EQ(X11KeyCodeTable::productKeyCode(x11(KEY_ESC)), Mapper::escapeKeyCode);
+    EXPECT_EQ(X11KeyCodeTable::productKeyCode(x11(KEY_FN)), HotkeyKeys::functionKeyCode);
+    EXPECT_EQ(X11KeyCodeTable::productKeyCode(x11(KEY_RIGHTALT)), HotkeyKeys::rightOptionKeyCode);
+    EXPECT_EQ(X11KeyCodeTable::productKeyCode(x11(KEY_ESC)), HotkeyKeys::escapeKeyCode);
     EXPECT_EQ(X11KeyCodeTable::productKeyCode(3), std::nullopt);
 }
 

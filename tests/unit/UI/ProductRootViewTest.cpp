@@ -4,16 +4,20 @@
 #include "UI/IllustrationView.h"
 #include "UI/LanguageScope.h"
 #include "UI/LoginView.h"
-#include "UI/PermissionRepairPlaceholderView.h"
+#include "UI/OnboardingView.h"
+#include "UI/PermissionRepairView.h"
 #include "UI/ProductHomeView.h"
 #include "UI/ProductLaunchScreen.h"
 #include "UI/SessionInterruptionView.h"
+#include "UI/SheetWindow.h"
 #include "UI/SymbolTextButton.h"
 #include "UI/TextLabel.h"
 #include "UI/VantroBrandMark.h"
 #include "UI/VantroCheckbox.h"
 #include "UI/VantroCompactPrimaryButton.h"
+#include "UI/VantroDialogView.h"
 #include "UI/VantroModePicker.h"
+#include "UI/VantroSecondaryButton.h"
 #include "UI/VantroStatusSettingsMenu.h"
 #include "UI/VantroTextReaderView.h"
 #include "UI/VantroTheme.h"
@@ -109,7 +113,8 @@ TEST(ProductRootView, OneScreenPerPhase)
     onboarding.make();
     onboarding.f.launchSignedIn(permissionsOf(missing, missing, missing, missing));
     ASSERT_EQ(onboarding.f.c().phase().kind(), ProductPhase::Kind::onboarding);
-    EXPECT_EQ(onboarding.screenName(), u"onboarding.placeholder");
+    EXPECT_EQ(onboarding.root->screen(), ProductRootView::Screen::onboarding);
+    EXPECT_EQ(onboarding.screenName(), OnboardingView::screenIdentifier(onboarding.f.c().phase().step()));
 
     RootFixture readyPhase;
     readyPhase.make();
@@ -225,14 +230,13 @@ TEST(ProductRootView, ACancelledRepairSheetStaysClosedWhileThePollRuns)
 
     r.f.permissions->current = permissionsOf(ready, missing, ready, ready);
     r.poll();
-    auto* sheet = qobject_cast<PermissionRepairPlaceholderView*>(r.root->permissionRepairSheet());
+    auto* sheet = qobject_cast<PermissionRepairView*>(r.root->permissionRepairSheet());
     ASSERT_NE(sheet, nullptr) << "a repair that newly appears raises the sheet";
-    ASSERT_TRUE(sheet->presentation());
-    EXPECT_EQ(sheet->presentation()->permission, ProductPermissionKind::accessibility);
+    EXPECT_EQ(sheet->presentation().permission, ProductPermissionKind::accessibility);
+    EXPECT_EQ(sheet->window()->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(LanguageScope::languageOf(sheet), r.f.c().language());
 
-    QTest::mouseClick(
-        sheet->findChild<QAbstractButton*>(QStringLiteral("permission-repair.placeholder.cancel")),
-        Qt::LeftButton);
+    QTest::mouseClick(sheet->dialog()->cancelButton(), Qt::LeftButton);
     EXPECT_EQ(r.root->permissionRepairSheet(), nullptr);
     for (int turn = 0; turn < 4; ++turn)
         r.poll();
@@ -462,14 +466,16 @@ TEST(ProductRootView, Screenshots)
             r.f.launchSignedIn(permissionsOf(missing, ready, ready, ready), true);
             r.show();
             r.f.c().presentPermissionRepair();
-            EXPECT_FALSE(
-                test::saveWidgetScreenshot(r.root.get(), QStringLiteral("root-repair-sheet") + suffix)
-                    .isEmpty());
+            ASSERT_NE(r.root->permissionRepairSheet(), nullptr);
+            EXPECT_FALSE(test::saveWidgetScreenshot(
+                r.root->permissionRepairSheet(), QStringLiteral("root-repair-sheet") + suffix)
+                             .isEmpty());
             r.f.c().setPermissionRepairPresented(false);
             r.root->presentDocument(VantroTextDocumentKind::about);
-            EXPECT_FALSE(
-                test::saveWidgetScreenshot(r.root.get(), QStringLiteral("root-reader-sheet") + suffix)
-                    .isEmpty());
+            ASSERT_NE(r.root->readerSheet(), nullptr);
+            EXPECT_FALSE(test::saveWidgetScreenshot(
+                r.root->readerSheet(), QStringLiteral("root-reader-sheet") + suffix)
+                             .isEmpty());
             r.root->closeDocument();
             r.f.c().resetSignedOut();
             test::runOneTurn();

@@ -1,4 +1,5 @@
 #include "UI/ProductShortcutEditorView.h"
+#include "Input/FunctionKeyPolicy.h"
 #include "Platform/Keyboard/XkbKeyboardLayout.h"
 #include "UI/Appearance.h"
 #include "UI/FittedLabel.h"

@@ -72,6 +72,24 @@ namespace {
         EXPECT_LE(QFontMetricsF(caption.font).horizontalAdvance(caption.lines[0]), 80 - 48 + 0.5);
     }
 
+    TEST(VantroLargeKeycap, ASmallerCaptionInsetGivesTheCaptionMoreOfTheFace)
+    {
+        const QString combination = QStringLiteral("Ctrl + Alt + Space");
+        const VantroLargeKeycap::Options options { .scale = 0.65, .lineLimit = 3, .minimumScaleFactor = 0.6, .fontSize = 16 };
+        VantroLargeKeycap standard(combination, options);
+        VantroLargeKeycap::Options roomyOptions = options;
+        roomyOptions.captionInset = 10;
+        VantroLargeKeycap roomy(combination, roomyOptions);
+        EXPECT_EQ(roomy.size(), standard.size()) << "the key itself keeps its size";
+        const FittedText tight = standard.caption();
+        const FittedText wide = roomy.caption();
+        EXPECT_LT(tight.font.pixelSize(), 16) << "32 points leave Space room only when shrunk";
+        EXPECT_EQ(wide.font.pixelSize(), 16);
+        EXPECT_EQ(wide.lines, (QStringList { QStringLiteral("Ctrl +"), QStringLiteral("Alt +"), QStringLiteral("Space") }));
+        for (const QString& line : wide.lines)
+            EXPECT_LE(QFontMetricsF(wide.font).horizontalAdvance(line), 80 - 20 + 0.5);
+    }
+
     TEST(VantroLargeKeycap, CaptionShrinksOnlyAsFarAsAllowedAndUsesItsLines)
     {
         const QFont font = VantroTheme::font(QStringLiteral("NotoSansSC-Regular"), 28);
@@ -104,16 +122,16 @@ namespace {
         QWidget window;
         LanguageScope* scope = LanguageScope::apply(&window, VantroLanguage::simplifiedChinese);
         auto* large = new VantroLargeKeycap(QStringLiteral("Fn"), &window);
-        auto* inlineKey = new VantroInlineKeycap(QStringLiteral("⌥"), &window);
+        auto* inlineKey = new VantroInlineKeycap(QStringLiteral("Alt"), &window);
         auto* empty = new VantroLargeKeycap(QString(), &window);
         EXPECT_EQ(large->accessibleName(), u"快捷键 Fn");
-        EXPECT_EQ(inlineKey->accessibleName(), u"快捷键 ⌥");
+        EXPECT_EQ(inlineKey->accessibleName(), u"快捷键 Alt");
         EXPECT_EQ(empty->accessibleName(), u"快捷键 ");
         const FittedText before = large->caption();
 
         scope->setLanguage(VantroLanguage::english);
         EXPECT_EQ(large->accessibleName(), u"Shortcut Fn");
-        EXPECT_EQ(inlineKey->accessibleName(), u"Shortcut ⌥");
+        EXPECT_EQ(inlineKey->accessibleName(), u"Shortcut Alt");
         EXPECT_EQ(empty->accessibleName(), u"Shortcut ");
         EXPECT_EQ(large->caption().lines, before.lines);
         EXPECT_EQ(large->label(), u"Fn");

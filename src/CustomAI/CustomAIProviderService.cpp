@@ -1,0 +1,46 @@
+#include "CustomAI/CustomAIProviderService.h"
+
+#include "CustomAI/CustomAIProviderError.h"
+#include "CustomAI/CustomAIProviderRequestBuilder.h"
+#include "CustomAI/CustomAIProviderResponseParser.h"
+
+#include <QUuid>
+
+namespace vantro {
+
+CustomAIProviderService::CustomAIProviderService(std::shared_ptr<CustomAIHTTPTransporting> http)
+    : m_http(std::move(http))
+{
+}
+
+QCoro::Task<QString> CustomAIProviderService::transcribe(
+    QByteArray wavAudio, CustomAIRuntimeSelection selection, std::stop_token token)
+{
+    const QUuid requestID = QUuid::createUuid();
+    if (wavAudio.isEmpty() || wavAudio.size() > maximumWAVBytes)
+        throw CustomAIProviderError(CustomAIProviderError::Code::invalidRequest);
+    CustomAIHTTPRequest request;
+    if (selection.providerID == u"alibaba-bailian")
+        request = CustomAIProviderRequestBuilder::alibabaASR(wavAudio, selection);
+    else if (selection.providerID == u"volcengine")
+        request = CustomAIProviderRequestBuilder::volcengineASR(wavAudio, selection, requestID);
+    else
+        throw CustomAIProviderError(CustomAIProviderError::Code::unsupportedProvider);
+    // The request holds its own copy, as base64.
+    wavAudio = QByteArray();
+    auto sending = m_http->send(std::move(request), CustomAIHTTPTransporting::maximumResponseBytes, token);
+    const CustomAIHTTPResponse response = co_await sending;
+    co_return CustomAIProviderResponseParser::asrText(selection.providerID, selection.modelID, response);
+}
+
+QCoro::Task<QString> CustomAIProviderService::optimize(
+    QString rawText, TextOptimizationPrompt prompt, CustomAIRuntimeSelection selection, std::stop_token token)
+{
+    CustomAIHTTPRequest request
+        = CustomAIProviderRequestBuilder::optimizationRequest(rawText, prompt, selection);
+    auto sending = m_http->send(std::move(request), CustomAIHTTPTransporting::maximumResponseBytes, token);
+    const CustomAIHTTPResponse response = co_await sending;
+    co_return CustomAIProviderResponseParser::optimizedText(response);
+}
+
+} // namespace vantro

@@ -1,0 +1,214 @@
+#include "UI/Billing/BillingUsageSummaryView.h"
+
+#include "Billing/BillingCoordinator.h"
+#include "Billing/BillingFormatting.h"
+#include "UI/Billing/BillingButton.h"
+#include "UI/Billing/BillingFont.h"
+#include "UI/Billing/BillingText.h"
+#include "UI/Billing/BillingUsageHelpView.h"
+#include "UI/Billing/BillingUsageProgressBar.h"
+#include "UI/ImageAsset.h"
+#include "UI/LanguageScope.h"
+#include "UI/VantroTheme.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace vantro {
+
+namespace {
+
+using Palette = VantroTheme::Palette;
+
+// The help button: the "VantroQuotaHelp" artwork, 14 × 14 centred in 28 × 28, no bezel.
+class UsageHelpButton final : public QAbstractButton {
+public:
+    explicit UsageHelpButton(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("billing.usage-help"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        ImageAsset::paintTemplate(painter, QStringLiteral("VantroQuotaHelp"),
+            QRectF((width() - 14) / 2.0, (height() - 14) / 2.0, 14, 14),
+            Appearance::resolve(Palette::warmSoft(), this));
+    }
+};
+
+// The popup holding the help view; tells its owner when it goes away, however it was closed.
+class UsageHelpPopup final : public QWidget {
+public:
+    UsageHelpPopup(QWidget* anchor, std::function<void()> onHidden)
+        : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint)
+        , m_onHidden(std::move(onHidden))
+    {
+        setObjectName(QStringLiteral("billing.usage-help-popover"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        // The click that closes the popup is not replayed on the help button, so a second
+        // press of the button closes it instead of opening it again.
+        setAttribute(Qt::WA_NoMouseReplay);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new BillingUsageHelpView(this));
+    }
+
+protected:
+    void hideEvent(QHideEvent* event) override
+    {
+        QWidget::hideEvent(event);
+        if (m_onHidden)
+            std::exchange(m_onHidden, nullptr)();
+        close();
+    }
+
+private:
+    std::function<void()> m_onHidden;
+};
+
+} // namespace
+
+BillingUsageSummaryView::BillingUsageSummaryView(std::optional<BillingStatus> status,
+    std::optional<BillingOffer> offer, std::optional<BillingServiceError> error,
+    std::function<void()> showMembership, QWidget* parent)
+    : ThemedView(parent)
+    , m_status(std::move(status))
+    , m_offer(std::move(offer))
+    , m_error(std::move(error))
+    , m_allowance(new BillingText(BillingFont::font(13, QFont::Normal), Palette::primaryText(),
+          Qt::AlignLeft | Qt::AlignVCenter, 1, 1.0, this))
+    , m_helpButton(new UsageHelpButton(this))
+    , m_progressBar(new BillingUsageProgressBar(this))
+    , m_membershipButton(
+          new BillingButton(BillingButton::Kind::quota, QStringLiteral("billing.open-membership"), this))
+{
+    setObjectName(QStringLiteral("billing.usage-summary"));
+    setFixedSize(viewSize);
+    m_allowance->setObjectName(QStringLiteral("billing.usage-allowance"));
+    m_allowance->setGeometry(2, 0, 132, 20);
+    m_helpButton->setGeometry(129, -4, 28, 28);
+    m_progressBar->move(0, 31);
+    m_membershipButton->setGeometry(0, 54, 150, 36);
+    connect(m_helpButton, &QAbstractButton::clicked, this, &BillingUsageSummaryView::toggleHelp);
+    connect(
+        m_membershipButton, &QAbstractButton::clicked, this, [showMembership = std::move(showMembership)] {
+            if (showMembership)
+                showMembership();
+        });
+    applyTexts();
+}
+
+BillingUsageSummaryView::BillingUsageSummaryView(
+    BillingCoordinator& coordinator, std::function<void()> showMembership, QWidget* parent)
+    : BillingUsageSummaryView(std::nullopt, std::nullopt, std::nullopt, std::move(showMembership), parent)
+{
+    m_coordinator = &coordinator;
+    for (auto signal : { &BillingCoordinator::statusChanged, &BillingCoordinator::offerChanged,
+             &BillingCoordinator::statusErrorChanged, &BillingCoordinator::operationErrorChanged })
+        connect(&coordinator, signal, this, &BillingUsageSummaryView::followCoordinator);
+    followCoordinator();
+}
+
+void BillingUsageSummaryView::followCoordinator()
+{
+    if (!m_coordinator)
+        return;
+    std::optional<BillingServiceError> error = m_coordinator->operationError();
+    if (!error)
+        error = m_coordinator->statusError();
+    setInputs(m_coordinator->statusForDisplay(), m_coordinator->offer(), error);
+}
+
+void BillingUsageSummaryView::setInputs(std::optional<BillingStatus> status,
+    std::optional<BillingOffer> offer, std::optional<BillingServiceError> error)
+{
+    m_status = std::move(status);
+    m_offer = std::move(offer);
+    m_error = std::move(error);
+    applyTexts();
+}
+
+double BillingUsageSummaryView::progress() const
+{
+    if (m_error || !m_status)
+        return 0;
+    qint64 reference = 0;
+    switch (m_status->kind) {
+    case BillingEntitlementKind::trial:
+        reference = trialReferenceMilliseconds;
+        break;
+    case BillingEntitlementKind::monthlyMembership:
+        reference = m_offer ? m_offer->includedDurationMilliseconds : 0;
+        break;
+    case BillingEntitlementKind::none:
+        break;
+    }
+    if (reference < 1)
+        return 0;
+    const double fraction
+        = static_cast<double>(m_status->remainingDurationMilliseconds) / static_cast<double>(reference);
+    return std::clamp(fraction, 0.0, 1.0);
+}
+
+QString BillingUsageSummaryView::actionTitle() const
+{
+    if (m_status && m_status->showsCurrentMembership())
+        return text(QStringLiteral("使用情况"), QStringLiteral("Usage Details"));
+    return text(QStringLiteral("获取更多用量"), QStringLiteral("Get More Usage"));
+}
+
+bool BillingUsageSummaryView::showsMembershipIcon() const
+{
+    return actionTitle() == text(QStringLiteral("获取更多用量"), QStringLiteral("Get More Usage"));
+}
+
+QString BillingUsageSummaryView::allowanceText() const
+{
+    return BillingFormatting::allowanceText(m_error ? std::nullopt : m_status, language());
+}
+
+void BillingUsageSummaryView::applyTexts()
+{
+    m_allowance->setText(allowanceText());
+    m_helpButton->setAccessibleName(text(QStringLiteral("用量说明"), QStringLiteral("Usage help")));
+    m_progressBar->setProgress(progress());
+    m_membershipButton->setText(actionTitle());
+    m_membershipButton->setAccessibleName(actionTitle());
+    m_membershipButton->setIconAsset(
+        showsMembershipIcon() ? QStringLiteral("VantroStatusMembership") : QString());
+    if (m_helpPopup)
+        LanguageScope::apply(m_helpPopup, language());
+}
+
+void BillingUsageSummaryView::toggleHelp()
+{
+    if (m_showsHelp) {
+        if (m_helpPopup)
+            m_helpPopup->hide();
+        m_showsHelp = false;
+        return;
+    }
+    m_showsHelp = true;
+    auto* popup = new UsageHelpPopup(this, [self = QPointer(this)] {
+        if (self)
+            self->m_showsHelp = false;
+    });
+    m_helpPopup = popup;
+    LanguageScope::apply(popup, language());
+    popup->adjustSize();
+    // Below the button, centred on it, the way a popover hangs from its anchor's bottom edge.
+    const QPoint anchor
+        = m_helpButton->mapToGlobal(QPoint(m_helpButton->width() / 2, m_helpButton->height()));
+    popup->move(anchor.x() - popup->width() / 2, anchor.y() + 4);
+    popup->show();
+}
+
+} // namespace vantro

@@ -1,0 +1,72 @@
+#include "UI/DiagnosticReportWindowController.h"
+
+#include "UI/LanguageScope.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace vantro {
+
+DiagnosticReportWindowController::DiagnosticReportWindowController(
+    std::function<VantroLanguage()> languageProvider, DiagnosticReportControllerActions actions,
+    std::function<bool()> isDictationBusy, Activator activate)
+    : m_languageProvider(std::move(languageProvider))
+    , m_actions(std::move(actions))
+    , m_isDictationBusy(std::move(isDictationBusy))
+    , m_activate(std::move(activate))
+{
+    if (!m_activate) {
+        m_activate = [](QWidget& window) {
+            window.show();
+            window.raise();
+            window.activateWindow();
+        };
+    }
+}
+
+DiagnosticReportWindowController::~DiagnosticReportWindowController() = default;
+
+DiagnosticReportView* DiagnosticReportWindowController::view() const
+{
+    return m_window ? qobject_cast<DiagnosticReportView*>(m_window->content()) : nullptr;
+}
+
+void DiagnosticReportWindowController::present(const std::optional<DiagnosticReportViewState>& state)
+{
+    const std::optional<DiagnosticReportViewState> previous = std::exchange(m_presentedState, state);
+    if (!state) {
+        if (m_window)
+            m_window->hide();
+        return;
+    }
+    if (!m_window)
+        m_window = std::make_unique<FloatingWindow>(windowSize, QStringLiteral("diagnostics.window"));
+
+    const VantroLanguage language
+        = m_languageProvider ? m_languageProvider() : VantroLanguage::simplifiedChinese;
+    LanguageScope::apply(m_window.get(), language);
+    m_window->setContent(std::make_unique<DiagnosticReportView>(*state, m_actions));
+    // A new content never changes the window's size.
+    m_window->setFixedSize(windowSize);
+
+    const bool wasVisible = m_window->isVisible();
+    if (!wasVisible) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), windowSize);
+            frame.moveCenter(screen->availableGeometry().center());
+            m_window->move(frame.topLeft());
+        }
+    }
+    const bool kindChanged = !previous || previous->kind() != state->kind();
+    const bool busy = m_isDictationBusy && m_isDictationBusy();
+    if ((!wasVisible || kindChanged) && !busy) {
+        m_activate(*m_window);
+    } else if (!wasVisible) {
+        // Shown where the user can see it, without taking the focus from their text field.
+        m_window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        m_window->show();
+        m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+}
+
+} // namespace vantro

@@ -1,0 +1,217 @@
+// The custom-AI transport against a loopback TLS server standing in for an approved host:
+// what it refuses before connecting, redirects, the body cap while the body arrives, the
+// header map, cookies, the per-host connection limit and cancellation.
+#include "CustomAI/CustomAINetworkTransport.h"
+#include "API/NetworkTransportError.h"
+#include "CustomAI/CustomAIProviderError.h"
+#include "CustomAI/CustomAIProviderHosts.h"
+#include "Support/CancellationError.h"
+
+#include "support/CustomAITestTransportPolicy.h"
+#include "support/EventLoop.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestCertificateAuthority.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace vantro {
+namespace {
+
+using namespace std::chrono_literals;
+using test::runUntilFinished;
+using Code = CustomAIProviderError::Code;
+
+constexpr qint64 cap = 2 * 1024 * 1024;
+const QString host = CustomAIProviderHosts::alibabaBailian;
+
+std::optional<Code> providerFailure(
+    QCoro::Task<CustomAIHTTPResponse> task, std::chrono::milliseconds bound = 30s)
+{
+    try {
+        runUntilFinished(std::move(task), bound);
+    } catch (const CustomAIProviderError& error) {
+        return error.code();
+    }
+    return std::nullopt;
+}
+
+class CustomAINetworkTransportTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.listen(authority.serverConfiguration())); }
+
+    CustomAITransportPolicy policy() const
+    {
+        return CustomAITestTransportPolicy::make(
+            { host }, authority.clientConfiguration(), { { host, server.port() } });
+    }
+
+    static CustomAIHTTPRequest request(
+        QString url = QStringLiteral("https://dashscope.aliyuncs.com/v1/x?y=1"))
+    {
+        CustomAIHTTPRequest request;
+        request.url = QUrl(url);
+        request.headers = { { "Content-Type", "application/json" }, { "Authorization", "Bearer sk-test" } };
+        request.body = R"({"a":1})";
+        return request;
+    }
+
+    TestCertificateAuthority authority;
+    LoopbackHttpServer server;
+};
+
+TEST_F(CustomAINetworkTransportTest, SendsTheRequestAsBuiltToTheApprovedHost)
+{
+    server.enqueue(LoopbackHttpResponse::status(200).body("{}"));
+    CustomAINetworkTransport transport(policy());
+    const CustomAIHTTPResponse response = runUntilFinished(transport.send(request(), cap, {}));
+    EXPECT_EQ(response.statusCode, 200);
+    EXPECT_EQ(response.body, "{}");
+    ASSERT_EQ(server.requests().size(), 1);
+    const LoopbackHttpRequest& received = server.requests().front();
+    EXPECT_EQ(received.method, "POST");
+    EXPECT_EQ(received.target, "/v1/x?y=1");
+    EXPECT_EQ(received.header("Authorization"), "Bearer sk-test");
+    EXPECT_EQ(received.header("Content-Type"), "application/json");
+    EXPECT_EQ(received.body, R"({"a":1})");
+}
+
+TEST_F(CustomAINetworkTransportTest, RefusesWithoutConnectingWhatIsNotHttpsToAnApprovedHost)
+{
+    CustomAINetworkTransport transport(policy());
+    struct Case {
+        const char* name;
+        QString url;
+        qint64 maximum;
+    };
+    const std::vector<Case> cases {
+        { "http to an approved host", QStringLiteral("http://dashscope.aliyuncs.com/v1"), cap },
+        { "another host", QStringLiteral("https://api.deepseek.com/chat/completions"), cap },
+        { "the loopback address itself", server.url(QStringLiteral("/v1")).toString(), cap },
+        { "no URL", QString(), cap },
+        { "maximum of zero", QStringLiteral("https://dashscope.aliyuncs.com/v1"), 0 },
+        { "maximum above 2 MiB", QStringLiteral("https://dashscope.aliyuncs.com/v1"), cap + 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(providerFailure(transport.send(request(c.url), c.maximum, {})), Code::unapprovedEndpoint);
+    }
+    test::drain();
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
+TEST_F(CustomAINetworkTransportTest, RedirectIsReturnedNotFollowed)
+{
+    server.enqueue(
+        LoopbackHttpResponse::status(302).header("Location", server.url("/elsewhere").toEncoded()));
+    server.enqueue(LoopbackHttpResponse::status(200).body("followed"));
+    CustomAINetworkTransport transport(policy());
+    const CustomAIHTTPResponse response = runUntilFinished(transport.send(request(), cap, {}));
+    EXPECT_EQ(response.statusCode, 302);
+    EXPECT_EQ(response.headers.at("location"), server.url("/elsewhere").toString());
+    test::runFor(200ms);
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(CustomAINetworkTransportTest, BodyCapHoldsWhileTheBodyArrives)
+{
+    CustomAINetworkTransport transport(policy());
+    // Exactly the maximum passes, with and without a declared length.
+    server.enqueue(LoopbackHttpResponse::status(200).body(QByteArray(cap, 'a')));
+    EXPECT_EQ(runUntilFinished(transport.send(request(), cap, {})).body.size(), cap);
+    server.enqueue(LoopbackHttpResponse::status(200).body(QByteArray(cap, 'b')).withoutContentLength());
+    EXPECT_EQ(runUntilFinished(transport.send(request(), cap, {})).body.size(), cap);
+
+    // One byte more fails; the server then stalls for a minute before the rest, so only a
+    // transport that gives up while receiving ends in time.
+    struct Case {
+        const char* name;
+        bool declared;
+        qsizetype sentBeforeStall; // bytes of the body
+    };
+    for (const Case& c :
+        { Case { "declared length", true, 0 }, Case { "no declared length", false, cap + 1 } }) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpResponse tooLarge = LoopbackHttpResponse::status(200).body(QByteArray(cap + 100, 'c'));
+        if (!c.declared)
+            tooLarge.withoutContentLength();
+        tooLarge.pauseAfter(tooLarge.headSize() + c.sentBeforeStall, 60s);
+        server.enqueue(tooLarge);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(providerFailure(transport.send(request(), cap, {}), 20s), Code::responseTooLarge);
+        EXPECT_LT(timer.elapsed(), 20000);
+        server.dropConnections();
+    }
+}
+
+TEST_F(CustomAINetworkTransportTest, HeadersAreLowerCasedAndEmptyOnesLeftOut)
+{
+    server.enqueue(LoopbackHttpResponse::status(200)
+                       .header("X-Api-Status-Code", "20000000")
+                       .header("X-Empty", "")
+                       .body("{}"));
+    CustomAINetworkTransport transport(policy());
+    const CustomAIHTTPResponse response = runUntilFinished(transport.send(request(), cap, {}));
+    EXPECT_EQ(response.headers.at("x-api-status-code"), "20000000");
+    EXPECT_FALSE(response.headers.contains("x-empty"));
+    EXPECT_FALSE(response.headers.contains("X-Api-Status-Code"));
+}
+
+TEST_F(CustomAINetworkTransportTest, NoCookieIsKeptOrSentBack)
+{
+    server.enqueue(LoopbackHttpResponse::status(200).header("Set-Cookie", "session=abc; Path=/").body("{}"));
+    server.enqueue(LoopbackHttpResponse::status(200).body("{}"));
+    CustomAINetworkTransport transport(policy());
+    runUntilFinished(transport.send(request(), cap, {}));
+    runUntilFinished(transport.send(request(), cap, {}));
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_FALSE(server.requests().at(1).hasHeader("Cookie"));
+}
+
+TEST_F(CustomAINetworkTransportTest, AtMostTwoConnectionsToOneHost)
+{
+    server.setHandler([](const LoopbackHttpRequest&) {
+        return LoopbackHttpResponse::status(200).body("{}").delayBefore(300ms);
+    });
+    CustomAINetworkTransport transport(policy());
+    std::vector<QCoro::Task<CustomAIHTTPResponse>> calls;
+    for (int index = 0; index < 5; ++index)
+        calls.push_back(transport.send(request(), cap, {}));
+    for (auto& call : calls)
+        EXPECT_EQ(runUntilFinished(std::move(call)).statusCode, 200);
+    EXPECT_EQ(server.requests().size(), 5);
+    EXPECT_LE(server.connectionCount(), 2);
+}
+
+TEST_F(CustomAINetworkTransportTest, UntrustedCertificateFailsWithTheNetworkError)
+{
+    const auto systemTrust = CustomAITestTransportPolicy::make(
+        { host }, QSslConfiguration::defaultConfiguration(), { { host, server.port() } });
+    CustomAINetworkTransport transport(systemTrust);
+    try {
+        runUntilFinished(transport.send(request(), cap, {}));
+        ADD_FAILURE() << "accepted a certificate nobody trusts";
+    } catch (const NetworkTransportError& error) {
+        EXPECT_EQ(error.code(), NetworkTransportError::Code::tlsFailed);
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(CustomAINetworkTransportTest, StoppingTheTokenAbortsTheRequest)
+{
+    server.enqueue(LoopbackHttpResponse::status(200).body("{}").delayBefore(30s));
+    server.enqueue(LoopbackHttpResponse::status(200).body("next"));
+    CustomAINetworkTransport transport(policy());
+    std::stop_source stop;
+    auto call = transport.send(request(), cap, stop.get_token());
+    ASSERT_TRUE(test::runUntil([&] { return !server.requests().isEmpty(); }, 10s));
+    stop.request_stop();
+    EXPECT_THROW(runUntilFinished(std::move(call), 5s), CancellationError);
+    // Its connection slot is free again.
+    EXPECT_EQ(runUntilFinished(transport.send(request(), cap, {})).body, "next");
+}
+
+} // namespace
+} // namespace vantro
