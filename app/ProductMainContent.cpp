@@ -1,11 +1,13 @@
 #include "ProductMainContent.h"
 
+#include "App/DictionarySettingsSurface.h"
 #include "App/ProductRuntime.h"
 #include "App/ProductionDictationRuntime.h"
 #include "Documents/BundledVantroTextDocumentRepository.h"
 #include "Platform/Keyboard/XkbKeyboardLayout.h"
 #include "Platform/X11/X11Connection.h"
 #include "Product/ProductCoordinator.h"
+#include "UI/Dictionary/DictionarySettingsView.h"
 #include "UI/ProductRootView.h"
 #include "UI/ProductShortcutEditorView.h"
 #include "UI/SheetWindow.h"
@@ -17,10 +19,18 @@ namespace vantro {
 namespace {
 
 // The surfaces the other parts of the product contribute to the ready screen: membership and
-// the usage summary (billing), the custom AI settings and the dictionary. None is built yet.
-ProductRootView::Surfaces makeSurfaces(ProductRuntime&)
+// the usage summary (billing), the custom AI settings and the dictionary. Only the dictionary's
+// view exists so far; the root shows its placeholders for the others.
+ProductRootView::Surfaces makeSurfaces(ProductRuntime& runtime)
 {
-    return {};
+    ProductRootView::Surfaces surfaces;
+    if (auto* dictionary = dynamic_cast<DictionarySettingsSurface*>(runtime.dictionarySettings())) {
+        const std::shared_ptr<DictionarySettingsCoordinator> coordinator = dictionary->coordinator();
+        surfaces.dictionary = [coordinator]() -> std::unique_ptr<QWidget> {
+            return std::make_unique<DictionarySettingsView>(*coordinator);
+        };
+    }
+    return surfaces;
 }
 
 } // namespace

@@ -38,16 +38,14 @@ struct AppDependencies {
     // A bundle whose session factory asks `accessTokenProvider` for a token, refuses one
     // that is empty or holds white space after trimming its ends (AppDependencyError), and
     // otherwise starts a cloud session with a fresh client from `streamingFactory`.
-    static AppDependencies withAccessTokenProvider(
-        std::shared_ptr<DictationAccessTokenProviding> accessTokenProvider, CaptureFactory captureFactory,
-        StreamingFactory streamingFactory, std::shared_ptr<DictationTargetHandling> targetHandler,
-        std::shared_ptr<FinalTextPreparing> finalPreparer, std::shared_ptr<DictationClock> clock,
-        std::chrono::nanoseconds maximumDuration);
+    static AppDependencies withAccessTokenProvider(std::shared_ptr<DictationAccessTokenProviding> accessTokenProvider,
+        CaptureFactory captureFactory, StreamingFactory streamingFactory,
+        std::shared_ptr<DictationTargetHandling> targetHandler, std::shared_ptr<FinalTextPreparing> finalPreparer,
+        std::shared_ptr<DictationClock> clock, std::chrono::nanoseconds maximumDuration);
 
     // The session factory of withAccessTokenProvider(), one call.
     static QCoro::Task<DictationStreamingSession> makeCloudSession(
-        std::shared_ptr<DictationAccessTokenProviding> accessTokenProvider,
-        StreamingFactory streamingFactory);
+        std::shared_ptr<DictationAccessTokenProviding> accessTokenProvider, StreamingFactory streamingFactory);
 };
 
 } // namespace vantro

@@ -84,8 +84,8 @@ private:
     };
 
     struct Shared;
-    static QCoro::Task<> drain(std::shared_ptr<Shared> shared,
-        std::shared_ptr<DictationAudioFrameStream> frames, std::stop_token token);
+    static QCoro::Task<> drain(std::shared_ptr<Shared> shared, std::shared_ptr<DictationAudioFrameStream> frames,
+        std::stop_token token);
 
     std::shared_ptr<Shared> m_shared;
     Task<> m_drain;

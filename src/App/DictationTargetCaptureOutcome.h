@@ -13,10 +13,7 @@ class DictationTargetCaptureOutcome {
 public:
     enum class Kind { captured, unavailable, blocked };
 
-    static DictationTargetCaptureOutcome captured(DictationTarget target)
-    {
-        return { Kind::captured, target };
-    }
+    static DictationTargetCaptureOutcome captured(DictationTarget target) { return { Kind::captured, target }; }
     static DictationTargetCaptureOutcome unavailable() { return { Kind::unavailable, std::nullopt }; }
     static DictationTargetCaptureOutcome blocked() { return { Kind::blocked, std::nullopt }; }
 
@@ -24,8 +21,7 @@ public:
     // Set only for `captured`.
     const std::optional<DictationTarget>& target() const { return m_target; }
 
-    friend bool operator==(const DictationTargetCaptureOutcome&, const DictationTargetCaptureOutcome&)
-        = default;
+    friend bool operator==(const DictationTargetCaptureOutcome&, const DictationTargetCaptureOutcome&) = default;
 
 private:
     DictationTargetCaptureOutcome(Kind kind, std::optional<DictationTarget> target)

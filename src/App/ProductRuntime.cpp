@@ -1,16 +1,16 @@
 #include "App/ProductRuntime.h"
 
 #include "App/ProductBillingControlling.h"
-#include "App/ProductDiagnosticLifecycle.h"
 #include "App/ProductSettingsSurface.h"
-#include "App/ProductUpdateLifecycle.h"
 #include "App/ProductionDictationRuntime.h"
 #include "App/UnavailableProductBilling.h"
 #include "Authentication/SessionManager.h"
+#include "Diagnostics/ProductDiagnosticLifecycle.h"
 #include "Product/ProductCoordinator.h"
 #include "Support/Spawn.h"
 #include "UI/DictationOverlayPresenting.h"
 #include "UI/ResultFallbackPresenting.h"
+#include "Updates/ProductUpdateLifecycle.h"
 
 #include <QPointer>
 
@@ -310,10 +310,8 @@ QCoro::Task<> ProductRuntime::runLaunch(QPointer<ProductRuntime> self,
         if (!self)
             co_return;
     }
-    if (const std::shared_ptr<ProductUpdateLifecycle> updates = self->m_updates) {
-        updates->updateDictationState(self->m_dictation->state());
-        updates->prepareForLaunch();
-    }
+    if (const std::shared_ptr<ProductUpdateLifecycle> updates = self->m_updates)
+        updates->prepareForLaunch(self->m_dictation->state());
 }
 
 QCoro::Task<> ProductRuntime::terminate()

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Product/ProductReadySurface.h"
 #include "Authentication/AuthenticationDiagnosticLogger.h"
 #include "Domain/DictationState.h"
 #include "Product/ProductConfiguration.h"
+#include "Product/ProductReadySurface.h"
 #include "Product/ProductShortcut.h"
 #include "Support/Task.h"
 #include "UI/VantroLanguage.h"

@@ -2,19 +2,18 @@
 // fixed order, each from what the steps before it made.
 #include "API/NetworkAPITransport.h"
 #include "App/AvailabilityRestoringSession.h"
-#include "App/DiagnosticIncidentForwarder.h"
 #include "App/ProductBillingControlling.h"
-#include "App/ProductDiagnosticLifecycle.h"
 #include "App/ProductFeedbackSurfaces.h"
 #include "App/ProductFinalTextPreparer.h"
 #include "App/ProductRuntime.h"
-#include "App/ProductUpdateLifecycle.h"
 #include "App/ProductionDictationRuntime.h"
 #include "App/ProductionSubsystems.h"
 #include "Audio/PulseAudioInputDeviceProvider.h"
 #include "Authentication/KeychainCredentialStore.h"
 #include "Authentication/OpenAPIAuthenticationService.h"
 #include "Authentication/SessionManager.h"
+#include "Diagnostics/ProductDiagnosticLifecycle.h"
+#include "Diagnostics/ProductDiagnosticRelay.h"
 #include "Dictionary/DictionaryStore.h"
 #include "Dictionary/ProductDictionaryRuntime.h"
 #include "Dictionary/SystemDictionaryDiagnosticRecorder.h"
@@ -47,6 +46,7 @@
 #include "Support/SystemWallClock.h"
 #include "UI/DictationOverlayController.h"
 #include "UI/ResultFallbackController.h"
+#include "Updates/ProductUpdateLifecycle.h"
 #include "Validation/SystemInsertionDiagnosticRecorder.h"
 
 #include <QPointer>
@@ -127,9 +127,10 @@ std::unique_ptr<ProductRuntime> ProductRuntime::production(const ProductConfigur
 
     Parts parts;
     auto invalidation = std::make_shared<SessionInvalidationRelay>();
-    auto diagnostics = std::make_shared<DiagnosticIncidentForwarder>();
-    auto updateAvailability = std::make_shared<UpdateAvailabilityRelay>();
+    // Insertion events go to the system log at once; incidents reach diagnostics once it exists.
     auto insertionRecorder = std::make_shared<SystemInsertionDiagnosticRecorder>();
+    auto diagnostics = std::make_shared<ProductDiagnosticRelay>(insertionRecorder);
+    auto updateAvailability = std::make_shared<UpdateAvailabilityRelay>();
 
     // Accounts and sessions.
     auto apiTransport = std::make_shared<NetworkAPITransport>();
@@ -156,13 +157,13 @@ std::unique_ptr<ProductRuntime> ProductRuntime::production(const ProductConfigur
         dictionaryStore, std::make_shared<SystemDictionaryDiagnosticRecorder>());
 
     AppDependencies::StreamingSessionFactory streaming
-        = ProductionSubsystems::makeStreamingSessionFactory(configuration, sessionManager);
+        = ProductionSubsystems::makeStreamingSessionFactory(configuration, sessionManager, userDefaults);
 
     // The focused text field and the paste into it.
     FocusedTextTargetHandler::Collaborators targetCollaborators;
     targetCollaborators.desktop = std::make_shared<AtspiAccessibilityDesktop>();
     targetCollaborators.processes = std::make_shared<ProcfsProcessTable>();
-    targetCollaborators.diagnostics = insertionRecorder;
+    targetCollaborators.diagnostics = diagnostics;
     auto target = std::make_shared<AccessibilityTargetHandler>(
         std::make_shared<FocusedTextTargetHandler>(std::move(targetCollaborators)));
 
@@ -212,8 +213,8 @@ std::unique_ptr<ProductRuntime> ProductRuntime::production(const ProductConfigur
     invalidation->coordinator = parts.coordinator.get();
 
     // Diagnostics, then updates.
-    ProductionSubsystems::Diagnostics diagnosticsRuntime
-        = ProductionSubsystems::makeDiagnostics(configuration, *parts.coordinator);
+    ProductionSubsystems::Diagnostics diagnosticsRuntime = ProductionSubsystems::makeDiagnostics(
+        configuration, info, *parts.coordinator, *dictation, permissions);
     diagnostics->setTarget(diagnosticsRuntime.recorder);
     const QPointer<ProductCoordinator> coordinator(parts.coordinator.get());
     const QPointer<ProductionDictationRuntime> dictationRuntime(dictation);
@@ -221,7 +222,7 @@ std::unique_ptr<ProductRuntime> ProductRuntime::production(const ProductConfigur
     // it through this relay, and the entry's deferred quit decides.
     auto quitRelay = std::make_shared<QPointer<ProductRuntime>>();
     std::shared_ptr<ProductUpdateLifecycle> updates = ProductionSubsystems::makeUpdates(
-        info,
+        info, userDefaults,
         [coordinator] { return coordinator ? coordinator->language() : VantroLanguage::simplifiedChinese; },
         [dictationRuntime] {
             return dictationRuntime ? dictationRuntime->state() : DictationState::starting();

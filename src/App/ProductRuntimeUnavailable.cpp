@@ -1,10 +1,12 @@
 // The runtime of a build without a service configuration.
+#include "App/BillingCoordinatorControl.h"
 #include "App/ContinuousDictationClock.h"
 #include "App/ProductFeedbackSurfaces.h"
 #include "App/ProductFinalTextPreparer.h"
 #include "App/ProductRuntime.h"
 #include "App/ProductionDictationRuntime.h"
-#include "App/UnavailableProductBilling.h"
+#include "Billing/BillingCoordinator.h"
+#include "Billing/UnavailableBillingService.h"
 #include "Diagnostics/DisabledDiagnosticIncidentRecorder.h"
 #include "Dictionary/PassthroughDictionaryTextReplacer.h"
 #include "Persistence/UserDefaultsDictationModeStore.h"
@@ -70,7 +72,9 @@ std::unique_ptr<ProductRuntime> ProductRuntime::unavailable(std::shared_ptr<User
     ProductFeedbackSurfaces surfaces = ProductFeedbackSurfaces::make(*parts.dictation);
     parts.overlay = surfaces.overlay;
     parts.fallback = surfaces.fallback;
-    parts.billing = std::make_shared<UnavailableProductBilling>();
+    // Billing answers every request as having no contract.
+    parts.billing = std::make_shared<BillingCoordinatorControl>(
+        std::make_shared<BillingCoordinator>(std::make_shared<UnavailableBillingService>()));
     parts.keepAlive = std::move(surfaces.keepAlive);
     // The stores refer to the domain.
     parts.keepAlive.insert(parts.keepAlive.begin(), userDefaults);

@@ -1,33 +1,108 @@
 #include "App/ProductionSubsystems.h"
 
-#include "App/UnavailableProductBilling.h"
+#include "App/BillingCoordinatorControl.h"
+#include "App/DictionarySettingsSurface.h"
+#include "App/ProductionDictationRuntime.h"
+#include "Billing/BillingCoordinator.h"
+#include "Billing/OpenAPIBillingService.h"
+#include "CustomAI/CustomAIDictationConnectionRouter.h"
+#include "CustomAI/CustomAIKeychainSecretStore.h"
+#include "CustomAI/CustomAINetworkTransport.h"
+#include "CustomAI/CustomAIProviderService.h"
+#include "CustomAI/CustomAIRuntimeConfigurationResolver.h"
+#include "CustomAI/UserDefaultsCustomAIConfigurationStore.h"
+#include "Diagnostics/DiagnosticRuntime.h"
+#include "Diagnostics/ProductionDiagnosticSnapshotProvider.h"
+#include "Dictionary/DictionarySettingsCoordinator.h"
+#include "Dictionary/ProductDictionaryRuntime.h"
+#include "Permissions/ProductPermissionServing.h"
+#include "Platform/FileManager/SystemDictionaryFileRevealer.h"
+#include "Platform/Secrets/LibsecretSecretItemStore.h"
 #include "Product/CloudDictationSessionFactory.h"
+#include "Product/ProductCoordinator.h"
+#include "Product/ProductInstallReceiptReader.h"
+#include "Updates/SoftwareUpdateEngine.h"
+#include "Updates/SoftwareUpdateRuntime.h"
+
+#include <QPointer>
 
 namespace vantro {
 
 std::shared_ptr<ProductBillingControlling> ProductionSubsystems::makeBilling(
-    const ProductConfiguration&, std::shared_ptr<DictationAccessTokenProviding>)
+    const ProductConfiguration& configuration, std::shared_ptr<DictationAccessTokenProviding> accessTokens)
 {
-    return std::make_shared<UnavailableProductBilling>();
+    auto service = std::make_shared<OpenAPIBillingService>(std::move(accessTokens), configuration.apiBaseURL);
+    return std::make_shared<BillingCoordinatorControl>(std::make_shared<BillingCoordinator>(service));
 }
 
 AppDependencies::StreamingSessionFactory ProductionSubsystems::makeStreamingSessionFactory(
-    const ProductConfiguration& configuration, std::shared_ptr<DictationAccessTokenProviding> accessTokens)
+    const ProductConfiguration& configuration, std::shared_ptr<DictationAccessTokenProviding> accessTokens,
+    std::shared_ptr<UserDefaultsStoring> userDefaults)
 {
     auto cloud = std::make_shared<CloudDictationSessionFactory>(configuration, std::move(accessTokens));
-    return [cloud] { return cloud->makeSession(); };
+    auto resolver = std::make_shared<CustomAIRuntimeConfigurationResolver>(
+        std::make_shared<UserDefaultsCustomAIConfigurationStore>(std::move(userDefaults)),
+        std::make_shared<CustomAIKeychainSecretStore>(
+            std::make_shared<LibsecretSecretItemStore>(CustomAIKeychainSecretStore::schemaName())));
+    auto providers = std::make_shared<CustomAIProviderService>(std::make_shared<CustomAINetworkTransport>());
+    auto router = std::make_shared<CustomAIDictationConnectionRouter>(
+        resolver, providers, providers, [cloud] { return cloud->makeSession(); });
+    return [router] { return router->connection(); };
 }
 
 ProductionSubsystems::Diagnostics ProductionSubsystems::makeDiagnostics(
-    const ProductConfiguration&, ProductCoordinator&)
+    const ProductConfiguration& configuration, const QJsonObject& info, ProductCoordinator& coordinator,
+    ProductionDictationRuntime& dictation, std::shared_ptr<ProductPermissionServing> permissions)
 {
-    return {};
+    const QPointer<ProductCoordinator> product(&coordinator);
+    const QPointer<ProductionDictationRuntime> engine(&dictation);
+    DiagnosticRuntime::ProductionInputs inputs;
+    inputs.language = [product] { return product ? product->language() : VantroLanguage::simplifiedChinese; };
+    inputs.installationID = [] { return ProductInstallReceiptReader::production().load().installationID; };
+    inputs.bundleInfo = [info] { return info; };
+    inputs.permissions = [permissions]() -> QCoro::Task<ProductionDiagnosticSnapshotProvider::Permissions> {
+        const ProductPermissionSnapshot snapshot = co_await permissions->snapshot();
+        const auto state = [](ProductSetupState setup) {
+            return setup == ProductSetupState::ready ? DiagnosticPermissionState::authorized
+                                                     : DiagnosticPermissionState::denied;
+        };
+        co_return ProductionDiagnosticSnapshotProvider::Permissions { state(snapshot.microphone),
+            state(snapshot.accessibility) };
+    };
+    // Reports name the cloud as their service: whether custom AI is switched on is only known
+    // through the configuration store's asynchronous load, and this question is synchronous.
+    inputs.serviceMode = [] { return DiagnosticServiceMode::vantroCloud; };
+    inputs.isDictationBusy = [engine] {
+        if (!engine)
+            return false;
+        switch (engine->state().kind()) {
+        case DictationState::Kind::starting:
+        case DictationState::Kind::listening:
+        case DictationState::Kind::finalizing:
+        case DictationState::Kind::organizing:
+        case DictationState::Kind::inserting:
+            return true;
+        default:
+            return false;
+        }
+    };
+    std::shared_ptr<DiagnosticRuntime> runtime
+        = DiagnosticRuntime::production(configuration, std::move(inputs));
+    return { runtime, runtime };
 }
 
-std::shared_ptr<ProductUpdateLifecycle> ProductionSubsystems::makeUpdates(const QJsonObject&,
-    std::function<VantroLanguage()>, std::function<DictationState()>, std::function<void()>)
+std::shared_ptr<ProductUpdateLifecycle> ProductionSubsystems::makeUpdates(const QJsonObject& info,
+    std::shared_ptr<UserDefaultsStoring> userDefaults, std::function<VantroLanguage()> language,
+    std::function<DictationState()> dictationState, std::function<void()> quitApplication)
 {
-    return nullptr;
+    // The running build's number; a build that carries none is older than every update.
+    bool isNumber = false;
+    const std::int64_t currentBuild
+        = info.value(QStringLiteral("CFBundleVersion")).toString().toLongLong(&isNumber);
+    const std::int64_t build = isNumber ? currentBuild : 0;
+    return SoftwareUpdateRuntime::production(info, std::move(language), std::move(dictationState),
+        quitApplication, build,
+        SoftwareUpdateEngine::productionFactory(build, std::move(userDefaults), quitApplication));
 }
 
 std::shared_ptr<ProductSettingsSurface> ProductionSubsystems::makeCustomAISettings()
@@ -36,9 +111,10 @@ std::shared_ptr<ProductSettingsSurface> ProductionSubsystems::makeCustomAISettin
 }
 
 std::shared_ptr<ProductSettingsSurface> ProductionSubsystems::makeDictionarySettings(
-    std::shared_ptr<ProductDictionaryRuntime>)
+    std::shared_ptr<ProductDictionaryRuntime> dictionary)
 {
-    return nullptr;
+    return std::make_shared<DictionarySettingsSurface>(std::make_shared<DictionarySettingsCoordinator>(
+        std::move(dictionary), std::make_shared<SystemDictionaryFileRevealer>()));
 }
 
 } // namespace vantro

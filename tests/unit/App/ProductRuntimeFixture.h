@@ -2,10 +2,9 @@
 
 #include "App/ContinuousDictationClock.h"
 #include "App/ProductBillingControlling.h"
-#include "App/ProductDiagnosticLifecycle.h"
 #include "App/ProductRuntime.h"
-#include "App/ProductUpdateLifecycle.h"
 #include "App/ProductionDictationRuntime.h"
+#include "Diagnostics/ProductDiagnosticLifecycle.h"
 #include "Persistence/UserDefaultsDictationModeStore.h"
 #include "Persistence/UserDefaultsShortcutStore.h"
 #include "Platform/Defaults/InMemoryUserDefaults.h"
@@ -15,6 +14,7 @@
 #include "Support/FakeWallClock.h"
 #include "UI/DictationOverlayPresenting.h"
 #include "UI/ResultFallbackPresenting.h"
+#include "Updates/ProductUpdateLifecycle.h"
 #include "support/DictationPrinters.h"
 #include "support/EventLoop.h"
 #include "support/FakeAuthenticationService.h"
@@ -151,7 +151,11 @@ class RecordingUpdates final : public ProductUpdateLifecycle {
 public:
     void updateDictationState(const DictationState& state) override { states.push_back(state); }
     void updateLanguage(VantroLanguage language) override { languages.push_back(language); }
-    void prepareForLaunch() override { ++launchPreparations; }
+    void prepareForLaunch(const DictationState& state) override
+    {
+        states.push_back(state);
+        ++launchPreparations;
+    }
     bool blocksNewDictation() const override { return false; }
 
     std::vector<DictationState> states;
