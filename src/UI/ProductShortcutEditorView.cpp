@@ -363,7 +363,7 @@ void ProductShortcutEditorView::functionKeyChanged(bool pressed)
     m_functionHeld = pressed;
     Mapper::KeyEvent event;
     event.type = Mapper::EventType::flagsChanged;
-    event.keyCode = Mapper::functionKeyCode;
+    event.keyCode = HotkeyKeys::functionKeyCode;
     event.modifierFlags.function = pressed;
     handleCaptureEvent(event);
 }
@@ -372,8 +372,8 @@ HotkeyEventTapping::DecisionHandler ProductShortcutEditorView::functionKeyDecisi
 {
     return [view = QPointer<ProductShortcutEditorView>(this)](const HotkeyInputEvent& event) {
         if (view && event.kind() == HotkeyInputEvent::Kind::flagsChanged
-            && event.keyCode() == Mapper::functionKeyCode)
-            view->functionKeyChanged((event.flags() & FunctionKeyPolicy::functionFlag) != 0);
+            && event.keyCode() == HotkeyKeys::functionKeyCode)
+            view->functionKeyChanged((event.flags() & HotkeyKeys::functionFlag) != 0);
         return HotkeyDecision::passThrough;
     };
 }
@@ -403,7 +403,7 @@ void ProductShortcutEditorView::captureKeyEvent(const QKeyEvent& event)
 
 void ProductShortcutEditorView::handleCaptureEvent(const Mapper::KeyEvent& event)
 {
-    if (event.type == Mapper::EventType::keyDown && event.keyCode == Mapper::escapeKeyCode) {
+    if (event.type == Mapper::EventType::keyDown && event.keyCode == HotkeyKeys::escapeKeyCode) {
         cancel();
         return;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Input/HotkeyEventTapping.h"
+#include "Platform/Keyboard/HotkeyEventTapping.h"
 #include "Input/ProductShortcutEventMapper.h"
 #include "Product/ProductShortcut.h"
 #include "Product/ProductShortcutEditorModel.h"

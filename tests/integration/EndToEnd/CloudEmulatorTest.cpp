@@ -6,11 +6,14 @@
 #include "Authentication/MainlandPhone.h"
 #include "Authentication/OpenAPIAuthenticationService.h"
 #include "Authentication/SMSVerificationCode.h"
+#include "Billing/BillingServiceError.h"
+#include "Billing/OpenAPIBillingService.h"
 #include "Streaming/HalvoraneWebSocketTransport.h"
 #include "Streaming/RealtimeDictationError.h"
 #include "Streaming/StreamingDictationClient.h"
 #include "Support/SystemWallClock.h"
 #include "support/EventLoop.h"
+#include "support/FakeDictationAccessTokenProvider.h"
 #include "support/StreamingPrinters.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +188,27 @@ TEST_F(CloudEmulatorTest, AnswersAPathWithTheErrorItsScriptNames)
     const QJsonArray requests = emulator.status().value(QStringLiteral("requests")).toArray();
     ASSERT_FALSE(requests.isEmpty());
     EXPECT_EQ(requests.last().toString(), QStringLiteral("GET /v1/auth/me 503"));
+}
+
+// The usage reads the ready screen makes: the allowance, the offer and no current order;
+// without a valid session they are refused.
+TEST_F(CloudEmulatorTest, AnswersTheUsageReadsForASignedInAccount)
+{
+    const AuthenticatedSession session = signIn();
+    auto tokens = std::make_shared<test::FakeDictationAccessTokenProvider>();
+    tokens->token = session.accessToken.reveal();
+    BillingSessionConfiguration configuration;
+    configuration.sslConfiguration = tls;
+    OpenAPIBillingService billing(tokens, emulator.apiOrigin(), configuration);
+
+    const BillingStatus status = test::runUntilFinished(billing.fetchStatus());
+    EXPECT_GT(status.remainingDurationMilliseconds, 0);
+    const BillingOffer offer = test::runUntilFinished(billing.fetchOffer());
+    EXPECT_FALSE(offer.displayName.isEmpty());
+    EXPECT_EQ(test::runUntilFinished(billing.fetchCurrentOrder()), std::nullopt);
+
+    tokens->token = QStringLiteral("forged-token");
+    EXPECT_THROW(test::runUntilFinished(billing.fetchStatus()), BillingServiceError);
 }
 
 // Every mode returns the recogniser's own text for the spoken phrase, and the PCM the

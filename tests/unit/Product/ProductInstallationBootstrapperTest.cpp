@@ -134,7 +134,7 @@ TEST(ProductInstallationBootstrapperTest,
         { "credential deletion fails",
             [](Installation& i) {
                 i.keychain->deleteError = std::make_exception_ptr(
-                    KeychainCredentialStore::Error(KeychainCredentialStore::Error::Status::locked));
+                    KeychainCredentialStore::Error(KeychainCredentialStore::Error::Code::locked));
             },
             [](Installation& i) { i.keychain->deleteError = nullptr; }, 1, false },
         { "preferences keep their entries",
