@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Keyboard/ShortcutKeyEvent.h"
-#include "Product/ProductShortcut.h"
+#include "Domain/ProductShortcut.h"
 
 #include <QString>
 #include <QtGlobal>

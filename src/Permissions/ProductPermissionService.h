@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Permissions/ProductPermissionServing.h"
-#include "Product/ProductShortcut.h"
+#include "Domain/ProductShortcut.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Product/ProductPermissionKind.h"
+#include "Domain/ProductPermissionKind.h"
 #include "Product/ProductPermissionSnapshot.h"
 
 #include <QCoro/QCoroTask>

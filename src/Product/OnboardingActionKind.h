@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Product/ProductPermissionKind.h"
+#include "Domain/ProductPermissionKind.h"
 
 namespace vantro {
 

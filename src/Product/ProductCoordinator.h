@@ -17,7 +17,7 @@
 #include "Product/ProductMessage.h"
 #include "Product/ProductPermissionSnapshot.h"
 #include "Product/ProductPhase.h"
-#include "Product/ProductShortcut.h"
+#include "Domain/ProductShortcut.h"
 #include "Support/Clock.h"
 #include "Support/Task.h"
 #include "UI/VantroLanguage.h"

@@ -12,7 +12,7 @@
 #include "Product/ProductMenuPresentation.h"
 #include "Product/ProductPermissionSnapshot.h"
 #include "Product/ProductPhase.h"
-#include "Product/ProductShortcut.h"
+#include "Domain/ProductShortcut.h"
 #include "Product/SessionInterruptionPresentation.h"
 #include "UI/VantroLanguage.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Product/ProductShortcut.h"
+#include "Domain/ProductShortcut.h"
 #include "Product/ProductShortcutEditorState.h"
 #include "Product/ShortcutUpdateResult.h"
 

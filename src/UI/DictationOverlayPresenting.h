@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Domain/DictationState.h"
-#include "Product/ProductShortcut.h"
+#include "Domain/ProductShortcut.h"
 #include "UI/VantroLanguage.h"
 
 #include <optional>

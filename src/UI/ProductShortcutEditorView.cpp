@@ -1,6 +1,6 @@
 #include "UI/ProductShortcutEditorView.h"
 
-#include "Input/FunctionKeyPolicy.h"
+#include "Platform/Keyboard/HotkeyInputEvent.h"
 #include "Platform/Keyboard/X11ShortcutKeyEventTranslator.h"
 #include "Platform/Keyboard/XkbKeyboardLayout.h"
 #include "UI/FittedLabel.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/Keyboard/HotkeyEventTapping.h"
 #include "Input/ProductShortcutEventMapper.h"
-#include "Product/ProductShortcut.h"
+#include "Platform/Keyboard/HotkeyEventTapping.h"
+#include "Domain/ProductShortcut.h"
 #include "Product/ProductShortcutEditorModel.h"
 #include "Product/ShortcutUpdateResult.h"
 #include "UI/ThemedView.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Keyboard/ShortcutRegistrationResult.h"
-#include "Product/ProductShortcut.h"
+#include "Domain/ProductShortcut.h"
 
 #include <functional>
 

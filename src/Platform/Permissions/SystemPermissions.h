@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Product/ProductPermissionKind.h"
-#include "Product/ProductShortcut.h"
+#include "Domain/ProductPermissionKind.h"
+#include "Domain/ProductShortcut.h"
 
 #include <QCoro/QCoroTask>
 

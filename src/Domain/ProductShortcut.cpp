@@ -1,4 +1,4 @@
-#include "Product/ProductShortcut.h"
+#include "Domain/ProductShortcut.h"
 
 #include "Support/JsonArrayContainer.h"
 #include "Support/JsonDecoder.h"

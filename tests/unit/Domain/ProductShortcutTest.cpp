@@ -1,4 +1,4 @@
-#include "Product/ProductShortcut.h"
+#include "Domain/ProductShortcut.h"
 #include "Product/ShortcutUpdateResult.h"
 
 #include <gtest/gtest.h>
