@@ -4,7 +4,7 @@
 #include "Domain/DictationState.h"
 #include "Product/ProductConfiguration.h"
 #include "Product/ProductReadySurface.h"
-#include "Product/ProductShortcut.h"
+#include "Domain/ProductShortcut.h"
 #include "Support/Task.h"
 #include "UI/VantroLanguage.h"
 
