@@ -5,6 +5,10 @@
 #include "Support/Unicode.h"
 
 #include <QFile>
+#ifdef VANTRO_TESTING
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#endif
 #include <QJsonDocument>
 
 #include <array>
@@ -195,6 +199,19 @@ std::optional<ProductConfiguration> ProductConfigurationLoader::load(
 QJsonObject ProductConfigurationLoader::bundleInformation()
 {
     QFile file(QStringLiteral(":/Info.json"));
+#ifdef VANTRO_TESTING
+    // End-to-end suites point a testing build at a loopback service by handing it another
+    // dictionary, read exactly as the built-in one, and the authority that service's
+    // certificates chain to, trusted like a private root next to the system's (peers are
+    // still verified). A release build has neither switch.
+    if (const QString replacement = qEnvironmentVariable(testInformationFileVariable); !replacement.isEmpty())
+        file.setFileName(replacement);
+    if (const QString authority = qEnvironmentVariable(testAuthorityFileVariable); !authority.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(QSslCertificate::fromPath(authority, QSsl::Pem));
+        QSslConfiguration::setDefaultConfiguration(tls);
+    }
+#endif
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray data = file.read(maximumInformationBytes + 1);

@@ -29,6 +29,15 @@ public:
     // cannot be read or is not one strict JSON object.
     static QJsonObject bundleInformation();
 
+#ifdef VANTRO_TESTING
+    // Testing builds only: a file named by this environment variable replaces the Info.json
+    // resource (same checks, same keys) ...
+    static constexpr const char* testInformationFileVariable = "VANTRO_TEST_INFORMATION_FILE";
+    // ... and the PEM certificates in this one join the default TLS configuration's
+    // authorities once bundleInformation() has run.
+    static constexpr const char* testAuthorityFileVariable = "VANTRO_TEST_AUTHORITY_FILE";
+#endif
+
     // A key split at separators and case changes, each component upper-cased.
     static QStringList infoFieldComponents(const QString& key);
     static bool isCredentialLikeInfoField(const QString& key);

@@ -1,9 +1,12 @@
 #include "Product/ProductConfigurationLoader.h"
 
 #include "support/PlaintextLoopbackPermit.h"
+#include "support/TestCertificateAuthority.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +192,63 @@ TEST(ProductConfigurationLoaderTest, TheBuildsOwnInformationDictionaryIsReadable
     // No key of the build's own dictionary may refuse it.
     for (const QString& key : bundle.keys())
         EXPECT_FALSE(Loader::isCredentialLikeInfoField(key)) << key.toStdString();
+}
+
+// The testing build's switch: a file named in the environment replaces the built-in
+// dictionary and goes through the same strict reading (a duplicate key refuses it).
+TEST(ProductConfigurationLoaderTest, ATestingBuildReadsTheDictionaryFileTheEnvironmentNames)
+{
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString path = directory.filePath(QStringLiteral("Info.json"));
+    const auto write = [&](const QByteArray& content) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    };
+    qputenv(Loader::testInformationFileVariable, path.toLocal8Bit());
+
+    write(
+        QJsonDocument(info(QStringLiteral("https://127.0.0.1:4443"), QStringLiteral("wss://127.0.0.1:4444")))
+            .toJson());
+    const auto configuration = Loader::load(Loader::bundleInformation());
+    ASSERT_TRUE(configuration.has_value());
+    EXPECT_EQ(configuration->apiBaseURL, QUrl(QStringLiteral("https://127.0.0.1:4443")));
+    EXPECT_EQ(configuration->realtimeBaseURL, QUrl(QStringLiteral("wss://127.0.0.1:4444")));
+
+    write(R"({"HALVORANE_API_BASE_URL":"https://a.example","HALVORANE_API_BASE_URL":"https://b.example"})");
+    EXPECT_TRUE(Loader::bundleInformation().isEmpty());
+
+    // Without the variable the build's own dictionary is back.
+    qunsetenv(Loader::testInformationFileVariable);
+    EXPECT_EQ(Loader::bundleInformation().value(QStringLiteral("CFBundleName")).toString(),
+        QStringLiteral("Vantro"));
+}
+
+// ... and the authority file named beside it joins the default TLS configuration's
+// authorities, which keeps peer verification on and the system's authorities in place.
+TEST(ProductConfigurationLoaderTest, ATestingBuildTrustsTheAuthorityTheEnvironmentNames)
+{
+    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+    TestCertificateAuthority authority;
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString path = directory.filePath(QStringLiteral("authority.pem"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(authority.certificate().toPem());
+    }
+    qputenv(Loader::testAuthorityFileVariable, path.toLocal8Bit());
+    Loader::bundleInformation();
+    qunsetenv(Loader::testAuthorityFileVariable);
+
+    const QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration::setDefaultConfiguration(original);
+    EXPECT_TRUE(trusted.caCertificates().contains(authority.certificate()));
+    for (const QSslCertificate& certificate : original.caCertificates())
+        EXPECT_TRUE(trusted.caCertificates().contains(certificate));
+    EXPECT_NE(trusted.peerVerifyMode(), QSslSocket::VerifyNone);
 }
 
 } // namespace

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "EmulatedAccountService.h"
+#include "SpeechRecognizer.h"
+
+#include <QDir>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+namespace vantro {
+
+class EmulatedDictation;
+class LoopbackHttpServer;
+class LoopbackWebSocketServer;
+class LoopbackWebSocketSession;
+class TestCertificateAuthority;
+
+// The loopback cloud service the end-to-end suites run the real application against: the
+// HTTP API over TLS and the realtime dictation protocol over TLS WebSocket, both on
+// 127.0.0.1 with certificates from a test authority made at start.
+//
+// In its state directory it writes, once listening:
+//   authority.pem  the authority's certificate, for the client to trust
+//   Info.json      the two origins, in the application's information-dictionary keys
+// and, after every change, status.json: the open realtime connections, the number of
+// realtime connections so far, every final transcript sent, every HTTP request as
+// "METHOD path status", and the refresh token currently valid.
+class CloudServiceEmulator : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QDir stateDirectory;
+        QString faultScriptPath; // read afresh per request and per connection; may be empty
+        QString verificationCode = QStringLiteral("246810");
+        QString modelDirectory = SpeechRecognizer::defaultModelDirectory();
+    };
+
+    explicit CloudServiceEmulator(Options options, QObject* parent = nullptr);
+    ~CloudServiceEmulator() override;
+
+    // Throws std::runtime_error when a server cannot listen or a file cannot be written.
+    void start();
+
+    QUrl apiOrigin() const;
+    QUrl realtimeOrigin() const;
+
+private:
+    void acceptSession(LoopbackWebSocketSession* session);
+    void writeStatus();
+
+    Options m_options;
+    std::unique_ptr<TestCertificateAuthority> m_authority;
+    LoopbackHttpServer* m_http;
+    LoopbackWebSocketServer* m_realtime;
+    SpeechRecognizer m_recognizer;
+    EmulatedAccountService m_accounts;
+    QHash<LoopbackWebSocketSession*, EmulatedDictation*> m_dictations;
+    QStringList m_transcripts;
+    QStringList m_requestLog;
+};
+
+} // namespace vantro

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "support/LoopbackHttpRequest.h"
+#include "support/LoopbackHttpResponse.h"
+
+#include <QSet>
+#include <QString>
+
+namespace vantro {
+
+struct EmulatorFaultScript;
+
+// The account and usage half of the loopback cloud service: SMS sign-in with one fixed
+// code, session refresh with rotation, the current account, the account context, logout and
+// the usage (membership) reads, answered in the API's wire shapes. One account; the phone
+// of the latest accepted challenge is the account's.
+class EmulatedAccountService {
+public:
+    explicit EmulatedAccountService(QString verificationCode);
+
+    LoopbackHttpResponse respond(const LoopbackHttpRequest& request, const EmulatorFaultScript& script);
+
+    // Whether `token` is an access token this service issued and has not revoked.
+    bool isValidAccessToken(const QByteArray& token) const;
+    // The current refresh token (empty before the first sign-in and after logout).
+    const QString& currentRefreshToken() const { return m_refreshToken; }
+
+private:
+    LoopbackHttpResponse sendChallenge(const LoopbackHttpRequest& request);
+    LoopbackHttpResponse verify(const LoopbackHttpRequest& request);
+    LoopbackHttpResponse refresh(const LoopbackHttpRequest& request);
+    QByteArray issueSession();
+    bool authorised(const LoopbackHttpRequest& request) const;
+    QString maskedPhone() const;
+
+    QString m_verificationCode;
+    QString m_deviceId;
+    QString m_accountId;
+    QString m_phone;
+    QSet<QString> m_challenges;
+    QSet<QByteArray> m_accessTokens;
+    QString m_refreshToken;
+    bool m_accountCreated = false;
+};
+
+} // namespace vantro

@@ -1,0 +1,144 @@
+#include "EmulatedDictation.h"
+
+#include "SpeechRecognizer.h"
+#include "support/LoopbackWebSocketMessage.h"
+#include "support/LoopbackWebSocketSession.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QUuid>
+
+namespace vantro {
+namespace {
+
+constexpr qint64 oneSecondOfAudio = 16000 * 2;
+
+QString encode(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject typed(const char* type)
+{
+    return { { QStringLiteral("type"), QLatin1String(type) } };
+}
+
+} // namespace
+
+EmulatedDictation::EmulatedDictation(LoopbackWebSocketSession* session, bool authorised,
+    EmulatorFaultScript script, SpeechRecognizer& recognizer, QObject* parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_authorised(authorised)
+    , m_script(std::move(script))
+    , m_recognizer(recognizer)
+{
+    if (!m_script.recordPcm.isEmpty()) {
+        m_record.setFileName(m_script.recordPcm);
+        m_record.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
+}
+
+void EmulatedDictation::receive(const LoopbackWebSocketMessage& message)
+{
+    if (!message.isText()) {
+        if (!m_started)
+            return;
+        if (m_record.isOpen()) {
+            m_record.write(message.data);
+            m_record.flush();
+        }
+        m_audio.append(message.data);
+        if (m_audio.size() >= oneSecondOfAudio)
+            sendPartialOnce();
+        return;
+    }
+    const QJsonObject control = QJsonDocument::fromJson(message.text.toUtf8()).object();
+    const QString type = control.value(QStringLiteral("type")).toString();
+    if (type == u"session.start")
+        start(control.value(QStringLiteral("mode")).toString());
+    else if (type == u"session.finish")
+        finish();
+    // "session.cancel": the client closes the connection itself.
+}
+
+void EmulatedDictation::start(const QString& mode)
+{
+    m_mode = mode;
+    if (!m_authorised) {
+        QJsonObject failed = typed("session.failed");
+        failed.insert(QStringLiteral("code"), QStringLiteral("AUTH_REQUIRED"));
+        send(encode(failed)) && send(encode(typed("session.ended")));
+        return;
+    }
+    QTimer::singleShot(m_script.handshakeDelay, this, [this] {
+        QJsonObject started = typed("session.started");
+        started.insert(QStringLiteral("requestId"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+        m_started = send(encode(started));
+    });
+}
+
+void EmulatedDictation::sendPartialOnce()
+{
+    if (m_partialSent)
+        return;
+    m_partialSent = true;
+    QString text = m_recognizer.recognise(m_audio);
+    if (text.isEmpty())
+        text = QStringLiteral("…");
+    QJsonObject partial = typed("transcript.partial");
+    partial.insert(QStringLiteral("text"), text);
+    send(encode(partial));
+}
+
+void EmulatedDictation::finish()
+{
+    if (!m_started)
+        return;
+    sendPartialOnce();
+    const QString text = m_recognizer.recognise(m_audio);
+    if (m_script.failureCode || text.isEmpty()) {
+        // Nothing recognised is the service's failure too: a final transcript is never empty.
+        QJsonObject failed = typed("session.failed");
+        failed.insert(
+            QStringLiteral("code"), m_script.failureCode.value_or(QStringLiteral("UPSTREAM_UNAVAILABLE")));
+        send(encode(failed)) && send(encode(typed("session.ended")));
+        return;
+    }
+    QJsonObject final = typed("transcript.final");
+    final.insert(QStringLiteral("text"), text);
+    if (m_mode == u"smart") {
+        if (!send(encode(typed("transcript.organizing"))))
+            return;
+        final.insert(QStringLiteral("resultMode"), QStringLiteral("smart"));
+    } else if (m_mode == u"verbatim") {
+        final.insert(QStringLiteral("resultMode"), QStringLiteral("verbatim"));
+    }
+    if (!send(encode(final)))
+        return;
+    m_finalText = text;
+    Q_EMIT transcriptSent(text);
+    send(encode(typed("session.ended")));
+}
+
+bool EmulatedDictation::send(const QString& json)
+{
+    if (m_silent || !m_session || !m_session->isConnected())
+        return false;
+    const int index = m_sent++;
+    if (m_script.closeAtMessage == index) {
+        m_silent = true;
+        m_session->close(QWebSocketProtocol::CloseCodeBadOperation, QStringLiteral("injected close"));
+        return false;
+    }
+    if (m_script.malformedAtMessage == index) {
+        m_silent = true;
+        m_session->sendText(QStringLiteral("{\"type\":"));
+        return false;
+    }
+    m_session->sendText(json);
+    return true;
+}
+
+} // namespace vantro
