@@ -25,6 +25,8 @@
 #include <QProcessEnvironment>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QTimer>
 
 #include <unistd.h>
@@ -126,6 +128,10 @@ int runApplication(int argc, char** argv, const std::function<ApplicationOptions
     };
     QObject::connect(openAction, &QAction::triggered, &window, [&] { window.present(); });
     QObject::connect(quitAction, &QAction::triggered, &quit, requestQuit);
+    // The desktop's quit keys (Ctrl+Q) in the main window, as the tray panel's quit row shows.
+    auto* quitShortcut = new QShortcut(QKeySequence::Quit, &window);
+    quitShortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(quitShortcut, &QShortcut::activated, &quit, requestQuit);
     QObject::connect(runtime.get(), &ProductRuntime::quitRequested, &quit, requestQuit);
     QObject::connect(
         &tray, &QSystemTrayIcon::activated, &window, [&](QSystemTrayIcon::ActivationReason reason) {

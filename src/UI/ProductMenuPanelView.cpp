@@ -75,8 +75,8 @@ ProductMenuPanelView::ProductMenuPanelView(ProductMenuPresentation presentation,
         if (openApp)
             openApp();
     });
-    // The hint is text only: the row installs no keyboard shortcut.
-    m_quit = new MenuPanelRow(quitColor(), QStringLiteral("⌘Q"), this);
+    // The hint names the main window's quit keys; the row itself installs no shortcut.
+    m_quit = new MenuPanelRow(quitColor(), QStringLiteral("Ctrl+Q"), this);
     m_quit->setObjectName(QStringLiteral("menu.quit"));
     m_quit->setGeometry(quitRowFrame);
     connect(m_quit, &QAbstractButton::clicked, this, [quit = std::move(quit)] {

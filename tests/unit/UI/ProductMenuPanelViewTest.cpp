@@ -44,11 +44,11 @@ TEST(ProductMenuPanelView, LayoutRowsAndTheirActions)
 
     EXPECT_EQ(panel->openRow()->text(), u"打开 Vantro");
     EXPECT_EQ(panel->quitRow()->text(), u"退出 Vantro");
-    EXPECT_EQ(static_cast<MenuPanelRow*>(panel->quitRow())->hint(), u"⌘Q");
+    EXPECT_EQ(static_cast<MenuPanelRow*>(panel->quitRow())->hint(), u"Ctrl+Q");
     scope->setLanguage(VantroLanguage::english);
     EXPECT_EQ(panel->openRow()->text(), u"Open Vantro");
     EXPECT_EQ(panel->quitRow()->text(), u"Quit Vantro");
-    EXPECT_EQ(static_cast<MenuPanelRow*>(panel->quitRow())->hint(), u"⌘Q") << "the same in both languages";
+    EXPECT_EQ(static_cast<MenuPanelRow*>(panel->quitRow())->hint(), u"Ctrl+Q") << "the same in both languages";
     EXPECT_TRUE(panel->quitRow()->shortcut().isEmpty()) << "the hint installs no shortcut";
 
     // Anywhere in a row's rectangle, the empty room before the hint included.
