@@ -1,5 +1,6 @@
 #include "ProductMainContent.h"
 
+#include "App/BillingCoordinatorControl.h"
 #include "App/DictionarySettingsSurface.h"
 #include "App/ProductRuntime.h"
 #include "App/ProductionDictationRuntime.h"
@@ -7,6 +8,8 @@
 #include "Platform/Keyboard/XkbKeyboardLayout.h"
 #include "Platform/X11/X11Connection.h"
 #include "Product/ProductCoordinator.h"
+#include "UI/Billing/BillingUsageSummaryView.h"
+#include "UI/Billing/MembershipPlansView.h"
 #include "UI/Dictionary/DictionarySettingsView.h"
 #include "UI/ProductRootView.h"
 #include "UI/ProductShortcutEditorView.h"
@@ -28,6 +31,17 @@ ProductRootView::Surfaces makeSurfaces(ProductRuntime& runtime)
         const std::shared_ptr<DictionarySettingsCoordinator> coordinator = dictionary->coordinator();
         surfaces.dictionary = [coordinator]() -> std::unique_ptr<QWidget> {
             return std::make_unique<DictionarySettingsView>(*coordinator);
+        };
+    }
+    if (auto* billing = dynamic_cast<BillingCoordinatorControl*>(&runtime.billing())) {
+        const std::shared_ptr<BillingCoordinator> coordinator = billing->coordinator();
+        ProductRuntime* const host = &runtime;
+        surfaces.membership = [coordinator, host]() -> std::unique_ptr<QWidget> {
+            return std::make_unique<MembershipPlansView>(*coordinator, [host] { host->dismissMembership(); });
+        };
+        surfaces.usageSummary = [coordinator, host]() -> std::unique_ptr<QWidget> {
+            return std::make_unique<BillingUsageSummaryView>(
+                *coordinator, [host] { host->presentMembership(); });
         };
     }
     return surfaces;
