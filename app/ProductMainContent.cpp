@@ -5,11 +5,14 @@
 #include "App/ProductRuntime.h"
 #include "App/ProductionDictationRuntime.h"
 #include "Documents/BundledVantroTextDocumentRepository.h"
+#include "Platform/Appearance/GSettingsReduceMotionSource.h"
 #include "Platform/Keyboard/XkbKeyboardLayout.h"
 #include "Platform/X11/X11Connection.h"
 #include "Product/ProductCoordinator.h"
+#include "Support/SystemContinuousClock.h"
 #include "UI/Billing/BillingUsageSummaryView.h"
 #include "UI/Billing/MembershipPlansView.h"
+#include "UI/Billing/WeChatPaymentSheet.h"
 #include "UI/Dictionary/DictionarySettingsView.h"
 #include "UI/ProductRootView.h"
 #include "UI/ProductShortcutEditorView.h"
@@ -71,8 +74,21 @@ ProductMainContent::ProductMainContent(ProductRuntime& runtime, QWidget* window)
     m_root->setParent(this);
     layout->addWidget(m_root);
 
+    // The payment dialog follows the billing coordinator on its own, window-modal on the main window.
+    if (auto* billing = dynamic_cast<BillingCoordinatorControl*>(&runtime.billing())) {
+        m_paymentMotion = std::make_unique<GSettingsReduceMotionSource>();
+        m_paymentSheet = new WeChatPaymentSheet(
+            *billing->coordinator(), window, SystemContinuousClock::shared(), m_paymentMotion.get());
+    }
+
     connect(&runtime, &ProductRuntime::changed, this, [this] { synchronize(); });
     synchronize();
+}
+
+ProductMainContent::~ProductMainContent()
+{
+    // The dialog refers to the motion setting this object owns.
+    delete m_paymentSheet.data();
 }
 
 void ProductMainContent::synchronize()

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QPointer>
+
 #include <QWidget>
+#include <memory>
 
 namespace vantro {
 
 class ProductRootView;
+class ReduceMotionSource;
+class WeChatPaymentSheet;
 class ProductRuntime;
 class SheetWindow;
 
@@ -19,6 +23,7 @@ class SheetWindow;
 class ProductMainContent final : public QWidget {
 public:
     ProductMainContent(ProductRuntime& runtime, QWidget* window);
+    ~ProductMainContent() override;
 
     ProductRootView* rootView() const { return m_root; }
 
@@ -30,6 +35,9 @@ private:
     QWidget* m_window;
     ProductRootView* m_root = nullptr;
     QPointer<SheetWindow> m_shortcutEditor;
+    // The payment dialog's reduced-motion setting; the dialog itself is a child of the window.
+    std::unique_ptr<ReduceMotionSource> m_paymentMotion;
+    QPointer<WeChatPaymentSheet> m_paymentSheet;
 };
 
 } // namespace vantro
