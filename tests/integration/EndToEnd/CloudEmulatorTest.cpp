@@ -1,4 +1,5 @@
 #include "EmulatorProcess.h"
+#include "PcmComparison.h"
 #include "SpokenPhrase.h"
 
 #include "API/NetworkAPITransport.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QSslCertificate>
 #include <QTemporaryDir>
 
@@ -211,18 +213,28 @@ TEST_F(CloudEmulatorTest, AnswersTheUsageReadsForASignedInAccount)
     EXPECT_THROW(test::runUntilFinished(billing.fetchStatus()), BillingServiceError);
 }
 
-// Every mode returns the recogniser's own text for the spoken phrase, and the PCM the
-// service recorded is exactly what was sent.
-TEST_F(CloudEmulatorTest, RecognisesASpokenPhraseInEveryMode)
+// Every mode returns the recogniser's own text for the spoken phrase in the messages the
+// mode expects, and each dictation's record names a file holding exactly the PCM sent.
+TEST_F(CloudEmulatorTest, RecognisesASpokenPhraseInEveryModeAndRecordsEachDictation)
 {
     const AuthenticatedSession session = signIn();
-    const QString recording = emulator.path(QStringLiteral("received.pcm"));
-    emulator.setFaults(QJsonObject { { QStringLiteral("recordPcm"), recording } });
+    const qsizetype before = emulator.dictations().size();
 
+    struct ModeCase {
+        Mode mode;
+        QStringList sent;
+    };
+    const QStringList plain { "session.started", "transcript.partial", "transcript.final", "session.ended" };
+    const QStringList smart { "session.started", "transcript.partial", "transcript.organizing",
+        "transcript.final", "session.ended" };
     std::optional<QString> firstText;
-    for (const Mode mode : { Mode::dictation, Mode::verbatim, Mode::smart }) {
+    int k = 0;
+    for (const auto& [mode, sent] : { ModeCase { Mode::dictation, plain }, ModeCase { Mode::verbatim, plain },
+             ModeCase { Mode::smart, smart } }) {
         SCOPED_TRACE(rawValue(mode).toStdString());
-        const auto outcome = dictate(session.accessToken.reveal(), mode, phrase().pcm);
+        // Each dictation gets audio of its own length, so one record cannot pass for another.
+        const QByteArray pcm = phrase().pcm + QByteArray(frameBytes * k, '\0');
+        const auto outcome = dictate(session.accessToken.reveal(), mode, pcm);
         ASSERT_TRUE(std::holds_alternative<QString>(outcome))
             << "ended with code " << int(std::get<Code>(outcome));
         const QString text = std::get<QString>(outcome);
@@ -231,11 +243,18 @@ TEST_F(CloudEmulatorTest, RecognisesASpokenPhraseInEveryMode)
             EXPECT_EQ(text, *firstText);
         firstText = text;
 
-        QFile recorded(recording);
-        ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(recorded.readAll() == phrase().pcm);
+        ASSERT_TRUE(test::runUntil([&] { return emulator.dictations().size() > before + k; }));
+        const QJsonObject record = emulator.dictations().at(before + k).toObject();
+        EXPECT_EQ(record.value(QStringLiteral("sent")).toVariant().toStringList(), sent);
+        EXPECT_EQ(record.value(QStringLiteral("finalText")).toString(), text);
+        QFile recorded(record.value(QStringLiteral("pcm")).toString());
+        ASSERT_TRUE(recorded.open(QIODevice::ReadOnly)) << recorded.fileName().toStdString();
+        EXPECT_TRUE(recorded.readAll() == pcm);
+        ++k;
     }
     ASSERT_TRUE(test::runUntil([&] { return openRealtimeConnections() == 0; }));
+    EXPECT_TRUE(test::runUntil([&] { return emulator.openRealtimeSockets() == 0; }))
+        << emulator.openRealtimeSockets();
 }
 
 TEST_F(CloudEmulatorTest, RefusesADictationWithoutAValidAccessToken)
@@ -246,17 +265,41 @@ TEST_F(CloudEmulatorTest, RefusesADictationWithoutAValidAccessToken)
     EXPECT_EQ(std::get<Code>(outcome), Code::authRequired);
 }
 
-TEST_F(CloudEmulatorTest, DelaysTheStartByTheScriptedHandshakeDelay)
+TEST_F(CloudEmulatorTest, DelaysTheStartAndTheFinalByTheScriptedDelays)
 {
     const AuthenticatedSession session = signIn();
-    emulator.setFaults(QJsonObject { { QStringLiteral("handshakeDelayMs"), 1500 } });
+    emulator.setFaults(
+        QJsonObject { { QStringLiteral("handshakeDelayMs"), 1500 }, { QStringLiteral("finalDelayMs"), 1200 } });
     const auto client = dictationClient();
     QElapsedTimer elapsed;
     elapsed.start();
     test::runUntilFinished(
         client->start(session.accessToken.reveal(), Mode::dictation, ignorePartial, ignoreOrganizing), 10s);
     EXPECT_GE(elapsed.elapsed(), 1500);
+    for (qsizetype offset = 0; offset < phrase().pcm.size(); offset += frameBytes)
+        test::runUntilFinished(client->send(phrase().pcm.mid(offset, frameBytes)));
+    elapsed.restart();
+    const QString text = test::runUntilFinished(client->finishResult(), 20s).text;
+    EXPECT_GE(elapsed.elapsed(), 1200);
+    EXPECT_TRUE(phrase().sharesAWordWith(text)) << text.toStdString();
+}
+
+// The socket count sees a client that keeps its connection: both ends while it is open,
+// none once it closed.
+TEST_F(CloudEmulatorTest, CountsTheSocketsAClientKeepsOpen)
+{
+    const AuthenticatedSession session = signIn();
+    ASSERT_TRUE(test::runUntil([&] { return emulator.openRealtimeSockets() == 0; }));
+    const auto client = dictationClient();
+    test::runUntilFinished(
+        client->start(session.accessToken.reveal(), Mode::dictation, ignorePartial, ignoreOrganizing), 10s);
+    EXPECT_TRUE(test::runUntil([&] { return emulator.openRealtimeSockets() == 2; }))
+        << emulator.openRealtimeSockets();
+    EXPECT_EQ(openRealtimeConnections(), 1);
     test::runUntilFinished(client->cancel());
+    EXPECT_TRUE(test::runUntil([&] { return emulator.openRealtimeSockets() == 0; }))
+        << emulator.openRealtimeSockets();
+    EXPECT_EQ(openRealtimeConnections(), 0);
 }
 
 struct FaultCase {
@@ -264,6 +307,7 @@ struct FaultCase {
     QJsonObject script;
     Mode mode;
     Code expected;
+    QString lastSent; // what the service's record shows it sent last
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out)
@@ -284,6 +328,11 @@ TEST_P(CloudEmulatorFaultTest, EndsTheDictationAndTheNextOneWorks)
     ASSERT_TRUE(std::holds_alternative<Code>(faulty));
     EXPECT_EQ(std::get<Code>(faulty), c.expected);
     EXPECT_TRUE(test::runUntil([&] { return openRealtimeConnections() == 0; }));
+    EXPECT_TRUE(test::runUntil([&] { return emulator.openRealtimeSockets() == 0; }))
+        << emulator.openRealtimeSockets();
+    const QJsonArray sent = emulator.dictations().last().toObject().value(QStringLiteral("sent")).toArray();
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent.last().toString(), c.lastSent);
 
     emulator.setFaults({});
     const auto next = dictate(session.accessToken.reveal(), c.mode, phrase().pcm);
@@ -300,18 +349,71 @@ QJsonObject at(const char* key, int index)
 // adds "organizing" before the final.
 INSTANTIATE_TEST_SUITE_P(Faults, CloudEmulatorFaultTest,
     ::testing::Values(
-        FaultCase { "CloseAtStarted", at("closeAtMessage", 0), Mode::dictation, Code::serviceUnavailable },
-        FaultCase { "CloseAtPartial", at("closeAtMessage", 1), Mode::dictation, Code::serviceUnavailable },
-        FaultCase { "CloseAtFinal", at("closeAtMessage", 2), Mode::dictation, Code::serviceUnavailable },
-        FaultCase { "CloseAtEnded", at("closeAtMessage", 3), Mode::dictation, Code::serviceUnavailable },
-        FaultCase { "CloseAtSmartFinal", at("closeAtMessage", 3), Mode::smart, Code::serviceUnavailable },
         FaultCase {
-            "MalformedStarted", at("malformedAtMessage", 0), Mode::dictation, Code::protocolViolation },
-        FaultCase { "MalformedFinal", at("malformedAtMessage", 2), Mode::dictation, Code::protocolViolation },
+            "CloseAtStarted", at("closeAtMessage", 0), Mode::dictation, Code::serviceUnavailable, "close" },
+        FaultCase {
+            "CloseAtPartial", at("closeAtMessage", 1), Mode::dictation, Code::serviceUnavailable, "close" },
+        FaultCase {
+            "CloseAtFinal", at("closeAtMessage", 2), Mode::dictation, Code::serviceUnavailable, "close" },
+        FaultCase {
+            "CloseAtEnded", at("closeAtMessage", 3), Mode::dictation, Code::serviceUnavailable, "close" },
+        FaultCase {
+            "CloseAtSmartFinal", at("closeAtMessage", 3), Mode::smart, Code::serviceUnavailable, "close" },
+        FaultCase { "MalformedStarted", at("malformedAtMessage", 0), Mode::dictation, Code::protocolViolation,
+            "malformed" },
+        FaultCase { "MalformedPartial", at("malformedAtMessage", 1), Mode::dictation, Code::protocolViolation,
+            "malformed" },
+        FaultCase { "MalformedFinal", at("malformedAtMessage", 2), Mode::dictation, Code::protocolViolation,
+            "malformed" },
+        FaultCase { "MalformedEnded", at("malformedAtMessage", 3), Mode::dictation, Code::protocolViolation,
+            "malformed" },
         FaultCase { "ServerFailure",
             QJsonObject { { QStringLiteral("failureCode"), QStringLiteral("BILLING_QUOTA_EXHAUSTED") } },
-            Mode::verbatim, Code::billingQuotaExhausted }),
+            Mode::verbatim, Code::billingQuotaExhausted, "session.ended" }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The comparison the end-to-end suites judge received audio by: the phrase after a trip
+// through another rate and two channels (as the sound server takes it) still arrives whole
+// wherever it starts, and loses its claim once a spoken frame is missing.
+TEST(PcmComparisonTest, FindsEverySpokenFrameAndNoticesALostOne)
+{
+    QTemporaryDir scratch;
+    QString error;
+    const test::SpokenPhrase phrase
+        = test::SpokenPhrase::render(QStringLiteral("open the window"), scratch.path(), &error);
+    ASSERT_FALSE(phrase.pcm.isEmpty()) << error.toStdString();
+    const QString raw = QStringLiteral("-traw -r16000 -c1 -b16 -esigned-integer");
+    QProcess sox;
+    sox.start(QStringLiteral("sh"),
+        { QStringLiteral("-c"),
+            QStringLiteral("sox %1 - -r44100 -c2 -traw - | sox -traw -r44100 -c2 -b16 -esigned-integer - %1 -")
+                .arg(raw) });
+    ASSERT_TRUE(sox.waitForStarted());
+    sox.write(phrase.pcm);
+    sox.closeWriteChannel();
+    ASSERT_TRUE(sox.waitForFinished(20000));
+    const QByteArray travelled = sox.readAllStandardOutput();
+    ASSERT_GT(travelled.size(), phrase.pcm.size() * 9 / 10);
+
+    constexpr qsizetype lead = 8000; // samples of silence before the phrase arrives
+    const QByteArray arrived = QByteArray(lead * 2, '\0') + travelled + QByteArray(3200, '\0');
+    const auto whole = test::PcmComparison::compare(phrase.pcm, arrived);
+    EXPECT_TRUE(whole.complete()) << whole.describe().toStdString();
+    EXPECT_NEAR(double(whole.offset), double(lead), 40);
+    EXPECT_GT(whole.spokenFrames, 5);
+
+    // Cut the arrival where the speech begins (its first 200 ms gone), and one 100 ms frame
+    // out of the middle of the phrase: either way a spoken frame is missing.
+    const qsizetype speechStart = (whole.offset + whole.firstSpokenFrame * 1600) * 2;
+    const qsizetype middle = (whole.offset + (whole.firstSpokenFrame + whole.spokenFrames / 2) * 1600) * 2;
+    const QByteArray lateStart = arrived.mid(speechStart + 6400);
+    const QByteArray gap = arrived.left(middle) + arrived.mid(middle + 3200);
+    for (const auto& [name, cut] : { std::pair { "FirstSpokenFrames", lateStart }, std::pair { "OneFrame", gap } }) {
+        SCOPED_TRACE(name);
+        const auto lossy = test::PcmComparison::compare(phrase.pcm, cut);
+        EXPECT_FALSE(lossy.complete()) << lossy.describe().toStdString();
+    }
+}
 
 } // namespace
 } // namespace vantro

@@ -102,4 +102,14 @@ QJsonObject EmulatorProcess::status() const
     return readObject(path(QStringLiteral("status.json")));
 }
 
+QJsonArray EmulatorProcess::dictations() const
+{
+    return status().value(QStringLiteral("dictations")).toArray();
+}
+
+int EmulatorProcess::openRealtimeSockets() const
+{
+    return status().value(QStringLiteral("openRealtimeSockets")).toInt(-1);
+}
+
 } // namespace vantro::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
@@ -32,6 +33,10 @@ public:
     void setFaults(const QJsonObject& script);
     // status.json as last written.
     QJsonObject status() const;
+    // The record of every dictation so far, in order (see CloudServiceEmulator).
+    QJsonArray dictations() const;
+    // TCP sockets on the realtime port still open at either end (-1 when unknown).
+    int openRealtimeSockets() const;
     QString path(const QString& name) const;
 
 private:

@@ -30,6 +30,7 @@ vantro_warnings(cloud_service_emulator)
 vantro_add_integration_suite(integration_CloudEmulator
   SOURCES ${VANTRO_E2E_DIR}/CloudEmulatorTest.cpp ${VANTRO_E2E_DIR}/EmulatorProcess.cpp ${VANTRO_E2E_DIR}/EmulatorProcess.h
     ${VANTRO_E2E_DIR}/SpokenPhrase.cpp ${VANTRO_E2E_DIR}/SpokenPhrase.h
+    ${VANTRO_E2E_DIR}/PcmComparison.cpp ${VANTRO_E2E_DIR}/PcmComparison.h
   TIMEOUT 240)
 target_link_libraries(integration_CloudEmulator PRIVATE vantro_cloud_emulator)
 target_compile_definitions(integration_CloudEmulator PRIVATE

@@ -6,10 +6,12 @@
 #include "support/LoopbackWebSocketServer.h"
 #include "support/TestCertificateAuthority.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -27,6 +29,32 @@ QUrl origin(QUrl url)
 {
     url.setPath(QString());
     return url;
+}
+
+// TCP sockets on 127.0.0.1 with `port` at either end that are not yet closed: a socket in
+// TIME_WAIT or CLOSE has been closed by its owner, every other state (CLOSE_WAIT included:
+// the peer closed, the owner did not) is still held by a process.
+int openSocketsOnPort(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    int open = 0;
+    table.readLine(); // the header
+    while (!table.atEnd()) {
+        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        if (fields.size() < 4)
+            continue;
+        const auto portOf = [](const QByteArray& address) {
+            return address.mid(address.indexOf(':') + 1).toUShort(nullptr, 16);
+        };
+        const QByteArray state = fields.at(3);
+        if (state == "0A" || state == "06" || state == "07")
+            continue; // listening, TIME_WAIT, CLOSE
+        if (portOf(fields.at(1)) == port || portOf(fields.at(2)) == port)
+            ++open;
+    }
+    return open;
 }
 
 } // namespace
@@ -89,6 +117,19 @@ void CloudServiceEmulator::start()
     writeFile(
         m_options.stateDirectory.filePath(QStringLiteral("Info.json")), QJsonDocument(information).toJson());
     writeStatus();
+
+    auto* sockets = new QTimer(this);
+    connect(sockets, &QTimer::timeout, this, &CloudServiceEmulator::watchSockets);
+    sockets->start(100);
+}
+
+void CloudServiceEmulator::watchSockets()
+{
+    const int open = openSocketsOnPort(m_realtime->port());
+    if (open != m_openSockets) {
+        m_openSockets = open;
+        writeStatus();
+    }
 }
 
 void CloudServiceEmulator::acceptSession(LoopbackWebSocketSession* session)
@@ -103,12 +144,18 @@ void CloudServiceEmulator::acceptSession(LoopbackWebSocketSession* session)
         session->close(QWebSocketProtocol::CloseCodeBadOperation, QStringLiteral("broken fault script"));
         return;
     }
-    auto* dictation = new EmulatedDictation(session, authorised, std::move(script), m_recognizer, session);
+    const QString recording = m_options.stateDirectory.filePath(
+        QStringLiteral("dictation-%1.pcm").arg(m_dictationLog.size()));
+    auto* dictation
+        = new EmulatedDictation(session, authorised, std::move(script), m_recognizer, recording, session);
     m_dictations.insert(session, dictation);
+    m_dictationLog.append(dictation);
+    m_dictationSessions.append(session);
     connect(dictation, &EmulatedDictation::transcriptSent, this, [this](const QString& text) {
         m_transcripts.append(text);
         writeStatus();
     });
+    connect(dictation, &EmulatedDictation::changed, this, &CloudServiceEmulator::writeStatus);
     connect(session, &LoopbackWebSocketSession::disconnected, this, [this, session] {
         m_dictations.remove(session);
         writeStatus();
@@ -121,9 +168,23 @@ void CloudServiceEmulator::writeStatus()
     int open = 0;
     for (const LoopbackWebSocketSession* session : m_realtime->sessions())
         open += session->isConnected() ? 1 : 0;
+    QJsonArray dictations;
+    for (qsizetype i = 0; i < m_dictationLog.size(); ++i) {
+        const EmulatedDictation* dictation = m_dictationLog.at(i);
+        if (!dictation) // its session is gone with the server
+            continue;
+        dictations.append(QJsonObject {
+            { QStringLiteral("pcm"), dictation->recordingPath() },
+            { QStringLiteral("sent"), QJsonArray::fromStringList(dictation->sent()) },
+            { QStringLiteral("finalText"), dictation->finalText() },
+            { QStringLiteral("connected"), m_dictationSessions.at(i)->isConnected() },
+        });
+    }
     const QJsonObject status {
         { QStringLiteral("openRealtimeConnections"), open },
+        { QStringLiteral("openRealtimeSockets"), m_openSockets },
         { QStringLiteral("realtimeConnections"), int(m_realtime->sessions().size()) },
+        { QStringLiteral("dictations"), dictations },
         { QStringLiteral("transcripts"), QJsonArray::fromStringList(m_transcripts) },
         { QStringLiteral("requests"), QJsonArray::fromStringList(m_requestLog) },
         // For the suites' checks of where the application keeps it (this file lives

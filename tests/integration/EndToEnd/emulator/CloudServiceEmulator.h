@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -25,9 +26,12 @@ class TestCertificateAuthority;
 // In its state directory it writes, once listening:
 //   authority.pem  the authority's certificate, for the client to trust
 //   Info.json      the two origins, in the application's information-dictionary keys
-// and, after every change, status.json: the open realtime connections, the number of
-// realtime connections so far, every final transcript sent, every HTTP request as
-// "METHOD path status", and the refresh token currently valid.
+// and, after every change, status.json: the open realtime connections (WebSocket sessions
+// the service still holds) and the open TCP sockets on the realtime port (either end, so a
+// client that never closed its side shows too), the number of realtime connections so far,
+// one record per dictation (its audio file "dictation-N.pcm" in the state directory, what
+// the service sent, its final text, whether it is still connected), every final transcript
+// sent, every HTTP request as "METHOD path status", and the refresh token currently valid.
 class CloudServiceEmulator : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +54,9 @@ public:
 private:
     void acceptSession(LoopbackWebSocketSession* session);
     void writeStatus();
+    // Rewrites the status when the number of open sockets on the realtime port changed
+    // (a socket ends without any event of the service's own when the client closes late).
+    void watchSockets();
 
     Options m_options;
     std::unique_ptr<TestCertificateAuthority> m_authority;
@@ -58,6 +65,9 @@ private:
     SpeechRecognizer m_recognizer;
     EmulatedAccountService m_accounts;
     QHash<LoopbackWebSocketSession*, EmulatedDictation*> m_dictations;
+    QList<QPointer<EmulatedDictation>> m_dictationLog; // every dictation, in order
+    QList<LoopbackWebSocketSession*> m_dictationSessions; // the same order
+    int m_openSockets = 0;
     QStringList m_transcripts;
     QStringList m_requestLog;
 };

@@ -27,17 +27,18 @@ QJsonObject typed(const char* type)
 } // namespace
 
 EmulatedDictation::EmulatedDictation(LoopbackWebSocketSession* session, bool authorised,
-    EmulatorFaultScript script, SpeechRecognizer& recognizer, QObject* parent)
+    EmulatorFaultScript script, SpeechRecognizer& recognizer, const QString& recordingPath, QObject* parent)
     : QObject(parent)
     , m_session(session)
     , m_authorised(authorised)
     , m_script(std::move(script))
     , m_recognizer(recognizer)
+    , m_recordingPath(recordingPath)
+    , m_record(recordingPath)
 {
-    if (!m_script.recordPcm.isEmpty()) {
-        m_record.setFileName(m_script.recordPcm);
-        m_record.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    }
+    // An empty file from the start: a dictation that never streamed shows as no audio.
+    if (!m_record.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qWarning("cannot record the dictation's audio to %s", qPrintable(recordingPath));
 }
 
 void EmulatedDictation::receive(const LoopbackWebSocketMessage& message)
@@ -94,8 +95,17 @@ void EmulatedDictation::sendPartialOnce()
 
 void EmulatedDictation::finish()
 {
-    if (!m_started)
+    if (!m_started || m_finishing)
         return;
+    m_finishing = true;
+    if (m_script.finalDelay.count() > 0)
+        QTimer::singleShot(m_script.finalDelay, this, &EmulatedDictation::answerFinish);
+    else
+        answerFinish();
+}
+
+void EmulatedDictation::answerFinish()
+{
     sendPartialOnce();
     const QString text = m_recognizer.recognise(m_audio);
     if (m_script.failureCode || text.isEmpty()) {
@@ -129,15 +139,21 @@ bool EmulatedDictation::send(const QString& json)
     const int index = m_sent++;
     if (m_script.closeAtMessage == index) {
         m_silent = true;
+        m_sentLog.append(QStringLiteral("close"));
+        Q_EMIT changed();
         m_session->close(QWebSocketProtocol::CloseCodeBadOperation, QStringLiteral("injected close"));
         return false;
     }
     if (m_script.malformedAtMessage == index) {
         m_silent = true;
+        m_sentLog.append(QStringLiteral("malformed"));
+        Q_EMIT changed();
         m_session->sendText(QStringLiteral("{\"type\":"));
         return false;
     }
     m_session->sendText(json);
+    m_sentLog.append(QJsonDocument::fromJson(json.toUtf8()).object().value(QStringLiteral("type")).toString());
+    Q_EMIT changed();
     return true;
 }
 

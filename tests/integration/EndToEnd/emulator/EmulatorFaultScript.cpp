@@ -35,6 +35,8 @@ EmulatorFaultScript EmulatorFaultScript::parse(const QByteArray& json)
         const QString key = it.key();
         if (key == u"handshakeDelayMs") {
             script.handshakeDelay = std::chrono::milliseconds(wholeNumber(*it, key));
+        } else if (key == u"finalDelayMs") {
+            script.finalDelay = std::chrono::milliseconds(wholeNumber(*it, key));
         } else if (key == u"closeAtMessage") {
             script.closeAtMessage = wholeNumber(*it, key);
         } else if (key == u"malformedAtMessage") {
@@ -53,10 +55,6 @@ EmulatorFaultScript EmulatorFaultScript::parse(const QByteArray& json)
                     refuse(key + " holds a status that is no error");
                 script.httpStatus.insert(status.key(), code);
             }
-        } else if (key == u"recordPcm") {
-            if (!it->isString())
-                refuse(key + " must be a path");
-            script.recordPcm = it->toString();
         } else {
             refuse(QStringLiteral("unknown key ") + key);
         }

@@ -14,21 +14,21 @@ namespace vantro {
 // connection (so a test changes the faults between two dictations without a restart):
 //
 //   { "handshakeDelayMs": 2000,          // wait this long before "session.started"
+//     "finalDelayMs": 3000,              // wait this long before answering the finish
 //     "closeAtMessage": 2,               // close (code 1011) instead of sending message N
 //     "malformedAtMessage": 1,           // send broken JSON instead of message N
 //     "failureCode": "FINAL_TIMEOUT",    // answer the finish with "session.failed"
-//     "httpStatus": { "/v1/auth/me": 503 },  // answer a path with a documented error
-//     "recordPcm": "/tmp/x/received.pcm" }   // write each dictation's audio here
+//     "httpStatus": { "/v1/auth/me": 503 } }  // answer a path with a documented error
 //
 // Server messages of one dictation are numbered from 0 ("session.started"). Every key is
-// optional; a missing or unreadable file means no faults at all.
+// optional; a missing file means no faults at all.
 struct EmulatorFaultScript {
     std::chrono::milliseconds handshakeDelay { 0 };
+    std::chrono::milliseconds finalDelay { 0 };
     std::optional<int> closeAtMessage;
     std::optional<int> malformedAtMessage;
     std::optional<QString> failureCode;
     QHash<QString, int> httpStatus;
-    QString recordPcm;
 
     // Throws std::runtime_error naming the key when the JSON is not an object of the shape
     // above (a misspelt key is an error too, so a typo never silently disables a fault).
