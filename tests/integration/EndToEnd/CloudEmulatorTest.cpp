@@ -399,7 +399,7 @@ TEST(PcmComparisonTest, FindsEverySpokenFrameAndNoticesALostOne)
     const QByteArray arrived = QByteArray(lead * 2, '\0') + travelled + QByteArray(3200, '\0');
     const auto whole = test::PcmComparison::compare(phrase.pcm, arrived);
     EXPECT_TRUE(whole.complete()) << whole.describe().toStdString();
-    EXPECT_NEAR(double(whole.offset), double(lead), 40);
+    EXPECT_NEAR(double(whole.offset), double(lead), 160); // within one 10 ms step
     EXPECT_GT(whole.spokenFrames, 5);
 
     // Cut the arrival where the speech begins (its first 200 ms gone), and one 100 ms frame

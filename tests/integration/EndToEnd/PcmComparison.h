@@ -6,12 +6,13 @@
 namespace vantro::test {
 
 // Whether audio played into the virtual microphone reached the service whole. Both sides
-// are 16 kHz mono signed 16-bit PCM, but the road between them (the sound server's mixing
-// and resampling, the application's own conversion) changes the samples slightly and
-// shifts them in time, so the two are compared by shape: the first spoken 300 ms of the
-// played audio locate it in the received audio, and then every spoken 100 ms frame of the
-// played audio must match the received audio at the same distance from that start. A frame
-// lost anywhere, at the start above all, leaves later frames out of step or missing.
+// are 16 kHz mono signed 16-bit PCM, but the road between them (the sound server's mixing,
+// resampling and buffering, the application's own conversion) changes the samples and
+// moves them by a few milliseconds, so the two are compared by their loudness every 10 ms:
+// the first spoken half second of the played audio locates it in the received audio, and
+// then every spoken 100 ms frame of the played audio (with its neighbours) must match the
+// received audio in step, allowing a few milliseconds of drift. A frame lost anywhere, at
+// the start above all, leaves the later ones out of step or missing.
 struct PcmComparison {
     bool located = false;      // the first spoken frames were found in the received audio
     qsizetype offset = 0;      // where played sample 0 sits in the received audio, in samples

@@ -46,3 +46,16 @@ target_compile_definitions(integration_EndToEnd PRIVATE
   VANTRO_CLOUD_EMULATOR="$<TARGET_FILE:cloud_service_emulator>"
   VANTRO_BUILD_INFORMATION="${CMAKE_BINARY_DIR}/generated/Info.json")
 add_dependencies(integration_EndToEnd cloud_service_emulator vantro)
+
+# The instruments the end-to-end suites measure the application with, on the same desktop
+# but without the application: the virtual microphone, the GTK entry target, the scans.
+vantro_add_integration_suite(integration_EndToEndTools
+  SOURCES ${VANTRO_E2E_DIR}/DesktopToolsTest.cpp
+    ${VANTRO_E2E_DIR}/AccessibleSnapshot.cpp ${VANTRO_E2E_DIR}/AccessibleSnapshot.h
+    ${VANTRO_E2E_DIR}/EntryApplication.cpp ${VANTRO_E2E_DIR}/EntryApplication.h
+    ${VANTRO_E2E_DIR}/FilesHolding.cpp ${VANTRO_E2E_DIR}/FilesHolding.h
+    ${VANTRO_E2E_DIR}/PcmComparison.cpp ${VANTRO_E2E_DIR}/PcmComparison.h
+    ${VANTRO_E2E_DIR}/SpokenPhrase.cpp ${VANTRO_E2E_DIR}/SpokenPhrase.h
+    ${VANTRO_E2E_DIR}/VirtualMicrophone.cpp ${VANTRO_E2E_DIR}/VirtualMicrophone.h
+  FACILITIES wm atspi pulse
+  TIMEOUT 120)
