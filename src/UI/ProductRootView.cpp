@@ -188,6 +188,8 @@ OnboardingView::Inputs onboardingInputs(const ProductCoordinator& coordinator, c
     inputs.accountLabel = accountLabel;
     inputs.voiceTestState = coordinator.dictation().state();
     inputs.voiceTestResultText = coordinator.dictation().voiceTestResultText();
+    inputs.offersShortcutEditor = coordinator.phase() == ProductPhase::onboarding(ProductOnboardingStep::accessibility)
+        && coordinator.permissionSnapshot().hotkey == ProductSetupState::needsSetup;
     return inputs;
 }
 
@@ -271,6 +273,7 @@ std::unique_ptr<QWidget> ProductRootView::makeScreen(Screen screen)
         // Skipping and completing the voice test are the same operation.
         actions.skipVoiceTest = finishVoiceTest;
         actions.completeVoiceTest = finishVoiceTest;
+        actions.showShortcutEditor = m_actions.showShortcutEditor;
         actions.logout = [logout = m_actions.logout] {
             if (logout)
                 spawn([logout](std::stop_token) { return logout(); });
