@@ -75,12 +75,21 @@ ProductRootView::ProductRootView(ProductCoordinator& coordinator, HostActions ac
                 co_await coordinator->refreshPermissions();
         });
     });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        m_applicationLoopEnded = true;
+        stopBackgroundWork();
+    });
     render();
 }
 
 ProductRootView::~ProductRootView()
 {
     stopBackgroundWork();
+    // Cancelled work ends when the event loop resumes it. A root destroyed after the
+    // application's loop has ended (quitting) would leave the permission poll and the countdown
+    // suspended for good, their frames never freed: they are resumed here instead.
+    if (m_applicationLoopEnded && QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents();
     // The sheets belong to the window, which may outlive the root.
     if (m_repairSheet)
         m_repairSheet->dismiss();
@@ -496,7 +505,7 @@ bool ProductRootView::countdownFlag() const
 
 void ProductRootView::syncBackgroundWork()
 {
-    if (!isVisible())
+    if (!isVisible() || m_applicationLoopEnded)
         return;
     QPointer<ProductCoordinator> coordinator(&m_coordinator);
     QPointer<ProductRootView> self(this);
