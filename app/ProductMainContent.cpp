@@ -107,8 +107,8 @@ void ProductMainContent::presentShortcutEditor()
     ProductRuntime* const host = &m_runtime;
     ProductShortcutEditorView::Actions actions;
     actions.updateShortcut = [host](const ProductShortcut& candidate) {
-        // Outside the ready phase the stored shortcut stays as it is.
-        if (host->coordinator().phase().kind() != ProductPhase::Kind::ready)
+        // Where the editor may not open, the stored shortcut stays as it is.
+        if (!host->shortcutEditorAvailable())
             return ShortcutUpdateResult::failed(ShortcutRegistrationFailure::unavailable);
         return host->dictation().updateShortcut(candidate);
     };

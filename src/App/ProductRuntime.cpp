@@ -165,7 +165,9 @@ void ProductRuntime::synchronizeHotkey()
         // A failed registration stays silent and leaves the flags off: the next
         // synchronisation tries again.
         m_hotkeyMonitoring = m_dictation->startHotkeyMonitoring();
-    } else if (!armable && m_hotkeyMonitoring) {
+    } else if (!armable && (m_hotkeyMonitoring || m_dictation->hotkeyMonitoring())) {
+        // Also a registration the shortcut editor made while onboarding had not yet reached
+        // a phase that arms the shortcut.
         stopHotkey();
     }
 }
@@ -437,8 +439,18 @@ void ProductRuntime::dismissMembership()
 
 void ProductRuntime::presentShortcutEditor()
 {
-    if (m_coordinator->phase().kind() == ProductPhase::Kind::ready)
+    if (shortcutEditorAvailable() && !m_isTerminating)
         setShortcutEditorPresented(true);
+}
+
+bool ProductRuntime::shortcutEditorAvailable() const
+{
+    const ProductPhase& phase = m_coordinator->phase();
+    if (phase.kind() == ProductPhase::Kind::ready)
+        return true;
+    return phase.kind() == ProductPhase::Kind::onboarding
+        && phase.step() == ProductOnboardingStep::accessibility
+        && m_coordinator->permissionSnapshot().hotkey == ProductSetupState::needsSetup;
 }
 
 } // namespace vantro

@@ -124,6 +124,11 @@ public:
     void presentCustomAISettings();
     void dismissMembership();
     void presentShortcutEditor();
+    // Whether the shortcut editor may open and save now: on the ready screen, and on the
+    // onboarding's accessibility step while the shortcut is what is missing there (the
+    // default Fn key needs a keyboard device that reports it, which many desktops do not
+    // have; without another shortcut the onboarding could never end).
+    bool shortcutEditorAvailable() const;
 
 #ifdef VANTRO_TESTING
     SessionManager* sessionManagerForTesting() const

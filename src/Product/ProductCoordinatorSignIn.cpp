@@ -456,19 +456,12 @@ QCoro::Task<> ProductCoordinator::verifySMSCode()
         if (isCurrentSMSVerification(*phone, challenge)) {
             session.account.maskedPhone = phone->maskedDisplayPhone();
             m_pendingSession = session;
-            if (m_d.cloudDisclosureStore && !m_d.cloudDisclosureStore->isAccepted()) {
-                // The disclosure comes first: the session stays pending until it is accepted.
-                ++m_accountGeneration;
-                clearSignInForm();
-                m_pendingSession = session;
-                m_cloudDisclosureAccepted = false;
-                m_onboardingCompleted = false;
-                setAccount(session.account);
-                advancePastPermissions();
-            } else {
-                QCoro::Task<> install = finishAuthenticationInstallation(session);
-                co_await install;
-            }
+            // Installed at once, whatever this computer has accepted before: the agreement
+            // the form asked for covers the cloud service, and a session held back in memory
+            // would reach no credential store (no screen of the flow offers an acceptance
+            // that could release it) and end with the process.
+            QCoro::Task<> install = finishAuthenticationInstallation(session);
+            co_await install;
         } else {
             m_isVerifyingSMSCode = false;
             publish();

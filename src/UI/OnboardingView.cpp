@@ -4,6 +4,7 @@
 #include "UI/ImageAsset.h"
 #include "UI/OnboardingActionCard.h"
 #include "UI/OnboardingStatusSpineView.h"
+#include "UI/SymbolTextButton.h"
 #include "UI/TextLabel.h"
 #include "UI/VantroBrandMark.h"
 #include "UI/VantroPermissionCard.h"
@@ -155,6 +156,16 @@ OnboardingView::OnboardingView(Inputs inputs, Actions actions, QWidget* parent)
     m_footnote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_footnote->setGeometry(footnoteFrame);
 
+    auto* shortcutLink
+        = new LinkButton(VantroTheme::compactCaption(), VantroTheme::Palette::blueLink(), this);
+    shortcutLink->setObjectName(QStringLiteral("onboarding.change-shortcut"));
+    shortcutLink->move(shortcutLinkOrigin);
+    connect(shortcutLink, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.showShortcutEditor)
+            m_actions.showShortcutEditor();
+    });
+    m_shortcutLink = shortcutLink;
+
     apply(true);
 }
 
@@ -263,6 +274,9 @@ void OnboardingView::apply(bool forceCard)
     m_detail->setLineLimit(detailLineLimit(language));
     m_detail->setGeometry(QRect(detailOrigin, QSize(detailWidth(presentation.step, language), detailHeight)));
     m_footnote->setText(presentation.footnote);
+    static_cast<LinkButton*>(m_shortcutLink)->setCaption(pick(language, u"更换快捷键", u"Change Shortcut"));
+    m_shortcutLink->setVisible(
+        m_inputs.offersShortcutEditor && presentation.step == ProductOnboardingStep::accessibility);
 
     const CardContent content = cardContent();
     if (forceCard || !m_cardContent || *m_cardContent != content)

@@ -45,6 +45,8 @@ public:
     static constexpr QRect footnoteFrame { 229, 447, 430, 18 };
     static constexpr QPoint messageOrigin { 229, 477 };
     static constexpr int messageWidth = 430;
+    // The shortcut editor's link, between the card and the footnote.
+    static constexpr QPoint shortcutLinkOrigin { 229, 419 };
 
     struct Inputs {
         OnboardingPresentation presentation;
@@ -56,6 +58,9 @@ public:
         DictationState voiceTestState;
         // The text the last voice test produced, if any.
         std::optional<QString> voiceTestResultText;
+        // Whether the step offers the shortcut editor: on the accessibility step, when the
+        // shortcut is what cannot be used (an Fn key no keyboard device here reports).
+        bool offersShortcutEditor = false;
     };
 
     struct Actions {
@@ -66,6 +71,7 @@ public:
         std::function<void()> completeVoiceTest;
         std::function<void()> logout;
         std::function<void()> toggleLanguage;
+        std::function<void()> showShortcutEditor;
     };
 
     OnboardingView(Inputs inputs, Actions actions, QWidget* parent = nullptr);
@@ -98,6 +104,8 @@ public:
     FittedLabel* footnoteLabel() const { return m_footnote; }
     // Present only while there is a message.
     TextLabel* messageLabel() const { return m_message; }
+    // Shown only while the step offers the shortcut editor.
+    QAbstractButton* shortcutLink() const { return m_shortcutLink; }
 
 protected:
     void applyTexts() override;
@@ -131,6 +139,7 @@ private:
     FittedLabel* m_footnote = nullptr;
     QPointer<QWidget> m_stepCard;
     QPointer<TextLabel> m_message;
+    QAbstractButton* m_shortcutLink = nullptr;
 };
 
 } // namespace vantro

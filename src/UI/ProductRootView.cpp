@@ -75,12 +75,21 @@ ProductRootView::ProductRootView(ProductCoordinator& coordinator, HostActions ac
                 co_await coordinator->refreshPermissions();
         });
     });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        m_applicationLoopEnded = true;
+        stopBackgroundWork();
+    });
     render();
 }
 
 ProductRootView::~ProductRootView()
 {
     stopBackgroundWork();
+    // Cancelled work ends when the event loop resumes it. A root destroyed after the
+    // application's loop has ended (quitting) would leave the permission poll and the countdown
+    // suspended for good, their frames never freed: they are resumed here instead.
+    if (m_applicationLoopEnded && QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents();
     // The sheets belong to the window, which may outlive the root.
     if (m_repairSheet)
         m_repairSheet->dismiss();
@@ -188,6 +197,8 @@ OnboardingView::Inputs onboardingInputs(const ProductCoordinator& coordinator, c
     inputs.accountLabel = accountLabel;
     inputs.voiceTestState = coordinator.dictation().state();
     inputs.voiceTestResultText = coordinator.dictation().voiceTestResultText();
+    inputs.offersShortcutEditor = coordinator.phase() == ProductPhase::onboarding(ProductOnboardingStep::accessibility)
+        && coordinator.permissionSnapshot().hotkey == ProductSetupState::needsSetup;
     return inputs;
 }
 
@@ -271,6 +282,7 @@ std::unique_ptr<QWidget> ProductRootView::makeScreen(Screen screen)
         // Skipping and completing the voice test are the same operation.
         actions.skipVoiceTest = finishVoiceTest;
         actions.completeVoiceTest = finishVoiceTest;
+        actions.showShortcutEditor = m_actions.showShortcutEditor;
         actions.logout = [logout = m_actions.logout] {
             if (logout)
                 spawn([logout](std::stop_token) { return logout(); });
@@ -493,7 +505,7 @@ bool ProductRootView::countdownFlag() const
 
 void ProductRootView::syncBackgroundWork()
 {
-    if (!isVisible())
+    if (!isVisible() || m_applicationLoopEnded)
         return;
     QPointer<ProductCoordinator> coordinator(&m_coordinator);
     QPointer<ProductRootView> self(this);

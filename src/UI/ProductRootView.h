@@ -140,6 +140,8 @@ private:
     Task<> m_launch;
     Task<> m_poll;
     std::optional<bool> m_pollFlag;
+    // Set when the application's event loop has ended (it is quitting).
+    bool m_applicationLoopEnded = false;
     Task<> m_countdown;
     std::optional<bool> m_countdownFlag;
     bool m_rendering = false;

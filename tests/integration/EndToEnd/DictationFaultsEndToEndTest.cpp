@@ -75,8 +75,9 @@ struct Seen {
 
 class DictationFaultsEndToEndTest : public ::testing::Test {
 protected:
-    // One signed-in application for the whole suite: signing in and passing the
-    // onboarding is its slow part. Each test starts from a ready application without faults.
+    // The signed-in application every case of the program shares: signing in and passing
+    // the onboarding is the slow part. Each test starts from a ready application without
+    // faults.
     static void SetUpTestSuite()
     {
         for (const char* tool : { "yad", "pacat", "pactl", "espeak-ng", "sox", "xdotool" }) {
@@ -101,9 +102,9 @@ protected:
             startError = error;
             return;
         }
-        harness = new DesktopApplicationHarness;
-        if (!harness->start() || !harness->signInToReady()) {
-            startError = harness->error();
+        harness = DesktopApplicationHarness::signedInAndReady(&error);
+        if (!harness) {
+            startError = error;
             return;
         }
         // GTK applications register on the accessibility bus once it is enabled, which the
@@ -117,8 +118,7 @@ protected:
     {
         delete target;
         target = nullptr;
-        delete harness;
-        harness = nullptr;
+        harness = nullptr; // shared with the other cases of the program
         delete scratch;
         scratch = nullptr;
     }
@@ -132,8 +132,9 @@ protected:
             GTEST_SKIP() << missing.toStdString();
         }
         ASSERT_TRUE(startError.isEmpty()) << startError.toStdString();
-        if (harness->application().state() == QProcess::NotRunning)
-            ASSERT_TRUE(harness->launch(true)) << harness->error().toStdString();
+        QString error;
+        harness = DesktopApplicationHarness::signedInAndReady(&error); // launched again if it quit
+        ASSERT_NE(harness, nullptr) << error.toStdString();
         emulator().setFaults({});
         ASSERT_TRUE(target->activate()) << "the target application did not take the focus";
     }

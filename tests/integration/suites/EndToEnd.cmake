@@ -37,15 +37,33 @@ target_compile_definitions(integration_CloudEmulator PRIVATE
   VANTRO_CLOUD_EMULATOR="$<TARGET_FILE:cloud_service_emulator>")
 add_dependencies(integration_CloudEmulator cloud_service_emulator)
 
-# The real application against the loopback service on a private desktop.
+# The real application against the loopback service on a private desktop, driven through
+# DesktopApplicationHarness; every *Test.cpp beside it but the emulator's own is a case file.
+file(GLOB VANTRO_E2E_CASES CONFIGURE_DEPENDS ${VANTRO_E2E_DIR}/*Test.cpp)
+list(FILTER VANTRO_E2E_CASES EXCLUDE REGEX "(CloudEmulator|SignInEndToEnd|DesktopTools)Test\\.cpp$")
+# The sign-in cases first: the last of them hands its signed-in application to later cases.
+list(PREPEND VANTRO_E2E_CASES ${VANTRO_E2E_DIR}/SignInEndToEndTest.cpp)
 vantro_add_integration_suite(integration_EndToEnd
-  SOURCES ${VANTRO_E2E_DIR}/SignInEndToEndTest.cpp ${VANTRO_E2E_DIR}/EmulatorProcess.cpp ${VANTRO_E2E_DIR}/EmulatorProcess.h
+  SOURCES ${VANTRO_E2E_CASES}
+    ${VANTRO_E2E_DIR}/DesktopApplicationHarness.cpp ${VANTRO_E2E_DIR}/DesktopApplicationHarness.h
+    ${VANTRO_E2E_DIR}/EmulatorProcess.cpp ${VANTRO_E2E_DIR}/EmulatorProcess.h
+    ${VANTRO_E2E_DIR}/SpokenPhrase.cpp ${VANTRO_E2E_DIR}/SpokenPhrase.h
+    ${VANTRO_E2E_DIR}/AccessibleSnapshot.cpp ${VANTRO_E2E_DIR}/AccessibleSnapshot.h
+    ${VANTRO_E2E_DIR}/EntryApplication.cpp ${VANTRO_E2E_DIR}/EntryApplication.h
+    ${VANTRO_E2E_DIR}/FilesHolding.cpp ${VANTRO_E2E_DIR}/FilesHolding.h
+    ${VANTRO_E2E_DIR}/PcmComparison.cpp ${VANTRO_E2E_DIR}/PcmComparison.h
+    ${VANTRO_E2E_DIR}/VirtualMicrophone.cpp ${VANTRO_E2E_DIR}/VirtualMicrophone.h
   FACILITIES wm atspi keyring pulse
   TIMEOUT 300)
 target_compile_definitions(integration_EndToEnd PRIVATE
   VANTRO_CLOUD_EMULATOR="$<TARGET_FILE:cloud_service_emulator>"
   VANTRO_BUILD_INFORMATION="${CMAKE_BINARY_DIR}/generated/Info.json")
-add_dependencies(integration_EndToEnd cloud_service_emulator vantro)
+# The clipboard holder and reader of the paste suite (suites/Paste.cmake) hold the user's
+# clipboard during a dictation.
+add_dependencies(integration_EndToEnd cloud_service_emulator vantro paste_target_window)
+set_property(TEST integration_EndToEnd APPEND PROPERTY ENVIRONMENT
+  "PASTE_TARGET_WINDOW=$<TARGET_FILE:paste_target_window>"
+  "VANTRO_E2E_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots/EndToEnd")
 
 # The instruments the end-to-end suites measure the application with, on the same desktop
 # but without the application: the virtual microphone, the GTK entry target, the scans.

@@ -244,5 +244,53 @@ TEST_F(ProductRuntimeLifecycleTest, InstallingASessionMakesAnUnavailableEngineAv
     EXPECT_EQ(engineState(), DictationState::unavailable(DictationAvailability::sessionExpired));
 }
 
+// A desktop whose keyboards report no Fn key can never grant the default shortcut: the
+// onboarding's accessibility step opens the shortcut editor then, and a shortcut chosen there
+// lets onboarding go on. Where the shortcut is not the missing piece, the editor stays shut.
+TEST_F(ProductRuntimeLifecycleTest, TheAccessibilityStepOpensTheShortcutEditorWhileTheShortcutIsMissing)
+{
+    constexpr auto missing = ProductSetupState::needsSetup;
+    makeRuntime();
+    launchSignedIn({ ProductSetupState::ready, ProductSetupState::ready, missing, missing, true }, false);
+    ASSERT_EQ(coordinator().phase(), ProductPhase::onboarding(ProductOnboardingStep::accessibility));
+    EXPECT_TRUE(runtime->shortcutEditorAvailable());
+    runtime->presentShortcutEditor();
+    drain();
+    ASSERT_TRUE(runtime->isShortcutEditorPresented());
+
+    // The editor's save registers the new shortcut; closing it before a phase that arms the
+    // shortcut leaves nothing registered.
+    const ProductShortcut controlAltSpace = *ProductShortcut::make(
+        ProductShortcut::Key::standard(65, QStringLiteral("Space")),
+        { ProductShortcut::Modifier::control, ProductShortcut::Modifier::option });
+    EXPECT_EQ(runtime->dictation().updateShortcut(controlAltSpace), ShortcutUpdateResult::updated());
+    runtime->setShortcutEditorPresented(false);
+    drain();
+    EXPECT_FALSE(runtime->dictation().hotkeyMonitoring());
+    EXPECT_EQ(monitor->handler, nullptr);
+
+    // With the new shortcut usable the flow moves on to the voice test, which arms it.
+    permissions->current.hotkey = ProductSetupState::ready;
+    runUntilFinished(coordinator().refreshPermissions());
+    drain();
+    EXPECT_EQ(coordinator().phase(), ProductPhase::onboarding(ProductOnboardingStep::voiceTest));
+    EXPECT_FALSE(runtime->shortcutEditorAvailable());
+    EXPECT_TRUE(runtime->hotkeyMonitoring());
+    EXPECT_EQ(runtime->dictation().shortcut(), controlAltSpace);
+
+    // The accessibility step with only accessibility missing does not offer it.
+    TearDown();
+    monitor = std::make_shared<test::RecordingShortcutMonitor>();
+    onboarding = std::make_shared<test::FakeOnboardingCompletionStore>();
+    session = std::make_shared<test::FakeProductSessionManager>();
+    makeRuntime();
+    launchSignedIn({ ProductSetupState::ready, missing, ProductSetupState::ready, missing, true }, false);
+    ASSERT_EQ(coordinator().phase(), ProductPhase::onboarding(ProductOnboardingStep::accessibility));
+    EXPECT_FALSE(runtime->shortcutEditorAvailable());
+    runtime->presentShortcutEditor();
+    drain();
+    EXPECT_FALSE(runtime->isShortcutEditorPresented());
+}
+
 } // namespace
 } // namespace vantro

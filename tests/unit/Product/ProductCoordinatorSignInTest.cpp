@@ -410,49 +410,38 @@ TEST(ProductCoordinatorSignInTest, CancelledInstallationIsNoLocalStateFailure)
     EXPECT_FALSE(f.c().isVerifyingSMSCode());
 }
 
-TEST(ProductCoordinatorSignInTest, CloudDisclosureComesBeforeTheSessionForAnAccountThatHasNotAcceptedIt)
+// A first sign-in on a computer where nothing was accepted before hands the session to the
+// session manager (which writes the refresh credential to the keyring) as soon as the code is
+// verified. Holding it back behind the cloud disclosure left it in memory for good: the screen
+// of that step is the microphone card, whose action does nothing before the disclosure is
+// accepted, so no credential ever reached the keyring and quitting lost the sign-in.
+TEST(ProductCoordinatorSignInTest, AFirstSignInOnThisComputerInstallsTheSessionAtOnce)
 {
     CoordinatorFixture f;
     f.defaults.removeAll(); // nothing accepted on this computer
+    ASSERT_FALSE(f.disclosure->isAccepted());
     f.codeSent();
     f.answerVerificationsWith(verifiedSession);
     f.c().setVerificationCode(QStringLiteral("123456"));
     runUntilFinished(f.c().verifySMSCode());
-    EXPECT_EQ(f.c().phase(), ProductPhase::onboarding(ProductOnboardingStep::cloudDisclosure));
-    EXPECT_TRUE(f.session->installed.empty());
 
-    // Permission actions wait for the disclosure.
-    runUntilFinished(f.c().requestMicrophone());
-    runUntilFinished(f.c().refreshPermissions());
-    EXPECT_EQ(f.permissions->microphoneRequests, 0);
-    EXPECT_EQ(f.c().phase(), ProductPhase::onboarding(ProductOnboardingStep::cloudDisclosure));
-
-    // An installation that fails keeps the session pending and the step shown.
-    f.session->onInstall = [](AuthenticatedSession) -> QCoro::Task<> {
-        throw std::runtime_error("keyring refused");
-        co_return;
-    };
-    runUntilFinished(f.c().performOnboardingAction(OnboardingActionKind::acceptCloudDisclosure()));
-    EXPECT_EQ(f.c().phase(), ProductPhase::onboarding(ProductOnboardingStep::cloudDisclosure));
-    EXPECT_EQ(f.c().formMessage(), QStringLiteral("服务暂时不可用，请稍后重试"));
-    EXPECT_FALSE(f.disclosure->isAccepted());
-
-    f.session->onInstall = {};
-    runUntilFinished(f.c().acceptCloudDisclosure());
-    EXPECT_EQ(f.session->installed.size(), 2u);
-    EXPECT_TRUE(f.disclosure->isAccepted());
+    ASSERT_EQ(f.session->installed.size(), 1u);
+    EXPECT_EQ(f.session->installed.front().refreshToken.reveal(), QStringLiteral("refresh"));
+    EXPECT_EQ(f.session->installed.front().account.maskedPhone, QStringLiteral("138****5678"));
     EXPECT_EQ(f.c().phase(), ProductPhase::onboarding(ProductOnboardingStep::getStarted));
     EXPECT_EQ(f.c().account()->maskedPhone, QStringLiteral("138****5678"));
+    EXPECT_FALSE(f.c().formMessage());
 
-    // The next sign-in on this computer goes straight on.
-    runUntilFinished(f.c().logout());
-    runUntilFinished(f.c().requestSMSCode());
-    f.c().setVerificationCode(QStringLiteral("123456"));
-    runUntilFinished(f.c().verifySMSCode());
-    EXPECT_EQ(f.session->installed.size(), 3u);
+    // The permission operations work straight away: the flow never waits on the disclosure.
+    const int requestsBefore = f.permissions->microphoneRequests;
+    runUntilFinished(f.c().requestMicrophone());
+    EXPECT_EQ(f.permissions->microphoneRequests, requestsBefore + 1);
+
+    // The disclosure action without a pending session changes nothing.
+    runUntilFinished(f.c().acceptCloudDisclosure());
+    EXPECT_EQ(f.session->installed.size(), 1u);
     EXPECT_EQ(f.c().phase(), ProductPhase::onboarding(ProductOnboardingStep::getStarted));
 
-    // Without a pending session the action changes nothing.
     CoordinatorFixture g;
     g.launchSignedOut();
     runUntilFinished(g.c().acceptCloudDisclosure());

@@ -55,6 +55,7 @@ struct Screen {
         actions.completeVoiceTest = [this] { calls << QStringLiteral("complete"); };
         actions.logout = [this] { calls << QStringLiteral("logout"); };
         actions.toggleLanguage = [this] { calls << QStringLiteral("language"); };
+        actions.showShortcutEditor = [this] { calls << QStringLiteral("shortcut"); };
         view = new OnboardingView(std::move(base), std::move(actions), &root);
         root.resize(view->size());
         root.show();
@@ -224,6 +225,46 @@ TEST(OnboardingView, HeaderButtonsToggleTheLanguageAndSignOut)
     QTest::mouseClick(screen.view->accountBadge(), Qt::LeftButton);
     EXPECT_EQ(screen.calls, (QStringList { QStringLiteral("language"), QStringLiteral("logout") }));
     EXPECT_TRUE(screen.performed.empty());
+}
+
+// Only the accessibility step offers the shortcut editor, and only while the product flow says
+// the shortcut is what is missing there; the link opens the editor and nothing else.
+TEST(OnboardingView, TheShortcutLinkShowsOnTheAccessibilityStepWhenTheShortcutIsMissing)
+{
+    struct Case {
+        const char* name;
+        Step step;
+        bool offered;
+        bool shown;
+    };
+    const Case cases[] = {
+        { "accessibility, shortcut missing", Step::accessibility, true, true },
+        { "accessibility, shortcut usable", Step::accessibility, false, false },
+        { "microphone", Step::microphone, true, false },
+        { "voice test", Step::voiceTest, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnboardingView::Inputs inputs;
+        inputs.offersShortcutEditor = c.offered;
+        Screen screen(c.step, en, inputs);
+        QAbstractButton* link = screen.find<QAbstractButton>(QStringLiteral("onboarding.change-shortcut"));
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->isVisible(), c.shown);
+        if (!c.shown)
+            continue;
+        EXPECT_EQ(link->text(), QStringLiteral("Change Shortcut"));
+        EXPECT_EQ(link->pos(), OnboardingView::shortcutLinkOrigin);
+        // Between the card and the footnote, clear of both.
+        EXPECT_GE(link->geometry().top(), OnboardingView::stepCardFrame.bottom());
+        EXPECT_LE(link->geometry().bottom(), OnboardingView::footnoteFrame.top());
+        QTest::mouseClick(link, Qt::LeftButton);
+        EXPECT_EQ(screen.calls, QStringList { QStringLiteral("shortcut") });
+        EXPECT_TRUE(screen.performed.empty());
+        screen.switchTo(zh);
+        EXPECT_EQ(link->text(), QStringLiteral("更换快捷键"));
+        test::saveWidgetScreenshot(&screen.root, QStringLiteral("OnboardingView-accessibility-change-shortcut"));
+    }
 }
 
 TEST(OnboardingView, LanguageSwitchRetextsTheLiveScreen)

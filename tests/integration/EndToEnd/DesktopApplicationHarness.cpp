@@ -1,0 +1,461 @@
+#include "DesktopApplicationHarness.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace vantro::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Where the controls sit in the 720 x 560 main window (its layouts are fixed).
+// The sign-in form.
+constexpr QPoint phoneField { 562, 254 };
+constexpr QPoint requestCodeButton { 618, 324 };
+constexpr QPoint codeField { 482, 324 };
+constexpr QPoint termsCheckbox { 397, 378 };
+constexpr QPoint verifyButton { 532, 428 };
+// Onboarding: the "Change Shortcut" link under the accessibility card, and the button of the
+// voice-test and get-started cards.
+constexpr QPoint changeShortcutLink { 262, 427 };
+constexpr QPoint actionCardButton { 580, 361 };
+// The shortcut editor sheet (520 x 387): its capture field and its Save button.
+constexpr QPoint captureField { 260, 197 };
+constexpr QPoint saveButton { 440, 343 };
+
+const QString usageRead = QStringLiteral("GET /v1/billing/status 200");
+
+QJsonObject readObject(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+QString scratchDirectory()
+{
+    return qEnvironmentVariable("VANTRO_TEST_SCRATCH", QDir::tempPath());
+}
+
+std::unique_ptr<DesktopApplicationHarness>& sharedHarness()
+{
+    static std::unique_ptr<DesktopApplicationHarness> harness;
+    return harness;
+}
+
+// Quits the shared application while the test program's Qt application still exists.
+class SharedHarnessRelease final : public ::testing::Environment {
+public:
+    void TearDown() override { sharedHarness().reset(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const sharedHarnessRelease
+    = ::testing::AddGlobalTestEnvironment(new SharedHarnessRelease);
+
+} // namespace
+
+DesktopApplicationHarness* DesktopApplicationHarness::signedInAndReady(QString* error)
+{
+    std::unique_ptr<DesktopApplicationHarness>& shared = sharedHarness();
+    if (shared) {
+        if (shared->application().state() == QProcess::Running || shared->launch(true))
+            return shared.get();
+        // Its session is gone (another harness replaced the keyring's item, say): a new one.
+        shared.reset();
+    }
+    auto harness = std::make_unique<DesktopApplicationHarness>();
+    if (!harness->start() || !harness->signInToReady()) {
+        *error = harness->error();
+        return nullptr;
+    }
+    shared = std::move(harness);
+    return shared.get();
+}
+
+void DesktopApplicationHarness::share(std::unique_ptr<DesktopApplicationHarness> harness)
+{
+    sharedHarness() = std::move(harness);
+}
+
+DesktopApplicationHarness::DesktopApplicationHarness()
+    : m_scratch(QDir(scratchDirectory()).filePath(QStringLiteral("application-XXXXXX")))
+{
+    m_application.setProcessChannelMode(QProcess::ForwardedChannels);
+}
+
+DesktopApplicationHarness::~DesktopApplicationHarness()
+{
+    if (m_application.state() != QProcess::NotRunning) {
+        m_application.terminate();
+        if (!m_application.waitForFinished(8000)) {
+            m_application.kill();
+            m_application.waitForFinished(2000);
+        }
+    }
+}
+
+QString DesktopApplicationHarness::missingFacility()
+{
+    for (const char* tool : { "xdotool", "secret-tool", "dbus-send", "cmake" }) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            return QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return QStringLiteral("no X display");
+    return {};
+}
+
+bool DesktopApplicationHarness::fail(const QString& reason)
+{
+    m_error = reason;
+    screenshot(QStringLiteral("failure-") + QString::number(QCoreApplication::applicationPid()));
+    return false;
+}
+
+QString DesktopApplicationHarness::home() const
+{
+    return m_scratch.filePath(QStringLiteral("home"));
+}
+
+bool DesktopApplicationHarness::start()
+{
+    if (!m_scratch.isValid())
+        return fail(QStringLiteral("no scratch directory"));
+    // One application at a time: a second one on this display would hand itself over to the
+    // first and exit.
+    if (sharedHarness() && sharedHarness().get() != this)
+        sharedHarness()->quit();
+    if (!m_emulator.start())
+        return fail(m_emulator.error());
+    // What a user turns on in the desktop's accessibility settings (the onboarding's "Open
+    // Settings"): assistive technologies, with which applications join the accessibility bus.
+    int exitCode = -1;
+    const QByteArray answer = run(QStringLiteral("dbus-send"),
+        { QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.a11y.Bus"),
+            QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties.Set"),
+            QStringLiteral("string:org.a11y.Status"), QStringLiteral("string:IsEnabled"),
+            QStringLiteral("variant:boolean:true") },
+        &exitCode);
+    if (exitCode != 0)
+        return fail(QStringLiteral("the accessibility bus refused IsEnabled: ") + QString::fromLocal8Bit(answer));
+    if (!install())
+        return false;
+    return launch(false);
+}
+
+// Installed as the install step does it (the binary, then a fresh receipt), into a prefix
+// outside HOME: only an installed application keeps a credential.
+bool DesktopApplicationHarness::install()
+{
+    const QString built = qEnvironmentVariable("VANTRO_APP");
+    const QDir prefix(m_scratch.filePath(QStringLiteral("prefix")));
+    m_applicationPath = prefix.filePath(QStringLiteral("bin/vantro"));
+    for (const QString& directory : { prefix.filePath(QStringLiteral("bin")), home() }) {
+        if (!QDir().mkpath(directory))
+            return fail(QStringLiteral("cannot create ") + directory);
+    }
+    if (!QFile::copy(built, m_applicationPath) || !QFile::setPermissions(m_applicationPath, QFile::permissions(built)))
+        return fail(QStringLiteral("cannot install ") + built);
+    QProcess cmake;
+    cmake.start(QStringLiteral("cmake"),
+        { QStringLiteral("-DVANTRO_RECEIPT_PATH=%1")
+                .arg(prefix.filePath(QStringLiteral("share/vantro/VantroInstallReceipt.json"))),
+            QStringLiteral("-P"),
+            QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR")).filePath(QStringLiteral("cmake/WriteInstallReceipt.cmake")) });
+    if (!cmake.waitForFinished(30000) || cmake.exitCode() != 0)
+        return fail(QStringLiteral("the install receipt was not written"));
+    m_informationFile = informationFile();
+    return !m_informationFile.isEmpty() || fail(QStringLiteral("no information file"));
+}
+
+// The build's own information dictionary with the loopback service's origins in it.
+QString DesktopApplicationHarness::informationFile()
+{
+    QFile built(QStringLiteral(VANTRO_BUILD_INFORMATION));
+    if (!built.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject information = QJsonDocument::fromJson(built.readAll()).object();
+    const QJsonObject origins = readObject(m_emulator.informationPath());
+    for (auto it = origins.begin(); it != origins.end(); ++it)
+        information.insert(it.key(), it.value());
+    const QString path = m_emulator.path(QStringLiteral("ApplicationInfo.json"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(QJsonDocument(information).toJson());
+    return path;
+}
+
+bool DesktopApplicationHarness::launch(bool signedIn)
+{
+    const int readsBefore = serviceCount(usageRead);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString homeDirectory = home();
+    environment.insert(QStringLiteral("HOME"), homeDirectory);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), homeDirectory + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), homeDirectory + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), homeDirectory + QStringLiteral("/.cache"));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), homeDirectory + QStringLiteral("/.local/state"));
+    environment.insert(QStringLiteral("VANTRO_TEST_INFORMATION_FILE"), m_informationFile);
+    environment.insert(QStringLiteral("VANTRO_TEST_AUTHORITY_FILE"), m_emulator.authorityPath());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    m_application.setProcessEnvironment(environment);
+    m_application.start(m_applicationPath, {});
+    if (!m_application.waitForStarted(10000))
+        return fail(QStringLiteral("the application did not start"));
+
+    m_window.clear();
+    const bool appeared = waitFor(
+        [&] {
+            const QList<QByteArray> windows = windowsNamed(QStringLiteral("^Vantro$"));
+            if (!windows.isEmpty())
+                m_window = windows.front();
+            return !m_window.isEmpty();
+        },
+        20s);
+    if (!appeared)
+        return fail(QStringLiteral("the application's window did not appear"));
+    if (signedIn && !waitFor([&] { return serviceCount(usageRead) > readsBefore; }, 20s))
+        return fail(QStringLiteral("the signed-in application did not reach its ready screen"));
+    return true;
+}
+
+bool DesktopApplicationHarness::quit()
+{
+    if (m_application.state() == QProcess::NotRunning)
+        return true;
+    ::kill(static_cast<pid_t>(m_application.processId()), SIGTERM);
+    const bool ended = m_application.waitForFinished(8000);
+    if (!ended) {
+        m_application.kill();
+        m_application.waitForFinished(2000);
+        return fail(QStringLiteral("the application did not end on SIGTERM"));
+    }
+    if (m_application.exitStatus() != QProcess::NormalExit || m_application.exitCode() != 0)
+        return fail(QStringLiteral("the application ended with status %1").arg(m_application.exitCode()));
+    return true;
+}
+
+bool DesktopApplicationHarness::restart()
+{
+    return quit() && launch(true);
+}
+
+QByteArray DesktopApplicationHarness::signInThroughTheWindow()
+{
+    const QString sent = QStringLiteral("POST /v1/auth/sms/send 200");
+    // The form may still be settling when the window maps: the first request is retried.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        click(phoneField);
+        pressKeys(QStringLiteral("ctrl+a"));
+        pressKeys(QStringLiteral("BackSpace"));
+        type(QLatin1String(phoneNumber));
+        click(requestCodeButton);
+        if (serviceSaw(sent, 5s))
+            break;
+    }
+    if (!serviceSaw(sent, 0s)) {
+        fail(QStringLiteral("the code was never requested"));
+        return {};
+    }
+    click(codeField);
+    type(EmulatorProcess::verificationCode());
+    click(termsCheckbox);
+    click(verifyButton);
+    if (!serviceSaw(QStringLiteral("POST /v1/auth/sms/verify 200"), 15s)) {
+        fail(QStringLiteral("the code was never verified"));
+        return {};
+    }
+    return m_emulator.status().value(QStringLiteral("currentRefreshToken")).toString().toUtf8();
+}
+
+bool DesktopApplicationHarness::passOnboardingToReady()
+{
+    const int readsBefore = serviceCount(usageRead);
+    // The microphone (the virtual one) and accessibility are granted already; the default Fn
+    // shortcut is not usable here, so the accessibility step offers the shortcut editor.
+    QByteArray sheet;
+    const bool opened = clickUntil(changeShortcutLink,
+        [&] {
+            sheet = run(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") }).trimmed();
+            return !sheet.isEmpty() && sheet != m_window;
+        },
+        15s);
+    if (!opened)
+        return fail(QStringLiteral("the shortcut editor did not open from the accessibility step"));
+    const auto inSheet = [&](QPoint at) {
+        run(QStringLiteral("xdotool"),
+            { QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(sheet),
+                QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1") });
+    };
+    inSheet(captureField);
+    QThread::msleep(300);
+    pressKeys(QLatin1String(dictationKeys));
+    QThread::msleep(300);
+    inSheet(saveButton);
+    if (!waitFor(
+            [&] {
+                return run(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") }).trimmed() == m_window;
+            },
+            10s))
+        return fail(QStringLiteral("the shortcut editor did not close after Save"));
+
+    // The voice test: skipped (a dictation of its own is a case of its own). Then "Status
+    // Center" on the last step; each press is repeated until the screen moves on.
+    screenshot(QStringLiteral("onboarding-voice-test"));
+    click(actionCardButton);
+    QThread::msleep(800);
+    screenshot(QStringLiteral("onboarding-get-started"));
+    if (!clickUntil(actionCardButton, [&] { return serviceCount(usageRead) > readsBefore; }, 15s))
+        return fail(QStringLiteral("the onboarding did not reach the ready screen"));
+    screenshot(QStringLiteral("ready"));
+    return true;
+}
+
+bool DesktopApplicationHarness::signInToReady()
+{
+    return !signInThroughTheWindow().isEmpty() && passOnboardingToReady();
+}
+
+bool DesktopApplicationHarness::waitUntilReady(std::chrono::milliseconds bound)
+{
+    return waitFor([&] { return serviceCount(usageRead) > 0; }, bound);
+}
+
+bool DesktopApplicationHarness::clickUntil(
+    QPoint at, const std::function<bool()>& condition, std::chrono::milliseconds bound)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < bound.count()) {
+        click(at);
+        if (waitFor(condition, 2s))
+            return true;
+    }
+    return condition();
+}
+
+void DesktopApplicationHarness::click(QPoint at)
+{
+    run(QStringLiteral("xdotool"),
+        { QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::fromLatin1(m_window),
+            QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(m_window),
+            QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1") });
+}
+
+void DesktopApplicationHarness::pressKeys(const QString& keys)
+{
+    run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys });
+}
+
+void DesktopApplicationHarness::type(const QString& text)
+{
+    run(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text });
+}
+
+bool DesktopApplicationHarness::activate(const QByteArray& window)
+{
+    int exitCode = -1;
+    run(QStringLiteral("xdotool"),
+        { QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::fromLatin1(window) }, &exitCode);
+    return exitCode == 0
+        && waitFor(
+            [&] { return run(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus") }).trimmed() == window; },
+            5s);
+}
+
+bool DesktopApplicationHarness::serviceSaw(const QString& request, std::chrono::milliseconds bound)
+{
+    return waitFor([&] { return serviceCount(request) > 0; }, bound);
+}
+
+int DesktopApplicationHarness::serviceCount(const QString& request)
+{
+    int count = 0;
+    for (const QJsonValue& seen : m_emulator.status().value(QStringLiteral("requests")).toArray())
+        count += seen.toString() == request ? 1 : 0;
+    return count;
+}
+
+QStringList DesktopApplicationHarness::filesUnderHomeHolding(const QByteArray& needle) const
+{
+    QStringList found;
+    QDirIterator files(home(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle))
+            found.append(path);
+    }
+    return found;
+}
+
+QByteArray DesktopApplicationHarness::keyringSessionItems()
+{
+    return run(QStringLiteral("secret-tool"),
+        { QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--unlock"), QStringLiteral("account"),
+            QStringLiteral("current-session") });
+}
+
+void DesktopApplicationHarness::screenshot(const QString& name)
+{
+    const QString directory = qEnvironmentVariable("VANTRO_E2E_SCREENSHOTS");
+    if (directory.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
+        return;
+    QDir().mkpath(directory);
+    run(QStringLiteral("import"),
+        { QStringLiteral("-window"), QStringLiteral("root"), QDir(directory).filePath(name + QStringLiteral(".png")) });
+}
+
+QByteArray DesktopApplicationHarness::run(const QString& program, const QStringList& arguments, int* exitCode)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    if (exitCode)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return process.readAllStandardOutput() + process.readAllStandardError();
+}
+
+bool DesktopApplicationHarness::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < bound.count()) {
+        if (condition())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(50);
+    }
+    return condition();
+}
+
+QList<QByteArray> DesktopApplicationHarness::windowsNamed(const QString& pattern)
+{
+    const QByteArray output = run(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern });
+    QList<QByteArray> windows;
+    for (const QByteArray& line : output.split('\n')) {
+        bool number = false;
+        line.trimmed().toULongLong(&number);
+        if (number)
+            windows.append(line.trimmed());
+    }
+    return windows;
+}
+
+} // namespace vantro::test

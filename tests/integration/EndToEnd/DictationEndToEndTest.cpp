@@ -1,0 +1,240 @@
+// One dictation from end to end, as a person does it: a GTK editor (mousepad) holds some text
+// with the cursor after it, the user's clipboard holds text, HTML and an image, the dictionary
+// has one entry; Ctrl+Alt+Space, a phrase spoken into the microphone (espeak-ng played into
+// the virtual sink whose monitor is the default source), Ctrl+Alt+Space again. The editor
+// then holds its text followed by exactly the service's transcript with the dictionary
+// applied, and the clipboard offers the user's own bytes again.
+#include "DesktopApplicationHarness.h"
+#include "SpokenPhrase.h"
+
+#include "Dictionary/DictionaryMarkdownCodec.h"
+#include "Dictionary/DictionaryStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <iostream>
+
+namespace vantro {
+namespace {
+
+using namespace std::chrono_literals;
+using test::DesktopApplicationHarness;
+
+const QString phraseText = QStringLiteral("hello world, please open the window");
+// The dictionary's one entry: a word of the phrase the recogniser hears.
+const VantroDictionaryEntry entry { QStringLiteral("window"), QStringLiteral("Window-Frame"), true };
+const QByteArray existingText = QByteArrayLiteral("Notes from the meeting: ");
+
+// A program of its own started for one case, stopped (and reaped) when the case ends, with
+// what it printed on standard output kept line by line.
+class Child {
+public:
+    Child(const QString& program, const QStringList& arguments)
+    {
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(program, arguments);
+        m_process.waitForStarted(5000);
+    }
+    ~Child()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool waitForLine(const QString& line, std::chrono::milliseconds bound = 10s)
+    {
+        return DesktopApplicationHarness::waitFor(
+            [&] {
+                m_process.waitForReadyRead(20);
+                while (m_process.canReadLine())
+                    lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
+                return lines.contains(line);
+            },
+            bound);
+    }
+    qint64 pid() const { return m_process.processId(); }
+
+    QStringList lines;
+
+private:
+    QProcess m_process;
+};
+
+// The formats a clipboard helper printed ("FORMAT <type> <hex>").
+QMap<QString, QByteArray> formatsOf(const QStringList& lines)
+{
+    QMap<QString, QByteArray> formats;
+    for (const QString& line : lines) {
+        const QStringList parts = line.split(u' ');
+        if (parts.size() == 3 && parts[0] == u"FORMAT")
+            formats.insert(parts[1], QByteArray::fromHex(parts[2].toLatin1()));
+    }
+    return formats;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class DictationEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const QString missing = DesktopApplicationHarness::missingFacility(); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
+        for (const char* tool : { "mousepad", "paplay", "espeak-ng", "sox" }) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed";
+        }
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("PASTE_TARGET_WINDOW"));
+        ASSERT_TRUE(scratch.isValid());
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure() && app)
+            std::cerr << QJsonDocument(app->emulator().status()).toJson().toStdString();
+    }
+
+    // The dictionary file as the dictionary editor's Save writes it.
+    void writeDictionary()
+    {
+        const QString path = DictionaryStore::productionFileURL(app->home() + QStringLiteral("/.local/share"))
+                                 .toLocalFile();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QSaveFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(DictionaryMarkdownCodec().encode({ entry }));
+        ASSERT_TRUE(file.commit());
+    }
+
+    QStringList transcripts()
+    {
+        QStringList texts;
+        for (const QJsonValue& text : app->emulator().status().value(QStringLiteral("transcripts")).toArray())
+            texts.append(text.toString());
+        return texts;
+    }
+
+    QTemporaryDir scratch { QDir(qEnvironmentVariable("VANTRO_TEST_SCRATCH", QDir::tempPath()))
+                                .filePath(QStringLiteral("dictation-XXXXXX")) };
+    DesktopApplicationHarness* app = nullptr;
+};
+
+TEST_F(DictationEndToEndTest, TheTranscriptLandsAtTheCursorOfAGtkEditorAndTheClipboardComesBack)
+{
+    QString error;
+    const test::SpokenPhrase phrase = test::SpokenPhrase::render(phraseText, scratch.path(), &error);
+    ASSERT_FALSE(phrase.pcm.isEmpty()) << error.toStdString();
+
+    app = DesktopApplicationHarness::signedInAndReady(&error);
+    ASSERT_NE(app, nullptr) << error.toStdString();
+    // The application reads its dictionary for the first dictation after it starts.
+    writeDictionary();
+    ASSERT_TRUE(app->restart()) << app->error().toStdString();
+
+    // The user's clipboard: plain text, HTML and a PNG, held by a program of its own.
+    Child holder(qEnvironmentVariable("PASTE_TARGET_WINDOW"), { QStringLiteral("--hold-clipboard") });
+    ASSERT_TRUE(holder.waitForLine(QStringLiteral("READY")));
+    const QMap<QString, QByteArray> original = formatsOf(holder.lines);
+    ASSERT_TRUE(original.contains(QStringLiteral("text/plain")) && original.contains(QStringLiteral("text/html")));
+
+    // The editor, with the cursor after its text.
+    const QString notePath = scratch.filePath(QStringLiteral("meeting-notes.txt"));
+    {
+        QFile note(notePath);
+        ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+        note.write(existingText);
+    }
+    Child editor(QStringLiteral("mousepad"),
+        { QStringLiteral("--disable-server"), QStringLiteral("--line=-1"), QStringLiteral("--column=-1"), notePath });
+    QByteArray editorWindow;
+    ASSERT_TRUE(DesktopApplicationHarness::waitFor(
+        [&] {
+            const QList<QByteArray> windows = DesktopApplicationHarness::windowsNamed(QStringLiteral("meeting-notes"));
+            editorWindow = windows.value(0);
+            return !editorWindow.isEmpty();
+        },
+        15s))
+        << "mousepad did not show its window";
+    ASSERT_TRUE(DesktopApplicationHarness::activate(editorWindow));
+    // Time for the editor to join the accessibility bus and place its caret.
+    QThread::msleep(1000);
+
+    const int connectionsBefore = app->emulator().status().value(QStringLiteral("realtimeConnections")).toInt();
+    const int transcriptsBefore = transcripts().size();
+    app->pressKeys(QLatin1String(DesktopApplicationHarness::dictationKeys));
+    ASSERT_TRUE(DesktopApplicationHarness::waitFor(
+        [&] {
+            return app->emulator().status().value(QStringLiteral("realtimeConnections")).toInt() > connectionsBefore;
+        },
+        10s))
+        << "the shortcut started no dictation";
+    // The microphone is open once the service's session is; the phrase plays at real time.
+    QThread::msleep(700);
+    int played = -1;
+    DesktopApplicationHarness::run(
+        QStringLiteral("paplay"), { QStringLiteral("-d"), QStringLiteral("vsink"), phrase.wavPath }, &played);
+    ASSERT_EQ(played, 0) << "paplay could not play into the virtual sink";
+    QThread::msleep(700);
+    app->pressKeys(QLatin1String(DesktopApplicationHarness::dictationKeys));
+
+    ASSERT_TRUE(DesktopApplicationHarness::waitFor([&] { return transcripts().size() > transcriptsBefore; }, 20s))
+        << "the service sent no transcript";
+    const QString transcript = transcripts().last();
+    EXPECT_TRUE(phrase.sharesAWordWith(transcript)) << transcript.toStdString();
+    ASSERT_TRUE(transcript.contains(entry.wrong))
+        << "the recogniser did not hear \"" << entry.wrong.toStdString() << "\": " << transcript.toStdString();
+    const QString expected = QString(transcript).replace(entry.wrong, entry.correct);
+
+    // The clipboard comes back 0.8 s after the paste, with the user's own bytes.
+    QMap<QString, QByteArray> restored;
+    EXPECT_TRUE(DesktopApplicationHarness::waitFor(
+        [&] {
+            Child dump(qEnvironmentVariable("PASTE_TARGET_WINDOW"), { QStringLiteral("--dump-clipboard") });
+            if (!dump.waitForLine(QStringLiteral("END"), 5s))
+                return false;
+            restored = formatsOf(dump.lines);
+            return restored.value(QStringLiteral("text/plain")) == original.value(QStringLiteral("text/plain"))
+                && restored.value(QStringLiteral("text/html")) == original.value(QStringLiteral("text/html"));
+        },
+        8s));
+    for (const QString& type : { QStringLiteral("text/plain"), QStringLiteral("text/html"), QStringLiteral("image/png") }) {
+        SCOPED_TRACE(type.toStdString());
+        EXPECT_EQ(restored.value(type).toHex(), original.value(type).toHex());
+    }
+
+    // What the editor holds, as it saves it.
+    const QByteArray wanted = existingText + expected.toUtf8();
+    QByteArray saved;
+    EXPECT_TRUE(DesktopApplicationHarness::waitFor(
+        [&] {
+            DesktopApplicationHarness::activate(editorWindow);
+            app->pressKeys(QStringLiteral("ctrl+s"));
+            QThread::msleep(300);
+            saved = readFile(notePath);
+            return saved == wanted;
+        },
+        8s));
+    EXPECT_EQ(QString::fromUtf8(saved).toStdString(), QString::fromUtf8(wanted).toStdString());
+}
+
+} // namespace
+} // namespace vantro
