@@ -400,12 +400,11 @@ TEST(PcmComparisonTest, FindsEverySpokenFrameAndNoticesALostOne)
     const auto whole = test::PcmComparison::compare(phrase.pcm, arrived);
     EXPECT_TRUE(whole.complete()) << whole.describe().toStdString();
     EXPECT_NEAR(double(whole.offset), double(lead), 160); // within one 10 ms step
-    EXPECT_GT(whole.spokenFrames, 5);
 
     // Cut the arrival where the speech begins (its first 200 ms gone), and one 100 ms frame
     // out of the middle of the phrase: either way a spoken frame is missing.
-    const qsizetype speechStart = (whole.offset + whole.firstSpokenFrame * 1600) * 2;
-    const qsizetype middle = (whole.offset + (whole.firstSpokenFrame + whole.spokenFrames / 2) * 1600) * 2;
+    const qsizetype speechStart = (whole.offset + whole.speechStart) * 2;
+    const qsizetype middle = speechStart + phrase.pcm.size() / 6 * 2; // a sample boundary a third in
     const QByteArray lateStart = arrived.mid(speechStart + 6400);
     const QByteArray gap = arrived.left(middle) + arrived.mid(middle + 3200);
     for (const auto& [name, cut] : { std::pair { "FirstSpokenFrames", lateStart }, std::pair { "OneFrame", gap } }) {

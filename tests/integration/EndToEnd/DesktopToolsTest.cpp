@@ -57,6 +57,9 @@ TEST(DesktopToolsTest, APhrasePlayedIntoTheVirtualMicrophoneReachesARecorderWhol
 
     const QSet<int> before = test::VirtualMicrophone::recordingStreams();
     QProcess recorder;
+    // Into a file: a pipe nobody reads would stall the recorder after two seconds.
+    const QString recording = scratch.filePath(QStringLiteral("heard.raw"));
+    recorder.setStandardOutputFile(recording);
     recorder.start(QStringLiteral("parec"),
         { QStringLiteral("--device=vmic"), QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
             QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20") });
@@ -71,14 +74,20 @@ TEST(DesktopToolsTest, APhrasePlayedIntoTheVirtualMicrophoneReachesARecorderWhol
     QThread::msleep(300);
     recorder.terminate();
     recorder.waitForFinished(5000);
-    const QByteArray heard = recorder.readAllStandardOutput();
+    QFile heardFile(recording);
+    ASSERT_TRUE(heardFile.open(QIODevice::ReadOnly));
+    const QByteArray heard = heardFile.readAll();
 
     const auto comparison = test::PcmComparison::compare(phrase.pcm, heard);
     EXPECT_TRUE(comparison.complete()) << comparison.describe().toStdString();
-    // Cutting the first spoken 200 ms out of what the recorder heard is noticed.
-    const qsizetype speechAt = (comparison.offset + comparison.firstSpokenFrame * 1600) * 2;
-    const auto late = test::PcmComparison::compare(phrase.pcm, heard.mid(speechAt + 6400));
-    EXPECT_FALSE(late.complete()) << late.describe().toStdString();
+    // Cutting the first spoken 200 ms, or 100 ms a third into the phrase, out of what the
+    // recorder heard is noticed.
+    const qsizetype speechAt = (comparison.offset + comparison.speechStart) * 2;
+    const qsizetype third = speechAt + phrase.pcm.size() / 6 * 2;
+    for (const QByteArray& lossy : { heard.mid(speechAt + 6400), heard.left(third) + heard.mid(third + 3200) }) {
+        const auto comparison = test::PcmComparison::compare(phrase.pcm, lossy);
+        EXPECT_FALSE(comparison.complete()) << comparison.describe().toStdString();
+    }
 }
 
 TEST(DesktopToolsTest, AGtkEntryTakesTheFocusAndReportsWhatItHolds)
