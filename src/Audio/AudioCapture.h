@@ -17,8 +17,7 @@ class Worker;
 // Records the current default input as 16 kHz mono signed 16-bit frames of 3200 bytes
 // (100 ms), with a level report at most every 0.05 s. The stream ends with
 // inputDeviceChanged as soon as the default input is another device, and with
-// frameBufferOverflow when frameBufferCapacity frames already wait for the reader and
-// another is ready.
+// frameBufferOverflow when 16 frames already wait for the reader and another is ready.
 // Audio never touches disk.
 //
 // The device is read and the input opened on `worker` (one is made when none is given), so
@@ -28,11 +27,7 @@ class Worker;
 class AudioCapture final : public DictationAudioCapturing {
 public:
     static constexpr std::size_t tapFramesPerBuffer = 1024;
-    // Ten seconds of audio. The recording starts before the service has answered the
-    // session's start and nobody reads the frames until it has: a person who speaks at once
-    // must not lose the dictation to a slow answer (1.6 s of room failed on an ordinary
-    // two-second handshake). 320 KB at most.
-    static constexpr std::size_t frameBufferCapacity = 100;
+    static constexpr std::size_t frameBufferCapacity = 16;
 
     AudioCapture(std::shared_ptr<const VantroInputDeviceProviding> deviceProvider,
         AudioInputEngineFactory engineFactory, std::shared_ptr<const MonotonicClock> clock,

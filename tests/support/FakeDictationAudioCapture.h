@@ -15,9 +15,8 @@
 
 namespace vantro::test {
 
-// The frame stream of a fake capture. Like the real capture it holds a bounded number of
-// frames for its reader (16 here, so a test overflows it quickly) and ends with
-// frameBufferOverflow when another one arrives.
+// The frame stream of a fake capture. Like the real capture it holds at most 16 frames
+// for its reader and ends with frameBufferOverflow when another one arrives.
 class FakeDictationAudioFrameStream final : public DictationAudioFrameStream {
 public:
     static constexpr std::size_t capacity = 16;

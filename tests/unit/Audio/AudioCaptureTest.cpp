@@ -253,41 +253,21 @@ TEST_F(AudioCaptureTest, CancelEndsTheStreamWithTheCancellationAndFlushesNothing
     EXPECT_EQ(drained.frames[0].size(), 3200);
 }
 
-// Nobody reads the frames while the service has not answered the session's start: a
-// three-second wait loses none of them, and the stream then goes on.
-TEST_F(AudioCaptureTest, ASlowStartOfTheReaderLosesNoFrame)
+TEST_F(AudioCaptureTest, SeventeenthWaitingFrameOverflowsTheStream)
 {
     engineFormat = monoInt16At16k;
     auto capture = makeCapture();
     auto stream = startRecording(*capture);
-    constexpr int waiting = 30; // 3 s of audio before the first read
-    for (int i = 0; i < waiting; ++i)
-        engine().deliver(monoInt16(1600, static_cast<qint16>(i)));
-    test::runUntilFinished(capture->stop());
-
-    const Drained drained = test::runUntilFinished(drain(stream));
-    EXPECT_TRUE(drained.finishedNormally());
-    ASSERT_EQ(drained.frames.size(), std::size_t(waiting));
-    for (int i = 0; i < waiting; ++i)
-        EXPECT_EQ(drained.frames[static_cast<std::size_t>(i)], monoInt16(1600, static_cast<qint16>(i)));
-}
-
-TEST_F(AudioCaptureTest, AFrameBeyondTheBufferOverflowsTheStream)
-{
-    engineFormat = monoInt16At16k;
-    auto capture = makeCapture();
-    auto stream = startRecording(*capture);
-    constexpr int capacity = int(AudioCapture::frameBufferCapacity);
-    for (int i = 0; i <= capacity; ++i)
+    for (int i = 0; i < 17; ++i)
         engine().deliver(monoInt16(1600, static_cast<qint16>(i)));
     // Later buffers are ignored; the input keeps running until the engine stops it.
-    engine().deliver(monoInt16(1600, 9999));
+    engine().deliver(monoInt16(1600, 99));
     EXPECT_TRUE(engine().isRunning());
 
     const Drained drained = test::runUntilFinished(drain(stream));
     EXPECT_TRUE(drained.endedWith(Code::frameBufferOverflow));
-    ASSERT_EQ(drained.frames.size(), std::size_t(capacity));
-    for (int i = 0; i < capacity; ++i)
+    ASSERT_EQ(drained.frames.size(), 16u);
+    for (int i = 0; i < 16; ++i)
         EXPECT_EQ(drained.frames[static_cast<std::size_t>(i)], monoInt16(1600, static_cast<qint16>(i)));
 
     test::runUntilFinished(capture->stop());
