@@ -314,11 +314,14 @@ bool DesktopApplicationHarness::passOnboardingToReady()
             10s))
         return fail(QStringLiteral("the shortcut editor did not close after Save"));
 
-    // The voice test: skipped (a dictation of its own is a case of its own). Then "Status
-    // Center" on the last step; each press is repeated until the screen moves on.
+    // The flow moves on to the voice test at its next permission poll (every 0.75 s); until
+    // then the same spot holds the accessibility card's "Open Settings".
+    waitFor([] { return false; }, 2s);
+    // The voice test: skipped (a dictation is a case of its own). Then "Status Center" on the
+    // last step; the press is repeated until the ready screen shows.
     screenshot(QStringLiteral("onboarding-voice-test"));
     click(actionCardButton);
-    QThread::msleep(800);
+    waitFor([] { return false; }, 1s);
     screenshot(QStringLiteral("onboarding-get-started"));
     if (!clickUntil(actionCardButton, [&] { return serviceCount(usageRead) > readsBefore; }, 15s))
         return fail(QStringLiteral("the onboarding did not reach the ready screen"));
@@ -331,9 +334,33 @@ bool DesktopApplicationHarness::signInToReady()
     return !signInThroughTheWindow().isEmpty() && passOnboardingToReady();
 }
 
-bool DesktopApplicationHarness::waitUntilReady(std::chrono::milliseconds bound)
+bool DesktopApplicationHarness::dictate(const QString& wavPath)
 {
-    return waitFor([&] { return serviceCount(usageRead) > 0; }, bound);
+    const auto connections
+        = [&] { return m_emulator.status().value(QStringLiteral("realtimeConnections")).toInt(); };
+    const int connectionsBefore = connections();
+    pressKeys(QLatin1String(dictationKeys));
+    if (!waitFor([&] { return connections() > connectionsBefore; }, 10s))
+        return fail(QStringLiteral("the shortcut started no dictation"));
+    // The microphone is open once the service's session is; a little silence before and after
+    // the speech, as a person leaves it.
+    waitFor([] { return false; }, 700ms);
+    int played = -1;
+    const QByteArray output
+        = run(QStringLiteral("paplay"), { QStringLiteral("-d"), QStringLiteral("vsink"), wavPath }, &played);
+    if (played != 0)
+        return fail(QStringLiteral("paplay could not play into the virtual sink: ") + QString::fromLocal8Bit(output));
+    waitFor([] { return false; }, 700ms);
+    pressKeys(QLatin1String(dictationKeys));
+    return true;
+}
+
+QStringList DesktopApplicationHarness::transcripts()
+{
+    QStringList texts;
+    for (const QJsonValue& text : m_emulator.status().value(QStringLiteral("transcripts")).toArray())
+        texts.append(text.toString());
+    return texts;
 }
 
 bool DesktopApplicationHarness::clickUntil(

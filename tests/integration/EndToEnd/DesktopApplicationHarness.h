@@ -77,7 +77,8 @@ public:
     // receipt, as the install step does) into a prefix outside HOME and starts it.
     bool start();
     // Starts the installed application again (after quit()) and waits for its window. When
-    // `signedIn`, also waits until it reached the ready screen by itself.
+    // `signedIn`, also waits until it reached the ready screen by itself (the ready screen
+    // asks the service for the usage figures each time it shows).
     bool launch(bool signedIn = false);
     // SIGTERM, as a desktop session's logout sends it; true when the application ended by
     // itself, in time and with exit code 0.
@@ -95,9 +96,15 @@ public:
     bool passOnboardingToReady();
     // Both of the above.
     bool signInToReady();
-    // Waits until the application's ready screen shows (it asks the service for the usage
-    // figures each time it gets there).
-    bool waitUntilReady(std::chrono::milliseconds bound);
+
+    // One dictation as a person does it, into whatever has the focus: presses the shortcut,
+    // waits until the service has a new realtime connection, plays `wavPath` into the virtual
+    // microphone at real time (paplay into the sink whose monitor is the default source),
+    // presses the shortcut again. False (reason in error()) when no connection came or the
+    // sound could not be played; what the service answers is the caller's to check.
+    bool dictate(const QString& wavPath);
+    // The final transcripts the service has sent so far, oldest first.
+    QStringList transcripts();
 
     // Input, through XTest. Points are in the main window's coordinates (its layout is fixed
     // at 720 x 560). `keys` is xdotool's spelling ("ctrl+alt+space", "Return").

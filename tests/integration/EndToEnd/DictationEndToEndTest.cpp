@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
 #include <QProcess>
@@ -125,14 +124,6 @@ protected:
         ASSERT_TRUE(file.commit());
     }
 
-    QStringList transcripts()
-    {
-        QStringList texts;
-        for (const QJsonValue& text : app->emulator().status().value(QStringLiteral("transcripts")).toArray())
-            texts.append(text.toString());
-        return texts;
-    }
-
     QTemporaryDir scratch { QDir(qEnvironmentVariable("VANTRO_TEST_SCRATCH", QDir::tempPath()))
                                 .filePath(QStringLiteral("dictation-XXXXXX")) };
     DesktopApplicationHarness* app = nullptr;
@@ -178,33 +169,32 @@ TEST_F(DictationEndToEndTest, TheTranscriptLandsAtTheCursorOfAGtkEditorAndTheCli
     // Time for the editor to join the accessibility bus and place its caret.
     QThread::msleep(1000);
 
-    const int connectionsBefore = app->emulator().status().value(QStringLiteral("realtimeConnections")).toInt();
-    const int transcriptsBefore = transcripts().size();
-    app->pressKeys(QLatin1String(DesktopApplicationHarness::dictationKeys));
-    ASSERT_TRUE(DesktopApplicationHarness::waitFor(
-        [&] {
-            return app->emulator().status().value(QStringLiteral("realtimeConnections")).toInt() > connectionsBefore;
-        },
-        10s))
-        << "the shortcut started no dictation";
-    // The microphone is open once the service's session is; the phrase plays at real time.
-    QThread::msleep(700);
-    int played = -1;
-    DesktopApplicationHarness::run(
-        QStringLiteral("paplay"), { QStringLiteral("-d"), QStringLiteral("vsink"), phrase.wavPath }, &played);
-    ASSERT_EQ(played, 0) << "paplay could not play into the virtual sink";
-    QThread::msleep(700);
-    app->pressKeys(QLatin1String(DesktopApplicationHarness::dictationKeys));
+    const int transcriptsBefore = app->transcripts().size();
+    ASSERT_TRUE(app->dictate(phrase.wavPath)) << app->error().toStdString();
 
-    ASSERT_TRUE(DesktopApplicationHarness::waitFor([&] { return transcripts().size() > transcriptsBefore; }, 20s))
+    ASSERT_TRUE(DesktopApplicationHarness::waitFor([&] { return app->transcripts().size() > transcriptsBefore; }, 20s))
         << "the service sent no transcript";
-    const QString transcript = transcripts().last();
+    const QString transcript = app->transcripts().last();
     EXPECT_TRUE(phrase.sharesAWordWith(transcript)) << transcript.toStdString();
     ASSERT_TRUE(transcript.contains(entry.wrong))
         << "the recogniser did not hear \"" << entry.wrong.toStdString() << "\": " << transcript.toStdString();
     const QString expected = QString(transcript).replace(entry.wrong, entry.correct);
 
-    // The clipboard comes back 0.8 s after the paste, with the user's own bytes.
+    // What the editor holds, as it saves it.
+    const QByteArray wanted = existingText + expected.toUtf8();
+    QByteArray saved;
+    EXPECT_TRUE(DesktopApplicationHarness::waitFor(
+        [&] {
+            DesktopApplicationHarness::activate(editorWindow);
+            app->pressKeys(QStringLiteral("ctrl+s"));
+            QThread::msleep(300);
+            saved = readFile(notePath);
+            return saved == wanted;
+        },
+        8s));
+    ASSERT_EQ(QString::fromUtf8(saved).toStdString(), QString::fromUtf8(wanted).toStdString());
+
+    // The paste went through the clipboard: 0.8 s after it, the user's own bytes are back.
     QMap<QString, QByteArray> restored;
     EXPECT_TRUE(DesktopApplicationHarness::waitFor(
         [&] {
@@ -220,20 +210,6 @@ TEST_F(DictationEndToEndTest, TheTranscriptLandsAtTheCursorOfAGtkEditorAndTheCli
         SCOPED_TRACE(type.toStdString());
         EXPECT_EQ(restored.value(type).toHex(), original.value(type).toHex());
     }
-
-    // What the editor holds, as it saves it.
-    const QByteArray wanted = existingText + expected.toUtf8();
-    QByteArray saved;
-    EXPECT_TRUE(DesktopApplicationHarness::waitFor(
-        [&] {
-            DesktopApplicationHarness::activate(editorWindow);
-            app->pressKeys(QStringLiteral("ctrl+s"));
-            QThread::msleep(300);
-            saved = readFile(notePath);
-            return saved == wanted;
-        },
-        8s));
-    EXPECT_EQ(QString::fromUtf8(saved).toStdString(), QString::fromUtf8(wanted).toStdString());
 }
 
 } // namespace
