@@ -1,5 +1,6 @@
 #include "Updates/SoftwareUpdateEngine.h"
 
+#include "API/IsolatedNetworkRequest.h"
 #include "API/NetworkReplyCollector.h"
 #include "API/NetworkTransportError.h"
 #include "Platform/Defaults/UserDefaultsStoring.h"
@@ -40,21 +41,6 @@ public:
 private:
     int m_code;
 };
-
-QNetworkRequest isolatedRequest(const QUrl& url, QSslConfiguration ssl)
-{
-    QNetworkRequest request(url);
-    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    request.setSslConfiguration(ssl);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    return request;
-}
 
 bool isHttps(const QUrl& url)
 {
@@ -177,7 +163,9 @@ QCoro::Task<SoftwareUpdateEngine::Fetched> SoftwareUpdateEngine::fetch(QUrl url,
         if (!isHttps(url))
             throw UpdateStepError(redirects == 0 ? SoftwareUpdateErrorCode::feedInsecureAddress
                                                  : SoftwareUpdateErrorCode::downloadInsecureRedirect);
-        QNetworkReply* reply = m_network->get(isolatedRequest(url, m_options.sslConfiguration));
+        // The engine sends no header fields of its own.
+        QNetworkReply* reply
+            = m_network->get(isolatedNetworkRequest(url, HttpFields {}, m_options.sslConfiguration));
         qint64 reported = 0;
         if (onProgress) {
             QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
