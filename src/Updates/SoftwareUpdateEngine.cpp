@@ -5,10 +5,11 @@
 #include "API/NetworkTransportError.h"
 #include "Platform/Defaults/UserDefaultsStoring.h"
 #include "Support/AwaitSignal.h"
+#include "Support/CodedError.h"
 #include "Support/Spawn.h"
 #include "Updates/SoftwareUpdateArchive.h"
 #include "Updates/SoftwareUpdateConfiguration.h"
-#include "Updates/SoftwareUpdateErrorClassifier.h"
+#include "Updates/SoftwareUpdateErrorCode.h"
 #include "Updates/SoftwareUpdateFeedParser.h"
 #include "Updates/SoftwareUpdateItemFactory.h"
 #include "Updates/SoftwareUpdateSignature.h"
@@ -28,18 +29,13 @@
 namespace vantro {
 namespace {
 
-// A failure the engine reports by its code; it never carries a server's text.
-class UpdateStepError : public std::exception {
+// A failure the engine reports to the user driver by its code; it never carries a server's text.
+class UpdateStepError : public CodedError<UpdateStepError, SoftwareUpdateErrorCode> {
 public:
-    explicit UpdateStepError(int code)
-        : m_code(code)
-    {
-    }
-    int code() const { return m_code; }
-    const char* what() const noexcept override { return "software update step failed"; }
+    using CodedError::CodedError;
 
-private:
-    int m_code;
+    // One text for every code: the code, which the user driver receives, tells them apart.
+    static const char* describe(Code) noexcept { return "software update step failed"; }
 };
 
 bool isHttps(const QUrl& url)
@@ -140,10 +136,10 @@ void SoftwareUpdateEngine::finish()
     m_busy = false;
 }
 
-void SoftwareUpdateEngine::fail(int code)
+void SoftwareUpdateEngine::fail(SoftwareUpdateErrorCode code)
 {
     finish();
-    m_driver.updaterFailed(code, [] {});
+    m_driver.updaterFailed(static_cast<int>(code), [] {});
 }
 
 std::optional<std::int64_t> SoftwareUpdateEngine::skippedBuild() const
