@@ -24,6 +24,7 @@
 #include "support/FakeDictationStreamingClient.h"
 #include "support/FakeDictationTargetHandler.h"
 #include "support/FakeFinalTextPreparer.h"
+#include "support/FakeHotkeyEventTap.h"
 #include "support/FakeNetworkReachability.h"
 #include "support/FakeOnboardingCompletionStore.h"
 #include "support/FakeProductPermissionService.h"
@@ -235,6 +236,7 @@ protected:
         parts.billing = billing;
         parts.diagnostics = diagnostics;
         parts.updates = updates;
+        parts.functionKeyTap = functionKeyTap;
         runtime = std::make_unique<ProductRuntime>(std::move(parts));
     }
 
@@ -281,6 +283,8 @@ protected:
     std::vector<std::shared_ptr<FakeDictationStreamingClient>> clients;
     InMemoryUserDefaults defaults;
     std::shared_ptr<RecordingShortcutMonitor> monitor = std::make_shared<RecordingShortcutMonitor>();
+    // The Fn key's tap as the shortcut editor borrows it (the monitor above stands for the shortcut).
+    std::shared_ptr<FakeHotkeyEventTap> functionKeyTap = std::make_shared<FakeHotkeyEventTap>();
 
     std::shared_ptr<FakeAuthenticationService> authentication = std::make_shared<FakeAuthenticationService>();
     std::shared_ptr<FakeProductSessionManager> session = std::make_shared<FakeProductSessionManager>();
