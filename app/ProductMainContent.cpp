@@ -81,12 +81,13 @@ ProductMainContent::ProductMainContent(ProductRuntime& runtime, QWidget* window)
             *billing->coordinator(), window, SystemContinuousClock::shared(), m_paymentMotion.get());
     }
 
-    connect(&runtime, &ProductRuntime::changed, this, [this] { synchronize(); });
+    m_runtimeChanged = connect(&runtime, &ProductRuntime::changed, this, [this] { synchronize(); });
     synchronize();
 }
 
 ProductMainContent::~ProductMainContent()
 {
+    disconnect(m_runtimeChanged);
     // The dialog refers to the motion setting this object owns.
     delete m_paymentSheet.data();
 }

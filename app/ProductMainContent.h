@@ -38,6 +38,9 @@ private:
     // The payment dialog's reduced-motion setting; the dialog itself is a child of the window.
     std::unique_ptr<ReduceMotionSource> m_paymentMotion;
     QPointer<WeChatPaymentSheet> m_paymentSheet;
+    // Cut first when this object goes: the runtime may still announce a change while the
+    // widget base class tears the children down.
+    QMetaObject::Connection m_runtimeChanged;
 };
 
 } // namespace vantro
