@@ -109,6 +109,10 @@ void CloudServiceEmulator::acceptSession(LoopbackWebSocketSession* session)
         m_transcripts.append(text);
         writeStatus();
     });
+    connect(dictation, &EmulatedDictation::audioArrived, this, [this] {
+        ++m_dictationsWithAudio;
+        writeStatus();
+    });
     connect(session, &LoopbackWebSocketSession::disconnected, this, [this, session] {
         m_dictations.remove(session);
         writeStatus();
@@ -125,6 +129,8 @@ void CloudServiceEmulator::writeStatus()
         { QStringLiteral("openRealtimeConnections"), open },
         { QStringLiteral("realtimeConnections"), int(m_realtime->sessions().size()) },
         { QStringLiteral("transcripts"), QJsonArray::fromStringList(m_transcripts) },
+        // Dictations that have begun to receive audio: the microphone is open.
+        { QStringLiteral("dictationsWithAudio"), m_dictationsWithAudio },
         { QStringLiteral("requests"), QJsonArray::fromStringList(m_requestLog) },
         // For the suites' checks of where the application keeps it (this file lives
         // outside the application's HOME).

@@ -59,6 +59,8 @@ private:
     EmulatedAccountService m_accounts;
     QHash<LoopbackWebSocketSession*, EmulatedDictation*> m_dictations;
     QStringList m_transcripts;
+    // Dictations whose audio has begun to arrive.
+    int m_dictationsWithAudio = 0;
     QStringList m_requestLog;
 };
 

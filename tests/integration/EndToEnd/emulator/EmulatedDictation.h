@@ -33,6 +33,8 @@ public:
 
 Q_SIGNALS:
     void transcriptSent(const QString& text);
+    // The first audio of the started session arrived (once per dictation).
+    void audioArrived();
 
 private:
     void start(const QString& mode);
