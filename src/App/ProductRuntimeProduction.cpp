@@ -156,8 +156,11 @@ std::unique_ptr<ProductRuntime> ProductRuntime::production(const ProductConfigur
     auto dictionary = std::make_shared<ProductDictionaryRuntime>(
         dictionaryStore, std::make_shared<SystemDictionaryDiagnosticRecorder>());
 
+    // Custom AI: one set of stores and services for dictation, settings and diagnostics.
+    const ProductionSubsystems::CustomAIServices customAI
+        = ProductionSubsystems::makeCustomAIServices(userDefaults);
     AppDependencies::StreamingSessionFactory streaming
-        = ProductionSubsystems::makeStreamingSessionFactory(configuration, sessionManager, userDefaults);
+        = ProductionSubsystems::makeStreamingSessionFactory(configuration, sessionManager, customAI);
 
     // The focused text field and the paste into it.
     FocusedTextTargetHandler::Collaborators targetCollaborators;
@@ -214,7 +217,7 @@ std::unique_ptr<ProductRuntime> ProductRuntime::production(const ProductConfigur
 
     // Diagnostics, then updates.
     ProductionSubsystems::Diagnostics diagnosticsRuntime = ProductionSubsystems::makeDiagnostics(
-        configuration, info, *parts.coordinator, *dictation, permissions);
+        configuration, info, *parts.coordinator, *dictation, permissions, customAI);
     diagnostics->setTarget(diagnosticsRuntime.recorder);
     const QPointer<ProductCoordinator> coordinator(parts.coordinator.get());
     const QPointer<ProductionDictationRuntime> dictationRuntime(dictation);
@@ -239,7 +242,8 @@ std::unique_ptr<ProductRuntime> ProductRuntime::production(const ProductConfigur
     parts.billing = billing;
     parts.diagnostics = diagnosticsRuntime.lifecycle;
     parts.updates = updates;
-    parts.customAISettings = ProductionSubsystems::makeCustomAISettings();
+    parts.customAISettings = ProductionSubsystems::makeCustomAISettings(customAI,
+        ProductionSubsystems::makeMicrophoneCaptureFactory(inputDevices, audioServer), continuousClock);
     parts.dictionarySettings = ProductionSubsystems::makeDictionarySettings(dictionary);
     parts.sessionManager = sessionManager;
     parts.keepAlive = std::move(surfaces.keepAlive);
