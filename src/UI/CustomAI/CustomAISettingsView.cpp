@@ -243,7 +243,7 @@ CustomAISettingsView::CustomAISettingsView(CustomAISettingsCoordinator& coordina
     m_alertLayer = new DimmingLayer(QColor(0, 0, 0, 71), this);
 
     connect(&m_coordinator, &CustomAISettingsCoordinator::changed, this, &CustomAISettingsView::refresh);
-    refresh();
+    applyTexts();
 }
 
 bool CustomAISettingsView::isLoadingVeilShown() const
@@ -286,7 +286,11 @@ void CustomAISettingsView::applyTexts()
     if (!m_test)
         return;
     m_cancel->setText(m_copy.cancel);
+    m_cancel->setAccessibleName(m_copy.cancel);
     m_save->setText(m_copy.save);
+    m_save->setAccessibleName(m_copy.save);
+    m_test->setAccessibleDescription(text(QStringLiteral("将录制约 3 秒语音，并依次测试识别和内容优化。"),
+        QStringLiteral("Records about three seconds, then tests recognition and optimization in order.")));
     m_shownAlert.reset();
     refresh();
 }
@@ -312,6 +316,8 @@ void CustomAISettingsView::refresh()
         card->active = configuration.isEnabled;
         card->setHighlighted(selected && configuration.isEnabled);
         card->setEnabled(configuration.isEnabled && !disabled);
+        card->setAccessibleName(name);
+        card->setAccessibleDescription(card->status);
         card->update();
     };
     const auto modelName = [&](const auto& provider, const auto& profiles) -> std::optional<QString> {
@@ -340,6 +346,7 @@ void CustomAISettingsView::refresh()
     m_test->setText(m_coordinator.testStatus(CustomAITestScope::all) == CustomAITestStatus::running
             ? m_copy.testing
             : m_copy.test);
+    m_test->setAccessibleName(m_test->text());
     m_test->setEnabled(configuration.isEnabled && !disabled);
     m_cancel->setEnabled(!disabled);
     m_save->setEnabled(m_coordinator.hasUnsavedChanges() && !disabled);

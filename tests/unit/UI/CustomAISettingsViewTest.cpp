@@ -103,6 +103,11 @@ TEST_F(CustomAISettingsViewTest, PageShowsCardsSwitchAndFooter)
         EXPECT_TRUE(view->enableSwitch()->isEnabled());
         EXPECT_FALSE(view->saveButton()->isEnabled()) << "nothing changed";
         EXPECT_TRUE(view->testButton()->isEnabled());
+        EXPECT_EQ(view->testButton()->accessibleDescription(),
+            language == VantroLanguage::english
+                ? QStringLiteral("Records about three seconds, then tests recognition and optimization in order.")
+                : QStringLiteral("将录制约 3 秒语音，并依次测试识别和内容优化。"));
+        EXPECT_EQ(view->asrCards()[1]->accessibleName(), language == VantroLanguage::english ? "Volcengine" : "火山引擎");
         EXPECT_EQ(view->footerStatusText(),
             language == VantroLanguage::english ? QStringLiteral("Selected: Alibaba Bailian · DeepSeek")
                                                 : QStringLiteral("已选择：阿里云百炼 · DeepSeek"));
