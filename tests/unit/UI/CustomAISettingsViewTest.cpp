@@ -160,6 +160,12 @@ TEST_F(CustomAISettingsViewTest, LoadingVeilAndAlertCard)
     EXPECT_FALSE(coordinator.alert());
 
     LanguageScope::apply(&root, VantroLanguage::english);
+    coordinator.selectModel("qwen3-asr-flash-2026-02-10", Category::asr);
+    view->cancelButton()->click();
+    ASSERT_EQ(view->alertButtons().size(), 3);
+    EXPECT_EQ(view->alertButtons()[1]->text(), QStringLiteral("Don\u2019t Save"));
+    EXPECT_FALSE(test::saveWidgetScreenshot(&root, "custom-ai-alert-unsaved-en").isEmpty());
+    view->alertButtons()[0]->click();
     coordinator.setField(CustomAIFieldID::apiKey, " bad", Category::asr);
     view->saveButton()->click();
     test::drain();
