@@ -124,6 +124,14 @@ void ProductMainContent::presentShortcutEditor()
         layout = XkbKeyboardLayout::fromX11(connection);
     auto* editor
         = new ProductShortcutEditorView(m_runtime.dictation().shortcut(), layout, std::move(actions));
+    // X clients never receive the Fn key: while the field records, the keyboard tap that watches
+    // it for the shortcut hands its events to the editor instead.
+    connect(editor, &ProductShortcutEditorView::capturingChanged, this, [host, editor](bool capturing) {
+        if (capturing)
+            host->beginFunctionKeyCapture(editor->functionKeyDecisionHandler());
+        else
+            host->endFunctionKeyCapture();
+    });
     m_shortcutEditor = new SheetWindow(m_window, editor, [host] { host->setShortcutEditorPresented(false); });
     m_shortcutEditor->present();
 }

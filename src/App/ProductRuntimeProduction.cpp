@@ -19,6 +19,7 @@
 #include "Dictionary/SystemDictionaryDiagnosticRecorder.h"
 #include "Input/FunctionKeyMonitor.h"
 #include "Input/HotkeyMonitor.h"
+#include "Input/ProductionFunctionKeyEventTap.h"
 #include "Permissions/ProductPermissionService.h"
 #include "Permissions/UserDefaultsVoiceTestCompletionStore.h"
 #include "Persistence/UserDefaultsOnboardingCompletionStore.h"
@@ -170,8 +171,11 @@ std::unique_ptr<ProductRuntime> ProductRuntime::production(const ProductConfigur
     auto target = std::make_shared<AccessibilityTargetHandler>(
         std::make_shared<FocusedTextTargetHandler>(std::move(targetCollaborators)));
 
-    auto hotkeyMonitor = std::make_shared<FunctionKeyMonitor>(
-        std::make_shared<HotkeyMonitor>(std::make_shared<EvdevFunctionKeyEventTap>()));
+    // The Fn key's tap, under the tap-safety back-off; the shortcut editor borrows it while it records.
+    const std::shared_ptr<EvdevFunctionKeyEventTap> functionKeyTap = makeProductionFunctionKeyEventTap();
+    parts.functionKeyTap = functionKeyTap;
+    auto hotkeyMonitor
+        = std::make_shared<FunctionKeyMonitor>(std::make_shared<HotkeyMonitor>(functionKeyTap));
 
     const std::weak_ptr<ProductBillingControlling> weakBilling = billing;
     parts.dictation = ProductionDictationRuntime::production(

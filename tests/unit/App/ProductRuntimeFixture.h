@@ -25,6 +25,7 @@
 #include "support/FakeDictationStreamingClient.h"
 #include "support/FakeDictationTargetHandler.h"
 #include "support/FakeFinalTextPreparer.h"
+#include "support/FakeHotkeyEventTap.h"
 #include "support/FakeNetworkReachability.h"
 #include "support/FakeOnboardingCompletionStore.h"
 #include "support/FakeProductPermissionService.h"
@@ -237,6 +238,7 @@ protected:
         parts.diagnostics = diagnostics;
         parts.updates = updates;
         parts.customAISettings = customAISettings;
+        parts.functionKeyTap = functionKeyTap;
         runtime = std::make_unique<ProductRuntime>(std::move(parts));
     }
 
@@ -283,6 +285,8 @@ protected:
     std::vector<std::shared_ptr<FakeDictationStreamingClient>> clients;
     InMemoryUserDefaults defaults;
     std::shared_ptr<RecordingShortcutMonitor> monitor = std::make_shared<RecordingShortcutMonitor>();
+    // The Fn key's tap as the shortcut editor borrows it (the monitor above stands for the shortcut).
+    std::shared_ptr<FakeHotkeyEventTap> functionKeyTap = std::make_shared<FakeHotkeyEventTap>();
 
     std::shared_ptr<FakeAuthenticationService> authentication = std::make_shared<FakeAuthenticationService>();
     std::shared_ptr<FakeProductSessionManager> session = std::make_shared<FakeProductSessionManager>();
