@@ -221,7 +221,7 @@ std::unique_ptr<ProductRuntime> ProductRuntime::production(const ProductConfigur
 
     // Diagnostics, then updates.
     ProductionSubsystems::Diagnostics diagnosticsRuntime = ProductionSubsystems::makeDiagnostics(
-        configuration, info, *parts.coordinator, *dictation, permissions, customAI);
+        configuration, info, *parts.coordinator, *dictation, permissions);
     diagnostics->setTarget(diagnosticsRuntime.recorder);
     const QPointer<ProductCoordinator> coordinator(parts.coordinator.get());
     const QPointer<ProductionDictationRuntime> dictationRuntime(dictation);

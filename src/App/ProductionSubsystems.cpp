@@ -64,21 +64,9 @@ AppDependencies::StreamingSessionFactory ProductionSubsystems::makeStreamingSess
     return [router] { return router->connection(); };
 }
 
-std::function<DiagnosticServiceMode()> ProductionSubsystems::diagnosticServiceMode(
-    const CustomAIServices& customAI)
-{
-    const std::weak_ptr<UserDefaultsCustomAIConfigurationStore> weakStore = customAI.configurations;
-    return [weakStore] {
-        const std::shared_ptr<UserDefaultsCustomAIConfigurationStore> store = weakStore.lock();
-        return store && store->storedIsEnabled() ? DiagnosticServiceMode::custom
-                                                  : DiagnosticServiceMode::vantroCloud;
-    };
-}
-
 ProductionSubsystems::Diagnostics ProductionSubsystems::makeDiagnostics(
     const ProductConfiguration& configuration, const QJsonObject& info, ProductCoordinator& coordinator,
-    ProductionDictationRuntime& dictation, std::shared_ptr<ProductPermissionServing> permissions,
-    const CustomAIServices& customAI)
+    ProductionDictationRuntime& dictation, std::shared_ptr<ProductPermissionServing> permissions)
 {
     const QPointer<ProductCoordinator> product(&coordinator);
     const QPointer<ProductionDictationRuntime> engine(&dictation);
@@ -95,7 +83,9 @@ ProductionSubsystems::Diagnostics ProductionSubsystems::makeDiagnostics(
         co_return ProductionDiagnosticSnapshotProvider::Permissions { state(snapshot.microphone),
             state(snapshot.accessibility) };
     };
-    inputs.serviceMode = diagnosticServiceMode(customAI);
+    // A report names the product's own service whatever back end dictation uses: which providers
+    // a user chose stays on the machine.
+    inputs.serviceMode = [] { return DiagnosticServiceMode::vantroCloud; };
     inputs.isDictationBusy = [engine] {
         if (!engine)
             return false;

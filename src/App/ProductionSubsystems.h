@@ -62,10 +62,6 @@ struct ProductionSubsystems {
         const ProductConfiguration& configuration,
         std::shared_ptr<DictationAccessTokenProviding> accessTokens, const CustomAIServices& customAI);
 
-    // The back end a diagnostic report names: custom while the stored custom AI settings are
-    // switched on, the cloud otherwise (also when the stored document cannot be read).
-    static std::function<DiagnosticServiceMode()> diagnosticServiceMode(const CustomAIServices& customAI);
-
     // The diagnostics runtime: the recorder every incident raised so far is forwarded to (through
     // the diagnostic relay), its part in launch and termination, and its consent window. Called
     // once the product coordinator exists.
@@ -75,7 +71,7 @@ struct ProductionSubsystems {
     };
     static Diagnostics makeDiagnostics(const ProductConfiguration& configuration, const QJsonObject& info,
         ProductCoordinator& coordinator, ProductionDictationRuntime& dictation,
-        std::shared_ptr<ProductPermissionServing> permissions, const CustomAIServices& customAI);
+        std::shared_ptr<ProductPermissionServing> permissions);
 
     // The software-update runtime, when the information dictionary configures updates (none
     // otherwise: new dictations are then never blocked). Called after the diagnostics.

@@ -51,15 +51,6 @@ void UserDefaultsCustomAIConfigurationStore::saveNow(const CustomAIConfiguration
     m_defaults->setData(currentKey, data);
 }
 
-bool UserDefaultsCustomAIConfigurationStore::storedIsEnabled() const
-{
-    try {
-        return decodeStored().disablingUnavailableProviderSelection().isEnabled;
-    } catch (const CustomAIConfigurationStoreError&) {
-        return false;
-    }
-}
-
 QCoro::Task<CustomAIConfiguration> UserDefaultsCustomAIConfigurationStore::load()
 {
     CustomAIConfiguration configuration = decodeStored();

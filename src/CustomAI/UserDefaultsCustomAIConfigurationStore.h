@@ -27,11 +27,6 @@ public:
     QCoro::Task<CustomAIConfiguration> loadDecoded() override;
     QCoro::Task<> save(CustomAIConfiguration configuration) override;
 
-    // Whether the stored document switches custom providers on, read at once for callers that
-    // cannot wait: false without a document, for one that cannot be read, and for one whose
-    // selected provider is no longer offered (dictation switches that one off too).
-    bool storedIsEnabled() const;
-
 private:
     CustomAIConfiguration decodeStored() const;
     void saveNow(const CustomAIConfiguration& configuration);

@@ -121,14 +121,12 @@ protected:
     AppDependencies::StreamingSessionFactory streaming = ProductionSubsystems::makeStreamingSessionFactory(
         *ProductConfiguration::make(QUrl("https://api.example.com"), QUrl("wss://rt.example.com")), tokens,
         services);
-    std::function<DiagnosticServiceMode()> serviceMode = ProductionSubsystems::diagnosticServiceMode(services);
     std::unique_ptr<ProductRootView> root;
 };
 
-TEST_F(CustomAISettingsSurfaceTest, ASaveOnThePageReachesTheNextDictationAndTheDiagnostics)
+TEST_F(CustomAISettingsSurfaceTest, ASaveOnThePageReachesTheNextDictation)
 {
     EXPECT_FALSE(nextDictationIsCustom()) << "nothing stored: the cloud";
-    EXPECT_EQ(serviceMode(), DiagnosticServiceMode::vantroCloud);
 
     CustomAISettingsView* page = openFromMenu();
     ASSERT_NE(page, nullptr);
@@ -148,10 +146,8 @@ TEST_F(CustomAISettingsSurfaceTest, ASaveOnThePageReachesTheNextDictationAndTheD
     EXPECT_EQ(root->screen(), ProductRootView::Screen::statusCenter);
     EXPECT_EQ(keyring->items["asr.alibaba-bailian.api-key"], "sk-asr-typed");
     EXPECT_EQ(keyring->items["optimization.deepseek.api-key"], "sk-chat-typed");
-    EXPECT_TRUE(services.configurations->storedIsEnabled());
 
     EXPECT_TRUE(nextDictationIsCustom()) << "the router reads what the page saved";
-    EXPECT_EQ(serviceMode(), DiagnosticServiceMode::custom);
     EXPECT_EQ(settings().loadState(), CustomAISettingsLoadState::loading)
         << "the closed page keeps no secrets: the next opening loads again";
 
@@ -164,7 +160,6 @@ TEST_F(CustomAISettingsSurfaceTest, ASaveOnThePageReachesTheNextDictationAndTheD
     page->saveButton()->click();
     ASSERT_TRUE(runUntil([&] { return runtime->readySurface() == ProductReadySurface::statusCenter; }));
     EXPECT_FALSE(nextDictationIsCustom());
-    EXPECT_EQ(serviceMode(), DiagnosticServiceMode::vantroCloud);
     EXPECT_EQ(keyring->items["optimization.deepseek.api-key"], "sk-chat-typed") << "switching off keeps keys";
 }
 
