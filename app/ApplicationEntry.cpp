@@ -1,6 +1,7 @@
 #include "ApplicationEntry.h"
 
 #include "MainWindow.h"
+#include "ProductMenuView.h"
 
 #include "App/DeferredQuit.h"
 #include "App/ProductRuntime.h"
@@ -133,10 +134,13 @@ int runApplication(int argc, char** argv, const std::function<ApplicationOptions
     quitShortcut->setContext(Qt::WindowShortcut);
     QObject::connect(quitShortcut, &QShortcut::activated, &quit, requestQuit);
     QObject::connect(runtime.get(), &ProductRuntime::quitRequested, &quit, requestQuit);
+    // A click on the tray icon shows the tray panel by it; its rows open the window and quit. The
+    // context menu above stays for desktops whose tray offers only a menu.
+    ProductMenuView menu(*runtime, [&window] { window.present(); }, requestQuit);
     QObject::connect(
-        &tray, &QSystemTrayIcon::activated, &window, [&](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-                window.present();
+        &tray, &QSystemTrayIcon::activated, &menu, [&](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger)
+                menu.activate(tray.geometry());
         });
     QObject::connect(&instance, &SingleInstance::showRequested, &window, [&] { window.present(); });
     QuitSignalWatcher signals;

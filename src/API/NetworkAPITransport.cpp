@@ -1,5 +1,6 @@
 #include "API/NetworkAPITransport.h"
 
+#include "API/IsolatedNetworkRequest.h"
 #include "API/NetworkReplyCollector.h"
 #include "Support/AwaitSignal.h"
 #include "Support/Task.h"
@@ -18,7 +19,6 @@ NetworkAPITransport::NetworkAPITransport(Options options)
     : m_options(std::move(options))
     , m_networkAccess(std::make_unique<QNetworkAccessManager>())
 {
-    m_options.sslConfiguration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     m_networkAccess->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_networkAccess->setAutoDeleteReplies(false);
 }
@@ -35,20 +35,8 @@ QCoro::Task<HttpResponse> NetworkAPITransport::send(HttpRequest request, std::op
     if (url.host().isEmpty() || !m_options.security.permits(url, TransportSecurityPolicy::Protocol::http))
         throw NetworkTransportError(NetworkTransportError::Code::refusedAddress, QNetworkReply::NoError);
 
-    QNetworkRequest networkRequest(url);
-    for (const auto& [name, value] : request.headerFields.fields())
-        networkRequest.setRawHeader(name, value);
-    networkRequest.setAttribute(
-        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    networkRequest.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    networkRequest.setSslConfiguration(m_options.sslConfiguration);
-    // HTTP/1.1 only: the bodies are small, and HTTP/1.1 is the path whose read buffer bounds
-    // what Qt takes from the socket ahead of us.
-    networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    const QNetworkRequest networkRequest
+        = isolatedNetworkRequest(url, request.headerFields, m_options.sslConfiguration);
 
     QNetworkReply* reply = body ? m_networkAccess->sendCustomRequest(networkRequest, request.method, *body)
                                 : m_networkAccess->sendCustomRequest(networkRequest, request.method);

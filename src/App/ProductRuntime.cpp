@@ -27,6 +27,7 @@ ProductRuntime::ProductRuntime(Parts parts, QObject* parent)
     , m_dictionarySettings(std::move(parts.dictionarySettings))
     , m_overlay(std::move(parts.overlay))
     , m_fallback(std::move(parts.fallback))
+    , m_functionKeyTap(std::move(parts.functionKeyTap))
     , m_dictation(std::move(parts.dictation))
     , m_coordinator(std::move(parts.coordinator))
 {
@@ -138,6 +139,8 @@ void ProductRuntime::stopHotkey()
 void ProductRuntime::setShortcutEditorPresented(bool presented)
 {
     m_isShortcutEditorPresented = presented;
+    if (!presented)
+        endFunctionKeyCapture();
     if (presented && !m_isTerminating) {
         // Changing the shortcut while it dictates would leave the dictation without a way to
         // stop it.
@@ -149,6 +152,28 @@ void ProductRuntime::setShortcutEditorPresented(bool presented)
     }
     synchronizeHotkey();
     Q_EMIT changed();
+}
+
+bool ProductRuntime::beginFunctionKeyCapture(HotkeyEventTapping::DecisionHandler handler)
+{
+    endFunctionKeyCapture();
+    if (!m_functionKeyTap || !handler || !m_isShortcutEditorPresented || m_isTerminating)
+        return false;
+    // The monitor lets go of the tap first (a failed save may have registered the old shortcut
+    // again), so none of its later stops can cut the recording short.
+    stopHotkey();
+    m_functionKeyCapturing = m_functionKeyTap->start(std::move(handler));
+    if (!m_functionKeyCapturing)
+        m_functionKeyTap->stop();
+    return m_functionKeyCapturing;
+}
+
+void ProductRuntime::endFunctionKeyCapture()
+{
+    if (!m_functionKeyCapturing)
+        return;
+    m_functionKeyCapturing = false;
+    m_functionKeyTap->stop();
 }
 
 void ProductRuntime::synchronizeHotkey()

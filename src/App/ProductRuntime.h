@@ -3,6 +3,7 @@
 #include "Authentication/AuthenticationDiagnosticLogger.h"
 #include "Domain/DictationState.h"
 #include "Domain/ProductShortcut.h"
+#include "Platform/Keyboard/HotkeyEventTapping.h"
 #include "Product/ProductConfiguration.h"
 #include "Product/ProductReadySurface.h"
 #include "Support/Task.h"
@@ -59,6 +60,9 @@ public:
         // The sign-in session of the configured product (absent without a service): its unsaved
         // credential is written at termination.
         std::shared_ptr<SessionManager> sessionManager;
+        // The keyboard tap the Fn shortcut is watched with (absent without one): the shortcut
+        // editor borrows it while it records, since the Fn key reaches no window.
+        std::shared_ptr<HotkeyEventTapping> functionKeyTap;
         // Everything else the graph needs alive; released after the parts above.
         std::vector<std::shared_ptr<void>> keepAlive;
     };
@@ -106,6 +110,15 @@ public:
     bool isTerminating() const { return m_isTerminating; }
     // Whether the runtime has the global shortcut registered now.
     bool hotkeyMonitoring() const { return m_hotkeyMonitoring; }
+
+    // --- the Fn key while the shortcut editor records ---
+    // Lends the Fn key's tap to the editor: while the editor is presented (so the global
+    // shortcut is off), every event the tap sees goes to `handler` until
+    // endFunctionKeyCapture() or the editor closes. False without a tap, without the editor,
+    // while terminating, or when the tap cannot start (no readable keyboard reports Fn).
+    bool beginFunctionKeyCapture(HotkeyEventTapping::DecisionHandler handler);
+    void endFunctionKeyCapture();
+    bool isCapturingFunctionKey() const { return m_functionKeyCapturing; }
 
     // --- lifecycle ---
     // Starts the launch once (diagnostics, session restore, billing, updates) and waits for it;
@@ -188,12 +201,14 @@ private:
     std::shared_ptr<ProductSettingsSurface> m_dictionarySettings;
     std::shared_ptr<DictationOverlayPresenting> m_overlay;
     std::shared_ptr<ResultFallbackPresenting> m_fallback;
+    std::shared_ptr<HotkeyEventTapping> m_functionKeyTap;
     std::unique_ptr<ProductionDictationRuntime> m_dictation;
     std::unique_ptr<ProductCoordinator> m_coordinator;
 
     bool m_isShortcutEditorPresented = false;
     ProductReadySurface m_readySurface = ProductReadySurface::statusCenter;
     bool m_hotkeyMonitoring = false;
+    bool m_functionKeyCapturing = false;
     bool m_hotkeyLifecycleBlocked = false;
     std::optional<FallbackSnapshot> m_presentedFallback;
     std::optional<HUDSnapshot> m_lastHUDSnapshot;

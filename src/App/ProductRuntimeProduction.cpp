@@ -19,6 +19,7 @@
 #include "Dictionary/SystemDictionaryDiagnosticRecorder.h"
 #include "Input/FunctionKeyMonitor.h"
 #include "Input/HotkeyMonitor.h"
+#include "Input/ProductionFunctionKeyEventTap.h"
 #include "Permissions/ProductPermissionService.h"
 #include "Permissions/UserDefaultsVoiceTestCompletionStore.h"
 #include "Persistence/UserDefaultsOnboardingCompletionStore.h"
@@ -156,8 +157,11 @@ std::unique_ptr<ProductRuntime> ProductRuntime::production(const ProductConfigur
     auto dictionary = std::make_shared<ProductDictionaryRuntime>(
         dictionaryStore, std::make_shared<SystemDictionaryDiagnosticRecorder>());
 
+    // Custom AI: one set of stores and services for dictation, settings and diagnostics.
+    const ProductionSubsystems::CustomAIServices customAI
+        = ProductionSubsystems::makeCustomAIServices(userDefaults);
     AppDependencies::StreamingSessionFactory streaming
-        = ProductionSubsystems::makeStreamingSessionFactory(configuration, sessionManager, userDefaults);
+        = ProductionSubsystems::makeStreamingSessionFactory(configuration, sessionManager, customAI);
 
     // The focused text field and the paste into it.
     FocusedTextTargetHandler::Collaborators targetCollaborators;
@@ -167,8 +171,11 @@ std::unique_ptr<ProductRuntime> ProductRuntime::production(const ProductConfigur
     auto target = std::make_shared<AccessibilityTargetHandler>(
         std::make_shared<FocusedTextTargetHandler>(std::move(targetCollaborators)));
 
-    auto hotkeyMonitor = std::make_shared<FunctionKeyMonitor>(
-        std::make_shared<HotkeyMonitor>(std::make_shared<EvdevFunctionKeyEventTap>()));
+    // The Fn key's tap, under the tap-safety back-off; the shortcut editor borrows it while it records.
+    const std::shared_ptr<EvdevFunctionKeyEventTap> functionKeyTap = makeProductionFunctionKeyEventTap();
+    parts.functionKeyTap = functionKeyTap;
+    auto hotkeyMonitor
+        = std::make_shared<FunctionKeyMonitor>(std::make_shared<HotkeyMonitor>(functionKeyTap));
 
     const std::weak_ptr<ProductBillingControlling> weakBilling = billing;
     parts.dictation = ProductionDictationRuntime::production(
@@ -239,7 +246,8 @@ std::unique_ptr<ProductRuntime> ProductRuntime::production(const ProductConfigur
     parts.billing = billing;
     parts.diagnostics = diagnosticsRuntime.lifecycle;
     parts.updates = updates;
-    parts.customAISettings = ProductionSubsystems::makeCustomAISettings();
+    parts.customAISettings = ProductionSubsystems::makeCustomAISettings(customAI,
+        ProductionSubsystems::makeMicrophoneCaptureFactory(inputDevices, audioServer), continuousClock);
     parts.dictionarySettings = ProductionSubsystems::makeDictionarySettings(dictionary);
     parts.sessionManager = sessionManager;
     parts.keepAlive = std::move(surfaces.keepAlive);

@@ -139,48 +139,46 @@ private:
 
     void writeArray(const QJsonArray& array, int depth)
     {
-        if (array.isEmpty()) {
-            m_output += "[]";
-            return;
-        }
-        m_output += '[';
-        bool first = true;
-        for (const QJsonValue& element : array) {
-            if (!first)
-                m_output += ',';
-            first = false;
-            newline(depth + 1);
-            writeValue(element, depth + 1);
-        }
-        newline(depth);
-        m_output += ']';
+        writeContainer('[', ']', array, depth,
+            [this, depth](const QJsonValue& element) { writeValue(element, depth + 1); });
     }
 
     void writeObject(const QJsonObject& object, int depth)
     {
-        if (object.isEmpty()) {
-            m_output += "{}";
-            return;
-        }
         QStringList keys = object.keys();
         // UTF-16 code-unit order, stated rather than left to QString's operator<.
         std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
             return std::lexicographical_compare(
                 a.utf16(), a.utf16() + a.size(), b.utf16(), b.utf16() + b.size());
         });
-        m_output += '{';
+        writeContainer('{', '}', keys, depth, [this, &object, depth](const QString& key) {
+            writeString(key);
+            m_output += m_options.prettyPrinted ? " : " : ":";
+            writeValue(object.value(key), depth + 1);
+        });
+    }
+
+    // An empty container stays on one line ("[]", "{}"); otherwise each member goes on a line
+    // of its own one level deeper, members separated by commas, and the closing bracket
+    // returns to the container's own level.
+    template <typename Members, typename WriteMember>
+    void writeContainer(char open, char close, const Members& members, int depth, WriteMember writeMember)
+    {
+        m_output += open;
+        if (members.isEmpty()) {
+            m_output += close;
+            return;
+        }
         bool first = true;
-        for (const QString& key : keys) {
+        for (const auto& member : members) {
             if (!first)
                 m_output += ',';
             first = false;
             newline(depth + 1);
-            writeString(key);
-            m_output += m_options.prettyPrinted ? " : " : ":";
-            writeValue(object.value(key), depth + 1);
+            writeMember(member);
         }
         newline(depth);
-        m_output += '}';
+        m_output += close;
     }
 
     void newline(int depth)

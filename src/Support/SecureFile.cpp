@@ -71,6 +71,30 @@ std::optional<struct stat> statEntry(int directory, const QByteArray& name)
     return status;
 }
 
+// statEntry of a name whose entry, when there is one, must be a regular file.
+std::optional<struct stat> statRegularEntry(int directory, const QByteArray& name)
+{
+    const std::optional<struct stat> entry = statEntry(directory, name);
+    if (entry && !S_ISREG(entry->st_mode)) {
+        throw SecureFileError::unsafePath();
+    }
+    return entry;
+}
+
+// fstat of an opened file, refused unless it is a regular file: what the name led to may
+// have been swapped since it was looked at.
+struct stat statOpenedRegularFile(const SecureFileDescriptor& file)
+{
+    struct stat status { };
+    if (::fstat(file.get(), &status) != 0) {
+        throwSystem(errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw SecureFileError::unsafePath();
+    }
+    return status;
+}
+
 void writeAll(int descriptor, const QByteArray& data)
 {
     qsizetype offset = 0;
@@ -364,13 +388,7 @@ std::optional<QByteArray> SecureFile::readAt(
         }
         throwSystem(errno);
     }
-    struct stat status { };
-    if (::fstat(file.get(), &status) != 0) {
-        throwSystem(errno);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        throw SecureFileError::unsafePath();
-    }
+    const struct stat status = statOpenedRegularFile(file);
     if (status.st_size < 0 || status.st_size > maximumBytes) {
         throw SecureFileError::oversized();
     }
@@ -417,10 +435,7 @@ void SecureFile::writeAt(
     int directory, const QString& name, const QByteArray& data, mode_t mode, const Hooks& hooks)
 {
     const QByteArray fileName = encoded(safeName(name));
-    if (const std::optional<struct stat> entry = statEntry(directory, fileName);
-        entry && !S_ISREG(entry->st_mode)) {
-        throw SecureFileError::unsafePath();
-    }
+    statRegularEntry(directory, fileName);
     sweepStaleTemporaries(directory, name);
 
     std::optional<Temporary> unnamed;
@@ -481,10 +496,7 @@ void SecureFile::append(const QByteArray& data, const QString& absolutePath)
 void SecureFile::appendAt(int directory, const QString& name, const QByteArray& data, mode_t mode)
 {
     const QByteArray fileName = encoded(safeName(name));
-    if (const std::optional<struct stat> entry = statEntry(directory, fileName);
-        entry && !S_ISREG(entry->st_mode)) {
-        throw SecureFileError::unsafePath();
-    }
+    statRegularEntry(directory, fileName);
     SecureFileDescriptor file(::openat(directory, fileName.constData(),
         O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600));
     if (!file.isValid()) {
@@ -493,13 +505,7 @@ void SecureFile::appendAt(int directory, const QString& name, const QByteArray& 
         }
         throwSystem(errno);
     }
-    struct stat status { };
-    if (::fstat(file.get(), &status) != 0) {
-        throwSystem(errno);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        throw SecureFileError::unsafePath();
-    }
+    statOpenedRegularFile(file);
     // The mode is settled before any byte lands in the file.
     if (::fchmod(file.get(), mode) != 0) {
         throwSystem(errno);
@@ -520,12 +526,8 @@ void SecureFile::remove(const QString& absolutePath, const Hooks& hooks)
 void SecureFile::removeAt(int directory, const QString& name, const Hooks& hooks)
 {
     const QByteArray fileName = encoded(safeName(name));
-    const std::optional<struct stat> entry = statEntry(directory, fileName);
-    if (!entry) {
+    if (!statRegularEntry(directory, fileName)) {
         return;
-    }
-    if (!S_ISREG(entry->st_mode)) {
-        throw SecureFileError::unsafePath();
     }
     if (hooks.beforeUnlink) {
         hooks.beforeUnlink();
@@ -540,12 +542,9 @@ std::optional<qint64> SecureFile::regularFileSize(const QString& absolutePath)
 {
     const SplitPath path = splitFilePath(absolutePath);
     const SecureFileDescriptor directory = openDirectoryComponents(path.directories, {});
-    const std::optional<struct stat> entry = statEntry(directory.get(), encoded(safeName(path.name)));
+    const std::optional<struct stat> entry = statRegularEntry(directory.get(), encoded(safeName(path.name)));
     if (!entry) {
         return std::nullopt;
-    }
-    if (!S_ISREG(entry->st_mode)) {
-        throw SecureFileError::unsafePath();
     }
     return static_cast<qint64>(entry->st_size);
 }

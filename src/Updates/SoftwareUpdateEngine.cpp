@@ -1,13 +1,15 @@
 #include "Updates/SoftwareUpdateEngine.h"
 
+#include "API/IsolatedNetworkRequest.h"
 #include "API/NetworkReplyCollector.h"
 #include "API/NetworkTransportError.h"
 #include "Platform/Defaults/UserDefaultsStoring.h"
 #include "Support/AwaitSignal.h"
+#include "Support/CodedError.h"
 #include "Support/Spawn.h"
 #include "Updates/SoftwareUpdateArchive.h"
 #include "Updates/SoftwareUpdateConfiguration.h"
-#include "Updates/SoftwareUpdateErrorClassifier.h"
+#include "Updates/SoftwareUpdateErrorCode.h"
 #include "Updates/SoftwareUpdateFeedParser.h"
 #include "Updates/SoftwareUpdateItemFactory.h"
 #include "Updates/SoftwareUpdateSignature.h"
@@ -27,34 +29,14 @@
 namespace vantro {
 namespace {
 
-// A failure the engine reports by its code; it never carries a server's text.
-class UpdateStepError : public std::exception {
+// A failure the engine reports to the user driver by its code; it never carries a server's text.
+class UpdateStepError : public CodedError<UpdateStepError, SoftwareUpdateErrorCode> {
 public:
-    explicit UpdateStepError(int code)
-        : m_code(code)
-    {
-    }
-    int code() const { return m_code; }
-    const char* what() const noexcept override { return "software update step failed"; }
+    using CodedError::CodedError;
 
-private:
-    int m_code;
+    // One text for every code: the code, which the user driver receives, tells them apart.
+    static const char* describe(Code) noexcept { return "software update step failed"; }
 };
-
-QNetworkRequest isolatedRequest(const QUrl& url, QSslConfiguration ssl)
-{
-    QNetworkRequest request(url);
-    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    request.setSslConfiguration(ssl);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    return request;
-}
 
 bool isHttps(const QUrl& url)
 {
@@ -154,10 +136,10 @@ void SoftwareUpdateEngine::finish()
     m_busy = false;
 }
 
-void SoftwareUpdateEngine::fail(int code)
+void SoftwareUpdateEngine::fail(SoftwareUpdateErrorCode code)
 {
     finish();
-    m_driver.updaterFailed(code, [] {});
+    m_driver.updaterFailed(static_cast<int>(code), [] {});
 }
 
 std::optional<std::int64_t> SoftwareUpdateEngine::skippedBuild() const
@@ -177,7 +159,9 @@ QCoro::Task<SoftwareUpdateEngine::Fetched> SoftwareUpdateEngine::fetch(QUrl url,
         if (!isHttps(url))
             throw UpdateStepError(redirects == 0 ? SoftwareUpdateErrorCode::feedInsecureAddress
                                                  : SoftwareUpdateErrorCode::downloadInsecureRedirect);
-        QNetworkReply* reply = m_network->get(isolatedRequest(url, m_options.sslConfiguration));
+        // The engine sends no header fields of its own.
+        QNetworkReply* reply
+            = m_network->get(isolatedNetworkRequest(url, HttpFields {}, m_options.sslConfiguration));
         qint64 reported = 0;
         if (onProgress) {
             QObject::connect(reply, &QNetworkReply::downloadProgress, reply,

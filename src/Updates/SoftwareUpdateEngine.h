@@ -2,6 +2,7 @@
 
 #include "Support/Task.h"
 #include "Updates/SoftwareUpdateChecking.h"
+#include "Updates/SoftwareUpdateErrorCode.h"
 #include "Updates/SoftwareUpdateFeedItem.h"
 #include "Updates/SoftwareUpdateInstaller.h"
 
@@ -73,7 +74,7 @@ private:
     void offer(const SoftwareUpdateFeedItem& item);
     void readyToInstall(const QString& stagingDirectory);
     void install(const QString& stagingDirectory);
-    void fail(int code);
+    void fail(SoftwareUpdateErrorCode code);
     void finish();
     std::optional<std::int64_t> skippedBuild() const;
 

@@ -4,8 +4,8 @@ namespace vantro {
 
 SoftwareUpdateFailure SoftwareUpdateErrorClassifier::classify(int code)
 {
-    if (code == SoftwareUpdateErrorCode::signatureInvalid
-        || code == SoftwareUpdateErrorCode::signatureMissing)
+    if (code == static_cast<int>(SoftwareUpdateErrorCode::signatureInvalid)
+        || code == static_cast<int>(SoftwareUpdateErrorCode::signatureMissing))
         return SoftwareUpdateFailure::signatureVerification;
     if (code >= 1000 && code <= 1999)
         return SoftwareUpdateFailure::metadata;

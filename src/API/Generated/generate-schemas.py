@@ -8,11 +8,11 @@ written file paths, separated by semicolons, for CMake.
 
 import os
 import re
-import shlex
 import sys
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
-import generated_output  # noqa: E402
+from api_description import Fail  # noqa: E402
+import api_description  # noqa: E402
 
 CPP_KEYWORDS = {
     "alignas", "alignof", "and", "asm", "auto", "bool", "break", "case", "catch", "char", "class",
@@ -23,10 +23,6 @@ CPP_KEYWORDS = {
     "static", "struct", "switch", "template", "this", "throw", "true", "try", "typedef",
     "typeid", "typename", "union", "unsigned", "using", "virtual", "void", "volatile", "while",
 }
-
-
-class Fail(Exception):
-    pass
 
 
 class Enum:
@@ -83,37 +79,33 @@ def parse_raw(token):
 def parse(path):
     enums, schemas = [], []
     current = None
-    with open(path, encoding="utf-8") as source:
-        for number, line in enumerate(source, 1):
-            stripped = line.strip()
-            if not stripped or stripped.startswith("#"):
-                continue
-            words = shlex.split(stripped)
-            try:
-                if words[0] == "enum":
-                    current = None
-                    enums.append(Enum(words[1], [parse_raw(w) for w in words[2:]]))
-                elif words[0] == "schema":
-                    current = Schema(words[1], "redacted" in words[2:])
-                    schemas.append(current)
-                elif current is not None and line[:1].isspace():
-                    key, optional = words[0].rstrip("?"), words[0].endswith("?")
-                    kind = words[1]
-                    if kind in ("string", "integer", "boolean", "date"):
-                        field = Field(key, optional, kind, None)
-                    elif kind == "const":
-                        field = Field(key, optional, "const", [parse_raw(words[2])])
-                    elif kind == "oneOf":
-                        field = Field(key, optional, "oneOf", [parse_raw(w) for w in words[2:]])
-                    elif kind.startswith("["):
-                        field = Field(key, optional, "array", kind.strip("[]"))
-                    else:
-                        field = Field(key, optional, "named", kind)
-                    current.fields.append(field)
-                else:
-                    raise Fail("unexpected line")
-            except (Fail, IndexError, ValueError) as error:
-                raise Fail("%s:%d: %s" % (path, number, error))
+
+    def statement(line, words):
+        nonlocal current
+        if words[0] == "enum":
+            current = None
+            enums.append(Enum(words[1], [parse_raw(w) for w in words[2:]]))
+        elif words[0] == "schema":
+            current = Schema(words[1], "redacted" in words[2:])
+            schemas.append(current)
+        elif current is not None and line[:1].isspace():
+            key, optional = words[0].rstrip("?"), words[0].endswith("?")
+            kind = words[1]
+            if kind in ("string", "integer", "boolean", "date"):
+                field = Field(key, optional, kind, None)
+            elif kind == "const":
+                field = Field(key, optional, "const", [parse_raw(words[2])])
+            elif kind == "oneOf":
+                field = Field(key, optional, "oneOf", [parse_raw(w) for w in words[2:]])
+            elif kind.startswith("["):
+                field = Field(key, optional, "array", kind.strip("[]"))
+            else:
+                field = Field(key, optional, "named", kind)
+            current.fields.append(field)
+        else:
+            raise Fail("unexpected line")
+
+    api_description.read(path, statement)
     return enums, schemas
 
 
@@ -349,16 +341,10 @@ class Generator:
         return files
 
 
-def main():
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
-    try:
-        enums, schemas = parse(sys.argv[1])
-        files = Generator(enums, schemas).files()
-    except Fail as error:
-        sys.exit("generate-schemas: %s" % error)
-    generated_output.emit(sys.argv[2], files)
+def generate(path):
+    enums, schemas = parse(path)
+    return Generator(enums, schemas).files()
 
 
 if __name__ == "__main__":
-    main()
+    api_description.main("generate-schemas", __doc__, generate)

@@ -17,3 +17,9 @@ if(VANTRO_TESTING)
   set_property(TEST integration_AppConfigured APPEND PROPERTY
     ENVIRONMENT "VANTRO_CONFIGURED_APP=$<TARGET_FILE:vantro_configured_for_testing>")
 endif()
+
+# The tray icon and its panel, under a tray host.
+vantro_add_integration_suite(integration_Tray
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/../App/TrayPanelTest.cpp
+  FACILITIES x11 tray)
+add_dependencies(integration_Tray vantro)

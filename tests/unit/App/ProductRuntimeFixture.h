@@ -3,6 +3,7 @@
 #include "App/ContinuousDictationClock.h"
 #include "App/ProductBillingControlling.h"
 #include "App/ProductRuntime.h"
+#include "App/ProductSettingsSurface.h"
 #include "App/ProductionDictationRuntime.h"
 #include "Diagnostics/ProductDiagnosticLifecycle.h"
 #include "Persistence/UserDefaultsDictationModeStore.h"
@@ -24,6 +25,7 @@
 #include "support/FakeDictationStreamingClient.h"
 #include "support/FakeDictationTargetHandler.h"
 #include "support/FakeFinalTextPreparer.h"
+#include "support/FakeHotkeyEventTap.h"
 #include "support/FakeNetworkReachability.h"
 #include "support/FakeOnboardingCompletionStore.h"
 #include "support/FakeProductPermissionService.h"
@@ -235,6 +237,8 @@ protected:
         parts.billing = billing;
         parts.diagnostics = diagnostics;
         parts.updates = updates;
+        parts.customAISettings = customAISettings;
+        parts.functionKeyTap = functionKeyTap;
         runtime = std::make_unique<ProductRuntime>(std::move(parts));
     }
 
@@ -281,6 +285,8 @@ protected:
     std::vector<std::shared_ptr<FakeDictationStreamingClient>> clients;
     InMemoryUserDefaults defaults;
     std::shared_ptr<RecordingShortcutMonitor> monitor = std::make_shared<RecordingShortcutMonitor>();
+    // The Fn key's tap as the shortcut editor borrows it (the monitor above stands for the shortcut).
+    std::shared_ptr<FakeHotkeyEventTap> functionKeyTap = std::make_shared<FakeHotkeyEventTap>();
 
     std::shared_ptr<FakeAuthenticationService> authentication = std::make_shared<FakeAuthenticationService>();
     std::shared_ptr<FakeProductSessionManager> session = std::make_shared<FakeProductSessionManager>();
@@ -297,6 +303,8 @@ protected:
     std::shared_ptr<RecordingBilling> billing = std::make_shared<RecordingBilling>();
     std::shared_ptr<RecordingDiagnostics> diagnostics = std::make_shared<RecordingDiagnostics>();
     std::shared_ptr<RecordingUpdates> updates = std::make_shared<RecordingUpdates>();
+    // Absent unless a test sets it before makeRuntime().
+    std::shared_ptr<ProductSettingsSurface> customAISettings;
     std::unique_ptr<ProductRuntime> runtime;
 };
 

@@ -160,6 +160,72 @@ TEST_F(ProductRuntimeLifecycleTest, TheEditorAndAWithdrawnPermissionDisarmAndAFa
     EXPECT_FALSE(runtime->hotkeyMonitoring());
 }
 
+TEST_F(ProductRuntimeLifecycleTest, TheEditorBorrowsTheFunctionKeyTapOnlyWhileItIsOpen)
+{
+    makeRuntime();
+    launchSignedIn();
+    ASSERT_TRUE(runtime->hotkeyMonitoring());
+    std::vector<HotkeyInputEvent> seen;
+    const auto editor = [&](const HotkeyInputEvent& event) {
+        seen.push_back(event);
+        return HotkeyDecision::passThrough;
+    };
+    const HotkeyInputEvent fnDown
+        = HotkeyInputEvent::flagsChanged(HotkeyKeys::functionKeyCode, HotkeyKeys::functionFlag);
+
+    // With the editor closed the tap belongs to the shortcut.
+    EXPECT_FALSE(runtime->beginFunctionKeyCapture(editor));
+    EXPECT_EQ(functionKeyTap->starts, 0);
+    EXPECT_TRUE(runtime->hotkeyMonitoring());
+
+    // A save the system refused registers the old shortcut again with the editor still open:
+    // a recording takes the shortcut off before it takes the tap.
+    runtime->presentShortcutEditor();
+    ASSERT_FALSE(runtime->hotkeyMonitoring());
+    monitor->results.push_back(ShortcutRegistrationResult::failed(ShortcutRegistrationFailure::conflict));
+    ASSERT_EQ(runtime->dictation().updateShortcut(ProductShortcut::defaultFn()),
+        ShortcutUpdateResult::failed(ShortcutRegistrationFailure::conflict));
+    ASSERT_TRUE(runtime->dictation().hotkeyMonitoring());
+    ASSERT_TRUE(runtime->beginFunctionKeyCapture(editor));
+    EXPECT_FALSE(runtime->dictation().hotkeyMonitoring());
+    EXPECT_EQ(monitor->handler, nullptr);
+    EXPECT_TRUE(runtime->isCapturingFunctionKey());
+    functionKeyTap->send(fnDown);
+    EXPECT_EQ(seen, std::vector<HotkeyInputEvent> { fnDown });
+
+    // Changes of the product meanwhile arm nothing and leave the recording alone.
+    coordinator().toggleLanguage();
+    drain();
+    EXPECT_TRUE(functionKeyTap->isActive());
+    EXPECT_FALSE(runtime->hotkeyMonitoring());
+
+    // The recording ends: the tap stops, and the shortcut stays off while the editor is open.
+    runtime->endFunctionKeyCapture();
+    EXPECT_FALSE(functionKeyTap->isActive());
+    EXPECT_FALSE(runtime->isCapturingFunctionKey());
+    EXPECT_FALSE(runtime->hotkeyMonitoring());
+
+    // Closing the editor in the middle of a recording ends it and arms the shortcut again.
+    ASSERT_TRUE(runtime->beginFunctionKeyCapture(editor));
+    runtime->setShortcutEditorPresented(false);
+    EXPECT_FALSE(runtime->isCapturingFunctionKey());
+    EXPECT_FALSE(functionKeyTap->isActive());
+    EXPECT_TRUE(runtime->hotkeyMonitoring());
+
+    // A tap that cannot start (no readable keyboard reports Fn) lends nothing.
+    runtime->presentShortcutEditor();
+    functionKeyTap->available = false;
+    EXPECT_FALSE(runtime->beginFunctionKeyCapture(editor));
+    EXPECT_FALSE(runtime->isCapturingFunctionKey());
+
+    // Termination ends a recording with everything else.
+    functionKeyTap->available = true;
+    ASSERT_TRUE(runtime->beginFunctionKeyCapture(editor));
+    runUntilFinished(runtime->terminate());
+    EXPECT_FALSE(functionKeyTap->isActive());
+    EXPECT_FALSE(runtime->beginFunctionKeyCapture(editor));
+}
+
 TEST_F(ProductRuntimeLifecycleTest, ALogoutThatKeepsTheSessionRearmsUnlessTerminationBeganMeanwhile)
 {
     // The stored credential cannot be deleted: the coordinator stays ready, so after logout every

@@ -1,9 +1,11 @@
 #include "Platform/Keyboard/EvdevFunctionKeyEventTap.h"
 #include "Input/HotkeyMonitor.h"
 #include "Input/HotkeyTapSafetyController.h"
+#include "Input/ProductionFunctionKeyEventTap.h"
 #include "support/EventLoop.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -365,6 +367,35 @@ TEST_F(EvdevFunctionKeyEventTapTest, WithoutARecoveryDroppedEventsLeaveTheTapDow
     EXPECT_TRUE(scheduled.empty());
 
     ASSERT_TRUE(startMonitor());
+    ASSERT_EQ(tap->openDeviceCount(), 1);
+    devices.write(QStringLiteral("event-fn0"), loneFn);
+    EXPECT_TRUE(waitForTriggers(1));
+}
+
+// The tap the product builds for itself carries the back-off on real timers: after dropped
+// events it is down, and it comes back by itself after the first delay (0.25 s).
+TEST_F(EvdevFunctionKeyEventTapTest, TheProductionTapComesBackByItselfAfterDroppedEvents)
+{
+    devices.add(QStringLiteral("event-fn0"));
+    EvdevFunctionKeyEventTap::Options options;
+    options.directory = devices.path();
+    options.probe = &FakeInputDirectory::probe;
+    options.recovery = [](HotkeyTapRecovering::TrustCheck) -> std::unique_ptr<HotkeyTapRecovering> {
+        ADD_FAILURE() << "the caller's recovery is replaced by the product's";
+        return nullptr;
+    };
+    tap = makeProductionFunctionKeyEventTap(std::move(options));
+    monitor = std::make_unique<HotkeyMonitor>(tap);
+    ASSERT_TRUE(startMonitor());
+
+    devices.write(QStringLiteral("event-fn0"), { raw(EV_SYN, SYN_DROPPED, 0) });
+    ASSERT_TRUE(runUntil([&] { return !tap->isActive(); }));
+    QElapsedTimer down;
+    down.start();
+    EXPECT_EQ(tap->openDeviceCount(), 0);
+    ASSERT_TRUE(runUntil([&] { return tap->isActive(); }, std::chrono::seconds(5)))
+        << "the production tap stayed down";
+    EXPECT_GE(down.elapsed(), 200) << "re-installed before the first back-off delay";
     ASSERT_EQ(tap->openDeviceCount(), 1);
     devices.write(QStringLiteral("event-fn0"), loneFn);
     EXPECT_TRUE(waitForTriggers(1));

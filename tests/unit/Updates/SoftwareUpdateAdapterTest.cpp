@@ -227,7 +227,8 @@ TEST_F(DriverFixture, FailuresAreClassifiedAndTheLifecycleEndsInADismissal)
     EXPECT_EQ(acknowledgements, 1);
 
     driver.updateFound(feedItem(), reply());
-    driver.updaterFailed(SoftwareUpdateErrorCode::signatureInvalid, [&] { ++acknowledgements; });
+    driver.updaterFailed(
+        static_cast<int>(SoftwareUpdateErrorCode::signatureInvalid), [&] { ++acknowledgements; });
     EXPECT_EQ(coordinator->phase()->failure, SoftwareUpdateFailure::signatureVerification);
 
     driver.updateFound(feedItem(), reply());

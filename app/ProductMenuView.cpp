@@ -1,0 +1,71 @@
+#include "ProductMenuView.h"
+
+#include "App/ProductRuntime.h"
+#include "App/ProductionDictationRuntime.h"
+#include "Product/ProductCoordinator.h"
+#include "Product/ProductPresentation.h"
+#include "UI/LanguageScope.h"
+#include "UI/ProductMenuPanelView.h"
+#include "UI/ProductMenuPanelWindow.h"
+
+#include <QEvent>
+
+namespace vantro {
+
+namespace {
+
+// How long after the popup closed a click on the tray icon is still the click that closed it.
+constexpr qint64 closingClickMilliseconds = 300;
+
+} // namespace
+
+ProductMenuView::ProductMenuView(
+    ProductRuntime& runtime, std::function<void()> openApp, std::function<void()> quit, QObject* parent)
+    : QObject(parent)
+    , m_runtime(runtime)
+    , m_window(std::make_unique<ProductMenuPanelWindow>(presentation(runtime), std::move(openApp), std::move(quit)))
+{
+    m_scope = LanguageScope::apply(m_window.get(), runtime.coordinator().language());
+    m_window->installEventFilter(this);
+    connect(&runtime, &ProductRuntime::changed, this, [this] { refresh(); });
+}
+
+ProductMenuView::~ProductMenuView() = default;
+
+ProductMenuPresentation ProductMenuView::presentation(ProductRuntime& runtime)
+{
+    ProductCoordinator& coordinator = runtime.coordinator();
+    return ProductPresentation::menu(coordinator.phase(), coordinator.homePresentation().status,
+        runtime.dictation().state(), coordinator.language());
+}
+
+void ProductMenuView::activate(const QRect& trayIcon)
+{
+    if (m_window->isVisible()) {
+        m_window->hide();
+        // Closed by this click itself: the next click opens it again at once.
+        m_sinceHidden.invalidate();
+        return;
+    }
+    if (m_sinceHidden.isValid() && m_sinceHidden.elapsed() < closingClickMilliseconds) {
+        m_sinceHidden.invalidate();
+        return;
+    }
+    refresh();
+    m_window->showNear(trayIcon);
+}
+
+bool ProductMenuView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window.get() && event->type() == QEvent::Hide)
+        m_sinceHidden.start();
+    return QObject::eventFilter(watched, event);
+}
+
+void ProductMenuView::refresh()
+{
+    m_scope->setLanguage(m_runtime.coordinator().language());
+    m_window->view()->setPresentation(presentation(m_runtime));
+}
+
+} // namespace vantro

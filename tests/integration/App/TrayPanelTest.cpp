@@ -1,0 +1,257 @@
+// Starts the real vantro binary on a real X server with a tray host (trayer) and uses its tray
+// icon as a person would, clicking with the pointer: a click shows the 360 x 220 tray panel by
+// the icon, its open row brings back the closed main window, and its quit row ends the process
+// through the deferred quit with code 0.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRect>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&free)>;
+
+struct Window {
+    xcb_window_t id = 0;
+    QRect geometry; // in root coordinates
+    bool viewable = false;
+    bool topLevel = false; // a child of the root window
+};
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    Reply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr), &free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+QByteArray property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
+{
+    Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 1024), nullptr), &free);
+    if (!reply || xcb_get_property_value_length(reply.get()) <= 0)
+        return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+        xcb_get_property_value_length(reply.get()));
+}
+
+// Every window below `parent`, depth first, with its geometry in root coordinates.
+void collect(xcb_connection_t* c, xcb_window_t root, xcb_window_t parent, std::vector<Window>& out)
+{
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr), &free);
+    if (!tree)
+        return;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const xcb_window_t child = children[i];
+        Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, child), nullptr), &free);
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, child), nullptr), &free);
+        Reply<xcb_translate_coordinates_reply_t> origin(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, child, root, 0, 0), nullptr),
+            &free);
+        if (geometry && attributes && origin) {
+            out.push_back({ child, QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height),
+                attributes->map_state == XCB_MAP_STATE_VIEWABLE, parent == root });
+        }
+        collect(c, root, child, out);
+    }
+}
+
+bool xdotool(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+bool click(QPoint at)
+{
+    return xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+        QStringLiteral("click"), QStringLiteral("1") });
+}
+
+class TrayPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString app = qEnvironmentVariable("VANTRO_APP");
+        ASSERT_FALSE(app.isEmpty()) << "VANTRO_APP names the binary under test";
+        m_connection = xcb_connect(nullptr, nullptr);
+        ASSERT_EQ(xcb_connection_has_error(m_connection), 0);
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.setProcessEnvironment(environment);
+        m_process.start(app, {});
+        ASSERT_TRUE(m_process.waitForStarted(10'000));
+    }
+
+    void TearDown() override
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5'000);
+        }
+        if (m_connection)
+            xcb_disconnect(m_connection);
+    }
+
+    std::vector<Window> windows()
+    {
+        std::vector<Window> all;
+        collect(m_connection, m_root, m_root, all);
+        return all;
+    }
+
+    // Polls the window tree until `pick` finds a window, or the time is up.
+    std::optional<Window> waitFor(const std::function<std::optional<Window>()>& pick, int milliseconds = 20'000)
+    {
+        QDeadlineTimer deadline(milliseconds);
+        while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+            if (std::optional<Window> found = pick())
+                return found;
+            QThread::msleep(50);
+        }
+        return std::nullopt;
+    }
+
+    // The application's icon, embedded in the tray host: a mapped window of the application's
+    // class inside another client's window.
+    std::optional<Window> trayIcon()
+    {
+        const xcb_atom_t wmClass = XCB_ATOM_WM_CLASS;
+        for (const Window& window : windows()) {
+            if (!window.viewable || window.geometry.width() > 64 || window.geometry.height() > 64)
+                continue;
+            Reply<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window.id), nullptr), &free);
+            if (!tree || tree->parent == m_root)
+                continue;
+            if (property(m_connection, window.id, wmClass, XCB_ATOM_STRING).toLower().contains("vantro"))
+                return window;
+        }
+        return std::nullopt;
+    }
+
+    bool waitUntil(const std::function<bool()>& condition, int milliseconds = 20'000)
+    {
+        return waitFor([&] { return condition() ? std::optional<Window>(Window {}) : std::nullopt; }, milliseconds)
+            .has_value();
+    }
+
+    // A top-level window of that size, mapped or not.
+    std::optional<Window> topLevelOfSize(QSize size, bool viewable)
+    {
+        for (const Window& window : windows()) {
+            if (window.topLevel && window.geometry.size() == size && window.viewable == viewable)
+                return window;
+        }
+        return std::nullopt;
+    }
+
+    // For failure messages: the top-level windows now.
+    std::string describeTopLevels()
+    {
+        std::string text;
+        for (const Window& window : windows()) {
+            if (window.topLevel) {
+                text += QStringLiteral("0x%1 %2x%3+%4+%5 %6\n")
+                            .arg(window.id, 0, 16)
+                            .arg(window.geometry.width())
+                            .arg(window.geometry.height())
+                            .arg(window.geometry.x())
+                            .arg(window.geometry.y())
+                            .arg(window.viewable ? QStringLiteral("viewable") : QStringLiteral("unmapped"))
+                            .toStdString();
+            }
+        }
+        return text;
+    }
+
+    std::optional<Window> panel(bool viewable = true) { return topLevelOfSize(QSize(360, 220), viewable); }
+    std::optional<Window> mainWindow(bool viewable) { return topLevelOfSize(QSize(720, 560), viewable); }
+
+    void closeWindow(xcb_window_t window)
+    {
+        xcb_client_message_event_t event {};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom(m_connection, "WM_PROTOCOLS");
+        event.data.data32[0] = atom(m_connection, "WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_flush(m_connection);
+    }
+
+    void screenshot(const Window& window, const QString& name)
+    {
+        const QString directory
+            = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
+        QDir().mkpath(directory);
+        const QString path = QDir(directory).filePath(name);
+        QFile::remove(path);
+        EXPECT_EQ(QProcess::execute(QStringLiteral("import"),
+                      { QStringLiteral("-window"), QString::number(window.id), path }),
+            0);
+    }
+
+    QProcess m_process;
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = 0;
+};
+
+TEST_F(TrayPanelTest, AClickOnTheTrayIconShowsThePanelWhoseRowsOpenTheWindowAndQuit)
+{
+    const std::optional<Window> main = waitFor([&] { return mainWindow(true); });
+    ASSERT_TRUE(main.has_value()) << "the main window did not appear";
+    const std::optional<Window> icon = waitFor([&] { return trayIcon(); });
+    ASSERT_TRUE(icon.has_value()) << "the tray host shows no icon of the application";
+
+    // The main window closed: the tray is the way back.
+    closeWindow(main->id);
+    // (Hidden, the window may lose its X window until it is shown again: no viewable one is left.)
+    ASSERT_TRUE(waitUntil([&] { return !mainWindow(true); })) << describeTopLevels();
+    ASSERT_EQ(m_process.state(), QProcess::Running) << "closing the window quit the application";
+
+    ASSERT_TRUE(click(icon->geometry.center()));
+    std::optional<Window> shown = waitFor([&] { return panel(); }, 10'000);
+    ASSERT_TRUE(shown.has_value()) << "no 360 x 220 panel appeared after the click";
+    // The tray sits at the top of the screen: the panel hangs below the icon, inside the screen.
+    EXPECT_GT(shown->geometry.top(), icon->geometry.bottom());
+    EXPECT_LE(shown->geometry.top() - icon->geometry.bottom(), 12);
+    EXPECT_GE(shown->geometry.left(), 0);
+    EXPECT_LE(shown->geometry.right(), 1280);
+    QThread::msleep(300);
+    screenshot(*shown, QStringLiteral("TrayPanelUnconfigured.png"));
+
+    // The open row (the upper of the two rows) brings the main window back.
+    ASSERT_TRUE(click(shown->geometry.topLeft() + QPoint(180, 96 + 26)));
+    EXPECT_TRUE(waitFor([&] { return mainWindow(true); }).has_value()) << "the open row did not show the window";
+    EXPECT_TRUE(waitUntil([&] { return !panel(); }, 5'000)) << "the panel stayed open";
+
+    // Again, and the quit row ends the process with code 0.
+    QThread::msleep(400);
+    ASSERT_TRUE(click(icon->geometry.center()));
+    shown = waitFor([&] { return panel(); }, 10'000);
+    ASSERT_TRUE(shown.has_value()) << "a second click did not show the panel again";
+    ASSERT_TRUE(click(shown->geometry.topLeft() + QPoint(180, 157 + 26)));
+    ASSERT_TRUE(m_process.waitForFinished(10'000)) << "the quit row did not end the process";
+    EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_process.exitCode(), 0);
+}
+
+} // namespace
