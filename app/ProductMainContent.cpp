@@ -1,6 +1,7 @@
 #include "ProductMainContent.h"
 
 #include "App/BillingCoordinatorControl.h"
+#include "App/CustomAISettingsSurface.h"
 #include "App/DictionarySettingsSurface.h"
 #include "App/ProductRuntime.h"
 #include "App/ProductionDictationRuntime.h"
@@ -25,11 +26,12 @@ namespace vantro {
 namespace {
 
 // The surfaces the other parts of the product contribute to the ready screen: membership and
-// the usage summary (billing), the custom AI settings and the dictionary. Only the dictionary's
-// view exists so far; the root shows its placeholders for the others.
+// the usage summary (billing), the custom AI settings and the dictionary. A part the runtime
+// was built without leaves its factory empty.
 ProductRootView::Surfaces makeSurfaces(ProductRuntime& runtime)
 {
     ProductRootView::Surfaces surfaces;
+    surfaces.customAISettings = CustomAISettingsSurface::viewFactory(runtime.customAISettings());
     if (auto* dictionary = dynamic_cast<DictionarySettingsSurface*>(runtime.dictionarySettings())) {
         const std::shared_ptr<DictionarySettingsCoordinator> coordinator = dictionary->coordinator();
         surfaces.dictionary = [coordinator]() -> std::unique_ptr<QWidget> {

@@ -157,8 +157,11 @@ std::unique_ptr<ProductRuntime> ProductRuntime::production(const ProductConfigur
     auto dictionary = std::make_shared<ProductDictionaryRuntime>(
         dictionaryStore, std::make_shared<SystemDictionaryDiagnosticRecorder>());
 
+    // Custom AI: one set of stores and services for dictation, settings and diagnostics.
+    const ProductionSubsystems::CustomAIServices customAI
+        = ProductionSubsystems::makeCustomAIServices(userDefaults);
     AppDependencies::StreamingSessionFactory streaming
-        = ProductionSubsystems::makeStreamingSessionFactory(configuration, sessionManager, userDefaults);
+        = ProductionSubsystems::makeStreamingSessionFactory(configuration, sessionManager, customAI);
 
     // The focused text field and the paste into it.
     FocusedTextTargetHandler::Collaborators targetCollaborators;
@@ -243,7 +246,8 @@ std::unique_ptr<ProductRuntime> ProductRuntime::production(const ProductConfigur
     parts.billing = billing;
     parts.diagnostics = diagnosticsRuntime.lifecycle;
     parts.updates = updates;
-    parts.customAISettings = ProductionSubsystems::makeCustomAISettings();
+    parts.customAISettings = ProductionSubsystems::makeCustomAISettings(customAI,
+        ProductionSubsystems::makeMicrophoneCaptureFactory(inputDevices, audioServer), continuousClock);
     parts.dictionarySettings = ProductionSubsystems::makeDictionarySettings(dictionary);
     parts.sessionManager = sessionManager;
     parts.keepAlive = std::move(surfaces.keepAlive);

@@ -1,26 +1,32 @@
 #include "App/ProductionSubsystems.h"
 
 #include "App/BillingCoordinatorControl.h"
+#include "App/CustomAISettingsSurface.h"
 #include "App/DictionarySettingsSurface.h"
 #include "App/ProductionDictationRuntime.h"
 #include "Billing/BillingCoordinator.h"
+#include "Audio/AudioCapture.h"
 #include "Billing/OpenAPIBillingService.h"
 #include "CustomAI/CustomAIDictationConnectionRouter.h"
 #include "CustomAI/CustomAIKeychainSecretStore.h"
 #include "CustomAI/CustomAINetworkTransport.h"
 #include "CustomAI/CustomAIProviderService.h"
 #include "CustomAI/CustomAIRuntimeConfigurationResolver.h"
+#include "CustomAI/CustomAISettingsRuntime.h"
 #include "CustomAI/UserDefaultsCustomAIConfigurationStore.h"
 #include "Diagnostics/DiagnosticRuntime.h"
 #include "Diagnostics/ProductionDiagnosticSnapshotProvider.h"
 #include "Dictionary/DictionarySettingsCoordinator.h"
 #include "Dictionary/ProductDictionaryRuntime.h"
 #include "Permissions/ProductPermissionServing.h"
+#include "Platform/Audio/PulseAudioInputEngine.h"
 #include "Platform/FileManager/SystemDictionaryFileRevealer.h"
 #include "Platform/Secrets/LibsecretSecretItemStore.h"
 #include "Product/CloudDictationSessionFactory.h"
 #include "Product/ProductCoordinator.h"
 #include "Product/ProductInstallReceiptReader.h"
+#include "Support/SystemMonotonicClock.h"
+#include "Support/Worker.h"
 #include "Updates/SoftwareUpdateEngine.h"
 #include "Updates/SoftwareUpdateRuntime.h"
 
@@ -35,18 +41,26 @@ std::shared_ptr<ProductBillingControlling> ProductionSubsystems::makeBilling(
     return std::make_shared<BillingCoordinatorControl>(std::make_shared<BillingCoordinator>(service));
 }
 
-AppDependencies::StreamingSessionFactory ProductionSubsystems::makeStreamingSessionFactory(
-    const ProductConfiguration& configuration, std::shared_ptr<DictationAccessTokenProviding> accessTokens,
+ProductionSubsystems::CustomAIServices ProductionSubsystems::makeCustomAIServices(
     std::shared_ptr<UserDefaultsStoring> userDefaults)
 {
-    auto cloud = std::make_shared<CloudDictationSessionFactory>(configuration, std::move(accessTokens));
-    auto resolver = std::make_shared<CustomAIRuntimeConfigurationResolver>(
+    return {
         std::make_shared<UserDefaultsCustomAIConfigurationStore>(std::move(userDefaults)),
         std::make_shared<CustomAIKeychainSecretStore>(
-            std::make_shared<LibsecretSecretItemStore>(CustomAIKeychainSecretStore::schemaName())));
-    auto providers = std::make_shared<CustomAIProviderService>(std::make_shared<CustomAINetworkTransport>());
+            std::make_shared<LibsecretSecretItemStore>(CustomAIKeychainSecretStore::schemaName())),
+        std::make_shared<CustomAIProviderService>(std::make_shared<CustomAINetworkTransport>()),
+    };
+}
+
+AppDependencies::StreamingSessionFactory ProductionSubsystems::makeStreamingSessionFactory(
+    const ProductConfiguration& configuration, std::shared_ptr<DictationAccessTokenProviding> accessTokens,
+    const CustomAIServices& customAI)
+{
+    auto cloud = std::make_shared<CloudDictationSessionFactory>(configuration, std::move(accessTokens));
+    auto resolver
+        = std::make_shared<CustomAIRuntimeConfigurationResolver>(customAI.configurations, customAI.secrets);
     auto router = std::make_shared<CustomAIDictationConnectionRouter>(
-        resolver, providers, providers, [cloud] { return cloud->makeSession(); });
+        resolver, customAI.providers, customAI.providers, [cloud] { return cloud->makeSession(); });
     return [router] { return router->connection(); };
 }
 
@@ -69,8 +83,8 @@ ProductionSubsystems::Diagnostics ProductionSubsystems::makeDiagnostics(
         co_return ProductionDiagnosticSnapshotProvider::Permissions { state(snapshot.microphone),
             state(snapshot.accessibility) };
     };
-    // Reports name the cloud as their service: whether custom AI is switched on is only known
-    // through the configuration store's asynchronous load, and this question is synchronous.
+    // A report names the product's own service whatever back end dictation uses: which providers
+    // a user chose stays on the machine.
     inputs.serviceMode = [] { return DiagnosticServiceMode::vantroCloud; };
     inputs.isDictationBusy = [engine] {
         if (!engine)
@@ -105,9 +119,28 @@ std::shared_ptr<ProductUpdateLifecycle> ProductionSubsystems::makeUpdates(const 
         SoftwareUpdateEngine::productionFactory(build, std::move(userDefaults), quitApplication));
 }
 
-std::shared_ptr<ProductSettingsSurface> ProductionSubsystems::makeCustomAISettings()
+std::shared_ptr<ProductSettingsSurface> ProductionSubsystems::makeCustomAISettings(
+    const CustomAIServices& customAI, CustomAIMicrophoneTestAudioProvider::CaptureFactory captureFactory,
+    std::shared_ptr<ContinuousClock> clock)
 {
-    return nullptr;
+    std::shared_ptr<CustomAISettingsRuntime> runtime = CustomAISettingsRuntime::makeProduction(
+        customAI.configurations, customAI.secrets, customAI.providers, std::move(captureFactory),
+        std::move(clock));
+    return std::make_shared<CustomAISettingsSurface>(std::move(runtime));
+}
+
+CustomAIMicrophoneTestAudioProvider::CaptureFactory ProductionSubsystems::makeMicrophoneCaptureFactory(
+    std::shared_ptr<const VantroInputDeviceProviding> inputDevices,
+    std::shared_ptr<PulseAudioConnection> audioServer)
+{
+    // A worker of its own: a test sample never queues behind the dictation engine's audio.
+    auto worker = std::make_shared<Worker>(QStringLiteral("vantro-audio-test"));
+    auto monotonicClock = std::make_shared<SystemMonotonicClock>();
+    return [inputDevices = std::move(inputDevices),
+               engines = PulseAudioInputEngine::factory(std::move(audioServer)), monotonicClock,
+               worker]() -> std::shared_ptr<DictationAudioCapturing> {
+        return std::make_shared<AudioCapture>(inputDevices, engines, monotonicClock, worker);
+    };
 }
 
 std::shared_ptr<ProductSettingsSurface> ProductionSubsystems::makeDictionarySettings(

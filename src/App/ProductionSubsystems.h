@@ -1,6 +1,8 @@
 #pragma once
 
 #include "App/AppDependencies.h"
+#include "CustomAI/CustomAIMicrophoneTestAudioProvider.h"
+#include "Diagnostics/DiagnosticServiceMode.h"
 #include "Domain/DictationState.h"
 #include "Product/ProductConfiguration.h"
 #include "UI/VantroLanguage.h"
@@ -12,6 +14,9 @@
 
 namespace vantro {
 
+class ContinuousClock;
+class CustomAIProviderService;
+class CustomAISecretStoring;
 class DiagnosticIncidentRecording;
 class DictationAccessTokenProviding;
 class ProductBillingControlling;
@@ -22,7 +27,10 @@ class ProductSettingsSurface;
 class ProductUpdateLifecycle;
 class ProductPermissionServing;
 class ProductionDictationRuntime;
+class UserDefaultsCustomAIConfigurationStore;
 class UserDefaultsStoring;
+class PulseAudioConnection;
+class VantroInputDeviceProviding;
 
 // The construction points of the subsystems that plug into the production runtime. Each
 // builds what the runtime holds of one subsystem; ProductRuntime::production() calls each once,
@@ -34,13 +42,25 @@ struct ProductionSubsystems {
     static std::shared_ptr<ProductBillingControlling> makeBilling(const ProductConfiguration& configuration,
         std::shared_ptr<DictationAccessTokenProviding> accessTokens);
 
+    // The custom AI providers' state and services, built once and shared by everything that
+    // reads or writes them: the connection router of each dictation, the settings surface and
+    // the diagnostics' service mode. A setting saved on the surface is what the next dictation
+    // resolves, because both read the same stores.
+    struct CustomAIServices {
+        std::shared_ptr<UserDefaultsCustomAIConfigurationStore> configurations;
+        std::shared_ptr<CustomAISecretStoring> secrets;
+        std::shared_ptr<CustomAIProviderService> providers;
+    };
+    // The document in the user defaults, the secrets in the Secret Service, the providers over
+    // the network. Called before the dictation runtime.
+    static CustomAIServices makeCustomAIServices(std::shared_ptr<UserDefaultsStoring> userDefaults);
+
     // The streaming session of each dictation: the custom AI providers when they are switched on
-    // (the connection router over the custom AI configuration and secret stores), else the cloud
-    // service. Called before the dictation runtime.
+    // (the connection router over the shared custom AI stores), else the cloud service. Called
+    // before the dictation runtime.
     static AppDependencies::StreamingSessionFactory makeStreamingSessionFactory(
         const ProductConfiguration& configuration,
-        std::shared_ptr<DictationAccessTokenProviding> accessTokens,
-        std::shared_ptr<UserDefaultsStoring> userDefaults);
+        std::shared_ptr<DictationAccessTokenProviding> accessTokens, const CustomAIServices& customAI);
 
     // The diagnostics runtime: the recorder every incident raised so far is forwarded to (through
     // the diagnostic relay), its part in launch and termination, and its consent window. Called
@@ -59,8 +79,16 @@ struct ProductionSubsystems {
         std::shared_ptr<UserDefaultsStoring> userDefaults, std::function<VantroLanguage()> language,
         std::function<DictationState()> dictationState, std::function<void()> quitApplication);
 
-    // The custom AI settings surface. Not built yet: the ready screen does not offer it.
-    static std::shared_ptr<ProductSettingsSurface> makeCustomAISettings();
+    // The custom AI settings surface: the settings runtime over the shared stores, testing the
+    // drafts with the shared provider service and samples from `captureFactory` (a fresh
+    // microphone capture per sample, apart from the dictation engine's).
+    static std::shared_ptr<ProductSettingsSurface> makeCustomAISettings(const CustomAIServices& customAI,
+        CustomAIMicrophoneTestAudioProvider::CaptureFactory captureFactory,
+        std::shared_ptr<ContinuousClock> clock);
+    // Fresh captures of the default microphone through the given audio server connection.
+    static CustomAIMicrophoneTestAudioProvider::CaptureFactory makeMicrophoneCaptureFactory(
+        std::shared_ptr<const VantroInputDeviceProviding> inputDevices,
+        std::shared_ptr<PulseAudioConnection> audioServer);
 
     // The dictionary settings surface: the settings coordinator over the dictionary runtime.
     static std::shared_ptr<ProductSettingsSurface> makeDictionarySettings(

@@ -1,5 +1,6 @@
 #include "CustomAI/CustomAINetworkTransport.h"
 
+#include "API/IsolatedNetworkRequest.h"
 #include "API/NetworkReplyCollector.h"
 #include "API/NetworkTransportError.h"
 #include "CustomAI/CustomAIProviderError.h"
@@ -61,20 +62,11 @@ QCoro::Task<CustomAIHTTPResponse> CustomAINetworkTransport::send(
     auto acquiring = m_connections.acquire(url.host(), token);
     const CustomAIHostConnectionLimit::Slot slot = co_await acquiring;
 
-    QNetworkRequest networkRequest(m_policy.connectionURL(url));
+    HttpFields headerFields;
     for (const auto& [name, value] : request.headers)
-        networkRequest.setRawHeader(name, value);
-    networkRequest.setAttribute(
-        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    networkRequest.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // HTTP/1.1: the path whose read buffer bounds what Qt takes from the socket ahead of the
-    // body cap.
-    networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    networkRequest.setSslConfiguration(m_policy.tls());
+        headerFields.append(name, value);
+    const QNetworkRequest networkRequest
+        = isolatedNetworkRequest(m_policy.connectionURL(url), headerFields, m_policy.tls());
 
     QNetworkReply* reply = networkAccess().sendCustomRequest(networkRequest, request.method, request.body);
     const auto collector = std::make_unique<NetworkReplyCollector>(

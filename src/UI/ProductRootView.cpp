@@ -75,9 +75,15 @@ ProductRootView::ProductRootView(ProductCoordinator& coordinator, HostActions ac
                 co_await coordinator->refreshPermissions();
         });
     });
+    // Cancelled work ends when the event loop resumes it. Once the application's loop has
+    // ended (quitting), nothing would: the permission poll and the countdown would stay
+    // suspended for good and their frames would never be freed. They are stopped then, and
+    // the resumptions they leave with the application are delivered at once, while every
+    // object still exists.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         m_applicationLoopEnded = true;
         stopBackgroundWork();
+        QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
     });
     render();
 }
@@ -85,11 +91,6 @@ ProductRootView::ProductRootView(ProductCoordinator& coordinator, HostActions ac
 ProductRootView::~ProductRootView()
 {
     stopBackgroundWork();
-    // Cancelled work ends when the event loop resumes it. A root destroyed after the
-    // application's loop has ended (quitting) would leave the permission poll and the countdown
-    // suspended for good, their frames never freed: they are resumed here instead.
-    if (m_applicationLoopEnded && QCoreApplication::instance())
-        QCoreApplication::sendPostedEvents();
     // The sheets belong to the window, which may outlive the root.
     if (m_repairSheet)
         m_repairSheet->dismiss();

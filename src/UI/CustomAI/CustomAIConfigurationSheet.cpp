@@ -2,38 +2,89 @@
 
 #include "CustomAI/CustomAIProviderCatalog.h"
 #include "UI/CustomAI/CustomAISettingsButton.h"
+#include "UI/Shadow.h"
 #include "UI/VantroTheme.h"
 
 #include <QCoro/QCoroTask>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 
 namespace vantro {
 
 namespace {
 
-constexpr int fieldWidth = 564;
+constexpr int fieldHeight = 40;
+constexpr int labelGap = 2;
+constexpr int rowGap = 14;
+constexpr int listOffset = 44;
 
 QFont face(QFont::Weight weight, int size)
 {
     return VantroTheme::font(VantroTheme::postScriptName(weight), size);
 }
 
-// A plain-style row the model picker and its options draw as: text, optional trailing mark.
-class ModelRow : public QAbstractButton {
+int labelHeight()
+{
+    return QFontMetrics(face(QFont::Medium, 13)).height();
+}
+
+QPainterPath roundedFrame(const QRectF& frame, qreal radius)
+{
+    QPainterPath shape;
+    shape.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    return shape;
+}
+
+// The field surface every editor and the model field sit on: canvas, radius 10, thin border.
+void paintFieldSurface(QPainter& painter, const QRectF& frame, ColorScheme scheme)
+{
+    const QPainterPath shape = roundedFrame(frame, 10);
+    painter.fillPath(shape, VantroTheme::Palette::canvas().resolve(scheme));
+    painter.setPen(QPen(VantroTheme::Palette::border().resolve(scheme), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
+}
+
+// The two small marks of the model picker, stroked at the weight of an 11-point semibold glyph:
+// a downward chevron and a checkmark, each centred on `centre`.
+void paintChevron(QPainter& painter, QPointF centre, const QColor& colour)
+{
+    QPainterPath path;
+    path.moveTo(centre + QPointF(-4.5, -2.2));
+    path.lineTo(centre + QPointF(0, 2.3));
+    path.lineTo(centre + QPointF(4.5, -2.2));
+    painter.setPen(QPen(colour, 1.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+}
+
+void paintCheckmark(QPainter& painter, QPointF centre, const QColor& colour)
+{
+    QPainterPath path;
+    path.moveTo(centre + QPointF(-4.6, 0.2));
+    path.lineTo(centre + QPointF(-1.4, 3.4));
+    path.lineTo(centre + QPointF(4.6, -3.6));
+    painter.setPen(QPen(colour, 1.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+}
+
+// The model field: the current model's name on the field surface, with a chevron when there is
+// a choice. A button only when there is a choice.
+class ModelPicker final : public QAbstractButton {
 public:
-    ModelRow(QString mark, bool divider, QWidget* parent)
+    ModelPicker(bool selectable, QWidget* parent)
         : QAbstractButton(parent)
-        , m_mark(std::move(mark))
-        , m_divider(divider)
+        , m_selectable(selectable)
     {
-        setFixedSize(fieldWidth, 40);
-        setCursor(Qt::PointingHandCursor);
+        setFixedSize(CustomAIConfigurationSheet::fieldWidth, fieldHeight);
+        setEnabled(selectable);
+        if (selectable) {
+            setObjectName(QStringLiteral("custom-ai.model-picker"));
+            setCursor(Qt::PointingHandCursor);
+        }
     }
-    bool m_filled = false; // the picker draws the field surface, the options the raised colour
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -41,50 +92,83 @@ protected:
         const ColorScheme scheme = Appearance::colorSchemeOf(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        if (m_filled) {
-            painter.fillPath(shape, VantroTheme::Palette::canvas().resolve(scheme));
-            painter.setPen(QPen(VantroTheme::Palette::border().resolve(scheme), 1));
-            painter.drawPath(shape);
-        } else {
-            painter.fillRect(rect(), VantroTheme::Palette::raised().resolve(scheme));
-        }
+        paintFieldSurface(painter, rect(), scheme);
         painter.setFont(face(QFont::Normal, 14));
         painter.setPen(VantroTheme::Palette::primaryText().resolve(scheme));
-        painter.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
-        if (!m_mark.isEmpty()) {
-            QFont mark = font();
-            mark.setPixelSize(11);
-            mark.setWeight(QFont::DemiBold);
-            painter.setFont(mark);
-            painter.setPen((m_mark == QStringLiteral("✓") ? VantroTheme::Palette::warmAccent()
-                                                          : VantroTheme::Palette::secondaryText())
-                               .resolve(scheme));
-            painter.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignVCenter | Qt::AlignRight, m_mark);
-        }
-        if (m_divider) {
-            QColor line = VantroTheme::Palette::border().resolve(scheme);
-            line.setAlphaF(line.alphaF() * 0.55);
-            painter.fillRect(QRect(0, height() - 1, width(), 1), line);
-        }
+        const int textWidth = width() - 24 - (m_selectable ? 19 : 0);
+        painter.drawText(QRect(12, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
+            painter.fontMetrics().elidedText(text(), Qt::ElideRight, textWidth));
+        if (m_selectable)
+            paintChevron(painter, QPointF(width() - 12 - 5.5, height() / 2.0),
+                VantroTheme::Palette::secondaryText().resolve(scheme));
     }
 
 private:
-    QString m_mark;
-    bool m_divider;
+    const bool m_selectable;
 };
+
+// One option of the model list; the list draws the surface, the dividers and the outline.
+class ModelOption final : public QAbstractButton {
+public:
+    ModelOption(const QString& name, bool current, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_current(current)
+    {
+        setText(name);
+        setAccessibleName(name);
+        setFixedSize(CustomAIConfigurationSheet::fieldWidth, fieldHeight);
+        setCursor(Qt::PointingHandCursor);
+    }
+    bool isCurrent() const { return m_current; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const ColorScheme scheme = Appearance::colorSchemeOf(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setFont(face(QFont::Normal, 14));
+        painter.setPen(VantroTheme::Palette::primaryText().resolve(scheme));
+        painter.drawText(rect().adjusted(12, 0, -41, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+        if (m_current)
+            paintCheckmark(painter, QPointF(width() - 12 - 5.5, height() / 2.0),
+                VantroTheme::Palette::warmAccent().resolve(scheme));
+    }
+
+private:
+    const bool m_current;
+};
+
+class ModelOptionList final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const ColorScheme scheme = Appearance::colorSchemeOf(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = roundedFrame(rect(), 10);
+        painter.fillPath(shape, VantroTheme::Palette::raised().resolve(scheme));
+        QColor divider = VantroTheme::Palette::border().resolve(scheme);
+        divider.setAlphaF(divider.alphaF() * 0.55);
+        for (int bottom = fieldHeight; bottom < height(); bottom += fieldHeight)
+            painter.fillRect(QRect(0, bottom - 1, width(), 1), divider);
+        painter.setPen(QPen(VantroTheme::Palette::border().resolve(scheme), 1));
+        painter.drawPath(shape);
+    }
+};
+
+void startTest(QPointer<CustomAISettingsCoordinator> coordinator, CustomAITestScope scope)
+{
+    [](QPointer<CustomAISettingsCoordinator> target, CustomAITestScope testScope) -> QCoro::Task<> {
+        if (target)
+            co_await target->test(testScope);
+    }(std::move(coordinator), scope);
+}
 
 } // namespace
-
-struct CustomAIConfigurationSheet::ProviderView {
-    QString rawID;
-    QString zhName;
-    QString enName;
-    QList<CustomAIFieldDescriptor> fields;
-    QList<CustomAIModelDescriptor> models;
-    bool present = false;
-};
 
 int CustomAIConfigurationSheet::heightForFieldCount(qsizetype fieldCount)
 {
@@ -98,33 +182,36 @@ QPoint CustomAIConfigurationSheet::offsetForHeight(int height)
     return { 50, height == 300 ? 100 : height == 380 ? 75 : 50 };
 }
 
-CustomAIConfigurationSheet::CustomAIConfigurationSheet(
-    CustomAISettingsCoordinator& coordinator, CustomAIServiceCategory category, QWidget* parent)
+std::optional<CustomAIConfigurationSheet::Provider> CustomAIConfigurationSheet::offeredProvider(
+    const CustomAISettingsCoordinator& coordinator, CustomAIServiceCategory category)
+{
+    if (category == CustomAIServiceCategory::asr) {
+        const auto id = coordinator.editingASRProviderID();
+        if (const auto provider = id ? CustomAIProviderCatalog::asrProvider(*id) : std::nullopt)
+            return Provider { rawValue(provider->id), provider->zhName, provider->enName, provider->fields,
+                provider->models };
+        return std::nullopt;
+    }
+    const auto id = coordinator.editingOptimizationProviderID();
+    if (const auto provider = id ? CustomAIProviderCatalog::optimizationProvider(*id) : std::nullopt)
+        return Provider { rawValue(provider->id), provider->zhName, provider->enName, provider->fields,
+            provider->models };
+    return std::nullopt;
+}
+
+CustomAIConfigurationSheet::CustomAIConfigurationSheet(CustomAISettingsCoordinator& coordinator,
+    CustomAIServiceCategory category, QWidget* parent, ProviderLookup lookup)
     : ThemedView(parent)
     , m_coordinator(coordinator)
     , m_category(category)
+    , m_lookup(std::move(lookup))
     , m_copy(CustomAISettingsCopy::make(language()))
 {
+    setObjectName(QStringLiteral("custom-ai.sheet"));
     build();
+    applyVantroShadow(this, 0.16, 32, QPointF(0, 16));
     connect(
         &m_coordinator, &CustomAISettingsCoordinator::changed, this, &CustomAIConfigurationSheet::refresh);
-}
-
-CustomAIConfigurationSheet::ProviderView CustomAIConfigurationSheet::editedProvider() const
-{
-    ProviderView view;
-    if (m_category == CustomAIServiceCategory::asr) {
-        const auto id = m_coordinator.editingASRProviderID();
-        if (const auto provider = id ? CustomAIProviderCatalog::asrProvider(*id) : std::nullopt)
-            view = { rawValue(provider->id), provider->zhName, provider->enName, provider->fields,
-                provider->models, true };
-    } else {
-        const auto id = m_coordinator.editingOptimizationProviderID();
-        if (const auto provider = id ? CustomAIProviderCatalog::optimizationProvider(*id) : std::nullopt)
-            view = { rawValue(provider->id), provider->zhName, provider->enName, provider->fields,
-                provider->models, true };
-    }
-    return view;
 }
 
 CustomAITestScope CustomAIConfigurationSheet::scope() const
@@ -138,168 +225,201 @@ CustomAITestStatus CustomAIConfigurationSheet::testStatus() const
     return m_coordinator.testStatus(scope());
 }
 
-QAbstractButton* CustomAIConfigurationSheet::modelPicker() const
-{
-    return m_picker;
-}
-
 void CustomAIConfigurationSheet::build()
 {
-    const ProviderView provider = editedProvider();
-    const int h = heightForFieldCount(provider.fields.size());
+    const std::optional<Provider> provider = editedProvider();
+    m_fields = provider ? provider->fields : QList<CustomAIFieldDescriptor> {};
+    const int h = heightForFieldCount(m_fields.size());
     setFixedSize(sheetWidth, h);
-    const bool english = language() == VantroLanguage::english;
 
-    m_title = new QLabel(this);
-    m_title->setFont(face(QFont::Bold, 23));
-    m_title->move(28, 20);
-
+    // The field list: label, then its editor, one row per field; the model row last.
+    const int labelH = labelHeight();
     int y = 72;
-    for (const auto& field : provider.fields) {
-        auto* label = new QLabel(english ? field.enLabel : field.zhLabel, this);
-        label->setFont(face(QFont::Medium, 13));
-        label->move(28, y);
-        label->adjustSize();
+    for (const auto& field : m_fields) {
+        m_labelFrames << QRect(28, y, fieldWidth, labelH);
         auto* editor = new QLineEdit(this);
+        editor->setObjectName(QStringLiteral("custom-ai.field.") + rawValue(field.id));
         editor->setFont(face(QFont::Normal, 14));
-        editor->setFixedSize(fieldWidth, 40);
-        editor->move(28, y + label->height() + 2);
-        editor->setTextMargins(12, 0, 12, 0);
+        editor->setGeometry(28 + 12, y + labelH + labelGap, fieldWidth - 24, fieldHeight);
         editor->setFrame(false);
-        editor->setPlaceholderText(
-            english ? QStringLiteral("Enter ") + field.enLabel : QStringLiteral("请输入") + field.zhLabel);
-        editor->setAccessibleName(english ? field.enLabel : field.zhLabel);
+        editor->setAttribute(Qt::WA_MacShowFocusRect, false);
         if (field.isSecret) {
-            // Masked on screen and to accessibility, and never copied or dragged out.
+            // Masked on screen and to accessibility; a masked field copies and drags nothing
+            // out, and no context menu offers to.
             editor->setEchoMode(QLineEdit::Password);
             editor->setContextMenuPolicy(Qt::NoContextMenu);
             editor->setDragEnabled(false);
             editor->setInputMethodHints(
-                Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+                Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
         }
-        editor->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
         editor->setText(m_coordinator.fieldValue(field.id, m_category));
         const CustomAIFieldID id = field.id;
         connect(editor, &QLineEdit::textEdited, this,
             [this, id](const QString& value) { m_coordinator.setField(id, value, m_category); });
-        m_labels << label;
         m_editors << editor;
-        m_fieldIDs << id;
-        y = editor->y() + editor->height() + 14;
+        y += labelH + labelGap + fieldHeight + rowGap;
     }
-    m_modelLabel = new QLabel(m_copy.model, this);
-    m_modelLabel->setFont(face(QFont::Medium, 13));
-    m_modelLabel->move(28, y);
-    m_modelLabel->adjustSize();
-    const bool selectable = provider.models.size() != 1;
-    auto* picker = new ModelRow(selectable ? QStringLiteral("⌄") : QString(), false, this);
-    picker->m_filled = true;
-    picker->move(28, y + m_modelLabel->height() + 2);
-    picker->setEnabled(selectable);
-    if (selectable) {
-        picker->setObjectName(QStringLiteral("custom-ai.model-picker"));
-        connect(picker, &QAbstractButton::clicked, this, &CustomAIConfigurationSheet::toggleModelList);
-    }
-    m_picker = picker;
+    m_modelLabelFrame = QRect(28, y, fieldWidth, labelH);
+    const qsizetype modelCount = provider ? provider->models.size() : 0;
+    m_picker = new ModelPicker(modelCount != 1, this);
+    m_picker->move(28, y + labelH + labelGap);
+    connect(m_picker, &QAbstractButton::clicked, this, &CustomAIConfigurationSheet::toggleModelList);
 
-    const bool isSelected = m_category == CustomAIServiceCategory::asr
-        ? m_coordinator.editingASRProviderID() == m_coordinator.configuration().selectedASRProviderID
-        : m_coordinator.editingOptimizationProviderID()
-            == m_coordinator.configuration().selectedOptimizationProviderID;
+    // Editing the provider the draft already uses offers Save as the primary action; another
+    // provider also offers Save and Enable, which makes it the one used.
+    const auto& configuration = m_coordinator.configuration();
+    const bool editsSelected = m_category == CustomAIServiceCategory::asr
+        ? m_coordinator.editingASRProviderID() == configuration.selectedASRProviderID
+        : m_coordinator.editingOptimizationProviderID() == configuration.selectedOptimizationProviderID;
     const int buttonY = h - 66;
-    auto* test = new CustomAISettingsButton(m_copy.testConfiguration, false, 102, this);
-    auto* cancel = new CustomAISettingsButton(m_copy.cancel, false, 80, this);
-    auto* save = new CustomAISettingsButton(m_copy.save, isSelected, 92, this);
-    test->move(isSelected ? 294 : 174, buttonY);
-    cancel->move(isSelected ? 408 : 288, buttonY);
-    save->move(isSelected ? 500 : 380, buttonY);
-    connect(test, &QAbstractButton::clicked, this, [this] {
-        QPointer<CustomAISettingsCoordinator> coordinator(&m_coordinator);
-        [](QPointer<CustomAISettingsCoordinator> target, CustomAITestScope scope) -> QCoro::Task<> {
-            if (target)
-                co_await target->test(scope);
-        }(coordinator, scope());
-    });
+    auto* test = new CustomAISettingsButton(QString(), false, 102, this);
+    auto* cancel = new CustomAISettingsButton(QString(), false, 80, this);
+    auto* save = new CustomAISettingsButton(QString(), editsSelected, 92, this);
+    test->setObjectName(QStringLiteral("custom-ai.sheet.test"));
+    cancel->setObjectName(QStringLiteral("custom-ai.sheet.cancel"));
+    save->setObjectName(QStringLiteral("custom-ai.sheet.save"));
+    test->move(editsSelected ? 294 : 174, buttonY);
+    cancel->move(editsSelected ? 408 : 288, buttonY);
+    save->move(editsSelected ? 500 : 380, buttonY);
+    const QPointer<CustomAISettingsCoordinator> target(&m_coordinator);
+    connect(test, &QAbstractButton::clicked, this, [this, target] { startTest(target, scope()); });
     connect(cancel, &QAbstractButton::clicked, &m_coordinator, &CustomAISettingsCoordinator::cancelEditing);
     connect(save, &QAbstractButton::clicked, &m_coordinator, &CustomAISettingsCoordinator::finishEditing);
     m_buttons = { test, cancel, save };
-    if (!isSelected) {
-        QString label = m_copy.saveAndEnable;
-        if (english)
-            label.replace(QStringLiteral(" and "), QStringLiteral(" and\n"));
-        auto* enable = new CustomAISettingsButton(label, true, 102, this);
-        enable->setAllowsWrapping(english);
+    if (!editsSelected) {
+        auto* enable = new CustomAISettingsButton(QString(), true, 102, this);
+        enable->setObjectName(QStringLiteral("custom-ai.sheet.save-and-enable"));
         enable->move(490, buttonY);
         connect(enable, &QAbstractButton::clicked, &m_coordinator,
             &CustomAISettingsCoordinator::commitEditingAndEnable);
         m_buttons << enable;
     }
     applyTexts();
-    refresh();
+    applyAppearance();
+}
+
+QString CustomAIConfigurationSheet::title() const
+{
+    const std::optional<Provider> provider = editedProvider();
+    if (!provider)
+        return {};
+    return language() == VantroLanguage::english ? provider->enName : QStringLiteral("配置 ") + provider->zhName;
+}
+
+QString CustomAIConfigurationSheet::currentModelID() const
+{
+    const std::optional<Provider> provider = editedProvider();
+    if (!provider)
+        return {};
+    const auto& configuration = m_coordinator.configuration();
+    if (m_category == CustomAIServiceCategory::asr) {
+        const auto found = configuration.asrProfiles.find(provider->rawID);
+        return found == configuration.asrProfiles.end() ? QString() : found->second.modelID;
+    }
+    const auto found = configuration.optimizationProfiles.find(provider->rawID);
+    return found == configuration.optimizationProfiles.end() ? QString() : found->second.modelID;
 }
 
 QString CustomAIConfigurationSheet::currentModelName() const
 {
-    const ProviderView provider = editedProvider();
-    QString modelID;
-    const auto& configuration = m_coordinator.configuration();
-    if (m_category == CustomAIServiceCategory::asr) {
-        if (const auto found = configuration.asrProfiles.find(provider.rawID);
-            found != configuration.asrProfiles.end())
-            modelID = found->second.modelID;
-    } else if (const auto found = configuration.optimizationProfiles.find(provider.rawID);
-               found != configuration.optimizationProfiles.end()) {
-        modelID = found->second.modelID;
-    }
-    for (const auto& model : provider.models)
-        if (model.id == modelID)
+    const std::optional<Provider> provider = editedProvider();
+    if (!provider)
+        return {};
+    const QString id = currentModelID();
+    for (const auto& model : provider->models)
+        if (model.id == id)
             return language() == VantroLanguage::english ? model.enName : model.zhName;
     return {};
 }
 
 void CustomAIConfigurationSheet::toggleModelList()
 {
-    m_modelListPresented = !m_modelListPresented;
-    delete m_modelList;
+    if (m_modelList)
+        closeModelList();
+    else
+        openModelList();
+}
+
+void CustomAIConfigurationSheet::closeModelList()
+{
+    delete m_modelList.data();
     m_modelList = nullptr;
-    if (m_modelListPresented) {
-        const ProviderView provider = editedProvider();
-        const QString current = currentModelName();
-        m_modelList = new QWidget(this);
-        m_modelList->move(m_picker->x(), m_picker->y() + 44);
-        int y = 0;
-        for (qsizetype index = 0; index < provider.models.size(); ++index) {
-            const auto& model = provider.models[index];
-            const QString name = language() == VantroLanguage::english ? model.enName : model.zhName;
-            auto* row = new ModelRow(name == current ? QStringLiteral("✓") : QString(),
-                index + 1 < provider.models.size(), m_modelList);
-            row->setText(name);
-            row->setObjectName(QStringLiteral("custom-ai.model-option.") + model.id);
-            row->move(0, y);
-            y += row->height();
-            const QString id = model.id;
-            connect(row, &QAbstractButton::clicked, this, [this, id] {
-                m_coordinator.selectModel(id, m_category);
-                toggleModelList();
-            });
-        }
-        m_modelList->setFixedSize(fieldWidth, y);
-        m_modelList->show();
-        m_modelList->raise();
+}
+
+void CustomAIConfigurationSheet::openModelList()
+{
+    const std::optional<Provider> provider = editedProvider();
+    if (!provider)
+        return;
+    auto* list = new ModelOptionList(this);
+    list->setObjectName(QStringLiteral("custom-ai.model-list"));
+    list->move(m_picker->x(), m_picker->y() + listOffset);
+    const QString current = currentModelID();
+    const bool english = language() == VantroLanguage::english;
+    int y = 0;
+    for (const auto& model : provider->models) {
+        auto* option = new ModelOption(english ? model.enName : model.zhName, model.id == current, list);
+        option->setObjectName(QStringLiteral("custom-ai.model-option.") + model.id);
+        option->move(0, y);
+        y += fieldHeight;
+        const QString id = model.id;
+        connect(option, &QAbstractButton::clicked, this, [this, id] {
+            m_coordinator.selectModel(id, m_category);
+            closeModelList();
+            refresh();
+        });
     }
-    refresh();
+    list->setFixedSize(fieldWidth, y);
+    applyVantroShadow(list, 0.14, 10, QPointF(0, 5));
+    // Over the status line and the buttons.
+    list->show();
+    list->raise();
+    m_modelList = list;
 }
 
 void CustomAIConfigurationSheet::applyTexts()
 {
     m_copy = CustomAISettingsCopy::make(language());
-    const ProviderView provider = editedProvider();
-    if (!m_title)
+    if (m_buttons.isEmpty())
         return;
-    m_title->setText(!provider.present              ? QString()
-            : language() == VantroLanguage::english ? provider.enName
-                                                    : QStringLiteral("配置 ") + provider.zhName);
-    m_title->adjustSize();
+    const bool english = language() == VantroLanguage::english;
+    for (qsizetype index = 0; index < m_editors.size(); ++index) {
+        const QString label = english ? m_fields[index].enLabel : m_fields[index].zhLabel;
+        m_editors[index]->setPlaceholderText(
+            english ? QStringLiteral("Enter ") + label : QStringLiteral("请输入") + label);
+        m_editors[index]->setAccessibleName(label);
+    }
+    m_picker->setAccessibleName(m_copy.model);
+    m_buttons[1]->setText(m_copy.cancel);
+    m_buttons[1]->setAccessibleName(m_copy.cancel);
+    m_buttons[2]->setText(m_copy.save);
+    m_buttons[2]->setAccessibleName(m_copy.save);
+    if (m_buttons.size() > 3) {
+        // In English the label breaks after "and"; in Chinese it stays on one line.
+        QString label = m_copy.saveAndEnable;
+        if (english)
+            label.replace(QStringLiteral(" and "), QStringLiteral(" and\n"));
+        m_buttons[3]->setAllowsWrapping(english);
+        m_buttons[3]->setText(label);
+        m_buttons[3]->setAccessibleName(m_copy.saveAndEnable);
+    }
+    // The options carry names in the language they were opened in.
+    if (m_modelList) {
+        closeModelList();
+        openModelList();
+    }
+    refresh();
+}
+
+void CustomAIConfigurationSheet::applyAppearance()
+{
+    for (auto* editor : std::as_const(m_editors)) {
+        QPalette palette = editor->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        palette.setColor(QPalette::Text, color(VantroTheme::Palette::primaryText()));
+        palette.setColor(QPalette::PlaceholderText, color(VantroTheme::Palette::tertiaryText()));
+        editor->setPalette(palette);
+    }
 }
 
 QString CustomAIConfigurationSheet::statusText() const
@@ -322,17 +442,18 @@ QString CustomAIConfigurationSheet::statusText() const
 void CustomAIConfigurationSheet::refresh()
 {
     for (qsizetype index = 0; index < m_editors.size(); ++index) {
-        const QString value = m_coordinator.fieldValue(m_fieldIDs[index], m_category);
+        const QString value = m_coordinator.fieldValue(m_fields[index].id, m_category);
         if (m_editors[index]->text() != value)
             m_editors[index]->setText(value);
     }
     m_picker->setText(currentModelName());
     const bool disabled = m_coordinator.actionsDisabled();
-    for (auto* button : m_buttons)
+    for (auto* button : std::as_const(m_buttons))
         button->setEnabled(!disabled);
-    if (!m_buttons.isEmpty())
-        m_buttons.first()->setText(
-            testStatus() == CustomAITestStatus::running ? m_copy.testing : m_copy.testConfiguration);
+    const QString testTitle
+        = testStatus() == CustomAITestStatus::running ? m_copy.testing : m_copy.testConfiguration;
+    m_buttons[0]->setText(testTitle);
+    m_buttons[0]->setAccessibleName(testTitle);
     update();
 }
 
@@ -340,18 +461,24 @@ void CustomAIConfigurationSheet::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    const QPainterPath shape = roundedFrame(rect(), 16);
     painter.fillPath(shape, color(VantroTheme::Palette::raised()));
     painter.setPen(QPen(color(VantroTheme::Palette::border()), 1));
     painter.drawPath(shape);
-    // Field surfaces behind the editors.
-    for (auto* editor : m_editors) {
-        QPainterPath field;
-        field.addRoundedRect(QRectF(editor->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        painter.fillPath(field, color(VantroTheme::Palette::canvas()));
-        painter.drawPath(field);
-    }
+
+    painter.setPen(color(VantroTheme::Palette::primaryText()));
+    painter.setFont(face(QFont::Bold, 23));
+    painter.drawText(QPointF(28, 20 + painter.fontMetrics().ascent()), title());
+
+    const bool english = language() == VantroLanguage::english;
+    painter.setFont(face(QFont::Medium, 13));
+    for (qsizetype index = 0; index < m_fields.size(); ++index)
+        painter.drawText(m_labelFrames[index], Qt::AlignLeft | Qt::AlignVCenter,
+            english ? m_fields[index].enLabel : m_fields[index].zhLabel);
+    painter.drawText(m_modelLabelFrame, Qt::AlignLeft | Qt::AlignVCenter, m_copy.model);
+    for (auto* editor : std::as_const(m_editors))
+        paintFieldSurface(painter, QRectF(editor->geometry()).adjusted(-12, 0, 12, 0), colorScheme());
+
     const auto status = testStatus();
     const QColor statusColour = color(status == CustomAITestStatus::passed ? VantroTheme::Palette::success()
             : status == CustomAITestStatus::failed                         ? VantroTheme::Palette::error()

@@ -45,8 +45,15 @@ QList<CustomAISettingsPresentation::TextRun> CustomAISettingsPresentation::apost
     const QString& text, qreal pointSize, QFont::Weight weight)
 {
     const QStringList pieces = text.split(QChar(0x2019), Qt::KeepEmptyParts);
+    // The desktop's Latin interface face. A Chinese desktop's general font (and fontconfig's
+    // "sans-serif" there) is often a CJK face whose quotation marks are full-width, which is
+    // what this run avoids: name Latin faces first and leave the rest to fontconfig.
     QFont system = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    system.setPointSizeF(pointSize);
+    system.setFamilies({ QStringLiteral("Cantarell"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"),
+        QStringLiteral("Liberation Sans"), system.family() });
+    system.setStyleHint(QFont::SansSerif);
+    // The same units as the interface faces (pixels).
+    system.setPixelSize(qRound(pointSize));
     system.setWeight(weight);
     QList<TextRun> runs { { pieces.first(), std::nullopt } };
     for (qsizetype index = 1; index < pieces.size(); ++index) {

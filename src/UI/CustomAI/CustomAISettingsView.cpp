@@ -4,10 +4,15 @@
 #include "UI/CustomAI/CustomAIConfigurationSheet.h"
 #include "UI/CustomAI/CustomAISettingsButton.h"
 #include "UI/CustomAI/CustomAISettingsPresentation.h"
+#include "UI/CustomAI/CustomAITextRuns.h"
+#include "UI/Dictionary/DictionaryBusyIndicator.h"
+#include "UI/ImageAsset.h"
+#include "UI/Shadow.h"
 #include "UI/VantroTheme.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
+#include <QGraphicsEffect>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -71,7 +76,17 @@ public:
         setFixedSize(204, 64);
         setCursor(Qt::PointingHandCursor);
         setObjectName(QStringLiteral("custom-ai.card.") + providerID);
+        // The lift of the card in use; shown only while it is selected and custom AI is on.
+        applyVantroShadow(this, 0.1, 3, QPointF(0, 2));
+        graphicsEffect()->setEnabled(false);
     }
+
+    void setHighlighted(bool highlighted)
+    {
+        if (graphicsEffect()->isEnabled() != highlighted)
+            graphicsEffect()->setEnabled(highlighted);
+    }
+    bool isHighlighted() const { return graphicsEffect()->isEnabled(); }
     QString providerID;
     QString name;
     QString status;
@@ -96,12 +111,9 @@ protected:
         QPainterPath logo;
         logo.addRoundedRect(QRectF(10, 12, 40, 40), 10, 10);
         painter.fillPath(logo, VantroTheme::Palette::canvas().resolve(scheme));
-        if (const auto asset = CustomAISettingsPresentation::logoAsset(providerID)) {
-            // The artwork is a letter mark drawn in the secondary colour.
-            painter.setPen(VantroTheme::Palette::secondaryText().resolve(scheme));
-            painter.setFont(face(QFont::Bold, 16));
-            painter.drawText(QRectF(10, 12, 40, 40), Qt::AlignCenter, asset->mid(8, 1));
-        }
+        if (const auto asset = CustomAISettingsPresentation::logoAsset(providerID))
+            ImageAsset::paintTemplate(painter, *asset, QRectF(18, 20, 24, 24),
+                VantroTheme::Palette::secondaryText().resolve(scheme));
         painter.setPen(VantroTheme::Palette::primaryText().resolve(scheme));
         painter.setFont(face(QFont::Medium, 13));
         painter.drawText(QRectF(62, 12, 132, 20), Qt::AlignLeft | Qt::AlignVCenter, name);
@@ -129,17 +141,10 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), m_colour);
-        if (m_spinner) {
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(
-                QPen(VantroTheme::Palette::secondaryText().resolve(Appearance::colorSchemeOf(this)), 2));
-            painter.drawArc(QRectF(348, 266, 24, 24), 90 * 16, 270 * 16);
-        }
     }
 
 public:
     QColor m_colour;
-    bool m_spinner = false;
 };
 
 // The alert card's surface.
@@ -152,6 +157,7 @@ public:
     {
         setGeometry(120, 160, 480, 240);
         setObjectName(QStringLiteral("custom-ai.alert"));
+        applyVantroShadow(this, 0.16, 32, QPointF(0, 16));
     }
 
 protected:
@@ -165,27 +171,15 @@ protected:
         painter.fillPath(shape, VantroTheme::Palette::raised().resolve(scheme));
         painter.setPen(QPen(VantroTheme::Palette::border().resolve(scheme), 1));
         painter.drawPath(shape);
-        drawRuns(painter, m_title, QRectF(27, 25, 426, 40), face(QFont::Bold, 23), 23, QFont::Bold,
-            VantroTheme::Palette::primaryText().resolve(scheme));
-        painter.setFont(face(QFont::Normal, 14));
-        painter.setPen(VantroTheme::Palette::secondaryText().resolve(scheme));
-        painter.drawText(QRectF(27, 79, 426, 56), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_body);
+        paintTextRuns(painter, CustomAISettingsPresentation::apostropheSafeText(m_title, 23, QFont::Bold),
+            face(QFont::Bold, 23), VantroTheme::Palette::primaryText().resolve(scheme), QRectF(27, 25, 426, 40));
+        painter.setClipRect(QRectF(27, 79, 426, 56));
+        paintTextRuns(painter, CustomAISettingsPresentation::apostropheSafeText(m_body, 14, QFont::Normal),
+            face(QFont::Normal, 14), VantroTheme::Palette::secondaryText().resolve(scheme),
+            QRectF(27, 79, 426, 56), Qt::AlignLeft, 4);
     }
 
 private:
-    static void drawRuns(QPainter& painter, const QString& text, QRectF frame, const QFont& base, qreal size,
-        QFont::Weight weight, QColor colour)
-    {
-        painter.setPen(colour);
-        qreal x = frame.x();
-        const qreal baseline = frame.y() + QFontMetricsF(base).ascent();
-        for (const auto& run : CustomAISettingsPresentation::apostropheSafeText(text, size, weight)) {
-            const QFont font = run.font.value_or(base);
-            painter.setFont(font);
-            painter.drawText(QPointF(x, baseline), run.text);
-            x += QFontMetricsF(font).horizontalAdvance(run.text);
-        }
-    }
     QString m_title;
     QString m_body;
 };
@@ -241,14 +235,15 @@ CustomAISettingsView::CustomAISettingsView(CustomAISettingsCoordinator& coordina
             target, [](CustomAISettingsCoordinator& c) -> QCoro::Task<> { (void)co_await c.save(); });
     });
 
-    auto* veil = new DimmingLayer(QColor(), this);
-    veil->m_spinner = true;
-    m_veil = veil;
+    m_veil = new DimmingLayer(QColor(), this);
+    auto* spinner = new DictionaryBusyIndicator(m_veil);
+    spinner->setObjectName(QStringLiteral("custom-ai.loading"));
+    spinner->move(346, 264);
     m_sheetLayer = new DimmingLayer(QColor(0, 0, 0, 71), this);
     m_alertLayer = new DimmingLayer(QColor(0, 0, 0, 71), this);
 
     connect(&m_coordinator, &CustomAISettingsCoordinator::changed, this, &CustomAISettingsView::refresh);
-    refresh();
+    applyTexts();
 }
 
 bool CustomAISettingsView::isLoadingVeilShown() const
@@ -291,7 +286,11 @@ void CustomAISettingsView::applyTexts()
     if (!m_test)
         return;
     m_cancel->setText(m_copy.cancel);
+    m_cancel->setAccessibleName(m_copy.cancel);
     m_save->setText(m_copy.save);
+    m_save->setAccessibleName(m_copy.save);
+    m_test->setAccessibleDescription(text(QStringLiteral("将录制约 3 秒语音，并依次测试识别和内容优化。"),
+        QStringLiteral("Records about three seconds, then tests recognition and optimization in order.")));
     m_shownAlert.reset();
     refresh();
 }
@@ -315,7 +314,10 @@ void CustomAISettingsView::refresh()
                                   : m_copy.clickToConfigure;
         card->selected = selected;
         card->active = configuration.isEnabled;
+        card->setHighlighted(selected && configuration.isEnabled);
         card->setEnabled(configuration.isEnabled && !disabled);
+        card->setAccessibleName(name);
+        card->setAccessibleDescription(card->status);
         card->update();
     };
     const auto modelName = [&](const auto& provider, const auto& profiles) -> std::optional<QString> {
@@ -344,6 +346,7 @@ void CustomAISettingsView::refresh()
     m_test->setText(m_coordinator.testStatus(CustomAITestScope::all) == CustomAITestStatus::running
             ? m_copy.testing
             : m_copy.test);
+    m_test->setAccessibleName(m_test->text());
     m_test->setEnabled(configuration.isEnabled && !disabled);
     m_cancel->setEnabled(!disabled);
     m_save->setEnabled(m_coordinator.hasUnsavedChanges() && !disabled);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CustomAI/CustomAISettingsCoordinator.h"
+#include "UI/CustomAI/CustomAIConfigurationSheet.h"
 #include "UI/CustomAI/CustomAISettingsCopy.h"
 #include "UI/ThemedView.h"
 
@@ -11,7 +12,6 @@ class QAbstractButton;
 
 namespace vantro {
 
-class CustomAIConfigurationSheet;
 class CustomAISettingsButton;
 
 // The page on which the user chooses their own providers: the switch, a card per offered

@@ -336,21 +336,25 @@ bool DesktopApplicationHarness::signInToReady()
 
 bool DesktopApplicationHarness::dictate(const QString& wavPath)
 {
-    const auto connections
-        = [&] { return m_emulator.status().value(QStringLiteral("realtimeConnections")).toInt(); };
-    const int connectionsBefore = connections();
+    const auto count = [&](const char* key) { return m_emulator.status().value(QLatin1String(key)).toInt(); };
+    const int connectionsBefore = count("realtimeConnections");
+    const int listeningBefore = count("dictationsWithAudio");
     pressKeys(QLatin1String(dictationKeys));
-    if (!waitFor([&] { return connections() > connectionsBefore; }, 10s))
+    if (!waitFor([&] { return count("realtimeConnections") > connectionsBefore; }, 10s))
         return fail(QStringLiteral("the shortcut started no dictation"));
-    // The microphone is open once the service's session is; a little silence before and after
-    // the speech, as a person leaves it.
-    waitFor([] { return false; }, 700ms);
+    // The microphone is open once the service hears audio (the virtual one hears silence
+    // until the phrase plays); a little more silence before and after the speech, as a person
+    // leaves it.
+    if (!waitFor([&] { return count("dictationsWithAudio") > listeningBefore; }, 10s))
+        return fail(QStringLiteral("the dictation sent no audio"));
+    waitFor([] { return false; }, 300ms);
     int played = -1;
     const QByteArray output
         = run(QStringLiteral("paplay"), { QStringLiteral("-d"), QStringLiteral("vsink"), wavPath }, &played);
     if (played != 0)
         return fail(QStringLiteral("paplay could not play into the virtual sink: ") + QString::fromLocal8Bit(output));
-    waitFor([] { return false; }, 700ms);
+    // The tail of the speech is still on its way through the audio server and the capture.
+    waitFor([] { return false; }, 1200ms);
     pressKeys(QLatin1String(dictationKeys));
     return true;
 }

@@ -98,7 +98,8 @@ public:
     bool signInToReady();
 
     // One dictation as a person does it, into whatever has the focus: presses the shortcut,
-    // waits until the service has a new realtime connection, plays `wavPath` into the virtual
+    // waits until the service has a new realtime connection that receives audio (the status
+    // key "dictationsWithAudio"), plays `wavPath` into the virtual
     // microphone at real time (paplay into the sink whose monitor is the default source),
     // presses the shortcut again. False (reason in error()) when no connection came or the
     // sound could not be played; what the service answers is the caller's to check.

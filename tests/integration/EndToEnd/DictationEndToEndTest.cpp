@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QJsonDocument>
 #include <QMap>
 #include <QProcess>
@@ -30,9 +31,11 @@ namespace {
 using namespace std::chrono_literals;
 using test::DesktopApplicationHarness;
 
-const QString phraseText = QStringLiteral("hello world, please open the window");
-// The dictionary's one entry: a word of the phrase the recogniser hears.
-const VantroDictionaryEntry entry { QStringLiteral("window"), QStringLiteral("Window-Frame"), true };
+// Through the audio server the recogniser hears counted numbers far more reliably than
+// other speech (a sentence often comes out as different words from run to run).
+const QString phraseText = QStringLiteral("one two three four five");
+// The dictionary's one entry: a word of the phrase the recogniser hears, written as a digit.
+const VantroDictionaryEntry entry { QStringLiteral("three"), QStringLiteral("3"), true };
 const QByteArray existingText = QByteArrayLiteral("Notes from the meeting: ");
 
 // A program of its own started for one case, stopped (and reaped) when the case ends, with
@@ -169,13 +172,18 @@ TEST_F(DictationEndToEndTest, TheTranscriptLandsAtTheCursorOfAGtkEditorAndTheCli
     // Time for the editor to join the accessibility bus and place its caret.
     QThread::msleep(1000);
 
+    // What the service hears is kept, to tell a misheard phrase from a mangled recording.
+    const QString heard = scratch.filePath(QStringLiteral("heard.raw"));
+    app->emulator().setFaults(QJsonObject { { QStringLiteral("recordPcm"), heard } });
     const int transcriptsBefore = app->transcripts().size();
     ASSERT_TRUE(app->dictate(phrase.wavPath)) << app->error().toStdString();
 
     ASSERT_TRUE(DesktopApplicationHarness::waitFor([&] { return app->transcripts().size() > transcriptsBefore; }, 20s))
         << "the service sent no transcript";
     const QString transcript = app->transcripts().last();
-    EXPECT_TRUE(phrase.sharesAWordWith(transcript)) << transcript.toStdString();
+    EXPECT_TRUE(phrase.sharesAWordWith(transcript))
+        << transcript.toStdString() << " (the service heard " << readFile(heard).size() / 32 << " ms of audio for "
+        << phrase.pcm.size() / 32 << " ms of speech)";
     ASSERT_TRUE(transcript.contains(entry.wrong))
         << "the recogniser did not hear \"" << entry.wrong.toStdString() << "\": " << transcript.toStdString();
     const QString expected = QString(transcript).replace(entry.wrong, entry.correct);

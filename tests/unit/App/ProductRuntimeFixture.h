@@ -3,6 +3,7 @@
 #include "App/ContinuousDictationClock.h"
 #include "App/ProductBillingControlling.h"
 #include "App/ProductRuntime.h"
+#include "App/ProductSettingsSurface.h"
 #include "App/ProductionDictationRuntime.h"
 #include "Diagnostics/ProductDiagnosticLifecycle.h"
 #include "Persistence/UserDefaultsDictationModeStore.h"
@@ -236,6 +237,7 @@ protected:
         parts.billing = billing;
         parts.diagnostics = diagnostics;
         parts.updates = updates;
+        parts.customAISettings = customAISettings;
         parts.functionKeyTap = functionKeyTap;
         runtime = std::make_unique<ProductRuntime>(std::move(parts));
     }
@@ -301,6 +303,8 @@ protected:
     std::shared_ptr<RecordingBilling> billing = std::make_shared<RecordingBilling>();
     std::shared_ptr<RecordingDiagnostics> diagnostics = std::make_shared<RecordingDiagnostics>();
     std::shared_ptr<RecordingUpdates> updates = std::make_shared<RecordingUpdates>();
+    // Absent unless a test sets it before makeRuntime().
+    std::shared_ptr<ProductSettingsSurface> customAISettings;
     std::unique_ptr<ProductRuntime> runtime;
 };
 

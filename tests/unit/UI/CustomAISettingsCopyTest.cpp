@@ -3,6 +3,7 @@
 #include "UI/CustomAI/CustomAISettingsPresentation.h"
 #include "UI/VantroTheme.h"
 
+#include <QFontInfo>
 #include <gtest/gtest.h>
 
 namespace vantro {
@@ -135,7 +136,9 @@ TEST(CustomAISettingsPresentationTest, ApostrophesAreDrawnInTheSystemFont)
             pieces << run.text;
             systemFont << run.font.has_value();
             if (run.font) {
-                EXPECT_EQ(run.font->pointSizeF(), 14);
+                EXPECT_EQ(run.font->pixelSize(), 14);
+                // Drawn in a Latin face, not the interface's CJK one.
+                EXPECT_FALSE(QFontInfo(*run.font).family().contains("CJK"));
                 EXPECT_EQ(run.font->weight(), QFont::Medium);
             }
         }

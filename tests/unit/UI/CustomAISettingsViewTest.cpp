@@ -3,6 +3,8 @@
 #include "UI/CustomAI/CustomAISettingsView.h"
 #include "UI/CustomAI/CustomAIConfigurationSheet.h"
 #include "UI/CustomAI/CustomAISettingsButton.h"
+#include "CustomAI/CustomAIProviderCatalog.h"
+#include "UI/Appearance.h"
 #include "UI/LanguageScope.h"
 
 #include "../CustomAI/FakeCustomAISettingsStores.h"
@@ -10,6 +12,10 @@
 #include "support/WidgetScreenshot.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QClipboard>
+#include <QGraphicsEffect>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -61,7 +67,27 @@ protected:
     {
         return language == VantroLanguage::english ? "en" : "zh";
     }
+    static QString suffix(VantroLanguage language, ColorScheme scheme)
+    {
+        return suffix(language) + (scheme == ColorScheme::dark ? "-dark" : "-light");
+    }
+    static bool isLifted(QWidget* widget)
+    {
+        return widget->graphicsEffect() && widget->graphicsEffect()->isEnabled();
+    }
 };
+
+// Describes the edited provider from the compatible catalog, which also holds providers with
+// three fields (none of the offered ones has more than two).
+std::optional<CustomAIConfigurationSheet::Provider> compatibleProvider(
+    const CustomAISettingsCoordinator& coordinator, Category category)
+{
+    if (category != Category::asr || !coordinator.editingASRProviderID())
+        return std::nullopt;
+    const auto provider = CustomAIProviderCatalog::compatibleASRProvider(*coordinator.editingASRProviderID());
+    return CustomAIConfigurationSheet::Provider { rawValue(provider->id), provider->zhName, provider->enName,
+        provider->fields, provider->models };
+}
 
 TEST_F(CustomAISettingsViewTest, PageShowsCardsSwitchAndFooter)
 {
@@ -77,12 +103,28 @@ TEST_F(CustomAISettingsViewTest, PageShowsCardsSwitchAndFooter)
         EXPECT_TRUE(view->enableSwitch()->isEnabled());
         EXPECT_FALSE(view->saveButton()->isEnabled()) << "nothing changed";
         EXPECT_TRUE(view->testButton()->isEnabled());
+        EXPECT_EQ(view->testButton()->accessibleDescription(),
+            language == VantroLanguage::english
+                ? QStringLiteral("Records about three seconds, then tests recognition and optimization in order.")
+                : QStringLiteral("将录制约 3 秒语音，并依次测试识别和内容优化。"));
+        EXPECT_EQ(view->asrCards()[1]->accessibleName(), language == VantroLanguage::english ? "Volcengine" : "火山引擎");
         EXPECT_EQ(view->footerStatusText(),
             language == VantroLanguage::english ? QStringLiteral("Selected: Alibaba Bailian · DeepSeek")
                                                 : QStringLiteral("已选择：阿里云百炼 · DeepSeek"));
-        EXPECT_FALSE(test::saveWidgetScreenshot(&root, "custom-ai-page-" + suffix(language)).isEmpty());
+        for (const ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
+            Appearance::force(&root, scheme);
+            EXPECT_FALSE(
+                test::saveWidgetScreenshot(&root, "custom-ai-page-" + suffix(language, scheme)).isEmpty());
+        }
+        Appearance::force(&root, std::nullopt);
+        // Only the selected cards are lifted, and only while custom AI is on.
+        EXPECT_TRUE(isLifted(view->asrCards()[0]));
+        EXPECT_FALSE(isLifted(view->asrCards()[1]));
+        EXPECT_TRUE(isLifted(view->optimizationCards()[2]));
+        EXPECT_FALSE(isLifted(view->optimizationCards()[0]));
 
         view->enableSwitch()->click();
+        EXPECT_FALSE(isLifted(view->asrCards()[0])) << "selected, but custom AI is off";
         EXPECT_FALSE(coordinator.configuration().isEnabled);
         EXPECT_TRUE(view->saveButton()->isEnabled());
         EXPECT_FALSE(view->testButton()->isEnabled());
@@ -118,6 +160,12 @@ TEST_F(CustomAISettingsViewTest, LoadingVeilAndAlertCard)
     EXPECT_FALSE(coordinator.alert());
 
     LanguageScope::apply(&root, VantroLanguage::english);
+    coordinator.selectModel("qwen3-asr-flash-2026-02-10", Category::asr);
+    view->cancelButton()->click();
+    ASSERT_EQ(view->alertButtons().size(), 3);
+    EXPECT_EQ(view->alertButtons()[1]->text(), QStringLiteral("Don\u2019t Save"));
+    EXPECT_FALSE(test::saveWidgetScreenshot(&root, "custom-ai-alert-unsaved-en").isEmpty());
+    view->alertButtons()[0]->click();
     coordinator.setField(CustomAIFieldID::apiKey, " bad", Category::asr);
     view->saveButton()->click();
     test::drain();
@@ -137,6 +185,8 @@ TEST_F(CustomAISettingsViewTest, SheetHeightFollowsTheProvidersFields)
     EXPECT_EQ(CustomAIConfigurationSheet::offsetForHeight(460), QPoint(50, 50));
 
     show(VantroLanguage::simplifiedChinese);
+    // Every offered provider: alibaba-bailian and deepseek are the stored selections (three
+    // buttons, Save primary), the others are not (four, Save and Enable primary).
     struct Case {
         const char* name;
         std::function<void()> open;
@@ -164,17 +214,75 @@ TEST_F(CustomAISettingsViewTest, SheetHeightFollowsTheProvidersFields)
             c.open();
             auto* sheet = view->sheet();
             ASSERT_NE(sheet, nullptr);
-            EXPECT_EQ(sheet->height(), c.height);
+            EXPECT_EQ(sheet->size(), QSize(620, c.height));
             EXPECT_EQ(sheet->pos(), CustomAIConfigurationSheet::offsetForHeight(c.height));
-            EXPECT_EQ(sheet->buttons().size(), c.buttons);
-            EXPECT_EQ(sheet->buttons().back()->y(), c.height - 66);
-            EXPECT_FALSE(test::saveWidgetScreenshot(&root,
-                QStringLiteral("custom-ai-sheet-%1-%2").arg(QString::fromLatin1(c.name), suffix(language)))
-                             .isEmpty());
+            ASSERT_EQ(sheet->buttons().size(), c.buttons);
+            for (auto* button : sheet->buttons())
+                EXPECT_EQ(button->y(), c.height - 66);
+            EXPECT_EQ(sheet->buttons()[2]->isPrimary(), c.buttons == 3);
+            if (c.buttons == 4) {
+                EXPECT_TRUE(sheet->buttons()[3]->isPrimary());
+                EXPECT_EQ(sheet->buttons()[3]->text().contains('\n'), language == VantroLanguage::english)
+                    << "Save and Enable takes two lines in English only";
+            }
+            for (const ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
+                Appearance::force(&root, scheme);
+                EXPECT_FALSE(test::saveWidgetScreenshot(&root,
+                    QStringLiteral("custom-ai-sheet-%1-%2").arg(QString::fromLatin1(c.name), suffix(language, scheme)))
+                                 .isEmpty());
+            }
+            Appearance::force(&root, std::nullopt);
             coordinator.cancelEditing();
             EXPECT_EQ(view->sheet(), nullptr);
         }
     }
+}
+
+TEST_F(CustomAISettingsViewTest, AProviderWithThreeFieldsGetsTheTallestSheet)
+{
+    show(VantroLanguage::english);
+    for (const auto language : allVantroLanguages) {
+        LanguageScope::apply(&root, language);
+        coordinator.beginEditingASRProvider(ASR::tencentCloud);
+        auto* sheet = new CustomAIConfigurationSheet(coordinator, Category::asr, &root, compatibleProvider);
+        sheet->move(CustomAIConfigurationSheet::offsetForHeight(sheet->height()));
+        sheet->show();
+        EXPECT_EQ(sheet->size(), QSize(620, 460));
+        EXPECT_EQ(sheet->pos(), QPoint(50, 50));
+        ASSERT_EQ(sheet->fieldEditors().size(), 3);
+        EXPECT_EQ(sheet->fieldEditors()[0]->echoMode(), QLineEdit::Normal) << "AppID";
+        EXPECT_EQ(sheet->fieldEditors()[1]->echoMode(), QLineEdit::Password) << "SecretID";
+        EXPECT_EQ(sheet->fieldEditors()[2]->echoMode(), QLineEdit::Password) << "SecretKey";
+        EXPECT_LT(sheet->modelPicker()->geometry().bottom(), sheet->buttons()[0]->y() - 20)
+            << "the model row clears the status line";
+        EXPECT_EQ(sheet->buttons()[0]->y(), 394);
+        for (const ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
+            Appearance::force(&root, scheme);
+            EXPECT_FALSE(test::saveWidgetScreenshot(
+                &root, QStringLiteral("custom-ai-sheet-three-fields-%1").arg(suffix(language, scheme)))
+                             .isEmpty());
+        }
+        Appearance::force(&root, std::nullopt);
+        delete sheet;
+        coordinator.cancelEditing();
+    }
+}
+
+TEST_F(CustomAISettingsViewTest, TheSheetTitleAndTexts)
+{
+    show(VantroLanguage::simplifiedChinese);
+    coordinator.beginEditingOptimizationProvider(Optimization::volcengine);
+    auto* sheet = view->sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->title(), "配置 火山引擎");
+    EXPECT_EQ(sheet->fieldEditors()[0]->placeholderText(), "请输入API Key");
+    EXPECT_EQ(sheet->buttons()[0]->text(), "测试配置");
+    EXPECT_EQ(sheet->buttons()[3]->text(), "保存并启用");
+    LanguageScope::apply(&root, VantroLanguage::english);
+    EXPECT_EQ(sheet->title(), "Volcengine") << "no prefix in English";
+    EXPECT_EQ(sheet->fieldEditors()[1]->placeholderText(), "Enter Endpoint ID (optional)");
+    EXPECT_EQ(sheet->buttons()[0]->text(), "Test");
+    EXPECT_EQ(sheet->buttons()[3]->text(), "Save and\nEnable");
 }
 
 TEST_F(CustomAISettingsViewTest, SecretFieldsAreMaskedAndEditsReachTheDrafts)
@@ -194,6 +302,22 @@ TEST_F(CustomAISettingsViewTest, SecretFieldsAreMaskedAndEditsReachTheDrafts)
     EXPECT_EQ(coordinator.fieldValue(CustomAIFieldID::apiKey, Category::optimization), "sk-volc");
     EXPECT_NE(editors[0]->displayText(), "sk-volc");
     EXPECT_FALSE(editors[0]->displayText().contains("sk"));
+    // Nothing of it reaches assistive technology or the clipboard.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(editors[0]);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_FALSE(accessible->text(QAccessible::Value).contains("sk"));
+    if (QAccessibleTextInterface* text = accessible->textInterface())
+        EXPECT_FALSE(text->text(0, text->characterCount()).contains("sk"));
+    EXPECT_EQ(accessible->text(QAccessible::Name), "API Key");
+    EXPECT_EQ(editors[0]->contextMenuPolicy(), Qt::NoContextMenu);
+    QGuiApplication::clipboard()->setText("before");
+    editors[0]->selectAll();
+    QTest::keySequence(editors[0], QKeySequence::Copy);
+    QTest::keySequence(editors[0], QKeySequence::Cut);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+    editors[0]->selectAll();
+    QTest::keyClicks(editors[0], "sk-volc");
+    EXPECT_EQ(coordinator.fieldValue(CustomAIFieldID::apiKey, Category::optimization), "sk-volc");
     QTest::keyClicks(editors[1], "ep-1");
     EXPECT_EQ(coordinator.fieldValue(CustomAIFieldID::endpointID, Category::optimization), "ep-1");
     EXPECT_EQ(sheet->statusText(), "Not tested");

@@ -156,6 +156,10 @@ void CloudServiceEmulator::acceptSession(LoopbackWebSocketSession* session)
         writeStatus();
     });
     connect(dictation, &EmulatedDictation::changed, this, &CloudServiceEmulator::writeStatus);
+    connect(dictation, &EmulatedDictation::audioArrived, this, [this] {
+        ++m_dictationsWithAudio;
+        writeStatus();
+    });
     connect(session, &LoopbackWebSocketSession::disconnected, this, [this, session] {
         m_dictations.remove(session);
         writeStatus();
@@ -186,6 +190,8 @@ void CloudServiceEmulator::writeStatus()
         { QStringLiteral("realtimeConnections"), int(m_realtime->sessions().size()) },
         { QStringLiteral("dictations"), dictations },
         { QStringLiteral("transcripts"), QJsonArray::fromStringList(m_transcripts) },
+        // Dictations that have begun to receive audio: the microphone is open.
+        { QStringLiteral("dictationsWithAudio"), m_dictationsWithAudio },
         { QStringLiteral("requests"), QJsonArray::fromStringList(m_requestLog) },
         // For the suites' checks of where the application keeps it (this file lives
         // outside the application's HOME).

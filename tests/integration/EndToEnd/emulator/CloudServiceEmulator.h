@@ -69,6 +69,8 @@ private:
     QList<LoopbackWebSocketSession*> m_dictationSessions; // the same order
     int m_openSockets = 0;
     QStringList m_transcripts;
+    // Dictations whose audio has begun to arrive.
+    int m_dictationsWithAudio = 0;
     QStringList m_requestLog;
 };
 

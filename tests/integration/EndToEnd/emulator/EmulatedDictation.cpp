@@ -50,6 +50,8 @@ void EmulatedDictation::receive(const LoopbackWebSocketMessage& message)
             m_record.write(message.data);
             m_record.flush();
         }
+        if (m_audio.isEmpty() && !message.data.isEmpty())
+            Q_EMIT audioArrived();
         m_audio.append(message.data);
         if (m_audio.size() >= oneSecondOfAudio)
             sendPartialOnce();

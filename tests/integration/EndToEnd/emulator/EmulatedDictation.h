@@ -43,6 +43,8 @@ Q_SIGNALS:
     void transcriptSent(const QString& text);
     // Something a status report shows changed (a message was sent or replaced).
     void changed();
+    // The first audio of the started session arrived (once per dictation).
+    void audioArrived();
 
 private:
     void start(const QString& mode);
