@@ -219,6 +219,9 @@ TEST_F(CloudEmulatorTest, RecognisesASpokenPhraseInEveryModeAndRecordsEachDictat
 {
     const AuthenticatedSession session = signIn();
     const qsizetype before = emulator.dictations().size();
+    // A script may name one more file for each dictation's audio.
+    const QString scripted = emulator.path(QStringLiteral("scripted.pcm"));
+    emulator.setFaults(QJsonObject { { QStringLiteral("recordPcm"), scripted } });
 
     struct ModeCase {
         Mode mode;
@@ -250,6 +253,9 @@ TEST_F(CloudEmulatorTest, RecognisesASpokenPhraseInEveryModeAndRecordsEachDictat
         QFile recorded(record.value(QStringLiteral("pcm")).toString());
         ASSERT_TRUE(recorded.open(QIODevice::ReadOnly)) << recorded.fileName().toStdString();
         EXPECT_TRUE(recorded.readAll() == pcm);
+        QFile alsoRecorded(scripted);
+        ASSERT_TRUE(alsoRecorded.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(alsoRecorded.readAll() == pcm);
         ++k;
     }
     ASSERT_TRUE(test::runUntil([&] { return openRealtimeConnections() == 0; }));

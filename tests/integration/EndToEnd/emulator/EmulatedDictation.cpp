@@ -39,6 +39,11 @@ EmulatedDictation::EmulatedDictation(LoopbackWebSocketSession* session, bool aut
     // An empty file from the start: a dictation that never streamed shows as no audio.
     if (!m_record.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qWarning("cannot record the dictation's audio to %s", qPrintable(recordingPath));
+    if (!m_script.recordPcm.isEmpty()) {
+        m_scriptRecord.setFileName(m_script.recordPcm);
+        if (!m_scriptRecord.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qWarning("cannot record the dictation's audio to %s", qPrintable(m_script.recordPcm));
+    }
 }
 
 void EmulatedDictation::receive(const LoopbackWebSocketMessage& message)
@@ -46,9 +51,11 @@ void EmulatedDictation::receive(const LoopbackWebSocketMessage& message)
     if (!message.isText()) {
         if (!m_started)
             return;
-        if (m_record.isOpen()) {
-            m_record.write(message.data);
-            m_record.flush();
+        for (QFile* record : { &m_record, &m_scriptRecord }) {
+            if (record->isOpen()) {
+                record->write(message.data);
+                record->flush();
+            }
         }
         if (m_audio.isEmpty() && !message.data.isEmpty())
             Q_EMIT audioArrived();

@@ -23,7 +23,8 @@ class SpeechRecognizer;
 // by a close or by broken JSON, or answer the finish with a failure.
 //
 // Every audio frame received after the start is appended to the recording file as it
-// arrives, so a test compares what reached the service with what it played.
+// arrives (and to the script's recordPcm file, when it names one), so a test compares what
+// reached the service with what it played.
 class EmulatedDictation : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +62,7 @@ private:
     SpeechRecognizer& m_recognizer;
     QString m_recordingPath;
     QFile m_record;
+    QFile m_scriptRecord;
     QString m_mode;
     int m_sent = 0;
     QStringList m_sentLog;

@@ -55,6 +55,10 @@ EmulatorFaultScript EmulatorFaultScript::parse(const QByteArray& json)
                     refuse(key + " holds a status that is no error");
                 script.httpStatus.insert(status.key(), code);
             }
+        } else if (key == u"recordPcm") {
+            if (!it->isString())
+                refuse(key + " must be a path");
+            script.recordPcm = it->toString();
         } else {
             refuse(QStringLiteral("unknown key ") + key);
         }

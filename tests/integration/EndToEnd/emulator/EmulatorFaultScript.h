@@ -18,7 +18,8 @@ namespace vantro {
 //     "closeAtMessage": 2,               // close (code 1011) instead of sending message N
 //     "malformedAtMessage": 1,           // send broken JSON instead of message N
 //     "failureCode": "FINAL_TIMEOUT",    // answer the finish with "session.failed"
-//     "httpStatus": { "/v1/auth/me": 503 } }  // answer a path with a documented error
+//     "httpStatus": { "/v1/auth/me": 503 },  // answer a path with a documented error
+//     "recordPcm": "/tmp/x/received.pcm" }   // also write each dictation's audio here
 //
 // Server messages of one dictation are numbered from 0 ("session.started"). Every key is
 // optional; a missing file means no faults at all.
@@ -29,6 +30,7 @@ struct EmulatorFaultScript {
     std::optional<int> malformedAtMessage;
     std::optional<QString> failureCode;
     QHash<QString, int> httpStatus;
+    QString recordPcm;
 
     // Throws std::runtime_error naming the key when the JSON is not an object of the shape
     // above (a misspelt key is an error too, so a typo never silently disables a fault).
