@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include "X11TestWindows.h"
+
 #include <csignal>
 #include <memory>
 #include <optional>
@@ -27,22 +29,10 @@ struct WindowInfo {
 
 QString textProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
 {
-    auto cookie = xcb_get_property(c, 0, window, property, type, 0, 1024);
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
-        xcb_get_property_reply(c, cookie, nullptr), &free);
-    if (!reply || xcb_get_property_value_length(reply.get()) <= 0)
-        return {};
-    return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply.get())),
-        xcb_get_property_value_length(reply.get()));
+    return QString::fromUtf8(vantro::test::propertyBytes(c, window, property, type));
 }
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    auto cookie = xcb_intern_atom(c, 0, uint16_t(strlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
-        xcb_intern_atom_reply(c, cookie, nullptr), &free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
+using vantro::test::atom;
 
 // The application's top-level window with that title. Qt also names a few helper windows
 // (1 x 1, never mapped) after the application: the largest one is the main window.
@@ -133,20 +123,7 @@ protected:
         return window;
     }
 
-    // What a window manager sends when the user clicks the close button.
-    void askToClose(xcb_window_t window)
-    {
-        xcb_client_message_event_t event {};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = atom(m_connection, "WM_PROTOCOLS");
-        event.data.data32[0] = atom(m_connection, "WM_DELETE_WINDOW");
-        event.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(
-            m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-        xcb_flush(m_connection);
-    }
+    void askToClose(xcb_window_t window) { vantro::test::askToClose(m_connection, window); }
 
     QString m_app;
     QProcess m_process;

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include "X11TestWindows.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,7 +22,8 @@
 namespace {
 
 template <typename T>
-using Reply = std::unique_ptr<T, decltype(&free)>;
+using Reply = vantro::test::XcbReply<T>;
+using vantro::test::atom;
 
 struct Window {
     xcb_window_t id = 0;
@@ -28,23 +31,6 @@ struct Window {
     bool viewable = false;
     bool topLevel = false; // a child of the root window
 };
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr), &free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-QByteArray property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
-{
-    Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 1024), nullptr), &free);
-    if (!reply || xcb_get_property_value_length(reply.get()) <= 0)
-        return {};
-    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
-        xcb_get_property_value_length(reply.get()));
-}
 
 // Every window below `parent`, depth first, with its geometry in root coordinates.
 void collect(xcb_connection_t* c, xcb_window_t root, xcb_window_t parent, std::vector<Window>& out)
@@ -140,7 +126,7 @@ protected:
                 xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window.id), nullptr), &free);
             if (!tree || tree->parent == m_root)
                 continue;
-            if (property(m_connection, window.id, wmClass, XCB_ATOM_STRING).toLower().contains("vantro"))
+            if (vantro::test::propertyBytes(m_connection, window.id, wmClass, XCB_ATOM_STRING).toLower().contains("vantro"))
                 return window;
         }
         return std::nullopt;
@@ -184,18 +170,7 @@ protected:
     std::optional<Window> panel(bool viewable = true) { return topLevelOfSize(QSize(360, 220), viewable); }
     std::optional<Window> mainWindow(bool viewable) { return topLevelOfSize(QSize(720, 560), viewable); }
 
-    void closeWindow(xcb_window_t window)
-    {
-        xcb_client_message_event_t event {};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = atom(m_connection, "WM_PROTOCOLS");
-        event.data.data32[0] = atom(m_connection, "WM_DELETE_WINDOW");
-        event.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-        xcb_flush(m_connection);
-    }
+    void closeWindow(xcb_window_t window) { vantro::test::askToClose(m_connection, window); }
 
     void screenshot(const Window& window, const QString& name)
     {

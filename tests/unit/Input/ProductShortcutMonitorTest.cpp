@@ -3,6 +3,7 @@
 #include "Input/HotkeyMonitor.h"
 #include "Input/ProductFunctionShortcutRegistrar.h"
 #include "support/FakeCallLog.h"
+#include "support/FakeHotkeyEventTap.h"
 
 #include <gtest/gtest.h>
 
@@ -227,29 +228,9 @@ TEST_F(ProductShortcutMonitorTest, GenerationAdvancesOnEveryStopStartAndFailedSt
 
 // The Fn route through the production registrar: a tap that cannot start gives
 // `unavailable`; activations come from the Fn policy.
-class FakeEventTap final : public HotkeyEventTapping {
-public:
-    bool start(DecisionHandler handler) override
-    {
-        ++starts;
-        this->handler = active ? std::move(handler) : nullptr;
-        return active;
-    }
-    void stop() override
-    {
-        ++stops;
-        handler = nullptr;
-    }
-
-    bool active = true;
-    DecisionHandler handler;
-    int starts = 0;
-    int stops = 0;
-};
-
 TEST(FunctionKeyMonitorTest, TheFnRouteFiresOnALoneFnPressAndFailsWithoutAReadableKeyboard)
 {
-    auto tap = std::make_shared<FakeEventTap>();
+    auto tap = std::make_shared<test::FakeHotkeyEventTap>();
     auto fnMonitor = std::make_shared<HotkeyMonitor>(tap);
     auto log = std::make_shared<FakeCallLog>();
     FunctionKeyMonitor monitor(std::make_shared<ProductShortcutMonitor>(
@@ -268,7 +249,7 @@ TEST(FunctionKeyMonitorTest, TheFnRouteFiresOnALoneFnPressAndFailsWithoutAReadab
     monitor.stop();
     EXPECT_FALSE(tap->handler);
 
-    tap->active = false;
+    tap->available = false;
     EXPECT_EQ(monitor.start(ProductShortcut::defaultFn(), [&] { ++activations; }),
         ShortcutRegistrationResult::failed(ShortcutRegistrationFailure::unavailable));
 }
