@@ -10,6 +10,8 @@
 #include "UI/VantroHUDContainerView.h"
 #include "UI/VantroHUDModel.h"
 
+#include <QCoreApplication>
+
 namespace vantro {
 
 namespace {
@@ -49,6 +51,17 @@ DictationOverlayController::DictationOverlayController(OverlayPanel& panel, Dict
     , m_motion(motion)
 {
     setCancellationHandler(std::move(cancellationHandler));
+    // A cancelled dismissal ends when the event loop resumes its sleep. After the application's
+    // loop has ended (quitting) nothing would, and the sleeping frame would never be freed: it
+    // is cancelled then and its resumption delivered at once, while the clock still exists.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+            if (!m_dismissalTask.isValid() || m_dismissalTask.isFinished())
+                return;
+            cancelDismissal();
+            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        });
+    }
 }
 
 DictationOverlayController::~DictationOverlayController()

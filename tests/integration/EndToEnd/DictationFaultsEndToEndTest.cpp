@@ -471,10 +471,8 @@ TEST_F(DictationFaultsEndToEndTest, NoWordOfTheTranscriptIsKeptUnderHome)
     }
     ASSERT_FALSE(canaries.isEmpty()) << "no word of \"" << finalText.toStdString() << "\" can serve as canary";
 
-    // Quitting while the HUD's dismissal still sleeps leaves that sleep's coroutine behind
-    // (a leak the sanitizers report at exit), which is not this case's matter: the HUD goes
-    // first.
-    waitUntilTheHudSettled();
+    // Quit while the HUD still shows the dictation's end: its pending dismissal must not stay
+    // behind (the sanitizers report a frame left at exit, and quit() wants exit code 0).
     EXPECT_TRUE(harness->quit()) << harness->error().toStdString();
     for (const QString& canary : canaries) {
         for (const QString& home : homes) {
