@@ -9,6 +9,7 @@
 
 #include "Dictionary/DictionaryMarkdownCodec.h"
 #include "Dictionary/DictionaryStore.h"
+#include "support/ChildProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -38,56 +39,7 @@ const QString phraseText = QStringLiteral("one two three four five");
 const VantroDictionaryEntry entry { QStringLiteral("three"), QStringLiteral("3"), true };
 const QByteArray existingText = QByteArrayLiteral("Notes from the meeting: ");
 
-// A program of its own started for one case, stopped (and reaped) when the case ends, with
-// what it printed on standard output kept line by line.
-class Child {
-public:
-    Child(const QString& program, const QStringList& arguments)
-    {
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(program, arguments);
-        m_process.waitForStarted(5000);
-    }
-    ~Child()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool waitForLine(const QString& line, std::chrono::milliseconds bound = 10s)
-    {
-        return DesktopApplicationHarness::waitFor(
-            [&] {
-                m_process.waitForReadyRead(20);
-                while (m_process.canReadLine())
-                    lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
-                return lines.contains(line);
-            },
-            bound);
-    }
-    qint64 pid() const { return m_process.processId(); }
-
-    QStringList lines;
-
-private:
-    QProcess m_process;
-};
-
-// The formats a clipboard helper printed ("FORMAT <type> <hex>").
-QMap<QString, QByteArray> formatsOf(const QStringList& lines)
-{
-    QMap<QString, QByteArray> formats;
-    for (const QString& line : lines) {
-        const QStringList parts = line.split(u' ');
-        if (parts.size() == 3 && parts[0] == u"FORMAT")
-            formats.insert(parts[1], QByteArray::fromHex(parts[2].toLatin1()));
-    }
-    return formats;
-}
+using test::ChildProgram;
 
 QByteArray readFile(const QString& path)
 {
@@ -145,9 +97,9 @@ TEST_F(DictationEndToEndTest, TheTranscriptLandsAtTheCursorOfAGtkEditorAndTheCli
     ASSERT_TRUE(app->restart()) << app->error().toStdString();
 
     // The user's clipboard: plain text, HTML and a PNG, held by a program of its own.
-    Child holder(qEnvironmentVariable("PASTE_TARGET_WINDOW"), { QStringLiteral("--hold-clipboard") });
+    ChildProgram holder(qEnvironmentVariable("PASTE_TARGET_WINDOW"), { QStringLiteral("--hold-clipboard") });
     ASSERT_TRUE(holder.waitForLine(QStringLiteral("READY")));
-    const QMap<QString, QByteArray> original = formatsOf(holder.lines);
+    const QMap<QString, QByteArray> original = test::printedFormats(holder.lines);
     ASSERT_TRUE(original.contains(QStringLiteral("text/plain")) && original.contains(QStringLiteral("text/html")));
 
     // The editor, with the cursor after its text.
@@ -157,7 +109,7 @@ TEST_F(DictationEndToEndTest, TheTranscriptLandsAtTheCursorOfAGtkEditorAndTheCli
         ASSERT_TRUE(note.open(QIODevice::WriteOnly));
         note.write(existingText);
     }
-    Child editor(QStringLiteral("mousepad"),
+    ChildProgram editor(QStringLiteral("mousepad"),
         { QStringLiteral("--disable-server"), QStringLiteral("--line=-1"), QStringLiteral("--column=-1"), notePath });
     QByteArray editorWindow;
     ASSERT_TRUE(DesktopApplicationHarness::waitFor(
@@ -206,10 +158,10 @@ TEST_F(DictationEndToEndTest, TheTranscriptLandsAtTheCursorOfAGtkEditorAndTheCli
     QMap<QString, QByteArray> restored;
     EXPECT_TRUE(DesktopApplicationHarness::waitFor(
         [&] {
-            Child dump(qEnvironmentVariable("PASTE_TARGET_WINDOW"), { QStringLiteral("--dump-clipboard") });
+            ChildProgram dump(qEnvironmentVariable("PASTE_TARGET_WINDOW"), { QStringLiteral("--dump-clipboard") });
             if (!dump.waitForLine(QStringLiteral("END"), 5s))
                 return false;
-            restored = formatsOf(dump.lines);
+            restored = test::printedFormats(dump.lines);
             return restored.value(QStringLiteral("text/plain")) == original.value(QStringLiteral("text/plain"))
                 && restored.value(QStringLiteral("text/html")) == original.value(QStringLiteral("text/html"));
         },

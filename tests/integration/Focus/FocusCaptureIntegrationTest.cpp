@@ -4,6 +4,7 @@
 #include "Platform/Accessibility/AtspiAccessibilityDesktop.h"
 #include "Platform/Process/ProcfsProcessTable.h"
 #include "Services/FocusedTextTargetHandler.h"
+#include "support/ChildProgram.h"
 #include "support/EventLoop.h"
 #include "support/FakeInsertionDiagnosticRecorder.h"
 
@@ -38,39 +39,13 @@ void pressReturn()
     xcb_flush(connection);
 }
 
-class Child {
+// A program with the accessibility bridge on, so the desktop's accessibility bus sees it.
+class Child : public test::ChildProgram {
 public:
     Child(const QString& program, const QStringList& arguments)
+        : ChildProgram(program, arguments, accessibleEnvironment())
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
-        environment.remove(u"NO_AT_BRIDGE"_s);
-        m_process.setProcessEnvironment(environment);
-        m_process.setProgram(program);
-        m_process.setArguments(arguments);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
-            while (m_process.canReadLine())
-                lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
-        });
-        m_process.start();
     }
-    ~Child()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(2000);
-        }
-    }
-    bool waitForLine(const QString& line)
-    {
-        return test::runUntil([&] { return lines.contains(line); }, 10s);
-    }
-    bool waitForExit()
-    {
-        return test::runUntil([&] { return m_process.state() == QProcess::NotRunning; }, 10s);
-    }
-    qint32 pid() const { return static_cast<qint32>(m_process.processId()); }
 
     // Until the window manager has made this program's window the active one.
     bool waitUntilActive(AccessibilityDesktop& desktop)
@@ -78,10 +53,14 @@ public:
         return test::runUntil([&] { return desktop.frontmostProcessIdentifier() == pid(); }, 10s);
     }
 
-    QStringList lines;
-
 private:
-    QProcess m_process;
+    static QProcessEnvironment accessibleEnvironment()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
+        environment.remove(u"NO_AT_BRIDGE"_s);
+        return environment;
+    }
 };
 
 class FocusCaptureIntegrationTest : public testing::Test {

@@ -8,6 +8,7 @@
 #include "Services/MainQueuePasteRestoreScheduler.h"
 #include "Services/SystemPasteboardTransaction.h"
 #include "Services/TransientPasteInserter.h"
+#include "support/ChildProgram.h"
 #include "support/EventLoop.h"
 #include "support/FakeInsertionDiagnosticRecorder.h"
 
@@ -78,55 +79,7 @@ quint8 lockedGroup()
     return state ? state->lockedGroup : 0xFF;
 }
 
-// A child program whose standard output is read line by line.
-class Child {
-public:
-    explicit Child(const QString& program, const QStringList& arguments)
-    {
-        m_process.setProgram(program);
-        m_process.setArguments(arguments);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
-            while (m_process.canReadLine())
-                lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
-        });
-        m_process.start();
-    }
-    ~Child()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(2000);
-        }
-    }
-
-    bool waitForLine(const QString& line, std::chrono::milliseconds bound = 10s)
-    {
-        return test::runUntil([&] { return lines.contains(line); }, bound);
-    }
-    bool waitForExit(std::chrono::milliseconds bound = 10s)
-    {
-        return test::runUntil([&] { return m_process.state() == QProcess::NotRunning; }, bound);
-    }
-    qint64 pid() const { return m_process.processId(); }
-
-    QStringList lines;
-
-private:
-    QProcess m_process;
-};
-
-// "FORMAT <type> <hex>" lines as type → bytes.
-QMap<QString, QByteArray> formats(const QStringList& lines)
-{
-    QMap<QString, QByteArray> result;
-    for (const QString& line : lines) {
-        const QStringList parts = line.split(u' ');
-        if (parts.size() >= 2 && parts[0] == "FORMAT"_L1)
-            result.insert(parts[1], QByteArray::fromHex(parts.value(2).toLatin1()));
-    }
-    return result;
-}
+using test::ChildProgram;
 
 QString helper()
 {
@@ -170,18 +123,18 @@ TEST_P(TransientPasteIntegrationTest, TextArrivesAndTheUserClipboardComesBack)
     if (c.situation == Situation::russianGroup)
         ASSERT_TRUE(setKeymap(u"us,ru"_s));
 
-    Child holder(helper(), { u"--hold-clipboard"_s });
+    ChildProgram holder(helper(), { u"--hold-clipboard"_s });
     ASSERT_TRUE(holder.waitForLine(u"READY"_s));
-    const QMap<QString, QByteArray> original = formats(holder.lines);
+    const QMap<QString, QByteArray> original = test::printedFormats(holder.lines);
     ASSERT_TRUE(original.contains(u"text/html"_s) && original.contains(u"image/png"_s)
         && original.contains(u"text/plain"_s));
 
-    std::unique_ptr<Child> target;
+    std::unique_ptr<ChildProgram> target;
     if (c.target == Target::qtLineEdit) {
-        target = std::make_unique<Child>(helper(), QStringList { u"--entry"_s });
+        target = std::make_unique<ChildProgram>(helper(), QStringList { u"--entry"_s });
         ASSERT_TRUE(target->waitForLine(u"FOCUSED"_s));
     } else {
-        target = std::make_unique<Child>(u"yad"_s, QStringList { u"--entry"_s, u"--title=paste target"_s });
+        target = std::make_unique<ChildProgram>(u"yad"_s, QStringList { u"--entry"_s, u"--title=paste target"_s });
         // yad has no readiness signal: wait until its window is the active one.
         ASSERT_TRUE(test::runUntil(
             [&] {
@@ -228,9 +181,9 @@ TEST_P(TransientPasteIntegrationTest, TextArrivesAndTheUserClipboardComesBack)
 
     test::runFor(1s);
     EXPECT_FALSE(inserter.activeTransactionIdentifier());
-    Child dump(helper(), { u"--dump-clipboard"_s });
+    ChildProgram dump(helper(), { u"--dump-clipboard"_s });
     ASSERT_TRUE(dump.waitForLine(u"END"_s));
-    const QMap<QString, QByteArray> restored = formats(dump.lines);
+    const QMap<QString, QByteArray> restored = test::printedFormats(dump.lines);
     for (const QString& type : { u"text/plain"_s, u"text/html"_s, u"image/png"_s }) {
         SCOPED_TRACE(type.toStdString());
         EXPECT_EQ(restored.value(type).toHex(), original.value(type).toHex());
@@ -251,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, TransientPasteIntegrationTest,
 TEST(TransientPasteControlCharactersTest, EscapeSequencesAndNulNeverReachTheTarget)
 {
     ASSERT_FALSE(helper().isEmpty());
-    Child target(helper(), { u"--entry"_s });
+    ChildProgram target(helper(), { u"--entry"_s });
     ASSERT_TRUE(target.waitForLine(u"FOCUSED"_s));
     auto diagnostics = std::make_shared<FakeInsertionDiagnosticRecorder>();
     TransientPasteInserter inserter(
