@@ -4,8 +4,8 @@
 #include "App/CustomAISettingsSurface.h"
 #include "App/DictionarySettingsSurface.h"
 #include "App/ProductionDictationRuntime.h"
-#include "Billing/BillingCoordinator.h"
 #include "Audio/AudioCapture.h"
+#include "Billing/BillingCoordinator.h"
 #include "Billing/OpenAPIBillingService.h"
 #include "CustomAI/CustomAIDictationConnectionRouter.h"
 #include "CustomAI/CustomAIKeychainSecretStore.h"
@@ -123,9 +123,9 @@ std::shared_ptr<ProductSettingsSurface> ProductionSubsystems::makeCustomAISettin
     const CustomAIServices& customAI, CustomAIMicrophoneTestAudioProvider::CaptureFactory captureFactory,
     std::shared_ptr<ContinuousClock> clock)
 {
-    std::shared_ptr<CustomAISettingsRuntime> runtime = CustomAISettingsRuntime::makeProduction(
-        customAI.configurations, customAI.secrets, customAI.providers, std::move(captureFactory),
-        std::move(clock));
+    std::shared_ptr<CustomAISettingsRuntime> runtime
+        = CustomAISettingsRuntime::makeProduction(customAI.configurations, customAI.secrets,
+            customAI.providers, std::move(captureFactory), std::move(clock));
     return std::make_shared<CustomAISettingsSurface>(std::move(runtime));
 }
 

@@ -11,8 +11,7 @@
 
 namespace vantro::test {
 
-template <typename T>
-using XcbReply = std::unique_ptr<T, decltype(&free)>;
+template <typename T> using XcbReply = std::unique_ptr<T, decltype(&free)>;
 
 inline xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {

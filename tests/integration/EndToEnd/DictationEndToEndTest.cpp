@@ -15,8 +15,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonObject>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QSaveFile>
@@ -70,8 +70,8 @@ protected:
     // The dictionary file as the dictionary editor's Save writes it.
     void writeDictionary()
     {
-        const QString path = DictionaryStore::productionFileURL(app->home() + QStringLiteral("/.local/share"))
-                                 .toLocalFile();
+        const QString path
+            = DictionaryStore::productionFileURL(app->home() + QStringLiteral("/.local/share")).toLocalFile();
         ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
         QSaveFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -100,7 +100,8 @@ TEST_F(DictationEndToEndTest, TheTranscriptLandsAtTheCursorOfAGtkEditorAndTheCli
     ChildProgram holder(qEnvironmentVariable("PASTE_TARGET_WINDOW"), { QStringLiteral("--hold-clipboard") });
     ASSERT_TRUE(holder.waitForLine(QStringLiteral("READY")));
     const QMap<QString, QByteArray> original = test::printedFormats(holder.lines);
-    ASSERT_TRUE(original.contains(QStringLiteral("text/plain")) && original.contains(QStringLiteral("text/html")));
+    ASSERT_TRUE(
+        original.contains(QStringLiteral("text/plain")) && original.contains(QStringLiteral("text/html")));
 
     // The editor, with the cursor after its text.
     const QString notePath = scratch.filePath(QStringLiteral("meeting-notes.txt"));
@@ -110,11 +111,13 @@ TEST_F(DictationEndToEndTest, TheTranscriptLandsAtTheCursorOfAGtkEditorAndTheCli
         note.write(existingText);
     }
     ChildProgram editor(QStringLiteral("mousepad"),
-        { QStringLiteral("--disable-server"), QStringLiteral("--line=-1"), QStringLiteral("--column=-1"), notePath });
+        { QStringLiteral("--disable-server"), QStringLiteral("--line=-1"), QStringLiteral("--column=-1"),
+            notePath });
     QByteArray editorWindow;
     ASSERT_TRUE(DesktopApplicationHarness::waitFor(
         [&] {
-            const QList<QByteArray> windows = DesktopApplicationHarness::windowsNamed(QStringLiteral("meeting-notes"));
+            const QList<QByteArray> windows
+                = DesktopApplicationHarness::windowsNamed(QStringLiteral("meeting-notes"));
             editorWindow = windows.value(0);
             return !editorWindow.isEmpty();
         },
@@ -130,14 +133,16 @@ TEST_F(DictationEndToEndTest, TheTranscriptLandsAtTheCursorOfAGtkEditorAndTheCli
     const int transcriptsBefore = app->transcripts().size();
     ASSERT_TRUE(app->dictate(phrase.wavPath)) << app->error().toStdString();
 
-    ASSERT_TRUE(DesktopApplicationHarness::waitFor([&] { return app->transcripts().size() > transcriptsBefore; }, 20s))
+    ASSERT_TRUE(DesktopApplicationHarness::waitFor(
+        [&] { return app->transcripts().size() > transcriptsBefore; }, 20s))
         << "the service sent no transcript";
     const QString transcript = app->transcripts().last();
     EXPECT_TRUE(phrase.sharesAWordWith(transcript))
-        << transcript.toStdString() << " (the service heard " << readFile(heard).size() / 32 << " ms of audio for "
-        << phrase.pcm.size() / 32 << " ms of speech)";
+        << transcript.toStdString() << " (the service heard " << readFile(heard).size() / 32
+        << " ms of audio for " << phrase.pcm.size() / 32 << " ms of speech)";
     ASSERT_TRUE(transcript.contains(entry.wrong))
-        << "the recogniser did not hear \"" << entry.wrong.toStdString() << "\": " << transcript.toStdString();
+        << "the recogniser did not hear \"" << entry.wrong.toStdString()
+        << "\": " << transcript.toStdString();
     const QString expected = QString(transcript).replace(entry.wrong, entry.correct);
 
     // What the editor holds, as it saves it.
@@ -158,15 +163,18 @@ TEST_F(DictationEndToEndTest, TheTranscriptLandsAtTheCursorOfAGtkEditorAndTheCli
     QMap<QString, QByteArray> restored;
     EXPECT_TRUE(DesktopApplicationHarness::waitFor(
         [&] {
-            ChildProgram dump(qEnvironmentVariable("PASTE_TARGET_WINDOW"), { QStringLiteral("--dump-clipboard") });
+            ChildProgram dump(
+                qEnvironmentVariable("PASTE_TARGET_WINDOW"), { QStringLiteral("--dump-clipboard") });
             if (!dump.waitForLine(QStringLiteral("END"), 5s))
                 return false;
             restored = test::printedFormats(dump.lines);
-            return restored.value(QStringLiteral("text/plain")) == original.value(QStringLiteral("text/plain"))
+            return restored.value(QStringLiteral("text/plain"))
+                == original.value(QStringLiteral("text/plain"))
                 && restored.value(QStringLiteral("text/html")) == original.value(QStringLiteral("text/html"));
         },
         8s));
-    for (const QString& type : { QStringLiteral("text/plain"), QStringLiteral("text/html"), QStringLiteral("image/png") }) {
+    for (const QString& type :
+        { QStringLiteral("text/plain"), QStringLiteral("text/html"), QStringLiteral("image/png") }) {
         SCOPED_TRACE(type.toStdString());
         EXPECT_EQ(restored.value(type).toHex(), original.value(type).toHex());
     }

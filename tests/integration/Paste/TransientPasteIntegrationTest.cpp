@@ -134,7 +134,8 @@ TEST_P(TransientPasteIntegrationTest, TextArrivesAndTheUserClipboardComesBack)
         target = std::make_unique<ChildProgram>(helper(), QStringList { u"--entry"_s });
         ASSERT_TRUE(target->waitForLine(u"FOCUSED"_s));
     } else {
-        target = std::make_unique<ChildProgram>(u"yad"_s, QStringList { u"--entry"_s, u"--title=paste target"_s });
+        target = std::make_unique<ChildProgram>(
+            u"yad"_s, QStringList { u"--entry"_s, u"--title=paste target"_s });
         // yad has no readiness signal: wait until its window is the active one.
         ASSERT_TRUE(test::runUntil(
             [&] {
