@@ -23,6 +23,7 @@ namespace {
 using test::FakeCustomAIConfigurationStore;
 using test::FakeCustomAIConfigurationTester;
 using test::FakeCustomAISecretStore;
+using test::enabledDocument;
 using test::Gate;
 using test::runUntil;
 using test::runUntilFinished;
@@ -37,20 +38,6 @@ using Alert = CustomAISettingsAlert;
 
 const QString asrKey = QStringLiteral("asr.alibaba-bailian.api-key");
 const QString chatKey = QStringLiteral("optimization.volcengine.api-key");
-
-// Enabled: Alibaba Bailian speech recognition, Volcengine chat.
-CustomAIConfiguration enabledDocument()
-{
-    CustomAIConfiguration document;
-    document.isEnabled = true;
-    document.asrProfiles.emplace(
-        "alibaba-bailian", CustomAIASRSelection { ASR::alibabaBailian, "fun-asr-flash-2026-06-15", {} });
-    document.optimizationProfiles.emplace("volcengine",
-        CustomAIOptimizationSelection { Optimization::volcengine, "doubao-seed-2-0-lite-260215", {} });
-    document.selectedASRProviderID = ASR::alibabaBailian;
-    document.selectedOptimizationProviderID = Optimization::volcengine;
-    return document;
-}
 
 class CustomAISettingsCoordinatorTest : public ::testing::Test {
 protected:

@@ -24,6 +24,7 @@ namespace {
 using test::FakeCustomAIConfigurationStore;
 using test::FakeCustomAIConfigurationTester;
 using test::FakeCustomAISecretStore;
+using test::enabledDocument;
 using test::Gate;
 using test::runUntil;
 using test::runUntilFinished;
@@ -35,19 +36,6 @@ using Scope = CustomAITestScope;
 using Status = CustomAITestStatus;
 using Failure = CustomAITestFailureCategory;
 using Alert = CustomAISettingsAlert;
-
-CustomAIConfiguration enabledDocument()
-{
-    CustomAIConfiguration document;
-    document.isEnabled = true;
-    document.asrProfiles.emplace(
-        "alibaba-bailian", CustomAIASRSelection { ASR::alibabaBailian, "fun-asr-flash-2026-06-15", {} });
-    document.optimizationProfiles.emplace("volcengine",
-        CustomAIOptimizationSelection { Optimization::volcengine, "doubao-seed-2-0-lite-260215", {} });
-    document.selectedASRProviderID = ASR::alibabaBailian;
-    document.selectedOptimizationProviderID = Optimization::volcengine;
-    return document;
-}
 
 TEST(CustomAITestFailureClassificationTest, SortsEveryFailureIntoItsCategory)
 {

@@ -117,4 +117,20 @@ public:
     Gate* gate = nullptr;
 };
 
+// A stored document the settings tests start from. Enabled: Alibaba Bailian speech recognition,
+// Volcengine chat.
+inline CustomAIConfiguration enabledDocument()
+{
+    CustomAIConfiguration document;
+    document.isEnabled = true;
+    document.asrProfiles.emplace("alibaba-bailian",
+        CustomAIASRSelection { CustomAIASRProviderID::alibabaBailian, "fun-asr-flash-2026-06-15", {} });
+    document.optimizationProfiles.emplace("volcengine",
+        CustomAIOptimizationSelection {
+            CustomAIOptimizationProviderID::volcengine, "doubao-seed-2-0-lite-260215", {} });
+    document.selectedASRProviderID = CustomAIASRProviderID::alibabaBailian;
+    document.selectedOptimizationProviderID = CustomAIOptimizationProviderID::volcengine;
+    return document;
+}
+
 } // namespace vantro::test
