@@ -14,7 +14,8 @@ public:
     // Throws JsonEncodingError for an invalid instant or one outside the years 0001–9999.
     QString encode(const QDateTime& date) const;
     // Throws JsonDecodingError (data corrupted, empty coding path) for a text that is no
-    // RFC 3339 date-time; the JSON reader places the failure at the value.
+    // RFC 3339 date-time, or one whose instant encode() would refuse (outside the years
+    // 0001–9999 in UTC); the JSON reader places the failure at the value.
     QDateTime decode(const QString& text) const;
 };
 

@@ -132,14 +132,14 @@ template <typename T> void readValue(const JsonDecoder& decoder, std::vector<T>&
 
 template <typename T> void readField(const JsonKeyedContainer& container, QStringView key, T& out)
 {
-    readValue(container.decoder(key.toString()), out);
+    readValue(container.decoder(key), out);
 }
 
 template <typename T>
 void readField(const JsonKeyedContainer& container, QStringView key, std::optional<T>& out)
 {
     out.reset();
-    if (const auto decoder = container.decoderIfPresent(key.toString())) {
+    if (const auto decoder = container.decoderIfPresent(key)) {
         T value {};
         readValue(*decoder, value);
         out = std::move(value);

@@ -1,9 +1,9 @@
 #include "Audio/VantroDistanceGateProfile.h"
 
 #include "Support/JsonEncodingError.h"
+#include "Support/JsonReader.h"
 #include "Support/JsonWriter.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeZone>
 
@@ -35,32 +35,6 @@ constexpr double thresholdTolerance = 0.000001;
 bool isLevel(double value)
 {
     return std::isfinite(value) && value >= -120 && value <= 0;
-}
-
-std::optional<double> number(const QJsonObject& object, const QString& key)
-{
-    const QJsonValue value = object.value(key);
-    if (!value.isDouble())
-        return std::nullopt;
-    return value.toDouble();
-}
-
-std::optional<QString> text(const QJsonObject& object, const QString& key)
-{
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString();
-}
-
-// A JSON number that is a whole number in the range of int.
-std::optional<int> integer(const QJsonObject& object, const QString& key)
-{
-    const std::optional<double> value = number(object, key);
-    if (!value || std::trunc(*value) != *value || *value < std::numeric_limits<int>::min()
-        || *value > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return static_cast<int>(*value);
 }
 
 } // namespace
@@ -105,42 +79,35 @@ QByteArray VantroDistanceGateProfile::toJson() const
 
 std::optional<VantroDistanceGateProfile> VantroDistanceGateProfile::fromJson(const QByteArray& data)
 {
-    // The levels and the date are fractional numbers, which the strict reader does not read
-    // (it reads integers only), so this form is parsed as a document and checked key by key.
-    if (data.size() > maximumJsonBytes)
+    // The strict reader refuses what toJson() could not write again (U+0000, a lone
+    // surrogate escape) and a key given twice; keys beyond the seven are passed over.
+    try {
+        const JsonKeyedContainer object = JsonReader::read(data, maximumJsonBytes).keyedContainer();
+        const JsonKeyedContainer device = object.decoder(deviceKey).keyedContainer();
+        const QString uid = device.decodeString(uidKey);
+        const QString displayName = device.decodeString(displayNameKey);
+        const double quiet = object.decodeDouble(quietKey);
+        const double speech = object.decodeDouble(speechKey);
+        const double open = object.decodeDouble(openKey);
+        const double hold = object.decodeDouble(holdKey);
+        const double created = object.decodeDouble(createdAtKey);
+        const qint64 version = object.decodeInteger(algorithmVersionKey);
+        const std::optional<QDateTime> createdAt = dateFromSecondsSinceReferenceDate(created);
+        if (!createdAt || version < std::numeric_limits<int>::min()
+            || version > std::numeric_limits<int>::max())
+            return std::nullopt;
+        return VantroDistanceGateProfile {
+            .device = VantroInputDeviceIdentity { uid, displayName },
+            .quietP95DBFS = quiet,
+            .speechP20DBFS = speech,
+            .openThresholdDBFS = open,
+            .holdThresholdDBFS = hold,
+            .createdAt = *createdAt,
+            .algorithmVersion = static_cast<int>(version),
+        };
+    } catch (const JsonDecodingError&) {
         return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject object = document.object();
-
-    const QJsonValue deviceValue = object.value(deviceKey);
-    if (!deviceValue.isObject())
-        return std::nullopt;
-    const std::optional<QString> uid = text(deviceValue.toObject(), uidKey);
-    const std::optional<QString> displayName = text(deviceValue.toObject(), displayNameKey);
-    const std::optional<double> quiet = number(object, quietKey);
-    const std::optional<double> speech = number(object, speechKey);
-    const std::optional<double> open = number(object, openKey);
-    const std::optional<double> hold = number(object, holdKey);
-    const std::optional<double> created = number(object, createdAtKey);
-    const std::optional<int> version = integer(object, algorithmVersionKey);
-    if (!uid || !displayName || !quiet || !speech || !open || !hold || !created || !version)
-        return std::nullopt;
-    const std::optional<QDateTime> createdAt = dateFromSecondsSinceReferenceDate(*created);
-    if (!createdAt)
-        return std::nullopt;
-
-    return VantroDistanceGateProfile {
-        .device = VantroInputDeviceIdentity { *uid, *displayName },
-        .quietP95DBFS = *quiet,
-        .speechP20DBFS = *speech,
-        .openThresholdDBFS = *open,
-        .holdThresholdDBFS = *hold,
-        .createdAt = *createdAt,
-        .algorithmVersion = *version,
-    };
+    }
 }
 
 double VantroDistanceGateProfile::secondsSinceReferenceDate(const QDateTime& date)

@@ -32,8 +32,9 @@ struct VantroDistanceGateProfile {
     // (seconds since 2001-01-01T00:00:00Z, with fraction) and "algorithmVersion". Throws
     // JsonEncodingError for a level that is not a finite number, or a date that is not valid.
     QByteArray toJson() const;
-    // Requires all seven keys with values of the right type and ignores any other key;
-    // std::nullopt when the data is not such an object.
+    // Reads strictly (one JSON value, no key twice, no U+0000 or lone surrogate in a text),
+    // requires all seven keys with values of the right type and ignores any other key;
+    // std::nullopt when the data is not such an object. Whatever it reads, toJson() writes.
     static std::optional<VantroDistanceGateProfile> fromJson(const QByteArray& data);
 
     // A date as the JSON form counts it, and back (std::nullopt outside the dates we keep).

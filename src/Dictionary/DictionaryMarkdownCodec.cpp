@@ -200,6 +200,10 @@ VantroDictionaryDocument DictionaryMarkdownCodec::decode(const QByteArray& bytes
         acceptedWrongTerms.insert(std::move(key));
         document.entries.append(std::move(entry));
     }
+    // The writer pads every cell and escapes bars and backslashes, so a compact file under
+    // the limit can hold entries whose file would exceed it. Such a file is refused here as
+    // too large, not read and then left impossible to save.
+    encode(document.entries);
     return document;
 }
 

@@ -176,7 +176,7 @@ RealtimeServerControl RealtimeProtocolCodec::decodeServer(QByteArrayView message
     if (!Unicode::isValidUtf8(message))
         refuse();
     try {
-        const JsonDecoder root = JsonReader::read(message.toByteArray(), maximumServerMessageBytes);
+        const JsonDecoder root = JsonReader::read(message, maximumServerMessageBytes);
         return decodeObject(root.keyedContainer());
     } catch (const JsonDecodingError&) {
         // The reader's own failure says where and why; the protocol keeps none of it.

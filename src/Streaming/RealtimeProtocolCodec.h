@@ -19,8 +19,11 @@ public:
     static constexpr qsizetype maximumTranscriptScalars = 20000;
 
     // Compact JSON with every object's keys sorted and "/" written as "\/". Throws
-    // JsonEncodingError (promptDoesNotMatchMode) for a start
-    // message whose prompt does not match its mode: a prompt exactly when smart.
+    // JsonEncodingError (promptDoesNotMatchMode) for a start message whose prompt does not
+    // match its mode: a prompt exactly when smart. That is its only failure for every prompt
+    // the program can hold: a prompt comes only from BuiltInTextOptimizationPrompt::load,
+    // which takes its text from valid UTF-8 (no lone surrogate) and refuses any control
+    // character but line feed (U+0000 included), the two things the JSON writer refuses.
     static QByteArray encode(const RealtimeClientControl& control);
 
     // Reads one server message strictly (size, exact key set per type, closed value sets,

@@ -1,24 +1,34 @@
 #include "Support/JsonArrayContainer.h"
 
+#include "Support/JsonNode.h"
+
 namespace vantro {
 
-JsonArrayContainer::JsonArrayContainer(
-    QJsonArray array, JsonCodingPath codingPath, std::shared_ptr<const JsonDecodingOptions> options)
-    : m_array(std::move(array))
-    , m_codingPath(std::move(codingPath))
-    , m_options(std::move(options))
+JsonArrayContainer::JsonArrayContainer(std::shared_ptr<const JsonDocument> document, const JsonNode* node)
+    : m_document(std::move(document))
+    , m_node(node)
 {
+}
+
+JsonCodingPath JsonArrayContainer::codingPath() const
+{
+    return m_node->codingPath();
+}
+
+qsizetype JsonArrayContainer::count() const
+{
+    return static_cast<qsizetype>(m_node->elements.size());
 }
 
 JsonDecoder JsonArrayContainer::nextDecoder()
 {
-    JsonCodingPath path = m_codingPath;
-    path.append(JsonCodingKey::index(m_currentIndex));
     if (isAtEnd()) {
+        JsonCodingPath path = codingPath();
+        path.append(JsonCodingKey::index(m_currentIndex));
         throw JsonDecodingError(JsonDecodingError::Code::valueNotFound, path,
             QStringLiteral("The array has no element at this index."));
     }
-    JsonDecoder element(m_array.at(m_currentIndex), std::move(path), m_options);
+    JsonDecoder element(m_document, &m_node->elements[static_cast<std::size_t>(m_currentIndex)]);
     ++m_currentIndex;
     return element;
 }

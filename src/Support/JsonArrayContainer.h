@@ -2,8 +2,6 @@
 
 #include "Support/JsonDecoder.h"
 
-#include <QJsonArray>
-
 #include <type_traits>
 #include <vector>
 
@@ -13,13 +11,13 @@ namespace vantro {
 // element's index in its coding path.
 class JsonArrayContainer {
 public:
-    JsonArrayContainer(
-        QJsonArray array, JsonCodingPath codingPath, std::shared_ptr<const JsonDecodingOptions> options);
+    // The array `node`, which lies in `document` (kept alive by the view).
+    JsonArrayContainer(std::shared_ptr<const JsonDocument> document, const JsonNode* node);
 
-    const JsonCodingPath& codingPath() const { return m_codingPath; }
-    qsizetype count() const { return m_array.size(); }
+    JsonCodingPath codingPath() const;
+    qsizetype count() const;
     qsizetype currentIndex() const { return m_currentIndex; }
-    bool isAtEnd() const { return m_currentIndex >= m_array.size(); }
+    bool isAtEnd() const { return m_currentIndex >= count(); }
 
     // A reader at the next element (value not found when the array is exhausted).
     JsonDecoder nextDecoder();
@@ -37,9 +35,8 @@ public:
     }
 
 private:
-    QJsonArray m_array;
-    JsonCodingPath m_codingPath;
-    std::shared_ptr<const JsonDecodingOptions> m_options;
+    std::shared_ptr<const JsonDocument> m_document;
+    const JsonNode* m_node;
     qsizetype m_currentIndex = 0;
 };
 

@@ -2,61 +2,97 @@
 
 #include "Support/JsonArrayContainer.h"
 #include "Support/JsonKeyedContainer.h"
+#include "Support/JsonNode.h"
 #include "Support/RFC3339DateTime.h"
-
-#include <QCborValue>
-#include <QJsonArray>
-#include <QJsonObject>
 
 namespace vantro {
 
 using Code = JsonDecodingError::Code;
+using Kind = JsonNode::Kind;
 
-JsonDecoder::JsonDecoder(
-    QJsonValue value, JsonCodingPath codingPath, std::shared_ptr<const JsonDecodingOptions> options)
-    : m_value(std::move(value))
-    , m_codingPath(std::move(codingPath))
-    , m_options(options ? std::move(options) : std::make_shared<const JsonDecodingOptions>())
+namespace {
+
+// Describes a JSON value's type for messages ("a string", "null", …).
+QString typeDescription(Kind kind)
 {
+    switch (kind) {
+    case Kind::null:
+        return QStringLiteral("null");
+    case Kind::boolean:
+        return QStringLiteral("a boolean");
+    case Kind::number:
+        return QStringLiteral("a number");
+    case Kind::string:
+        return QStringLiteral("a string");
+    case Kind::array:
+        return QStringLiteral("an array");
+    case Kind::object:
+        return QStringLiteral("an object");
+    }
+    return QStringLiteral("nothing");
+}
+
+} // namespace
+
+JsonDecoder::JsonDecoder(std::shared_ptr<const JsonDocument> document, const JsonNode* node)
+    : m_document(std::move(document))
+    , m_node(node)
+{
+}
+
+JsonCodingPath JsonDecoder::codingPath() const
+{
+    return m_node->codingPath();
+}
+
+bool JsonDecoder::isNull() const
+{
+    return m_node->kind == Kind::null;
 }
 
 QString JsonDecoder::decodeString() const
 {
     requireNotNull("a string");
-    if (!m_value.isString())
+    if (m_node->kind != Kind::string)
         failTypeMismatch("a string");
-    return m_value.toString();
+    return m_node->text;
 }
 
 qint64 JsonDecoder::decodeInteger() const
 {
     requireNotNull("an integer");
-    if (!m_value.isDouble())
+    if (m_node->kind != Kind::number)
         failTypeMismatch("an integer");
-    // QJsonValue keeps whole numbers of the 64-bit range as exact integers (the reader's
-    // lexical pass guarantees that for every such number); anything else is a double.
-    const QCborValue number = QCborValue::fromJsonValue(m_value);
-    if (!number.isInteger())
+    if (!m_node->isInteger)
         fail(Code::dataCorrupted,
             QStringLiteral("The number is not a whole number in the signed 64-bit range."));
-    return number.toInteger();
+    return m_node->integer;
+}
+
+double JsonDecoder::decodeDouble() const
+{
+    requireNotNull("a number");
+    if (m_node->kind != Kind::number)
+        failTypeMismatch("a number");
+    return m_node->number;
 }
 
 bool JsonDecoder::decodeBool() const
 {
     requireNotNull("a boolean");
-    if (!m_value.isBool())
+    if (m_node->kind != Kind::boolean)
         failTypeMismatch("a boolean");
-    return m_value.toBool();
+    return m_node->boolean;
 }
 
 QDateTime JsonDecoder::decodeDate() const
 {
     const QString text = decodeString();
     QDateTime instant;
-    if (m_options->dateReader) {
+    const JsonDecodingOptions& options = m_document->options;
+    if (options.dateReader) {
         try {
-            instant = m_options->dateReader(text);
+            instant = options.dateReader(text);
         } catch (const JsonDecodingError& error) {
             fail(error.code(), error.description());
         }
@@ -67,7 +103,7 @@ QDateTime JsonDecoder::decodeDate() const
     }
     // An offset can carry a date of year 1 back into year 0 or one of year 9999 on into
     // 10000; such an instant could not be written again, so it is refused here.
-    if (!RFC3339DateTime::format(instant))
+    if (!RFC3339DateTime::isFormattable(instant))
         fail(Code::dataCorrupted, QStringLiteral("The date lies outside the years 0001 to 9999 in UTC."));
     return instant;
 }
@@ -107,55 +143,35 @@ void JsonDecoder::decodeConstant(qint64 wireValue) const
 JsonKeyedContainer JsonDecoder::keyedContainer() const
 {
     requireNotNull("an object");
-    if (!m_value.isObject())
+    if (m_node->kind != Kind::object)
         failTypeMismatch("an object");
-    return JsonKeyedContainer(m_value.toObject(), m_codingPath, m_options);
+    return JsonKeyedContainer(m_document, m_node);
 }
 
 JsonArrayContainer JsonDecoder::arrayContainer() const
 {
     requireNotNull("an array");
-    if (!m_value.isArray())
+    if (m_node->kind != Kind::array)
         failTypeMismatch("an array");
-    return JsonArrayContainer(m_value.toArray(), m_codingPath, m_options);
+    return JsonArrayContainer(m_document, m_node);
 }
 
 void JsonDecoder::fail(JsonDecodingError::Code code, const QString& description) const
 {
-    throw JsonDecodingError(code, m_codingPath, description);
-}
-
-QString JsonDecoder::typeDescription(const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Bool:
-        return QStringLiteral("a boolean");
-    case QJsonValue::Double:
-        return QStringLiteral("a number");
-    case QJsonValue::String:
-        return QStringLiteral("a string");
-    case QJsonValue::Array:
-        return QStringLiteral("an array");
-    case QJsonValue::Object:
-        return QStringLiteral("an object");
-    case QJsonValue::Undefined:
-        break;
-    }
-    return QStringLiteral("nothing");
+    throw JsonDecodingError(code, codingPath(), description);
 }
 
 void JsonDecoder::requireNotNull(const char* expected) const
 {
-    if (m_value.isNull() || m_value.isUndefined())
+    if (m_node->kind == Kind::null)
         fail(Code::valueNotFound, QStringLiteral("Expected %1 but found null.").arg(QLatin1String(expected)));
 }
 
 void JsonDecoder::failTypeMismatch(const char* expected) const
 {
     fail(Code::typeMismatch,
-        QStringLiteral("Expected %1 but found %2.").arg(QLatin1String(expected), typeDescription(m_value)));
+        QStringLiteral("Expected %1 but found %2.")
+            .arg(QLatin1String(expected), typeDescription(m_node->kind)));
 }
 
 } // namespace vantro

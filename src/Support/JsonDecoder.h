@@ -5,7 +5,6 @@
 #include "Support/JsonDecodingOptions.h"
 
 #include <QDateTime>
-#include <QJsonValue>
 #include <QString>
 
 #include <memory>
@@ -15,24 +14,30 @@ namespace vantro {
 
 class JsonKeyedContainer;
 class JsonArrayContainer;
+struct JsonDocument;
+struct JsonNode;
 
 // A strict reader positioned at one JSON value: the single-value view, and the way into the
 // keyed view of an object and the array view of an array. Every failure is thrown as a
 // JsonDecodingError located at this value's coding path.
 //
-// Numbers are read only as signed 64-bit integers: a number that is not a whole number in
-// that range is data corrupted. Strings are taken unchanged; booleans are only true and
-// false. Reading anything from null fails with value not found.
+// Numbers are read as signed 64-bit integers (a number that is not a whole number in that
+// range is data corrupted), or, where a format holds fractions, as doubles. Strings are
+// taken unchanged; booleans are only true and false. Reading anything from null fails with
+// value not found.
 class JsonDecoder {
 public:
-    JsonDecoder(
-        QJsonValue value, JsonCodingPath codingPath, std::shared_ptr<const JsonDecodingOptions> options);
+    // A reader at `node`, which lies in `document` (kept alive by the reader).
+    JsonDecoder(std::shared_ptr<const JsonDocument> document, const JsonNode* node);
 
-    const JsonCodingPath& codingPath() const { return m_codingPath; }
-    bool isNull() const { return m_value.isNull(); }
+    JsonCodingPath codingPath() const;
+    bool isNull() const;
 
     QString decodeString() const;
     qint64 decodeInteger() const;
+    // Any JSON number, as its nearest double (finite: the reader refuses numbers beyond the
+    // double range).
+    double decodeDouble() const;
     bool decodeBool() const;
     // A string handed to the configured date reader.
     QDateTime decodeDate() const;
@@ -53,16 +58,12 @@ public:
     // Throws a failure of the given kind located at this value.
     [[noreturn]] void fail(JsonDecodingError::Code code, const QString& description) const;
 
-    // Describes a JSON value's type for messages ("a string", "null", …).
-    static QString typeDescription(const QJsonValue& value);
-
 private:
     void requireNotNull(const char* expected) const;
     [[noreturn]] void failTypeMismatch(const char* expected) const;
 
-    QJsonValue m_value;
-    JsonCodingPath m_codingPath;
-    std::shared_ptr<const JsonDecodingOptions> m_options;
+    std::shared_ptr<const JsonDocument> m_document;
+    const JsonNode* m_node;
 };
 
 } // namespace vantro

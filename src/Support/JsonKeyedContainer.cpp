@@ -1,5 +1,7 @@
 #include "Support/JsonKeyedContainer.h"
 
+#include "Support/JsonNode.h"
+
 #include <algorithm>
 
 namespace vantro {
@@ -19,70 +21,84 @@ bool precedesByCodePoint(const QString& left, const QString& right)
 
 } // namespace
 
-JsonKeyedContainer::JsonKeyedContainer(
-    QJsonObject object, JsonCodingPath codingPath, std::shared_ptr<const JsonDecodingOptions> options)
-    : m_object(std::move(object))
-    , m_codingPath(std::move(codingPath))
-    , m_options(std::move(options))
+JsonKeyedContainer::JsonKeyedContainer(std::shared_ptr<const JsonDocument> document, const JsonNode* node)
+    : m_document(std::move(document))
+    , m_node(node)
 {
 }
 
-JsonDecoder JsonKeyedContainer::decoder(const QString& key) const
+JsonCodingPath JsonKeyedContainer::codingPath() const
 {
-    JsonCodingPath path = m_codingPath;
-    path.append(JsonCodingKey::key(key));
-    const auto found = m_object.constFind(key);
-    if (found == m_object.constEnd())
-        throw JsonDecodingError(Code::keyNotFound, path, QStringLiteral("No value for the required key."));
-    if (found.value().isNull())
+    return m_node->codingPath();
+}
+
+QStringList JsonKeyedContainer::allKeys() const
+{
+    return m_node->keys();
+}
+
+bool JsonKeyedContainer::contains(QStringView key) const
+{
+    return m_node->member(key) != nullptr;
+}
+
+JsonDecoder JsonKeyedContainer::decoder(QStringView key) const
+{
+    const JsonNode* value = m_node->member(key);
+    if (!value || value->kind == JsonNode::Kind::null) {
+        JsonCodingPath path = codingPath();
+        path.append(JsonCodingKey::key(key.toString()));
+        if (!value)
+            throw JsonDecodingError(
+                Code::keyNotFound, path, QStringLiteral("No value for the required key."));
         throw JsonDecodingError(Code::valueNotFound, path, QStringLiteral("The required key holds null."));
-    return JsonDecoder(found.value(), std::move(path), m_options);
+    }
+    return JsonDecoder(m_document, value);
 }
 
-std::optional<JsonDecoder> JsonKeyedContainer::decoderIfPresent(const QString& key) const
+std::optional<JsonDecoder> JsonKeyedContainer::decoderIfPresent(QStringView key) const
 {
-    const auto found = m_object.constFind(key);
-    if (found == m_object.constEnd() || found.value().isNull())
+    const JsonNode* value = m_node->member(key);
+    if (!value || value->kind == JsonNode::Kind::null)
         return std::nullopt;
-    JsonCodingPath path = m_codingPath;
-    path.append(JsonCodingKey::key(key));
-    return JsonDecoder(found.value(), std::move(path), m_options);
+    return JsonDecoder(m_document, value);
 }
 
-std::optional<QString> JsonKeyedContainer::decodeStringIfPresent(const QString& key) const
+std::optional<QString> JsonKeyedContainer::decodeStringIfPresent(QStringView key) const
 {
     return decodeIfPresent(key, [](const JsonDecoder& value) { return value.decodeString(); });
 }
 
-std::optional<qint64> JsonKeyedContainer::decodeIntegerIfPresent(const QString& key) const
+std::optional<qint64> JsonKeyedContainer::decodeIntegerIfPresent(QStringView key) const
 {
     return decodeIfPresent(key, [](const JsonDecoder& value) { return value.decodeInteger(); });
 }
 
-std::optional<bool> JsonKeyedContainer::decodeBoolIfPresent(const QString& key) const
+std::optional<bool> JsonKeyedContainer::decodeBoolIfPresent(QStringView key) const
 {
     return decodeIfPresent(key, [](const JsonDecoder& value) { return value.decodeBool(); });
 }
 
-std::optional<QDateTime> JsonKeyedContainer::decodeDateIfPresent(const QString& key) const
+std::optional<QDateTime> JsonKeyedContainer::decodeDateIfPresent(QStringView key) const
 {
     return decodeIfPresent(key, [](const JsonDecoder& value) { return value.decodeDate(); });
 }
 
 void JsonKeyedContainer::rejectUndeclaredKeys(std::span<const QStringView> declaredKeys) const
 {
+    const auto isDeclared = [declaredKeys](QStringView key) {
+        return std::any_of(declaredKeys.begin(), declaredKeys.end(),
+            [key](QStringView declaredKey) { return key == declaredKey; });
+    };
     QStringList undeclared;
-    for (auto it = m_object.constBegin(); it != m_object.constEnd(); ++it) {
-        const QString key = it.key();
-        const bool declared = std::any_of(declaredKeys.begin(), declaredKeys.end(),
-            [&key](QStringView declaredKey) { return QStringView(key) == declaredKey; });
-        if (!declared)
-            undeclared.append(key);
+    for (const JsonMember& member : m_node->members) {
+        if (!isDeclared(member.key))
+            undeclared.append(member.key);
     }
     if (undeclared.isEmpty())
         return;
     const QString first = *std::min_element(undeclared.begin(), undeclared.end(), precedesByCodePoint);
-    JsonCodingPath path = m_codingPath;
+    JsonCodingPath path = codingPath();
     path.append(JsonCodingKey::dataKey(first));
     throw JsonDecodingError(Code::dataCorrupted, path,
         QStringLiteral("The object holds %1 undeclared key(s).").arg(undeclared.size()));

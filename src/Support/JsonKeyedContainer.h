@@ -2,8 +2,8 @@
 
 #include "Support/JsonDecoder.h"
 
-#include <QJsonObject>
 #include <QStringList>
+#include <QStringView>
 
 #include <initializer_list>
 #include <optional>
@@ -16,39 +16,40 @@ namespace vantro {
 // by exact text.
 class JsonKeyedContainer {
 public:
-    JsonKeyedContainer(
-        QJsonObject object, JsonCodingPath codingPath, std::shared_ptr<const JsonDecodingOptions> options);
+    // The object `node`, which lies in `document` (kept alive by the view).
+    JsonKeyedContainer(std::shared_ptr<const JsonDocument> document, const JsonNode* node);
 
-    const JsonCodingPath& codingPath() const { return m_codingPath; }
+    JsonCodingPath codingPath() const;
 
-    // Every key present, keys whose value is null included.
-    QStringList allKeys() const { return m_object.keys(); }
-    bool contains(const QString& key) const { return m_object.contains(key); }
+    // Every key present, keys whose value is null included, in UTF-16 code unit order.
+    QStringList allKeys() const;
+    bool contains(QStringView key) const;
 
     // A reader at the value of a required key.
-    JsonDecoder decoder(const QString& key) const;
+    JsonDecoder decoder(QStringView key) const;
     // A reader at the value of an optional key; nothing when the key is absent or null.
-    std::optional<JsonDecoder> decoderIfPresent(const QString& key) const;
+    std::optional<JsonDecoder> decoderIfPresent(QStringView key) const;
 
-    QString decodeString(const QString& key) const { return decoder(key).decodeString(); }
-    qint64 decodeInteger(const QString& key) const { return decoder(key).decodeInteger(); }
-    bool decodeBool(const QString& key) const { return decoder(key).decodeBool(); }
-    QDateTime decodeDate(const QString& key) const { return decoder(key).decodeDate(); }
+    QString decodeString(QStringView key) const { return decoder(key).decodeString(); }
+    qint64 decodeInteger(QStringView key) const { return decoder(key).decodeInteger(); }
+    double decodeDouble(QStringView key) const { return decoder(key).decodeDouble(); }
+    bool decodeBool(QStringView key) const { return decoder(key).decodeBool(); }
+    QDateTime decodeDate(QStringView key) const { return decoder(key).decodeDate(); }
 
-    std::optional<QString> decodeStringIfPresent(const QString& key) const;
-    std::optional<qint64> decodeIntegerIfPresent(const QString& key) const;
-    std::optional<bool> decodeBoolIfPresent(const QString& key) const;
-    std::optional<QDateTime> decodeDateIfPresent(const QString& key) const;
+    std::optional<QString> decodeStringIfPresent(QStringView key) const;
+    std::optional<qint64> decodeIntegerIfPresent(QStringView key) const;
+    std::optional<bool> decodeBoolIfPresent(QStringView key) const;
+    std::optional<QDateTime> decodeDateIfPresent(QStringView key) const;
 
     // Reads a required key with `read(const JsonDecoder&)`.
-    template <typename Read> auto decode(const QString& key, Read&& read) const
+    template <typename Read> auto decode(QStringView key, Read&& read) const
     {
         return std::forward<Read>(read)(decoder(key));
     }
 
     // Reads an optional key with `read(const JsonDecoder&)`; nothing for absent or null.
     template <typename Read>
-    auto decodeIfPresent(const QString& key, Read&& read) const
+    auto decodeIfPresent(QStringView key, Read&& read) const
         -> std::optional<std::invoke_result_t<Read, const JsonDecoder&>>
     {
         if (const auto value = decoderIfPresent(key))
@@ -66,9 +67,8 @@ public:
     }
 
 private:
-    QJsonObject m_object;
-    JsonCodingPath m_codingPath;
-    std::shared_ptr<const JsonDecodingOptions> m_options;
+    std::shared_ptr<const JsonDocument> m_document;
+    const JsonNode* m_node;
 };
 
 } // namespace vantro

@@ -1,12 +1,13 @@
 #include "Support/JsonReader.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
+#include "Support/JsonNode.h"
+
 #include <QSet>
 #include <QStringDecoder>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -22,11 +23,10 @@ using Json = nlohmann::json;
 // values built here are taken apart recursively.
 constexpr std::size_t maximumDepth = 1024;
 
-// What an integer read may see of a number the parser gave as text: the exact value when
-// it is a whole number in the signed 64-bit range (9007199254740993.0 and 3e2 included),
-// otherwise a stand-in that every integer read refuses (0.5 for a fraction, ±1e19 for a
-// whole number out of range). Only integer reads exist, so no caller sees a stand-in.
-QJsonValue integerFormOfNumber(std::string_view token)
+// The exact value of a number the parser gave as text when it is a whole number in the
+// signed 64-bit range (9007199254740993.0 and 3e2 included); nothing for a fraction or a
+// whole number out of range.
+std::optional<qint64> integerFormOfNumber(std::string_view token)
 {
     std::size_t i = 0;
     const bool negative = i < token.size() && token[i] == '-';
@@ -58,33 +58,35 @@ QJsonValue integerFormOfNumber(std::string_view token)
 
     const std::size_t firstNonZero = digits.find_first_not_of('0');
     if (firstNonZero == std::string::npos)
-        return QJsonValue(qint64 { 0 });
+        return qint64 { 0 };
     digits.erase(0, firstNonZero);
     while (digits.back() == '0') {
         digits.pop_back();
         ++exponent;
     }
     if (exponent < 0)
-        return QJsonValue(0.5);
-    const QJsonValue outOfRange(negative ? -1e19 : 1e19);
+        return std::nullopt;
     const std::string_view limit = negative ? "9223372036854775808" : "9223372036854775807";
     if (static_cast<qint64>(digits.size()) + exponent > static_cast<qint64>(limit.size()))
-        return outOfRange;
+        return std::nullopt;
     digits.append(static_cast<std::size_t>(exponent), '0');
     if (digits.size() == limit.size() && digits > limit)
-        return outOfRange;
+        return std::nullopt;
     if (digits == "9223372036854775808")
-        return QJsonValue(std::numeric_limits<qint64>::min());
+        return std::numeric_limits<qint64>::min();
     const qint64 magnitude = std::stoll(digits);
-    return QJsonValue(negative ? -magnitude : magnitude);
+    return negative ? -magnitude : magnitude;
 }
 
 // Text the parser has checked to be UTF-8, kept exactly: QString::fromUtf8 would drop a
 // U+FEFF at the start as a byte order mark.
 QString textOf(const std::string& utf8)
 {
+    const QByteArrayView bytes(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes);
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    return decoder.decode(bytes);
 }
 
 // A refusal found while building: where it lies and what it is.
@@ -92,6 +94,43 @@ struct Refusal {
     JsonCodingPath codingPath;
     QString description;
 };
+
+JsonNode scalar(JsonNode::Kind kind)
+{
+    JsonNode node;
+    node.kind = kind;
+    return node;
+}
+
+JsonNode numberNode(std::optional<qint64> integer, double nearest)
+{
+    JsonNode node = scalar(JsonNode::Kind::number);
+    node.isInteger = integer.has_value();
+    node.integer = integer.value_or(0);
+    node.number = nearest;
+    return node;
+}
+
+// Objects with more members than this get a sorted index for lookups and a set for the
+// repeated-key check; smaller ones are searched member by member, which is faster for them.
+constexpr std::size_t linearSearchLimit = 16;
+// Room made for an object's members up front: the bodies read here mostly have fewer.
+constexpr std::size_t typicalMemberCount = 12;
+
+// Gives every node its parent, once the tree no longer moves.
+void link(JsonNode& node)
+{
+    for (std::size_t i = 0; i < node.elements.size(); ++i) {
+        node.elements[i].parent = &node;
+        node.elements[i].indexInParent = static_cast<std::uint32_t>(i);
+        link(node.elements[i]);
+    }
+    for (std::size_t i = 0; i < node.members.size(); ++i) {
+        node.members[i].value.parent = &node;
+        node.members[i].value.indexInParent = static_cast<std::uint32_t>(i);
+        link(node.members[i].value);
+    }
+}
 
 // Builds the document from nlohmann-json's SAX events. The parser does the RFC 8259
 // grammar (no leading zeros, ".5", "1.", unknown escapes, raw control characters,
@@ -101,28 +140,38 @@ struct Refusal {
 // and nesting deeper than maximumDepth. Integers keep all 64 bits.
 class DocumentBuilder final : public nlohmann::json_sax<Json> {
 public:
-    std::optional<QJsonValue> root;
+    std::optional<JsonNode> root;
     std::optional<Refusal> refusal;
     std::optional<std::pair<std::size_t, int>> syntaxError; // byte position, nlohmann error id
 
-    bool null() override { return addValue(QJsonValue(QJsonValue::Null)); }
-    bool boolean(bool value) override { return addValue(QJsonValue(value)); }
-    bool number_integer(number_integer_t value) override { return addValue(QJsonValue(qint64 { value })); }
+    bool null() override { return addValue(scalar(JsonNode::Kind::null)); }
+    bool boolean(bool value) override
+    {
+        JsonNode node = scalar(JsonNode::Kind::boolean);
+        node.boolean = value;
+        return addValue(std::move(node));
+    }
+    bool number_integer(number_integer_t value) override
+    {
+        return addValue(numberNode(qint64 { value }, static_cast<double>(value)));
+    }
     bool number_unsigned(number_unsigned_t value) override
     {
-        if (value > static_cast<number_unsigned_t>(std::numeric_limits<qint64>::max()))
-            return addValue(QJsonValue(1e19));
-        return addValue(QJsonValue(static_cast<qint64>(value)));
+        const bool fits = value <= static_cast<number_unsigned_t>(std::numeric_limits<qint64>::max());
+        return addValue(numberNode(fits ? std::optional<qint64>(static_cast<qint64>(value)) : std::nullopt,
+            static_cast<double>(value)));
     }
-    bool number_float(number_float_t, const string_t& token) override
+    bool number_float(number_float_t value, const string_t& token) override
     {
-        return addValue(integerFormOfNumber(token));
+        return addValue(numberNode(integerFormOfNumber(token), value));
     }
     bool string(string_t& value) override
     {
         if (value.find('\0') != std::string::npos)
             return refuse(valuePath(), QStringLiteral("The string holds the character U+0000."));
-        return addValue(QJsonValue(textOf(value)));
+        JsonNode node = scalar(JsonNode::Kind::string);
+        node.text = textOf(value);
+        return addValue(std::move(node));
     }
     bool binary(binary_t&) override { return false; } // not produced by the JSON grammar
 
@@ -130,7 +179,9 @@ public:
     {
         if (!enter())
             return false;
-        m_frames.push_back(Frame { true, {}, {}, {}, {} });
+        m_open.push_back(scalar(JsonNode::Kind::object));
+        m_open.back().members.reserve(typicalMemberCount);
+        m_frames.emplace_back();
         return true;
     }
     bool key(string_t& value) override
@@ -139,29 +190,39 @@ public:
         frame.key = textOf(value);
         if (value.find('\0') != std::string::npos)
             return refuse(valuePath(), QStringLiteral("The key holds the character U+0000."));
-        if (frame.keys.contains(frame.key))
+        if (isRepeated(frame))
             return refuse(valuePath(), QStringLiteral("The object holds this key more than once."));
-        frame.keys.insert(frame.key);
         return true;
     }
     bool end_object() override
     {
-        Frame frame = std::move(m_frames.back());
+        JsonNode node = std::move(m_open.back());
+        m_open.pop_back();
         m_frames.pop_back();
-        return addValue(QJsonValue(std::move(frame.object)));
+        if (node.members.size() > linearSearchLimit) {
+            node.membersByKey.resize(node.members.size());
+            for (std::size_t i = 0; i < node.membersByKey.size(); ++i)
+                node.membersByKey[i] = static_cast<std::uint32_t>(i);
+            std::sort(node.membersByKey.begin(), node.membersByKey.end(),
+                [&node](
+                    std::uint32_t a, std::uint32_t b) { return node.members[a].key < node.members[b].key; });
+        }
+        return addValue(std::move(node));
     }
     bool start_array(std::size_t) override
     {
         if (!enter())
             return false;
-        m_frames.push_back(Frame { false, {}, {}, {}, {} });
+        m_open.push_back(scalar(JsonNode::Kind::array));
+        m_frames.emplace_back();
         return true;
     }
     bool end_array() override
     {
-        Frame frame = std::move(m_frames.back());
+        JsonNode node = std::move(m_open.back());
+        m_open.pop_back();
         m_frames.pop_back();
-        return addValue(QJsonValue(std::move(frame.array)));
+        return addValue(std::move(node));
     }
 
     bool parse_error(
@@ -177,33 +238,48 @@ public:
     }
 
 private:
+    // What an open container needs while it is built, beside its node.
     struct Frame {
-        bool isObject;
-        QJsonObject object;
-        QJsonArray array;
-        QString key;
-        QSet<QString> keys;
+        QString key; // the key just read, in an object
+        QSet<QString> keys; // the keys so far, once the object is past linearSearchLimit
     };
+
+    bool isRepeated(Frame& frame)
+    {
+        const std::vector<JsonMember>& members = m_open.back().members;
+        if (members.size() < linearSearchLimit) {
+            return std::any_of(members.begin(), members.end(),
+                [&frame](const JsonMember& member) { return member.key == frame.key; });
+        }
+        if (frame.keys.isEmpty()) {
+            for (const JsonMember& member : members)
+                frame.keys.insert(member.key);
+        }
+        if (frame.keys.contains(frame.key))
+            return true;
+        frame.keys.insert(frame.key);
+        return false;
+    }
 
     bool enter()
     {
-        if (m_frames.size() >= maximumDepth)
+        if (m_open.size() >= maximumDepth)
             return refuse(
                 valuePath(), QStringLiteral("The value nests deeper than %1 levels.").arg(maximumDepth));
         return true;
     }
 
-    bool addValue(QJsonValue value)
+    bool addValue(JsonNode value)
     {
-        if (m_frames.empty()) {
+        if (m_open.empty()) {
             root = std::move(value);
             return true;
         }
-        Frame& frame = m_frames.back();
-        if (frame.isObject)
-            frame.object.insert(frame.key, std::move(value));
+        JsonNode& container = m_open.back();
+        if (container.kind == JsonNode::Kind::object)
+            container.members.push_back(JsonMember { m_frames.back().key, std::move(value) });
         else
-            frame.array.append(std::move(value));
+            container.elements.push_back(std::move(value));
         return true;
     }
 
@@ -212,11 +288,11 @@ private:
     JsonCodingPath valuePath() const
     {
         JsonCodingPath path;
-        for (const Frame& frame : m_frames) {
-            if (frame.isObject)
-                path.append(JsonCodingKey::dataKey(frame.key));
+        for (std::size_t i = 0; i < m_open.size(); ++i) {
+            if (m_open[i].kind == JsonNode::Kind::object)
+                path.append(JsonCodingKey::dataKey(m_frames[i].key));
             else
-                path.append(JsonCodingKey::index(frame.array.size()));
+                path.append(JsonCodingKey::index(static_cast<qsizetype>(m_open[i].elements.size())));
         }
         return path;
     }
@@ -227,7 +303,8 @@ private:
         return false;
     }
 
-    std::vector<Frame> m_frames;
+    std::vector<JsonNode> m_open; // the containers being built, outermost first
+    std::vector<Frame> m_frames; // one for each of m_open
 };
 
 [[noreturn]] void failNotJson(const QString& reason, std::size_t offset)
@@ -253,7 +330,7 @@ QString syntaxReason(int errorId)
 
 } // namespace
 
-JsonDecoder JsonReader::read(const QByteArray& data, qsizetype maxBytes, JsonDecodingOptions options)
+JsonDecoder JsonReader::read(QByteArrayView data, qsizetype maxBytes, JsonDecodingOptions options)
 {
     if (data.size() > maxBytes) {
         throw JsonDecodingError(Code::dataCorrupted, {},
@@ -266,9 +343,9 @@ JsonDecoder JsonReader::read(const QByteArray& data, qsizetype maxBytes, JsonDec
         failNotJson(QStringLiteral("a byte order mark"), 0);
 
     DocumentBuilder builder;
-    const bool parsed = Json::sax_parse(data.constBegin(), data.constEnd(), &builder,
-        nlohmann::detail::input_format_t::json,
-        /*strict=*/true, /*ignore_comments=*/false);
+    const bool parsed
+        = Json::sax_parse(data.begin(), data.end(), &builder, nlohmann::detail::input_format_t::json,
+            /*strict=*/true, /*ignore_comments=*/false);
     if (builder.refusal)
         throw JsonDecodingError(
             Code::dataCorrupted, builder.refusal->codingPath, builder.refusal->description);
@@ -276,7 +353,16 @@ JsonDecoder JsonReader::read(const QByteArray& data, qsizetype maxBytes, JsonDec
         const auto [position, errorId] = builder.syntaxError.value_or(std::make_pair(std::size_t { 0 }, 0));
         failNotJson(syntaxReason(errorId), position > 0 ? position - 1 : 0);
     }
-    return JsonDecoder(*builder.root, {}, std::make_shared<const JsonDecodingOptions>(std::move(options)));
+    // The parser takes a NUL byte for the end of its input. Inside a string it refuses one as
+    // a control character; a document it accepted can therefore hold one only after its
+    // value, where the bytes are not JSON any more.
+    if (const qsizetype nul = data.indexOf('\0'); nul >= 0)
+        failNotJson(QStringLiteral("a NUL byte"), static_cast<std::size_t>(nul));
+    auto document
+        = std::make_shared<JsonDocument>(JsonDocument { std::move(*builder.root), std::move(options) });
+    link(document->root);
+    const JsonNode* root = &document->root;
+    return JsonDecoder(std::move(document), root);
 }
 
 } // namespace vantro

@@ -4,28 +4,33 @@
 #include "Support/JsonDecoder.h"
 #include "Support/JsonKeyedContainer.h"
 
-#include <QByteArray>
+#include <QByteArrayView>
 
 namespace vantro {
 
 // Entry point of strict JSON reading: checks the size, parses the text and returns a reader
 // positioned at the document's root value.
 //
-// The text must be one RFC 8259 JSON value, parsed by nlohmann-json's SAX interface (a
+// The text is exactly the bytes given, by their length: a NUL byte does not end it. It must
+// be one RFC 8259 JSON value, parsed by nlohmann-json's SAX interface (a
 // strict parser, unlike QJsonDocument, which takes ".5", "\x", a leading byte order mark
 // and drops a U+FEFF at the start of a string). On top of the grammar the reader refuses a
 // key given twice in one object, the character U+0000 (escaped or not) in strings and keys,
 // lone surrogate escapes, a byte order mark, and nesting beyond 1024 levels. Strings and keys
-// are kept exactly, a U+FEFF anywhere included. Integers are exact: a number whose value is
-// a whole number in the signed 64-bit range reads as that integer (9007199254740993.0 and
-// 3e2 included); any other number is kept as a stand-in that every integer read refuses.
-// Only integer reads exist, so no caller can observe the stand-in's value.
+// are kept exactly, a U+FEFF anywhere included. A NUL byte outside a string makes the text
+// not JSON (nothing may follow the value); inside a string it is a raw control character,
+// which the grammar refuses. Integers are exact: a number whose value is a whole number in
+// the signed 64-bit range reads as that integer (9007199254740993.0 and 3e2 included); any
+// other number is refused by integer reads and read only as a double.
+//
+// The document is built straight from the parser's events into a tree that the readers
+// share, so reading a body costs about what parsing it costs.
 class JsonReader {
 public:
     // Throws JsonDecodingError (data corrupted) when `data` holds more than `maxBytes` bytes
     // or is not one JSON value (empty coding path), or holds something refused above (at the
     // path of the key or value; a number beyond the double range is refused there too).
-    static JsonDecoder read(const QByteArray& data, qsizetype maxBytes, JsonDecodingOptions options = {});
+    static JsonDecoder read(QByteArrayView data, qsizetype maxBytes, JsonDecodingOptions options = {});
 };
 
 } // namespace vantro

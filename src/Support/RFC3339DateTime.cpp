@@ -134,18 +134,23 @@ std::optional<QDateTime> RFC3339DateTime::parse(QStringView text, FractionalSeco
     return local.addSecs(-offsetSeconds);
 }
 
-std::optional<QString> RFC3339DateTime::format(const QDateTime& instant)
+bool RFC3339DateTime::isFormattable(const QDateTime& instant)
 {
     if (!instant.isValid())
+        return false;
+    const int year = instant.toUTC().date().year();
+    return year >= 1 && year <= 9999;
+}
+
+std::optional<QString> RFC3339DateTime::format(const QDateTime& instant)
+{
+    if (!isFormattable(instant))
         return std::nullopt;
     const QDateTime utc = instant.toUTC();
-    const int year = utc.date().year();
-    if (year < 1 || year > 9999)
-        return std::nullopt;
     const QDate date = utc.date();
     const QTime time = utc.time();
     return QStringLiteral("%1-%2-%3T%4:%5:%6.%7Z")
-        .arg(year, 4, 10, QLatin1Char('0'))
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
         .arg(date.month(), 2, 10, QLatin1Char('0'))
         .arg(date.day(), 2, 10, QLatin1Char('0'))
         .arg(time.hour(), 2, 10, QLatin1Char('0'))

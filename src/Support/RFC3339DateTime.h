@@ -29,6 +29,8 @@ struct RFC3339DateTime {
     // "YYYY-MM-DDThh:mm:ss.sssZ" in UTC with exactly three fractional digits; nothing for
     // an invalid date-time or a year outside 0001–9999.
     static std::optional<QString> format(const QDateTime& instant);
+    // Whether format() gives a text for the instant, without building it.
+    static bool isFormattable(const QDateTime& instant);
 };
 
 } // namespace vantro

@@ -1,15 +1,12 @@
 #include "TextOptimization/BuiltInTextOptimizationPrompt.h"
 
+#include "Support/JsonReader.h"
 #include "Support/Unicode.h"
 #include "TextOptimization/BuiltInTextOptimizationPromptError.h"
 #include "TextOptimization/PromptManifestReadError.h"
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonParseError>
-#include <QJsonValue>
-#include <QSet>
 
 namespace vantro {
 namespace {
@@ -24,22 +21,6 @@ constexpr qint64 approvedCharacterCount = 2284;
 [[noreturn]] void refuse()
 {
     throw BuiltInTextOptimizationPromptError(BuiltInTextOptimizationPromptError::Code::invalidManifest);
-}
-
-// The value as a 64-bit integer when the JSON number is exactly one.
-std::optional<qint64> exactInteger(const QJsonValue& value)
-{
-    if (!value.isDouble()) {
-        return std::nullopt;
-    }
-    // toInteger() falls back to its argument when the number is not a whole 64-bit value;
-    // two different fall-backs tell the cases apart.
-    const qint64 first = value.toInteger(0);
-    const qint64 second = value.toInteger(1);
-    if (first != second) {
-        return std::nullopt;
-    }
-    return first;
 }
 
 } // namespace
@@ -60,36 +41,35 @@ TextOptimizationPrompt BuiltInTextOptimizationPrompt::load(
     if (data.isEmpty() || data.size() > maximumManifestBytes) {
         refuse();
     }
-    QJsonParseError parseError {};
-    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        throw PromptManifestReadError(PromptManifestReadError::Code::malformedJson);
-    }
-    if (!document.isObject()) {
+    // The strict reader: one JSON value and nothing after it, no key given twice.
+    const JsonDecoder root = [&data] {
+        try {
+            return JsonReader::read(data, maximumManifestBytes);
+        } catch (const JsonDecodingError&) {
+            throw PromptManifestReadError(PromptManifestReadError::Code::malformedJson);
+        }
+    }();
+    QString version;
+    QString sha256;
+    qint64 utf8Bytes = 0;
+    QString text;
+    try {
+        const JsonKeyedContainer manifest = root.keyedContainer();
+        version = manifest.decodeString(QStringLiteral("version"));
+        sha256 = manifest.decodeString(QStringLiteral("sha256"));
+        utf8Bytes = manifest.decodeInteger(QStringLiteral("utf8Bytes"));
+        text = manifest.decodeString(QStringLiteral("content"));
+        manifest.rejectUndeclaredKeys({ u"version", u"sha256", u"utf8Bytes", u"content" });
+    } catch (const JsonDecodingError&) {
         refuse();
     }
-    const QJsonObject manifest = document.object();
-    const QSet<QString> requiredKeys { QStringLiteral("version"), QStringLiteral("sha256"),
-        QStringLiteral("utf8Bytes"), QStringLiteral("content") };
-    const QStringList keys = manifest.keys();
-    if (QSet<QString>(keys.begin(), keys.end()) != requiredKeys || keys.size() != requiredKeys.size()) {
+    if (version != requiredVersion || sha256 != reference.digest || utf8Bytes != reference.utf8Bytes
+        || Unicode::utf8Length(text) != reference.utf8Bytes
+        || Unicode::graphemeCount(text) != reference.characterCount || digest(text) != sha256
+        || !isApprovedStructure(text, version)) {
         refuse();
     }
-    const QJsonValue version = manifest.value(QStringLiteral("version"));
-    const QJsonValue sha256 = manifest.value(QStringLiteral("sha256"));
-    const QJsonValue content = manifest.value(QStringLiteral("content"));
-    const std::optional<qint64> utf8Bytes = exactInteger(manifest.value(QStringLiteral("utf8Bytes")));
-    if (!version.isString() || !sha256.isString() || !content.isString() || !utf8Bytes) {
-        refuse();
-    }
-    const QString text = content.toString();
-    if (version.toString() != requiredVersion || sha256.toString() != reference.digest
-        || *utf8Bytes != reference.utf8Bytes || Unicode::utf8Length(text) != reference.utf8Bytes
-        || Unicode::graphemeCount(text) != reference.characterCount || digest(text) != sha256.toString()
-        || !isApprovedStructure(text, version.toString())) {
-        refuse();
-    }
-    return { version.toString(), sha256.toString(), reference.utf8Bytes, text };
+    return { version, sha256, reference.utf8Bytes, text };
 }
 
 TextOptimizationPromptLoader BuiltInTextOptimizationPrompt::resourceLoader(QString resourcePath)

@@ -50,5 +50,40 @@ TEST(CloudRFC3339DateTranscoderTest, EncodesUtcWithMillisecondsAndZ)
     EXPECT_THROW(transcoder.encode(QDateTime()), JsonEncodingError);
 }
 
+// What decode() accepts, encode() writes, and that decodes to the same instant; an instant
+// outside the years 0001 to 9999 in UTC, which encode() cannot write, is refused by decode().
+TEST(CloudRFC3339DateTranscoderTest, WhatIsDecodedIsEncodedBackOrRefused)
+{
+    const CloudRFC3339DateTranscoder transcoder;
+    const struct {
+        const char* text;
+        bool decodes;
+    } rows[] = {
+        { "2026-03-01T08:30:15.042Z", true }, { "0001-01-01T00:00:00Z", true },
+        { "0001-01-01T08:00:00+08:00", true }, { "9999-12-31T23:59:59.999Z", true },
+        { "9999-12-31T23:59:59.999+00:30", true }, { "0000-01-01T00:00:00Z", false },
+        { "0000-12-31T23:59:59.999Z", false },
+        { "0001-01-01T00:00:00+00:01", false }, // the last minute of year 0 in UTC
+        { "0001-01-01T07:59:59.999+08:00", false },
+        { "9999-12-31T23:59:59-00:01", false }, // the first minute of year 10000 in UTC
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        QDateTime decoded;
+        try {
+            decoded = transcoder.decode(QString::fromLatin1(row.text));
+        } catch (const JsonDecodingError& error) {
+            EXPECT_FALSE(row.decodes);
+            EXPECT_EQ(error.code(), JsonDecodingError::Code::dataCorrupted);
+            EXPECT_TRUE(error.codingPath().isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(row.decodes);
+        QString encoded;
+        ASSERT_NO_THROW(encoded = transcoder.encode(decoded));
+        EXPECT_EQ(transcoder.decode(encoded), decoded);
+    }
+}
+
 } // namespace
 } // namespace vantro

@@ -227,5 +227,50 @@ TEST(VantroDistanceGateProfileJsonTest, RefusesToWriteWhatJsonCannotHold)
     EXPECT_THROW(profile.toJson(), JsonEncodingError);
 }
 
+// Whatever the reader accepts, the writer writes, and that reads back to the same profile;
+// text the writer could not write (U+0000, a lone surrogate) and bytes that are not exactly
+// one JSON value are refused when read.
+TEST(VantroDistanceGateProfileJsonTest, WhatIsReadIsWrittenBackOrRefusedAtRead)
+{
+    // The stored form with `uid` and `level` spliced in.
+    const auto stored = [](const QByteArray& uid, const QByteArray& level = "-50") {
+        return R"({"algorithmVersion":1,"createdAt":10.5,"device":{"displayName":"Desk Mic","uid":")" + uid
+            + R"("},"holdThresholdDBFS":-36.25,"openThresholdDBFS":-34.25,"quietP95DBFS":)" + level
+            + R"(,"speechP20DBFS":-30.25})";
+    };
+    const struct {
+        const char* label;
+        QByteArray text;
+        bool readable;
+    } cases[] = {
+        { "plain", stored("mic-1"), true },
+        { "escaped pair", stored(R"(mic-\ud83d\ude00)"), true },
+        { "raw U+FEFF in the text", stored("\xEF\xBB\xBFmic"), true },
+        { "escaped control character", stored(R"(mic\u001f)"), true },
+        { "level far out of range", stored("mic-1", "-1e300"), true },
+        { "lone high surrogate", stored(R"(mic\ud800)"), false },
+        { "lone low surrogate", stored(R"(\udc00mic)"), false },
+        { "escaped U+0000", stored(R"(mic\u0000)"), false },
+        { "raw NUL in the text", stored(QByteArray("mic\0", 4)), false },
+        { "trailing NUL", stored("mic-1") + QByteArray(1, '\0'), false },
+        { "NUL then junk", stored("mic-1") + QByteArray(1, '\0') + "}}}", false },
+        { "key given twice",
+            stored("mic-1").replace(
+                "{\"algorithmVersion\":1,", "{\"algorithmVersion\":1,\"algorithmVersion\":1,"),
+            false },
+        { "level beyond the double range", stored("mic-1", "-1e400"), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::optional<VantroDistanceGateProfile> read = VantroDistanceGateProfile::fromJson(c.text);
+        EXPECT_EQ(read.has_value(), c.readable);
+        if (!read)
+            continue;
+        QByteArray written;
+        ASSERT_NO_THROW(written = read->toJson());
+        EXPECT_EQ(VantroDistanceGateProfile::fromJson(written), read);
+    }
+}
+
 } // namespace
 } // namespace vantro

@@ -170,6 +170,14 @@ TEST(CustomAIProviderResponseParserTest, ChatCompletionText)
         { "HTTP 401", jsonResponse(401, R"({"error":"bad key"})"), fails(Code::httpStatus, 401) },
         { "HTTP 500 with empty body", jsonResponse(500, ""), fails(Code::httpStatus, 500) },
         { "empty body", jsonResponse(200, ""), fails(Code::invalidResponse) },
+        // A NUL byte does not end the body: a body with NULs after its value is not JSON.
+        { "trailing NULs",
+            jsonResponse(200, QByteArrayLiteral("{\"choices\":[{\"message\":{\"content\":\"a\"}}]}\0\0\0")),
+            fails(Code::invalidResponse) },
+        { "NUL then a second body",
+            jsonResponse(200,
+                QByteArrayLiteral("{\"choices\":[{\"message\":{\"content\":\"a\"}}]}\0{\"choices\":[]}")),
+            fails(Code::invalidResponse) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

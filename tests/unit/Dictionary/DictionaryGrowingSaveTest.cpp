@@ -31,9 +31,10 @@ QString growingTerm(char prefix, int index)
 }
 
 // A dictionary file under the size limit, written compactly by hand, whose entries the
-// writer cannot fit under the limit again: saving them refuses with the codec's error and
-// the user's file stays exactly as it was.
-TEST(DictionaryGrowingSaveTest, ASaveThatWouldOutgrowTheLimitIsRefusedAndTheFileStays)
+// writer cannot fit under the limit again: loading it refuses with the codec's size error,
+// so no edit can be started that could never be saved, and the user's file stays exactly
+// as it was.
+TEST(DictionaryGrowingSaveTest, AFileWhoseEntriesWouldOutgrowTheLimitIsRefusedWhenLoaded)
 {
     QByteArray file
         = "<!-- vantro-dictionary-schema: 1 -->\n\n| wrong | correct | enabled |\n| --- | --- | --- |\n";
@@ -49,14 +50,9 @@ TEST(DictionaryGrowingSaveTest, ASaveThatWouldOutgrowTheLimitIsRefusedAndTheFile
         ASSERT_EQ(out.write(file), file.size());
     }
     DictionaryStore store(QUrl::fromLocalFile(path), std::make_unique<SecureDictionaryFileSystem>());
-    const VantroDictionaryDocument document = test::runUntilFinished(store.load());
-    ASSERT_EQ(document.entries.size(), DictionaryMarkdownCodec::maximumEntries);
-    EXPECT_EQ(document.skippedLineCount, 0);
-    EXPECT_EQ(document.entries.first().wrong, growingTerm('w', 0));
-
     try {
-        test::runUntilFinished(store.save(document.entries));
-        FAIL() << "the save went through";
+        test::runUntilFinished(store.load());
+        FAIL() << "the file was read";
     } catch (const DictionaryMarkdownError& error) {
         EXPECT_EQ(error.code(), DictionaryMarkdownError::Code::oversizedFile);
     }
@@ -65,6 +61,54 @@ TEST(DictionaryGrowingSaveTest, ASaveThatWouldOutgrowTheLimitIsRefusedAndTheFile
     EXPECT_EQ(in.readAll(), file);
     EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList { QStringLiteral("Vantro-Dictionary.md") });
+}
+
+// Read and write back: whatever the reader accepts, the writer writes under the limit, and
+// reading that again gives the same entries. Files near the limit on both sides of it,
+// compact and padded, with the bars and backslashes that the writer escapes.
+TEST(DictionaryGrowingSaveTest, WhatIsReadIsWrittenBackOrRefusedAtRead)
+{
+    const QByteArray frame
+        = "<!-- vantro-dictionary-schema: 1 -->\n\n| wrong | correct | enabled |\n| --- | --- | --- |\n";
+    // `count` rows of growing terms, each cut to its first 5 + `marks` UTF-16 units.
+    const auto compactFile = [&](int count, int marks) {
+        QByteArray file = frame;
+        for (int index = 0; index < count; ++index) {
+            const QString wrong = growingTerm('w', index).left(5 + marks);
+            const QString correct = growingTerm('c', index).left(5 + marks);
+            file += "|" + wrong.toUtf8() + "|" + correct.toUtf8() + "|true|\n";
+        }
+        return file;
+    };
+    struct Case {
+        const char* label;
+        QByteArray file;
+        bool readable;
+    };
+    const Case cases[] = {
+        { "a few growing rows", compactFile(3, 40), true },
+        { "all rows, written form just under the limit", compactFile(1000, 255), true },
+        { "all rows, written form over the limit", compactFile(1000, 256), false },
+        { "the full growing file", compactFile(1000, 400), false },
+        { "padded rows with escaped bars", frame + "| a \\| b | c \\\\ d | false |\n", true },
+    };
+    const DictionaryMarkdownCodec codec;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.label);
+        ASSERT_LE(row.file.size(), DictionaryMarkdownCodec::maximumFileBytes);
+        std::optional<VantroDictionaryDocument> read;
+        try {
+            read = codec.decode(row.file);
+        } catch (const DictionaryMarkdownError& error) {
+            EXPECT_EQ(error.code(), DictionaryMarkdownError::Code::oversizedFile);
+        }
+        EXPECT_EQ(read.has_value(), row.readable);
+        if (!read)
+            continue;
+        const QByteArray written = codec.encode(read->entries);
+        EXPECT_LE(written.size(), DictionaryMarkdownCodec::maximumFileBytes);
+        EXPECT_EQ(codec.decode(written).entries, read->entries);
+    }
 }
 
 } // namespace

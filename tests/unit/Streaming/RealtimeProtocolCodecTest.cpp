@@ -2,9 +2,14 @@
 #include "Streaming/RealtimeDictationError.h"
 #include "Streaming/RealtimeProtocolError.h"
 #include "Support/JsonEncodingError.h"
+#include "Support/Unicode.h"
+#include "TextOptimization/BuiltInTextOptimizationPrompt.h"
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUuid>
 
 namespace vantro {
@@ -71,6 +76,59 @@ TEST(RealtimeProtocolCodecTest, RefusesAStartWhosePromptDoesNotMatchItsMode)
         } catch (const JsonEncodingError& error) {
             EXPECT_STREQ(error.what(), "Smart mode requires exactly one Desktop prompt");
         }
+    }
+}
+
+// Prompts reach the encoder only from the prompt loader, and the loader never hands over
+// text the JSON writer refuses: the shipped prompt encodes, and a manifest whose content
+// carries U+0000 or a lone surrogate, escaped or raw, does not load even when its digest,
+// byte count and character count all match that content.
+TEST(RealtimeProtocolCodecTest, EveryPromptTheLoaderGivesEncodes)
+{
+    using Prompt = BuiltInTextOptimizationPrompt;
+    const TextOptimizationPrompt shipped = Prompt::resourceLoader()();
+    const QByteArray bytes
+        = RealtimeProtocolCodec::encode(RealtimeClientControl::start(RealtimeSessionMode::smart, shipped));
+    EXPECT_TRUE(bytes.contains(R"("version":"vantro-smart-organize-multilingual-v5")"));
+
+    // The shipped content with `inserted` at the start of its second line, written into the
+    // manifest as `written`, with reference values that match the content.
+    const auto load = [&](const QString& inserted, const QByteArray& written) {
+        const qsizetype secondLine = shipped.content.indexOf(QLatin1Char('\n')) + 1;
+        const QString content = QString(shipped.content).insert(secondLine, inserted);
+        const QString digest = QString::fromLatin1(
+            QCryptographicHash::hash(content.toUtf8(), QCryptographicHash::Sha256).toHex());
+        const QString marker = QStringLiteral("@@inserted@@");
+        QByteArray manifest = QJsonDocument(
+            QJsonObject {
+                { QStringLiteral("version"), shipped.version },
+                { QStringLiteral("sha256"), digest },
+                { QStringLiteral("utf8Bytes"), Unicode::utf8Length(content) },
+                { QStringLiteral("content"), QString(shipped.content).insert(secondLine, marker) },
+            })
+                                  .toJson(QJsonDocument::Compact);
+        manifest.replace(marker.toUtf8(), written);
+        return Prompt::load(manifest,
+            Prompt::ReferenceValues {
+                digest, Unicode::utf8Length(content), Unicode::graphemeCount(content) });
+    };
+    const TextOptimizationPrompt plain = load(QStringLiteral("x"), "x");
+    EXPECT_NO_THROW(
+        RealtimeProtocolCodec::encode(RealtimeClientControl::start(RealtimeSessionMode::smart, plain)));
+
+    const struct {
+        const char* label;
+        QString inserted;
+        QByteArray written;
+    } refused[] = {
+        { "escaped U+0000", QString(QChar(u'\0')), "\\u0000" },
+        { "raw NUL byte", QString(QChar(u'\0')), QByteArray(1, '\0') },
+        { "escaped lone surrogate", QString(QChar(0xD800)), "\\ud800" },
+        { "escaped U+001B", QString(QChar(0x1B)), "\\u001b" },
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.label);
+        EXPECT_ANY_THROW(load(c.inserted, c.written));
     }
 }
 
@@ -175,6 +233,14 @@ INSTANTIATE_TEST_SUITE_P(Refused, RealtimeProtocolRefuseTest,
         // Not one JSON object with a string type.
         RefusedCase { "Empty", "" }, RefusedCase { "NotJson", R"({"type":"session.ended")" },
         RefusedCase { "TwoValues", R"({"type":"session.ended"} {"type":"session.ended"})" },
+        // A NUL byte does not end the message: whatever follows it is still part of it.
+        RefusedCase { "TrailingNul", QByteArrayLiteral("{\"type\":\"session.ended\"}\0") },
+        RefusedCase { "NulThenJunk", QByteArrayLiteral("{\"type\":\"session.ended\"}\0garbage") },
+        RefusedCase { "NulThenAnotherMessage",
+            QByteArrayLiteral("{\"type\":\"session.ended\"}\0{\"type\":\"session.ended\"}") },
+        RefusedCase { "NulBeforeTheMessage", QByteArrayLiteral("\0{\"type\":\"session.ended\"}") },
+        RefusedCase {
+            "RawNulInTheText", QByteArrayLiteral("{\"type\":\"transcript.partial\",\"text\":\"a\0b\"}") },
         RefusedCase { "InvalidUtf8", "{\"type\":\"transcript.partial\",\"text\":\"a\xFF\"}" },
         RefusedCase { "Null", "null" }, RefusedCase { "Array", R"([{"type":"session.ended"}])" },
         RefusedCase { "String", R"("session.ended")" }, RefusedCase { "NoType", R"({})" },

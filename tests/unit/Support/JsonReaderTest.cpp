@@ -199,6 +199,14 @@ INSTANTIATE_TEST_SUITE_P(Table, JsonReaderFailureTest, testing::Values(
     FailureCase{"NulEscapeInNestedString", edited(R"("name":"q")", R"("name":"\u0000")"), Kind::dataCorrupted, "items[1].name"},
     FailureCase{"NulEscapeInKey", edited(R"({"id")", R"({"x\u0000":1,"id")"), Kind::dataCorrupted, QString::fromUtf8("x\0", 2)},
     FailureCase{"RawNul", edited(R"("a-1")", QByteArray("\"a\0b\"", 5)), Kind::dataCorrupted, ""},
+    // A NUL byte outside a string does not end the text: what follows is still read.
+    FailureCase{"TrailingNul", valid() + QByteArray(1, '\0'), Kind::dataCorrupted, ""},
+    FailureCase{"NulThenJunk", valid() + QByteArray(1, '\0') + "]]]", Kind::dataCorrupted, ""},
+    FailureCase{"NulThenTheBodyAgain", valid() + QByteArray(1, '\0') + valid(), Kind::dataCorrupted, ""},
+    FailureCase{"NulsAfterWhiteSpace", valid() + " \n" + QByteArray(3, '\0'), Kind::dataCorrupted, ""},
+    FailureCase{"NulBeforeTheBody", QByteArray(1, '\0') + valid(), Kind::dataCorrupted, ""},
+    FailureCase{"NulBetweenMembers", edited(R"(,"amount")", QByteArray(",\0\"amount\"", 10)), Kind::dataCorrupted, ""},
+    FailureCase{"ArrayThenNulThenBrackets", QByteArray("[1]\0]]]", 7), Kind::dataCorrupted, ""},
     // Beyond the double range: refused where it stands.
     FailureCase{"NegativeNumberBeyondDoubleRange", valid("-1e400"), Kind::dataCorrupted, "amount"}
 ), [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
@@ -444,6 +452,67 @@ TEST(JsonReaderTest, ConfiguredDateReaderFailuresArePlacedAtTheValue)
         EXPECT_EQ(error.code(), Kind::dataCorrupted);
         EXPECT_EQ(jsonCodingPathText(error.codingPath()), QStringLiteral("a.u"));
         EXPECT_EQ(error.description(), QStringLiteral("not a timestamp"));
+    }
+}
+
+// Objects of any size: every key is found by its exact text whether the object is searched
+// member by member or through its sorted index, the key list is complete and sorted, and a
+// repeated key is refused wherever it stands.
+TEST(JsonReaderTest, ObjectsOfEverySizeFindEveryKeyAndRefuseRepeatedOnes)
+{
+    for (const int size : { 1, 15, 16, 17, 40, 300 }) {
+        SCOPED_TRACE(size);
+        QByteArray text = "{";
+        QStringList keys;
+        for (int i = 0; i < size; ++i) {
+            // Keys in no particular order, some sharing prefixes.
+            const QString key = QStringLiteral("k%1").arg((i * 7919) % size);
+            keys.append(key);
+            text += (i ? "," : "") + ("\"" + key.toUtf8() + "\":" + QByteArray::number(i));
+        }
+        const QByteArray complete = text + "}";
+        const JsonKeyedContainer object = JsonReader::read(complete, complete.size()).keyedContainer();
+        for (int i = 0; i < size; ++i)
+            EXPECT_EQ(object.decodeInteger(keys[i]), i) << keys[i].toStdString();
+        EXPECT_FALSE(object.contains(QStringLiteral("k")));
+        EXPECT_FALSE(object.contains(QStringLiteral("k%1").arg(size)));
+        QStringList sorted = keys;
+        sorted.sort();
+        EXPECT_EQ(object.allKeys(), sorted);
+
+        for (const int repeated : { 0, size / 2, size - 1 }) {
+            const QByteArray twice = text + ",\"" + keys[repeated].toUtf8() + "\":null}";
+            try {
+                JsonReader::read(twice, twice.size());
+                ADD_FAILURE() << "read with " << keys[repeated].toStdString() << " twice";
+            } catch (const JsonDecodingError& error) {
+                EXPECT_EQ(error.code(), Kind::dataCorrupted);
+                EXPECT_EQ(jsonCodingPathText(error.codingPath()), keys[repeated]);
+            }
+        }
+    }
+}
+
+// Formats that hold fractions read numbers as doubles: the nearest double of the text, for
+// integers and fractions alike; other types and null are refused as for every read.
+TEST(JsonReaderTest, DoublesReadAsTheNearestValueOfTheirText)
+{
+    JsonArrayContainer numbers
+        = JsonReader::read(R"([1.5,-0.25,1e300,3,-0.0,9007199254740993,0.1])", 64).arrayContainer();
+    const double expected[] = { 1.5, -0.25, 1e300, 3, -0.0, 9007199254740992.0, 0.1 };
+    for (const double value : expected)
+        EXPECT_EQ(numbers.nextDecoder().decodeDouble(), value);
+
+    JsonArrayContainer others = JsonReader::read(R"(["1.5",null,true])", 64).arrayContainer();
+    const Kind kinds[] = { Kind::typeMismatch, Kind::valueNotFound, Kind::typeMismatch };
+    for (const Kind kind : kinds) {
+        const JsonDecoder value = others.nextDecoder();
+        try {
+            value.decodeDouble();
+            ADD_FAILURE() << jsonCodingPathText(value.codingPath()).toStdString() << " read as a number";
+        } catch (const JsonDecodingError& error) {
+            EXPECT_EQ(error.code(), kind);
+        }
     }
 }
 

@@ -133,9 +133,9 @@ std::optional<qint64> exactWholeNumber(const QByteArray& text)
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
-// Checks, through the reader's API, that `read` holds exactly `written`. Numbers: the reader
-// reads only integers, so a whole number in the 64-bit range (however it was stored) must
-// read as itself and any other number must be refused by the integer read.
+// Checks, through the reader's API, that `read` holds exactly `written`. Numbers: a whole
+// number in the 64-bit range (however it was stored) must read as itself and any other
+// number must be refused by the integer read; a double must read back as the same double.
 void expectReadsBack(const QJsonValue& written, const JsonDecoder& read)
 {
     const QString where = jsonCodingPathText(read.codingPath());
@@ -150,6 +150,9 @@ void expectReadsBack(const QJsonValue& written, const JsonDecoder& read)
     case QJsonValue::Double: {
         const QCborValue number = QCborValue::fromJsonValue(written);
         const double d = written.toDouble();
+        // The writer gives the shortest text that reads back as the same double.
+        if (!number.isInteger())
+            EXPECT_EQ(read.decodeDouble(), d) << where.toStdString();
         std::optional<qint64> whole;
         if (number.isInteger())
             whole = number.toInteger();

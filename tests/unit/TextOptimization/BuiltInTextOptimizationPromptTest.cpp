@@ -59,6 +59,14 @@ QStringList wellFormedLines()
     return lines;
 }
 
+// A content of the approved shape whose third line is `text`.
+QString contentWithThirdLine(const QString& text)
+{
+    QStringList lines = wellFormedLines();
+    lines[2] = text;
+    return lines.join(QLatin1Char('\n'));
+}
+
 std::optional<ErrorKind> refusal(
     const QByteArray& manifest, const std::optional<Prompt::ReferenceValues>& reference)
 {
@@ -248,7 +256,6 @@ TEST(BuiltInTextOptimizationPromptTest, RefusesEveryContentOfAnotherShape)
             false },
         { "lone CR", changed(2, QStringLiteral("a\rb")), false },
         { "tab", changed(2, QStringLiteral("a\tb")), false },
-        { "NUL", changed(2, QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")), false },
         { "zero-width space", changed(2, QString::fromUtf16(u"a\u200Bb")), false },
         { "byte-order mark", changed(2, QChar(0xFEFF) + QStringLiteral("ab")), false },
         { "soft hyphen", changed(2, QString::fromUtf16(u"a\u00ADb")), false },
@@ -270,6 +277,49 @@ TEST(BuiltInTextOptimizationPromptTest, RefusesEveryContentOfAnotherShape)
             EXPECT_EQ(error, ErrorKind::invalidManifest);
         }
     }
+}
+
+// The manifest is read by the strict JSON reader: a NUL byte does not end it, a key may not
+// come twice, and no text may hold U+0000 or a lone surrogate. Each of these is a manifest
+// that is not JSON, even where every integrity value matches the content it carries.
+TEST(BuiltInTextOptimizationPromptTest, ReadsTheManifestStrictly)
+{
+    const QByteArray shipped = shippedManifest();
+    const QString content = contentWithThirdLine(QStringLiteral("a@b"));
+    const Prompt::ReferenceValues withNul = referenceFor(QString(content).replace(u'@', QChar(u'\0')));
+    const QByteArray nulManifest = bytesOf(manifestFor(QString(content).replace(u'@', QChar(u'\0'))));
+    ASSERT_TRUE(nulManifest.contains("\\u0000"));
+    QByteArray surrogateManifest = bytesOf(manifestFor(content));
+    surrogateManifest.replace("@", "\\ud800");
+    QByteArray twiceVersion = shipped;
+    twiceVersion.insert(
+        twiceVersion.indexOf('{') + 1, "\"version\":\"vantro-smart-organize-multilingual-v5\",");
+
+    const struct {
+        const char* label;
+        QByteArray manifest;
+        std::optional<Prompt::ReferenceValues> reference;
+    } cases[] = {
+        { "trailing NUL", shipped + QByteArray(1, '\0'), std::nullopt },
+        { "NUL then junk", shipped + QByteArray(1, '\0') + "junk", std::nullopt },
+        { "NUL then another object", shipped + QByteArray(1, '\0') + "{}", std::nullopt },
+        { "key given twice", twiceVersion, std::nullopt },
+        { "content with U+0000 and matching values", nulManifest, withNul },
+        { "content with a lone surrogate", surrogateManifest, referenceFor(content) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_LE(c.manifest.size(), Prompt::maximumManifestBytes);
+        try {
+            c.reference ? Prompt::load(c.manifest, *c.reference) : Prompt::load(c.manifest);
+            ADD_FAILURE() << "loaded";
+        } catch (const PromptManifestReadError& error) {
+            EXPECT_EQ(error.code(), PromptManifestReadError::Code::malformedJson);
+        }
+    }
+    // What loads writes back: the prompt's own JSON form loads again to the same prompt.
+    const TextOptimizationPrompt prompt = Prompt::load(shipped);
+    EXPECT_EQ(Prompt::load(QJsonDocument(prompt.toJsonObject()).toJson()), prompt);
 }
 
 } // namespace
