@@ -64,24 +64,19 @@ AppDependencies::StreamingSessionFactory ProductionSubsystems::makeStreamingSess
     return [router] { return router->connection(); };
 }
 
-ProductionSubsystems::Diagnostics ProductionSubsystems::makeDiagnostics(
-    const ProductConfiguration& configuration, const QJsonObject& info, ProductCoordinator& coordinator,
-    ProductionDictationRuntime& dictation, std::shared_ptr<ProductPermissionServing> permissions)
+DiagnosticRuntime::ProductionInputs ProductionSubsystems::makeDiagnosticInputs(const QJsonObject& info,
+    ProductCoordinator* coordinator, ProductionDictationRuntime* dictation,
+    std::shared_ptr<ProductPermissionServing> permissions)
 {
-    const QPointer<ProductCoordinator> product(&coordinator);
-    const QPointer<ProductionDictationRuntime> engine(&dictation);
+    const QPointer<ProductCoordinator> product(coordinator);
+    const QPointer<ProductionDictationRuntime> engine(dictation);
     DiagnosticRuntime::ProductionInputs inputs;
     inputs.language = [product] { return product ? product->language() : VantroLanguage::simplifiedChinese; };
     inputs.installationID = [] { return ProductInstallReceiptReader::production().load().installationID; };
     inputs.bundleInfo = [info] { return info; };
     inputs.permissions = [permissions]() -> QCoro::Task<ProductionDiagnosticSnapshotProvider::Permissions> {
         const ProductPermissionSnapshot snapshot = co_await permissions->snapshot();
-        const auto state = [](ProductSetupState setup) {
-            return setup == ProductSetupState::ready ? DiagnosticPermissionState::authorized
-                                                     : DiagnosticPermissionState::denied;
-        };
-        co_return ProductionDiagnosticSnapshotProvider::Permissions { state(snapshot.microphone),
-            state(snapshot.accessibility) };
+        co_return ProductionDiagnosticSnapshotProvider::permissions(snapshot);
     };
     // A report names the product's own service whatever back end dictation uses: which providers
     // a user chose stays on the machine.
@@ -100,6 +95,15 @@ ProductionSubsystems::Diagnostics ProductionSubsystems::makeDiagnostics(
             return false;
         }
     };
+    return inputs;
+}
+
+ProductionSubsystems::Diagnostics ProductionSubsystems::makeDiagnostics(
+    const ProductConfiguration& configuration, const QJsonObject& info, ProductCoordinator& coordinator,
+    ProductionDictationRuntime& dictation, std::shared_ptr<ProductPermissionServing> permissions)
+{
+    DiagnosticRuntime::ProductionInputs inputs
+        = makeDiagnosticInputs(info, &coordinator, &dictation, std::move(permissions));
     std::shared_ptr<DiagnosticRuntime> runtime
         = DiagnosticRuntime::production(configuration, std::move(inputs));
     return { runtime, runtime };

@@ -2,6 +2,7 @@
 
 #include "App/AppDependencies.h"
 #include "CustomAI/CustomAIMicrophoneTestAudioProvider.h"
+#include "Diagnostics/DiagnosticRuntime.h"
 #include "Diagnostics/DiagnosticServiceMode.h"
 #include "Domain/DictationState.h"
 #include "Product/ProductConfiguration.h"
@@ -71,6 +72,14 @@ struct ProductionSubsystems {
     };
     static Diagnostics makeDiagnostics(const ProductConfiguration& configuration, const QJsonObject& info,
         ProductCoordinator& coordinator, ProductionDictationRuntime& dictation,
+        std::shared_ptr<ProductPermissionServing> permissions);
+    // What the diagnostics runtime reads from the product: the language (Simplified Chinese
+    // once the coordinator is gone), the installation identifier, `info`, the permissions as
+    // ProductionDiagnosticSnapshotProvider::permissions maps them, the service mode (always
+    // the product's own service) and whether a dictation is under way (never once the
+    // dictation runtime is gone).
+    static DiagnosticRuntime::ProductionInputs makeDiagnosticInputs(const QJsonObject& info,
+        ProductCoordinator* coordinator, ProductionDictationRuntime* dictation,
         std::shared_ptr<ProductPermissionServing> permissions);
 
     // The software-update runtime, when the information dictionary configures updates (none

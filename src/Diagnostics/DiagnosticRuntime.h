@@ -41,7 +41,8 @@ public:
         std::function<QJsonObject()> bundleInfo;
         // Fresh microphone and accessibility states.
         std::function<QCoro::Task<ProductionDiagnosticSnapshotProvider::Permissions>()> permissions;
-        // "custom" while custom AI providers are enabled.
+        // The service a report names: always "vantro_cloud", whatever back end dictation
+        // uses, so which providers a user chose stays on the machine.
         std::function<DiagnosticServiceMode()> serviceMode;
         // True while a dictation is under way: the consent window then stays behind.
         std::function<bool()> isDictationBusy;

@@ -58,11 +58,12 @@ DiagnosticArchitecture ProductionDiagnosticSnapshotProvider::architecture(const 
 ProductionDiagnosticSnapshotProvider::Permissions ProductionDiagnosticSnapshotProvider::permissions(
     const ProductPermissionSnapshot& snapshot)
 {
-    const auto state = [](ProductSetupState setup) {
-        return setup == ProductSetupState::ready ? DiagnosticPermissionState::authorized
-                                                 : DiagnosticPermissionState::denied;
+    const bool microphoneReady = snapshot.microphone == ProductSetupState::ready;
+    const bool accessibilityReady = snapshot.accessibility == ProductSetupState::ready;
+    return {
+        microphoneReady ? DiagnosticPermissionState::authorized : DiagnosticPermissionState::unknown,
+        accessibilityReady ? DiagnosticPermissionState::authorized : DiagnosticPermissionState::denied,
     };
-    return { state(snapshot.microphone), state(snapshot.accessibility) };
 }
 
 QCoro::Task<DiagnosticSnapshot> ProductionDiagnosticSnapshotProvider::snapshot() const

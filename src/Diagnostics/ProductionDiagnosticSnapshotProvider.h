@@ -38,7 +38,7 @@ public:
         std::function<QString()> architecture;
         std::function<QCoro::Task<Permissions>()> permissions;
         std::function<VantroLanguage()> language;
-        // "custom" while custom AI providers are enabled.
+        // The service a report names.
         std::function<DiagnosticServiceMode()> serviceMode;
     };
 
@@ -49,8 +49,12 @@ public:
     static OperatingSystemVersion currentOperatingSystemVersion();
     static OperatingSystemVersion operatingSystemVersion(const QString& release);
     static DiagnosticArchitecture architecture(const QString& machine);
-    // The report's permission states from the permission service's reading: ready is
-    // authorized, anything else denied (the service knows no finer states).
+    // The report's permission states from the permission service's reading; the one mapping
+    // the composition root supplies. Ready is authorized. A microphone that needs setup is
+    // unknown: the desktop grants no microphone permission, and what the service sees there
+    // is a missing or unusable input device, which is neither a refusal nor a question still
+    // open. Accessibility that needs setup is denied: the session does not let the program
+    // read and type into other windows.
     static Permissions permissions(const ProductPermissionSnapshot& snapshot);
 
     // Throws the receipt's error, or DiagnosticSnapshotError for a bundle without a usable

@@ -2,13 +2,13 @@
 
 namespace vantro {
 
-// Whether the user accepted, on this computer, that dictation is processed by the cloud
-// service. Nothing about the account is stored.
+// Records, on this computer, that the user accepted that dictation is processed by the cloud
+// service. Nothing about the account is stored, and nothing reads the record to decide a
+// step: sign-in accepts the disclosure by itself.
 class CloudDisclosureAcceptanceStoring {
 public:
     virtual ~CloudDisclosureAcceptanceStoring() = default;
 
-    virtual bool isAccepted() const = 0;
     // Whether the acceptance is stored now.
     virtual bool markAccepted() = 0;
 };

@@ -10,6 +10,7 @@
 #include "Authentication/SMSVerificationCode.h"
 #include "Diagnostics/DiagnosticCode.h"
 #include "Diagnostics/DiagnosticStage.h"
+#include "Domain/ProductShortcut.h"
 #include "Product/HomePresentation.h"
 #include "Product/LoginFeedback.h"
 #include "Product/LoginPresentation.h"
@@ -17,7 +18,6 @@
 #include "Product/ProductMessage.h"
 #include "Product/ProductPermissionSnapshot.h"
 #include "Product/ProductPhase.h"
-#include "Domain/ProductShortcut.h"
 #include "Support/Clock.h"
 #include "Support/Task.h"
 #include "UI/VantroLanguage.h"
@@ -82,8 +82,9 @@ public:
         AuthenticationDiagnosticLogger diagnosticLog = AuthenticationDiagnosticLogger::disabled();
         std::shared_ptr<DiagnosticIncidentRecording> diagnosticRecorder;
         std::shared_ptr<OnboardingCompletionStoring> onboardingCompletionStore;
-        // Whether the cloud-processing disclosure was accepted on this computer; a sign-in
-        // without it stops at the disclosure with the session pending. Absent: accepted.
+        // Where accepting the cloud-processing disclosure is recorded on this computer. A
+        // sign-in or a restored session accepts the disclosure itself, so the step is never
+        // shown after one and nothing reads the record back. Absent: nothing is recorded.
         std::shared_ptr<CloudDisclosureAcceptanceStoring> cloudDisclosureStore;
         VantroLanguage language = VantroLanguage::simplifiedChinese;
         // Whether a new dictation may start (false while a required update is shown).

@@ -12,11 +12,6 @@ UserDefaultsCloudDisclosureAcceptanceStore::UserDefaultsCloudDisclosureAcceptanc
 {
 }
 
-bool UserDefaultsCloudDisclosureAcceptanceStore::isAccepted() const
-{
-    return m_userDefaults.boolean(m_key).value_or(false);
-}
-
 bool UserDefaultsCloudDisclosureAcceptanceStore::markAccepted()
 {
     return writeVerified(

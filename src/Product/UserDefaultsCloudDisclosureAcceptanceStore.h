@@ -8,7 +8,7 @@ namespace vantro {
 
 class UserDefaultsStoring;
 
-// The acceptance as a Boolean under one user-defaults key; absent reads as not accepted.
+// The acceptance as the Boolean true under one user-defaults key.
 class UserDefaultsCloudDisclosureAcceptanceStore final : public CloudDisclosureAcceptanceStoring {
 public:
     static inline const QString defaultKey = QStringLiteral("com.vantro.product.cloud-disclosure-accepted");
@@ -16,7 +16,6 @@ public:
     explicit UserDefaultsCloudDisclosureAcceptanceStore(
         UserDefaultsStoring& userDefaults, QString key = defaultKey);
 
-    bool isAccepted() const override;
     // Stores true and reads it back; a write that does not stick is rolled back.
     bool markAccepted() override;
 

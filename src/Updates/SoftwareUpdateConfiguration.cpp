@@ -20,8 +20,9 @@ std::optional<QByteArray> strictBase64(const QString& text)
 {
     const auto decoded
         = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    // Padding is required, as a strict decoder requires it.
-    if (!decoded || text.size() % 4 != 0 || text.size() != text.toLatin1().size())
+    // Padding is required, as a strict decoder requires it. A character outside Latin-1
+    // becomes "?" in toLatin1(), which the decoder refuses like any other non-Base64 byte.
+    if (!decoded || text.size() % 4 != 0)
         return std::nullopt;
     return *decoded;
 }

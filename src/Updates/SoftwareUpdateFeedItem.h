@@ -21,7 +21,6 @@ struct SoftwareUpdateFeedItem {
     bool isInformationOnly = false;
     QUrl archiveURL;
     QByteArray edSignature; // Ed25519 signature of the whole archive, 64 bytes
-    std::optional<std::int64_t> minimumBuild; // a required update's build floor, when given
 
     friend bool operator==(const SoftwareUpdateFeedItem&, const SoftwareUpdateFeedItem&) = default;
 };

@@ -113,6 +113,27 @@ TEST(BillingPaymentCredentialTest, CodeURLChecks)
         { "only item has no value", QStringLiteral("weixin://wxpay/bizpayurl?pr"), false },
         { "only item has an empty name", QStringLiteral("weixin://wxpay/bizpayurl?=abc"), false },
         { "one good item among bad ones", QStringLiteral("weixin://wxpay/bizpayurl?=x&a=&pr=abc&b"), true },
+        // An RFC 3986 URI and nothing looser.
+        { "raw non-ASCII in the host", QStringLiteral("weixin://wxp\u00E4y/bizpayurl?pr=abc"), false },
+        { "raw non-ASCII in the path", QStringLiteral("weixin://wxpay/bizp\u00E4yurl?pr=abc"), false },
+        { "raw Chinese in the query", QStringLiteral("weixin://wxpay/bizpayurl?pr=\u652F\u4ED8"), false },
+        { "percent-encoded Chinese in the query", QStringLiteral("weixin://wxpay/bizpayurl?pr=%E6%94%AF"),
+            true },
+        { "one fragment", QStringLiteral("weixin://wxpay/bizpayurl?pr=abc#top"), true },
+        { "a second number sign", QStringLiteral("weixin://wxpay/bizpayurl?pr=abc#a#b"), false },
+        { "brackets in the path", QStringLiteral("weixin://wxpay/biz[1]?pr=abc"), false },
+        { "brackets in the query", QStringLiteral("weixin://wxpay/bizpayurl?pr=a[0]"), false },
+        { "IPv6 host in brackets", QStringLiteral("weixin://[2001:db8::1]/bizpayurl?pr=abc"), true },
+        { "port", QStringLiteral("weixin://wxpay:8080/bizpayurl?pr=abc"), true },
+        { "port with a letter", QStringLiteral("weixin://wxpay:80a/bizpayurl?pr=abc"), false },
+        { "sub-delimiters", QStringLiteral("weixin://wxpay/biz;payurl?pr=a!$'()*+,;=b"), true },
+        { "backslash", QStringLiteral("weixin://wxpay\\bizpayurl?pr=abc"), false },
+        { "double quote", QStringLiteral("weixin://wxpay/biz\"payurl?pr=abc"), false },
+        { "angle bracket", QStringLiteral("weixin://wxpay/bizpayurl?pr=<abc>"), false },
+        { "brace", QStringLiteral("weixin://wxpay/bizpayurl?pr={abc}"), false },
+        { "vertical bar", QStringLiteral("weixin://wxpay/bizpayurl?pr=a|b"), false },
+        { "caret", QStringLiteral("weixin://wxpay/bizpayurl?pr=a^b"), false },
+        { "backtick", QStringLiteral("weixin://wxpay/bizpayurl?pr=a`b"), false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

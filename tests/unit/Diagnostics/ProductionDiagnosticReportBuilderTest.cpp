@@ -90,12 +90,30 @@ TEST(ProductionDiagnosticSnapshotProviderTest, ArchitectureAndSystemVersionReadi
     }
     EXPECT_EQ(Provider::currentOperatingSystemVersion().major > 0, true);
 
-    ProductPermissionSnapshot reading;
-    reading.microphone = ProductSetupState::ready;
-    reading.accessibility = ProductSetupState::needsSetup;
-    const Provider::Permissions permissions = Provider::permissions(reading);
-    EXPECT_EQ(permissions.microphone, DiagnosticPermissionState::authorized);
-    EXPECT_EQ(permissions.accessibility, DiagnosticPermissionState::denied);
+    const struct {
+        ProductSetupState microphone;
+        ProductSetupState accessibility;
+        DiagnosticPermissionState reportedMicrophone;
+        DiagnosticPermissionState reportedAccessibility;
+    } readings[] = {
+        { ProductSetupState::ready, ProductSetupState::ready, DiagnosticPermissionState::authorized,
+            DiagnosticPermissionState::authorized },
+        { ProductSetupState::ready, ProductSetupState::needsSetup, DiagnosticPermissionState::authorized,
+            DiagnosticPermissionState::denied },
+        // No usable input device: nothing was refused, so nothing is reported as denied.
+        { ProductSetupState::needsSetup, ProductSetupState::ready, DiagnosticPermissionState::unknown,
+            DiagnosticPermissionState::authorized },
+        { ProductSetupState::needsSetup, ProductSetupState::needsSetup, DiagnosticPermissionState::unknown,
+            DiagnosticPermissionState::denied },
+    };
+    for (const auto& row : readings) {
+        ProductPermissionSnapshot reading;
+        reading.microphone = row.microphone;
+        reading.accessibility = row.accessibility;
+        const Provider::Permissions permissions = Provider::permissions(reading);
+        EXPECT_EQ(permissions.microphone, row.reportedMicrophone);
+        EXPECT_EQ(permissions.accessibility, row.reportedAccessibility);
+    }
 }
 
 TEST(ProductionDiagnosticSnapshotProviderTest, MissingVersionsOrReceiptFailBeforePermissionsAreRead)

@@ -419,7 +419,7 @@ TEST(ProductCoordinatorSignInTest, AFirstSignInOnThisComputerInstallsTheSessionA
 {
     CoordinatorFixture f;
     f.defaults.removeAll(); // nothing accepted on this computer
-    ASSERT_FALSE(f.disclosure->isAccepted());
+    ASSERT_FALSE(f.defaults.boolean(UserDefaultsCloudDisclosureAcceptanceStore::defaultKey).has_value());
     f.codeSent();
     f.answerVerificationsWith(verifiedSession);
     f.c().setVerificationCode(QStringLiteral("123456"));

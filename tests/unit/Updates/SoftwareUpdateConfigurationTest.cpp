@@ -59,6 +59,10 @@ TEST(SoftwareUpdateConfigurationTest, AcceptsOnlyStrictHttpsFeedsAnd32ByteKeys)
             key32.left(20) + "\n" + key32.mid(20), false },
         { "key without padding", "https://updates.example.com/feed.xml", key32.chopped(1), false },
         { "not base64", "https://updates.example.com/feed.xml", QString(44, u'!'), false },
+        { "character outside Latin-1 in the key", "https://updates.example.com/feed.xml",
+            key32.left(20) + QChar(u'中') + key32.mid(21), false },
+        { "Latin-1 letter in the key", "https://updates.example.com/feed.xml",
+            key32.left(20) + QChar(u'é') + key32.mid(21), false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
