@@ -4,8 +4,10 @@
 #include "Support/SecureFile.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <array>
 #include <cerrno>
@@ -26,6 +28,14 @@ quint64 bigEndian64(const QByteArray& bytes, qsizetype offset)
 }
 
 } // namespace
+
+std::array<quint64, 2> ProductInstallReceiptReader::placeOf(const QString& dataDirectory)
+{
+    const QByteArray digest = QCryptographicHash::hash(
+        QFile::encodeName(QDir::cleanPath(QFileInfo(dataDirectory).absoluteFilePath())),
+        QCryptographicHash::Sha256);
+    return { bigEndian64(digest, 0), bigEndian64(digest, 8) };
+}
 
 QString ProductInstallReceiptReader::productionURL()
 {
@@ -95,11 +105,10 @@ ProductInstallReceipt ProductInstallReceiptReader::load() const
     ProductInstallReceipt receipt = loadReceipt(m_url);
 
     if (m_installationURL) {
-        struct stat status { };
-        if (::stat(QFile::encodeName(*m_installationURL).constData(), &status) != 0)
+        if (!QFileInfo(*m_installationURL).isDir())
             throw ProductInstallReceiptError(Code::invalid);
-        const std::array<quint64, 2> place { quint64(status.st_dev), quint64(status.st_ino) };
-        receipt.installationID = ProductInstallReceipt::mix(receipt.installationID, place);
+        receipt.installationID
+            = ProductInstallReceipt::mix(receipt.installationID, placeOf(*m_installationURL));
     }
 
     if (m_supplementalURL && entryExists(*m_supplementalURL)) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace vantro {
@@ -11,11 +12,11 @@ namespace vantro {
 // Reads the installation receipt and binds it to the installed copy of the application.
 //
 // An installation carries its receipt in its data directory (<prefix>/share/vantro). That
-// receipt's identifier is mixed with the device and inode numbers of the data directory, so a
-// copied installation, or one moved to another file system, gets another identifier, while a
-// rename within one file system keeps it; a system-wide receipt, when one exists as well, is
-// mixed in on top. Without a receipt in the data directory, the system-wide receipt alone is
-// used as it is.
+// receipt's identifier is mixed with the data directory's path, so a copy of the installation
+// in another prefix gets another identifier, while reinstalling or updating the same prefix
+// (which keeps the receipt's identifier, and may replace the directory itself) keeps it; a
+// system-wide receipt, when one exists as well, is mixed in on top. Without a receipt in the
+// data directory, the system-wide receipt alone is used as it is.
 //
 // A receipt file must be a regular file, not a symbolic link, read up to a bounded size.
 class ProductInstallReceiptReader final : public ProductInstallReceiptReading {
@@ -42,6 +43,10 @@ public:
     static ProductInstallReceiptReader production();
 
     ProductInstallReceipt load() const override;
+
+    // The two values a data directory's place mixes into the identifier: the first sixteen
+    // bytes of the SHA-256 of its absolute, cleaned path, as two big-endian 64-bit values.
+    static std::array<quint64, 2> placeOf(const QString& dataDirectory);
 
     const QString& url() const { return m_url; }
     const std::optional<QString>& installationURL() const { return m_installationURL; }

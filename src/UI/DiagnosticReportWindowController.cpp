@@ -1,5 +1,6 @@
 #include "UI/DiagnosticReportWindowController.h"
 
+#include "Platform/X11/X11WorkspacePlacement.h"
 #include "UI/LanguageScope.h"
 
 #include <QGuiApplication>
@@ -67,6 +68,8 @@ void DiagnosticReportWindowController::present(const std::optional<DiagnosticRep
         m_window->show();
         m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
     }
+    if (!wasVisible)
+        placeOnEveryWorkspace(*m_window);
 }
 
 } // namespace vantro

@@ -2,6 +2,7 @@
 
 #include "Platform/Clipboard/PasteboardWriting.h"
 #include "Platform/Display/FocusedScreenLocating.h"
+#include "Platform/X11/X11WorkspacePlacement.h"
 #include "Product/OverlayPresentation.h"
 #include "Support/Spawn.h"
 #include "UI/DictationOverlayController.h"
@@ -96,6 +97,7 @@ void ResultFallbackController::show(
     if (m_activateApplication)
         m_activateApplication();
     m_window->show();
+    placeOnEveryWorkspace(*m_window);
     m_window->raise();
     m_window->activateWindow();
 }
@@ -197,6 +199,7 @@ void ResultFallbackController::bringWindowBack()
     if (m_window) {
         // Back where it was; the application is not activated again.
         m_window->show();
+        placeOnEveryWorkspace(*m_window);
         m_window->raise();
         m_window->activateWindow();
     }

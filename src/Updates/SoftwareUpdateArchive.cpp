@@ -1,13 +1,18 @@
 #include "Updates/SoftwareUpdateArchive.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantro {
 namespace {
@@ -55,16 +60,95 @@ bool SoftwareUpdateArchive::linkStaysInside(const QString& entryPath, const QStr
     return true;
 }
 
+qint64 SoftwareUpdateArchive::unpackLimit(qint64 archiveBytes)
+{
+    constexpr qint64 ceiling = qint64 { 2 } * 1024 * 1024 * 1024;
+    return std::min(ceiling, std::max<qint64>(archiveBytes, 0) * 4);
+}
+
+namespace {
+
+constexpr int maximumLinkHops = 40;
+
+// What the link at `path` holds, as written.
+std::optional<QString> linkTarget(const QString& path)
+{
+    QByteArray target(4096, '\0');
+    const ssize_t length = readlink(QFile::encodeName(path).constData(), target.data(), target.size());
+    if (length <= 0 || length >= target.size())
+        return std::nullopt;
+    target.truncate(length);
+    return QFile::decodeName(target);
+}
+
+// The components, relative to `root`, that `target` resolves to when followed from the
+// directory `from`, every link on the way followed as well; nothing when it leaves `root`.
+std::optional<QStringList> resolve(const QString& root, QStringList from, const QString& target, int& hops)
+{
+    if (target.startsWith(u'/'))
+        return std::nullopt;
+    for (const QString& part : target.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u".")
+            continue;
+        if (part == u"..") {
+            if (from.isEmpty())
+                return std::nullopt;
+            from.removeLast();
+            continue;
+        }
+        from << part;
+        const QString path = root + u'/' + from.join(u'/');
+        if (!QFileInfo(path).isSymLink())
+            continue;
+        if (++hops > maximumLinkHops)
+            return std::nullopt;
+        from.removeLast();
+        const auto link = linkTarget(path);
+        if (!link)
+            return std::nullopt;
+        const auto resolved = resolve(root, from, *link, hops);
+        if (!resolved)
+            return std::nullopt;
+        from = *resolved;
+    }
+    return from;
+}
+
+} // namespace
+
+bool SoftwareUpdateArchive::linksStayInside(const QString& directory)
+{
+    QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    const QDir root(directory);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            continue;
+        const auto target = linkTarget(path);
+        if (!target)
+            return false;
+        QStringList from = root.relativeFilePath(path).split(u'/', Qt::SkipEmptyParts);
+        from.removeLast();
+        int hops = 0;
+        if (!resolve(directory, from, *target, hops))
+            return false;
+    }
+    return true;
+}
+
 SoftwareUpdateArchive::Outcome SoftwareUpdateArchive::unpack(
-    const QByteArray& bytes, const QString& directory)
+    const QString& archiveFile, const QString& directory, qint64 maximumUnpackedBytes)
 {
     ArchiveReader reader(archive_read_new(), &archive_read_free);
     archive_read_support_filter_all(reader.get());
     archive_read_support_format_tar(reader.get());
     archive_read_support_format_gnutar(reader.get());
-    if (archive_read_open_memory(reader.get(), bytes.constData(), static_cast<size_t>(bytes.size()))
+    if (archive_read_open_filename(reader.get(), QFile::encodeName(archiveFile).constData(), 64 * 1024)
         != ARCHIVE_OK)
         return Outcome::unreadable;
+    qint64 written = 0;
 
     ArchiveWriter writer(archive_write_disk_new(), &archive_write_free);
     // libarchive's own guards on top of the checks below. Every path handed to it is made
@@ -78,7 +162,7 @@ SoftwareUpdateArchive::Outcome SoftwareUpdateArchive::unpack(
     for (;;) {
         const int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF)
-            return Outcome::unpacked;
+            return linksStayInside(directory) ? Outcome::unpacked : Outcome::refused;
         if (status != ARCHIVE_OK)
             return Outcome::unreadable;
 
@@ -111,6 +195,9 @@ SoftwareUpdateArchive::Outcome SoftwareUpdateArchive::unpack(
                     break;
                 if (read != ARCHIVE_OK)
                     return Outcome::unreadable;
+                written += static_cast<qint64>(size);
+                if (written > maximumUnpackedBytes)
+                    return Outcome::refused;
                 if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
                     return Outcome::refused;
             }

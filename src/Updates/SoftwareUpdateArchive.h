@@ -10,10 +10,21 @@ namespace vantro {
 // entries, hard links and symbolic links that point outside (absolute, or climbing above the
 // directory) refuse the whole archive. Only regular files, directories and contained links are
 // written, with the owner's permission bits (no set-id bits).
+//
+// Links are also resolved once everything is written, through every link they pass on the way
+// (a link may point through another one): a link whose resolution leaves the directory refuses
+// the archive. What is written in all may not pass `maximumUnpackedBytes`.
 struct SoftwareUpdateArchive {
     enum class Outcome { unpacked, refused, unreadable };
 
-    static Outcome unpack(const QByteArray& archive, const QString& directory);
+    // The most that is unpacked from an archive of `archiveBytes`: four times its size, and
+    // never more than 2 GiB.
+    static qint64 unpackLimit(qint64 archiveBytes);
+
+    static Outcome unpack(const QString& archiveFile, const QString& directory, qint64 maximumUnpackedBytes);
+
+    // Whether every link in the tree under `directory` resolves inside it.
+    static bool linksStayInside(const QString& directory);
 
     // Whether a link placed at `entryPath` (relative to the directory) pointing at `target`
     // resolves inside the directory.

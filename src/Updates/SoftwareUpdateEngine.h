@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Support/Clock.h"
 #include "Support/Task.h"
 #include "Updates/SoftwareUpdateChecking.h"
 #include "Updates/SoftwareUpdateErrorCode.h"
@@ -15,16 +16,19 @@
 #include <memory>
 #include <optional>
 
+class QFile;
 class QNetworkAccessManager;
 
 namespace vantro {
 
+class ContinuousClock;
 class UserDefaultsStoring;
 
 // The updater itself: reads the signed feed, offers the newest build above the running one,
-// downloads the archive (https only, capped at its declared length) into a private directory,
-// verifies its Ed25519 signature with the build's public key before anything is unpacked,
-// unpacks it beside the install prefix refusing any entry that would leave it, swaps it in
+// streams the archive (https only, capped at its declared length and at maximumArchiveSize)
+// into a private file, verifies its Ed25519 signature with the build's public key before
+// anything is unpacked, unpacks it beside the install prefix refusing any entry that would
+// leave it and any release whose signed build number is not the offered, newer one, swaps it in
 // for the prefix in one rename and relaunches the installed binary once dictation allows.
 // Every step is reported to the user driver; nothing is shown by the engine itself.
 class SoftwareUpdateEngine final : public SoftwareUpdateChecking {
@@ -41,16 +45,25 @@ public:
         std::chrono::milliseconds inactivityTimeout { std::chrono::seconds(15) };
         std::chrono::milliseconds feedTotalTimeout { std::chrono::seconds(20) };
         std::chrono::milliseconds archiveTotalTimeout { std::chrono::minutes(10) };
+        // The largest archive downloaded, whatever length the feed declares.
+        qint64 maximumArchiveSize = defaultMaximumArchiveSize;
         // Remembers the build the user chose to skip.
         std::shared_ptr<UserDefaultsStoring> defaults;
         // Starts the installed binary after this process has ended.
         std::function<bool(const QString& executable)> relaunch;
         // Quits this application once the relaunch is arranged.
         std::function<void()> terminateApplication;
+        // Times the automatic checks; it keeps counting while the computer sleeps, so a check
+        // that fell due during a suspension runs right after the resume.
+        std::shared_ptr<ContinuousClock> clock;
     };
 
     static constexpr qint64 maximumFeedSize = 1024 * 1024;
+    // No release archive is larger, whatever length a feed declares.
+    static constexpr qint64 defaultMaximumArchiveSize = qint64 { 512 } * 1024 * 1024;
     static constexpr int maximumRedirects = 5;
+    // While the application runs, the feed is checked again this long after the last check.
+    static constexpr std::chrono::hours automaticCheckInterval { 24 };
     static inline const QString skippedBuildKey = QStringLiteral("SoftwareUpdateSkippedBuild");
 
     SoftwareUpdateEngine(Options options, SoftwareUpdateUserDriving& driver,
@@ -62,7 +75,8 @@ public:
         std::shared_ptr<UserDefaultsStoring> defaults, std::function<void()> terminate);
     ~SoftwareUpdateEngine() override;
 
-    // False where the install prefix is not the user's own (the package manager updates it).
+    // False where the install prefix is not Vantro's own (it is managed elsewhere). Where the
+    // user allows automatic checks, the feed is then checked every automaticCheckInterval.
     bool start() override;
     void checkInBackground() override;
 
@@ -77,6 +91,10 @@ private:
     void fail(SoftwareUpdateErrorCode code);
     void finish();
     std::optional<std::int64_t> skippedBuild() const;
+    void discardStaged();
+    void scheduleAutomaticCheck();
+    QCoro::Task<qint64> fetchToFile(
+        QUrl url, qint64 cap, QFile& file, std::function<void(qint64)> onProgress, std::stop_token token);
 
     struct Fetched;
     QCoro::Task<Fetched> fetch(QUrl url, qint64 cap, std::chrono::milliseconds totalTimeout,
@@ -89,6 +107,10 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
     bool m_started = false;
     bool m_busy = false;
+    bool m_checksAutomatically = false;
+    std::unique_ptr<Clock::Alarm> m_nextCheck;
+    // The release unpacked and waiting for the user's go-ahead.
+    std::optional<QString> m_staged;
     Task<> m_work;
 };
 

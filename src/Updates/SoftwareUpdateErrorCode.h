@@ -19,6 +19,8 @@ enum class SoftwareUpdateErrorCode : int {
     unpackRefused = 4000,
     installationFailed = 4001,
     installLocationNotWritable = 4002,
+    // The archive's own build number is not the offered one, or not newer than this build.
+    releaseBuildRefused = 4003,
 };
 
 } // namespace vantro

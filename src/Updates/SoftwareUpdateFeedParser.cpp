@@ -110,7 +110,9 @@ std::optional<SoftwareUpdateFeedItem> SoftwareUpdateFeedParser::newest(
     std::int64_t bestBuild = currentBuild;
     for (const SoftwareUpdateFeedItem& item : items) {
         const auto build = SoftwareUpdateItemFactory::parseBuild(item.version);
-        if (!build || *build <= bestBuild || build == skippedBuild)
+        // Nothing at or below a skipped build is offered again: skipping the newest build
+        // must not bring back an older one.
+        if (!build || *build <= bestBuild || (skippedBuild && *build <= *skippedBuild))
             continue;
         best = item;
         bestBuild = *build;

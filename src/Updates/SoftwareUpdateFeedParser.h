@@ -33,7 +33,7 @@ struct SoftwareUpdateFeedParser {
     // Nothing when the document is not well-formed RSS 2.0.
     static std::optional<std::vector<SoftwareUpdateFeedItem>> parse(const QByteArray& document);
 
-    // The item to offer: the highest build above `currentBuild` that is not `skippedBuild`.
+    // The item to offer: the highest build above both `currentBuild` and `skippedBuild`.
     static std::optional<SoftwareUpdateFeedItem> newest(const std::vector<SoftwareUpdateFeedItem>& items,
         std::int64_t currentBuild, std::optional<std::int64_t> skippedBuild = std::nullopt);
 };

@@ -1,18 +1,35 @@
 #pragma once
 
+#include "Support/SecureFileDescriptor.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace vantro {
 
-// Replaces the user's own install prefix with an unpacked release in one step and starts the
-// new binary once this process has gone. An install the user cannot write (a distribution
-// package under /usr) is left to the package manager: the updater does not run there and
-// never writes outside the user's prefix.
+// Replaces the install prefix with an unpacked release in one step and starts the new binary
+// once this process has gone.
+//
+// Only a prefix that is provably Vantro's own is ever replaced: one the user owns, in a
+// parent no other user may rename entries of, that holds nothing but the files its install
+// manifest lists (share/vantro/VantroInstallManifest, written by the install step and by
+// every update). A shared prefix such as ~/.local, or an install the user cannot write (a
+// distribution package under /usr), is managed elsewhere: the updater does not run there and
+// touches nothing.
+//
+// The prefix and its parent are opened when they are claimed; the exchange and the removal
+// of the old tree work relative to those descriptors and never follow a link, and the prefix
+// is checked once more on them right before the exchange.
 class SoftwareUpdateInstaller {
 public:
+    static inline const QString manifestPath = QStringLiteral("share/vantro/VantroInstallManifest");
+    static inline const QString releaseBuildPath = QStringLiteral("share/vantro/VantroReleaseBuild");
+    static constexpr qint64 maximumManifestBytes = 1024 * 1024;
+
     // `prefix` is the install prefix (the directory holding bin/vantro).
     explicit SoftwareUpdateInstaller(QString prefix);
 
@@ -20,18 +37,28 @@ public:
     static QString runningPrefix();
 
     const QString& prefix() const { return m_prefix; }
-    // The prefix exists, is a directory (not a link) owned by this user, and both it and its
-    // parent are writable: the swap needs to create a sibling and rename.
-    bool isUserOwnedPrefix() const;
+
+    // Opens the prefix and its parent and checks that the prefix is Vantro's own (see above);
+    // true when it is, and the descriptors are then kept for install(). Sweeps the staging
+    // trees an earlier run left beside the prefix.
+    bool claim();
+    bool isClaimed() const { return m_prefixDirectory.isValid(); }
 
     // A new private (0700) directory beside the prefix, on the same file system, to unpack
-    // into; nothing when it cannot be made.
+    // into; nothing when the prefix is not claimed or it cannot be made.
     std::optional<QString> makeStagingDirectory() const;
 
+    // Removes one staging directory made by makeStagingDirectory().
+    void discard(const QString& stagingDirectory) const;
+    // Removes every staging directory beside the prefix (left by a run that was killed or
+    // quit while a release was staged).
+    void sweepStagingDirectories() const;
+
     // Swaps the staged tree in for the prefix in one rename (RENAME_EXCHANGE) and removes the
-    // old tree. A file the old install keeps between versions (the install receipt) is carried
-    // over first. False (and the old install untouched) when the swap cannot be made.
-    bool install(const QString& stagingDirectory) const;
+    // old tree. The install receipt is carried over and the staged tree gets its manifest
+    // first. False (the old install untouched and the staged tree removed) when the prefix is
+    // no longer the one claimed or the swap cannot be made.
+    bool install(const QString& stagingDirectory);
 
     // Starts `executable` (an absolute path) as soon as process `waitFor` has ended, detached
     // from this process; the arguments reach the program as they are, never through a shell's
@@ -41,8 +68,23 @@ public:
     // The relative paths carried from the old install into the new one.
     static const QStringList& preservedFiles();
 
+    // The entries of a manifest file's contents; nothing when a line is not a plain relative
+    // path (empty, absolute, or with "." or ".." components).
+    static std::optional<QStringList> parseManifest(const QByteArray& contents);
+
 private:
+    // Whether the tree under `prefix` holds nothing but what its manifest lists.
+    static bool holdsOnlyItsManifest(int prefix);
+    // Whether the claimed prefix is still at its name, the same directory, and Vantro's own.
+    bool stillClaimed() const;
+    bool parentIsSafe() const;
+    QString stagingPrefix() const;
+
     QString m_prefix;
+    QString m_name;
+    SecureFileDescriptor m_parentDirectory;
+    SecureFileDescriptor m_prefixDirectory;
+    struct stat m_prefixStatus { };
 };
 
 } // namespace vantro

@@ -79,9 +79,17 @@ SoftwareUpdateViewContent SoftwareUpdateViewContent::make(
         content.primaryActionTitle = t("安装并重新启动", "Install and Restart");
         break;
     case SoftwareUpdatePhase::Kind::failed:
-        content.sectionTitle = t("更新下载失败", "Download Failed");
-        content.lines = { t("未能完成更新下载，请检查网络连接后重试。",
-            "The update could not be downloaded. Check your connection and try again.") };
+        // A release that arrived but was refused is no network problem: saying so would send
+        // the user to check a connection that works.
+        if (phase.failure == SoftwareUpdateFailure::signatureVerification) {
+            content.sectionTitle = t("无法验证更新", "Update Not Verified");
+            content.lines = { t("未能验证此更新，因此没有安装。",
+                "The update could not be verified, so it was not installed.") };
+        } else {
+            content.sectionTitle = t("更新下载失败", "Download Failed");
+            content.lines = { t("未能完成更新下载，请检查网络连接后重试。",
+                "The update could not be downloaded. Check your connection and try again.") };
+        }
         content.caption = required
             ? t("重试成功前不能开始新的听写；已开始的任务不会被中断。",
                 "New dictation stays blocked until retry succeeds; active tasks continue.")

@@ -1,5 +1,6 @@
 #include "UI/Updates/SoftwareUpdateWindowController.h"
 
+#include "Platform/X11/X11WorkspacePlacement.h"
 #include "UI/LanguageScope.h"
 #include "UI/Updates/SoftwareUpdateView.h"
 #include "Updates/SoftwareUpdateCoordinator.h"
@@ -130,9 +131,11 @@ void SoftwareUpdateWindowController::bringForward()
         m_window->setAttribute(Qt::WA_ShowWithoutActivating, true);
         m_window->show();
         m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        placeOnEveryWorkspace(*m_window);
         return;
     }
     m_activate(*m_window);
+    placeOnEveryWorkspace(*m_window);
 }
 
 void SoftwareUpdateWindowController::refreshLanguage(VantroLanguage language)

@@ -56,7 +56,7 @@ QString storedSecret()
     return text;
 }
 
-TEST(InstallReceiptScriptTest, EachInstallWritesANewIdentifierTheApplicationAccepts)
+TEST(InstallReceiptScriptTest, AFreshInstallGetsANewIdentifierAndAReinstallKeepsIt)
 {
     QTemporaryDir prefix;
     ASSERT_TRUE(prefix.isValid());
@@ -74,7 +74,19 @@ TEST(InstallReceiptScriptTest, EachInstallWritesANewIdentifierTheApplicationAcce
     ASSERT_TRUE(writeReceipt(receipt));
     const ProductInstallReceipt second = ProductInstallReceiptReader(receipt).load();
     EXPECT_EQ(second.disposition, ProductInstallReceipt::Disposition::upgrade);
-    EXPECT_NE(second.installationID, first.installationID);
+    EXPECT_EQ(second.installationID, first.installationID) << "a reinstall keeps the installation";
+
+    // A receipt that cannot be read for its identifier is replaced by a new one.
+    {
+        QFile broken(receipt);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write("{\"installationID\":\"not-an-identifier\"}");
+    }
+    ASSERT_TRUE(writeReceipt(receipt));
+    const ProductInstallReceipt third = ProductInstallReceiptReader(receipt).load();
+    EXPECT_EQ(third.disposition, ProductInstallReceipt::Disposition::upgrade);
+    EXPECT_NE(third.installationID, first.installationID);
+    EXPECT_EQ(third.installationID.version(), QUuid::Random);
     EXPECT_EQ(QFile::permissions(receipt) & QFileDevice::WriteOther, 0);
     EXPECT_FALSE(QFile::exists(receipt + QStringLiteral(".new")));
 }

@@ -2,6 +2,7 @@
 #include "Product/ProductInstallReceiptError.h"
 #include "Product/ProductInstallReceiptReader.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -46,11 +47,14 @@ std::optional<Code> failureOf(const std::function<void()>& call)
     return std::nullopt;
 }
 
+// The first sixteen bytes of the SHA-256 of the path, as two big-endian values.
 std::array<quint64, 2> placeOf(const QString& path)
 {
-    struct stat status { };
-    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
-    return { quint64(status.st_dev), quint64(status.st_ino) };
+    const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha256);
+    std::array<quint64, 2> halves {};
+    for (int i = 0; i < 16; ++i)
+        halves[i / 8] = (halves[i / 8] << 8) | quint8(digest[i]);
+    return halves;
 }
 
 TEST(ProductInstallReceiptTest, DecodingAndValidationAcceptOnlyTheFourKeysWithTheirRules)
@@ -187,11 +191,13 @@ TEST_F(ProductInstallReceiptReaderTest, TheInstalledReceiptIsBoundToItsDirectory
     // The same place reads the same identifier again.
     EXPECT_EQ(ProductInstallReceiptReader::forInstallation(installed, external).load(), first);
 
-    // Renamed within the file system: the same directory, the same identifier.
-    const QString renamed = path(QStringLiteral("moved/vantro"));
-    QDir().mkpath(path(QStringLiteral("moved")));
-    ASSERT_TRUE(QDir().rename(installed, renamed));
-    EXPECT_EQ(ProductInstallReceiptReader::forInstallation(renamed, external).load().installationID,
+    // The directory replaced by another at the same path holding the same receipt, as an
+    // update's exchange or a reinstall leaves it: the same installation, the same identifier.
+    const QString replaced = path(QStringLiteral("replaced"));
+    writeFile(QDir(replaced).filePath(ProductInstallReceiptReader::receiptFileName), receiptJson());
+    ASSERT_TRUE(QDir(installed).removeRecursively());
+    ASSERT_TRUE(QDir().rename(replaced, installed));
+    EXPECT_EQ(ProductInstallReceiptReader::forInstallation(installed, external).load().installationID,
         first.installationID);
 
     // Copied: the same receipt in another directory gives another identifier.

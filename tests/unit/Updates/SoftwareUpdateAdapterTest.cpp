@@ -136,7 +136,11 @@ TEST(SoftwareUpdateErrorClassifierTest, MapsCodeRanges)
         { 3999, SoftwareUpdateFailure::download },
         { 1000, SoftwareUpdateFailure::metadata },
         { 1999, SoftwareUpdateFailure::metadata },
-        { 4000, SoftwareUpdateFailure::installation },
+        // A refused archive or release build is a release that could not be verified.
+        { 4000, SoftwareUpdateFailure::signatureVerification },
+        { 4003, SoftwareUpdateFailure::signatureVerification },
+        { 4001, SoftwareUpdateFailure::installation },
+        { 4002, SoftwareUpdateFailure::installation },
         { 4999, SoftwareUpdateFailure::installation },
         { 999, SoftwareUpdateFailure::unavailable },
         { 5000, SoftwareUpdateFailure::unavailable },

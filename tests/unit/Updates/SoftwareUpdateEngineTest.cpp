@@ -1,7 +1,9 @@
 #include "Updates/SoftwareUpdateEngine.h"
 #include "Platform/Defaults/InMemoryUserDefaults.h"
+#include "Support/FakeClock.h"
 #include "Updates/SoftwareUpdateArchive.h"
 #include "Updates/SoftwareUpdateErrorClassifier.h"
+#include "Updates/SoftwareUpdateErrorCode.h"
 #include "Updates/SoftwareUpdateFeedParser.h"
 #include "Updates/SoftwareUpdateInstaller.h"
 
@@ -9,13 +11,24 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TestCertificateAuthority.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <sanitizer/allocator_interface.h>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -68,7 +81,10 @@ struct Entry {
 
 QByteArray makeArchive(const std::vector<Entry>& entries)
 {
-    QByteArray buffer(1 << 20, '\0');
+    qsizetype contents = 0;
+    for (const Entry& e : entries)
+        contents += e.contents.size();
+    QByteArray buffer((1 << 20) + contents, '\0');
     size_t used = 0;
     archive* writer = archive_write_new();
     archive_write_set_format_pax_restricted(writer);
@@ -96,13 +112,13 @@ QByteArray makeArchive(const std::vector<Entry>& entries)
 
 QByteArray script(const QByteArray& marker)
 {
-    return "#!/bin/sh\necho " + marker + " > \"$(dirname \"$0\")/../relaunched\"\n";
+    return "#!/bin/sh\necho " + marker + " > \"$(dirname \"$0\")/../../relaunched\"\n";
 }
 
-std::vector<Entry> goodRelease()
+std::vector<Entry> goodRelease(const QByteArray& build = "210")
 {
     return { { "bin/", {}, AE_IFDIR, 0755 }, { "bin/vantro", script("new"), AE_IFREG, 0755 },
-        { "share/vantro/README", "version 2.1" } };
+        { "share/vantro/README", "version 2.1" }, { "share/vantro/VantroReleaseBuild", build + '\n' } };
 }
 
 QByteArray feedFor(const QUrl& archive, qint64 length, const QByteArray& signature, const char* build = "210")
@@ -123,10 +139,15 @@ struct RecordingDriver final : SoftwareUpdateUserDriving {
     std::optional<int> failure;
     std::uint64_t received = 0;
     bool answerInstall = true;
+    bool answerReady = true;
+    // Runs when the release is ready, before the answer.
+    std::function<void()> beforeInstallAnswer;
+
+    bool allowAutomaticChecks = true;
 
     void requestUpdatePermission(std::function<void(PermissionResponse)> reply) override
     {
-        reply({ true, false });
+        reply({ allowAutomaticChecks, false });
     }
     void userInitiatedCheckStarted(Action) override { }
     void updateFound(const SoftwareUpdateFeedItem& item, ChoiceReply reply) override
@@ -155,7 +176,10 @@ struct RecordingDriver final : SoftwareUpdateUserDriving {
     void readyToInstallAndRelaunch(ChoiceReply reply) override
     {
         calls << QStringLiteral("ready");
-        reply(SoftwareUpdateChoice::install);
+        if (beforeInstallAnswer)
+            beforeInstallAnswer();
+        if (answerReady)
+            reply(SoftwareUpdateChoice::install);
     }
     void installing(bool, Action) override { calls << QStringLiteral("installing"); }
     void installedAndRelaunched(bool relaunched, Action acknowledgement) override
@@ -170,7 +194,8 @@ struct RecordingDriver final : SoftwareUpdateUserDriving {
     {
         return failure || calls.contains(QStringLiteral("relaunched"))
             || calls.contains(QStringLiteral("not found")) || calls.contains(QStringLiteral("not relaunched"))
-            || (!answerInstall && !calls.isEmpty());
+            || (!answerInstall && !calls.isEmpty())
+            || (!answerReady && calls.contains(QStringLiteral("ready")));
     }
 };
 
@@ -178,6 +203,110 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the install step lists for the fixture's prefix.
+const QByteArray ownManifest
+    = "bin/vantro\nshare/vantro/VantroInstallManifest\nshare/vantro/VantroInstallReceipt.json\n";
+
+// Every entry under a directory with its kind and contents (links as their targets), to show
+// that nothing in it changed.
+QStringList snapshot(const QString& directory)
+{
+    QStringList entries;
+    QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        const QString relative = QDir(directory).relativeFilePath(info.filePath());
+        if (info.isSymLink())
+            entries << relative + QStringLiteral(" -> ") + info.symLinkTarget();
+        else if (info.isDir())
+            entries << relative + u'/';
+        else
+            entries << relative + u'=' + QString::fromLatin1(readFile(info.filePath()).toBase64());
+    }
+    entries.sort();
+    return entries;
+}
+
+// A TLS server in a process of its own on the loopback interface: it answers a request with a
+// body that has no declared length and sends zeros until the client goes away.
+class EndlessTlsServer {
+public:
+    explicit EndlessTlsServer(const QSslConfiguration& configuration)
+    {
+        const QString certificate = m_files.filePath(QStringLiteral("server.pem"));
+        const QString key = m_files.filePath(QStringLiteral("server.key"));
+        writeAll(certificate, configuration.localCertificate().toPem());
+        writeAll(key, configuration.privateKey().toPem());
+        static const char* const script = R"(
+import socket, ssl, sys
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(sys.argv[1], sys.argv[2])
+listener = socket.socket()
+listener.bind(("127.0.0.1", 0))
+listener.listen(1)
+print(listener.getsockname()[1], flush=True)
+connection = context.wrap_socket(listener.accept()[0], server_side=True)
+request = b""
+while b"\r\n\r\n" not in request:
+    request += connection.recv(4096)
+connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/gzip\r\nConnection: close\r\n\r\n")
+chunk = bytes(256 * 1024)
+try:
+    while True:
+        connection.sendall(chunk)
+except OSError:
+    pass
+)";
+        m_process.start(QStringLiteral("python3"),
+            { QStringLiteral("-c"), QString::fromLatin1(script), certificate, key });
+        if (m_process.waitForStarted() && m_process.waitForReadyRead(10'000) && m_process.canReadLine())
+            m_port = m_process.readLine().trimmed().toInt();
+    }
+    ~EndlessTlsServer()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    bool isListening() const { return m_port > 0; }
+    QUrl url(const QString& path) const
+    {
+        return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(m_port).arg(path));
+    }
+
+private:
+    static void writeAll(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+
+    QTemporaryDir m_files;
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// The memory this process holds: under AddressSanitizer the bytes allocated and not yet freed
+// (its resident set also counts the quarantine of freed blocks, which says nothing about what
+// the code keeps), elsewhere the resident set.
+qint64 heldBytes()
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return static_cast<qint64>(__sanitizer_get_current_allocated_bytes());
+#endif
+#endif
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
 }
 
 struct EngineFixture : ::testing::Test {
@@ -193,6 +322,7 @@ struct EngineFixture : ::testing::Test {
     std::optional<LoopbackHttpResponse> archiveResponse;
     int terminations = 0;
     QStringList relaunched;
+    std::shared_ptr<FakeContinuousClock> clock = std::make_shared<FakeContinuousClock>();
 
     void SetUp() override
     {
@@ -204,6 +334,7 @@ struct EngineFixture : ::testing::Test {
         QFile::setPermissions(
             prefix + QStringLiteral("/bin/vantro"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         writeFile(prefix + QStringLiteral("/share/vantro/VantroInstallReceipt.json"), "{\"receipt\":1}");
+        writeFile(prefix + u'/' + SoftwareUpdateInstaller::manifestPath, ownManifest);
         server.setHandler([this](const LoopbackHttpRequest& request) {
             if (request.path() == u"/feed.xml")
                 return LoopbackHttpResponse::status(200)
@@ -232,9 +363,12 @@ struct EngineFixture : ::testing::Test {
             declaredLength.value_or(archive.size()), signature.value_or(signingKey.sign(archive)));
     }
 
-    std::unique_ptr<SoftwareUpdateEngine> engine(QByteArray publicKey = {})
+    std::unique_ptr<SoftwareUpdateEngine> engine(QByteArray publicKey = {},
+        qint64 maximumArchiveSize = SoftwareUpdateEngine::defaultMaximumArchiveSize)
     {
         SoftwareUpdateEngine::Options options;
+        options.maximumArchiveSize = maximumArchiveSize;
+        options.clock = clock;
         options.feedURL = server.url(QStringLiteral("/feed.xml"));
         options.publicKey = publicKey.isEmpty() ? signingKey.publicKey() : publicKey;
         options.currentBuild = 200;
@@ -285,14 +419,22 @@ TEST_F(EngineFixture, AGoodReleaseIsVerifiedInstalledAndRelaunched)
         << driver.failure.value_or(0);
     EXPECT_EQ(driver.received, static_cast<std::uint64_t>(archiveBody.size()));
     EXPECT_EQ(relaunched, QStringList { prefix + QStringLiteral("/bin/vantro") });
-    EXPECT_EQ(readFile(prefix + QStringLiteral("/relaunched")), "new\n") << "the new binary ran";
+    EXPECT_EQ(readFile(root.filePath(QStringLiteral("relaunched"))), "new\n") << "the new binary ran";
     EXPECT_EQ(readFile(prefix + QStringLiteral("/share/vantro/README")), "version 2.1");
     EXPECT_EQ(readFile(prefix + QStringLiteral("/share/vantro/VantroInstallReceipt.json")), "{\"receipt\":1}")
         << "the receipt is carried over";
     EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-        (QStringList { QStringLiteral("cache"), QStringLiteral("prefix") }))
+        (QStringList { QStringLiteral("cache"), QStringLiteral("prefix"), QStringLiteral("relaunched") }))
         << "no staging or old tree left";
+    EXPECT_TRUE(QDir(root.filePath(QStringLiteral("cache")))
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        << "no copy of the archive kept";
     EXPECT_EQ(terminations, 1);
+    // The new tree lists exactly what it holds, so the next update may replace it again.
+    EXPECT_EQ(readFile(prefix + u'/' + SoftwareUpdateInstaller::manifestPath),
+        "bin/vantro\nshare/vantro/README\nshare/vantro/VantroInstallManifest\n"
+        "share/vantro/VantroInstallReceipt.json\nshare/vantro/VantroReleaseBuild\n");
+    EXPECT_TRUE(SoftwareUpdateInstaller(prefix).claim());
     for (const LoopbackHttpRequest& request : server.requests())
         EXPECT_TRUE(request.headerValues("cookie").isEmpty());
 }
@@ -342,14 +484,14 @@ TEST_F(EngineFixture, RefusedReleasesLeaveTheOldInstallUntouched)
                 entries.push_back({ "../escaped", "x" });
                 f.usePackage(makeArchive(entries));
             },
-            SoftwareUpdateFailure::installation },
+            SoftwareUpdateFailure::signatureVerification },
         { "an absolute entry",
             [](EngineFixture& f) {
                 auto entries = goodRelease();
                 entries.push_back({ "/tmp/vantro-update-escape", "x" });
                 f.usePackage(makeArchive(entries));
             },
-            SoftwareUpdateFailure::installation },
+            SoftwareUpdateFailure::signatureVerification },
         { "a link leaving the directory",
             [](EngineFixture& f) {
                 auto entries = goodRelease();
@@ -357,19 +499,57 @@ TEST_F(EngineFixture, RefusedReleasesLeaveTheOldInstallUntouched)
                 entries.push_back({ "share/out/escaped", "x" });
                 f.usePackage(makeArchive(entries));
             },
-            SoftwareUpdateFailure::installation },
+            SoftwareUpdateFailure::signatureVerification },
         { "a device entry",
             [](EngineFixture& f) {
                 auto entries = goodRelease();
                 entries.push_back({ "dev", {}, AE_IFCHR, 0600 });
                 f.usePackage(makeArchive(entries));
             },
-            SoftwareUpdateFailure::installation },
+            SoftwareUpdateFailure::signatureVerification },
         { "no binary",
             [](EngineFixture& f) {
                 f.usePackage(makeArchive({ { "share/vantro/README", "x" } }));
             },
-            SoftwareUpdateFailure::installation },
+            SoftwareUpdateFailure::signatureVerification },
+        { "a link through a link that climbs out",
+            [](EngineFixture& f) {
+                auto entries = goodRelease();
+                entries.push_back({ "d1/", {}, AE_IFDIR, 0755 });
+                entries.push_back({ "d1/d2/", {}, AE_IFDIR, 0755 });
+                entries.push_back({ "d1/d2/l1", {}, AE_IFLNK, 0777, "../.." });
+                entries.push_back({ "esc", {}, AE_IFLNK, 0777, "d1/d2/l1/../.." });
+                f.usePackage(makeArchive(entries));
+            },
+            SoftwareUpdateFailure::signatureVerification },
+        { "a link that leaves only once a later link exists",
+            [](EngineFixture& f) {
+                auto entries = goodRelease();
+                entries.push_back({ "up", {}, AE_IFLNK, 0777, "here/.." });
+                entries.push_back({ "here", {}, AE_IFLNK, 0777, "." });
+                f.usePackage(makeArchive(entries));
+            },
+            SoftwareUpdateFailure::signatureVerification },
+        { "an unpack bomb",
+            [](EngineFixture& f) {
+                auto entries = goodRelease();
+                entries.push_back({ "share/vantro/zeros", QByteArray(16 * 1024 * 1024, '\0') });
+                f.usePackage(makeArchive(entries));
+            },
+            SoftwareUpdateFailure::signatureVerification },
+        { "an old signed release offered under a higher build",
+            [](EngineFixture& f) { f.usePackage(makeArchive(goodRelease("205"))); },
+            SoftwareUpdateFailure::signatureVerification },
+        { "a release that is not newer than the running build",
+            [](EngineFixture& f) { f.usePackage(makeArchive(goodRelease("200"))); },
+            SoftwareUpdateFailure::signatureVerification },
+        { "a release without its build number",
+            [](EngineFixture& f) {
+                auto entries = goodRelease();
+                entries.pop_back();
+                f.usePackage(makeArchive(entries));
+            },
+            SoftwareUpdateFailure::signatureVerification },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -385,6 +565,34 @@ TEST_F(EngineFixture, RefusedReleasesLeaveTheOldInstallUntouched)
         expectOldInstallIntact();
         EXPECT_TRUE(relaunched.isEmpty());
     }
+}
+
+// An endless body, with a length in the feed far above any release: the download stops at the
+// product's cap, holding no more than a small buffer of it in memory.
+TEST_F(EngineFixture, AnEndlessDownloadStopsAtTheCapWithFlatMemory)
+{
+    EndlessTlsServer endless(authority.serverConfiguration());
+    ASSERT_TRUE(endless.isListening());
+    constexpr qint64 cap = 48 * 1024 * 1024;
+    feedBody
+        = feedFor(endless.url(QStringLiteral("/release.tar.gz")), 1'000'000'000'000, QByteArray(64, 'S'));
+    auto updater = engine({}, cap);
+    const qint64 before = heldBytes();
+    qint64 peak = before;
+    ASSERT_TRUE(updater->start());
+    updater->checkInBackground();
+    ASSERT_TRUE(test::runUntil(
+        [&] {
+            peak = std::max(peak, heldBytes());
+            return driver.settled() && !updater->isBusy();
+        },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(driver.failure);
+    EXPECT_EQ(*driver.failure, static_cast<int>(SoftwareUpdateErrorCode::downloadTooLarge));
+    EXPECT_GE(driver.received + 256 * 1024, static_cast<std::uint64_t>(cap)) << "stopped near the cap";
+    EXPECT_LE(driver.received, static_cast<std::uint64_t>(cap));
+    EXPECT_LT(peak - before, cap / 3) << "the body went to the file, not to memory";
+    expectOldInstallIntact();
 }
 
 TEST_F(EngineFixture, NoNewerBuildAndASkippedBuildAreNotOffered)
@@ -403,10 +611,56 @@ TEST_F(EngineFixture, NoNewerBuildAndASkippedBuildAreNotOffered)
     driver = RecordingDriver {};
     runCheck(*updater);
     EXPECT_EQ(driver.calls.join(u','), QStringLiteral("not found")) << "the skipped build is remembered";
+    // An older build than the skipped one, still newer than the running one.
+    feedBody = feedFor(server.url(QStringLiteral("/release.tar.gz")), archiveBody.size(),
+        signingKey.sign(archiveBody), "205");
+    driver = RecordingDriver {};
+    runCheck(*updater);
+    EXPECT_EQ(driver.calls.join(u','), QStringLiteral("not found")) << "nothing below a skipped build";
     expectOldInstallIntact();
 }
 
-TEST_F(EngineFixture, AnInstallTheUserDoesNotOwnIsLeftToThePackageManager)
+TEST_F(EngineFixture, ARunningApplicationChecksAgainEveryDayWhenAllowed)
+{
+    using namespace std::chrono_literals;
+    const auto feedRequests = [this] {
+        return std::count_if(server.requests().begin(), server.requests().end(),
+            [](const LoopbackHttpRequest& request) { return request.path() == u"/feed.xml"; });
+    };
+    feedBody = feedFor(server.url(QStringLiteral("/release.tar.gz")), archiveBody.size(),
+        signingKey.sign(archiveBody), "200");
+    auto updater = engine();
+    runCheck(*updater);
+    EXPECT_EQ(feedRequests(), 1);
+
+    clock->advance(23h);
+    EXPECT_FALSE(updater->isBusy()) << "not before a day has passed";
+    clock->advance(1h);
+    EXPECT_TRUE(updater->isBusy()) << "a day after the last check";
+    ASSERT_TRUE(test::runUntil([&] { return !updater->isBusy(); }));
+    EXPECT_EQ(feedRequests(), 2);
+    EXPECT_EQ(driver.calls.join(u','), QStringLiteral("not found,not found"));
+
+    // A release published meanwhile is found by the next day's check.
+    usePackage(archiveBody);
+    driver = RecordingDriver {};
+    driver.answerInstall = false;
+    clock->advance(24h);
+    ASSERT_TRUE(test::runUntil([&] { return driver.settled() && !updater->isBusy(); }));
+    EXPECT_EQ(driver.calls.join(u','), QStringLiteral("found 210"));
+
+    // Where the user declined automatic checks, only the checks asked for run.
+    updater.reset();
+    driver = RecordingDriver {};
+    driver.allowAutomaticChecks = false;
+    auto declined = engine();
+    ASSERT_TRUE(declined->start());
+    clock->advance(72h);
+    EXPECT_FALSE(declined->isBusy());
+    EXPECT_TRUE(driver.calls.isEmpty());
+}
+
+TEST_F(EngineFixture, OnlyAPrefixThatIsVantrosOwnIsClaimed)
 {
     const QString link = root.filePath(QStringLiteral("linked-prefix"));
     ASSERT_TRUE(QFile::link(prefix, link));
@@ -415,19 +669,153 @@ TEST_F(EngineFixture, AnInstallTheUserDoesNotOwnIsLeftToThePackageManager)
     QString foreign = QStringLiteral("/usr");
     if (geteuid() == 0) {
         foreign = root.filePath(QStringLiteral("foreign"));
-        ASSERT_TRUE(QDir().mkpath(foreign));
+        ASSERT_TRUE(QDir().mkpath(foreign + QStringLiteral("/share/vantro")));
+        writeFile(foreign + QStringLiteral("/share/vantro/VantroInstallManifest"),
+            "share/vantro/VantroInstallManifest\n");
         ASSERT_EQ(chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
     }
+    // Vantro's own layout, but in a parent that others may rename entries of.
+    const QString open = root.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkpath(open + QStringLiteral("/prefix/share/vantro")));
+    writeFile(open + QStringLiteral("/prefix/share/vantro/VantroInstallManifest"),
+        "share/vantro/VantroInstallManifest\n");
+    ASSERT_EQ(chmod(QFile::encodeName(open).constData(), 0777), 0);
+    // The same with the sticky bit, as /tmp: nobody else may rename the prefix.
+    const QString sticky = root.filePath(QStringLiteral("sticky"));
+    ASSERT_TRUE(QDir().mkpath(sticky + QStringLiteral("/prefix/share/vantro")));
+    writeFile(sticky + QStringLiteral("/prefix/share/vantro/VantroInstallManifest"),
+        "share/vantro/VantroInstallManifest\n");
+    ASSERT_EQ(chmod(QFile::encodeName(sticky).constData(), 01777), 0);
+    // Without any manifest (an install from before the manifest existed).
+    const QString unlisted = root.filePath(QStringLiteral("unlisted"));
+    ASSERT_TRUE(QDir().mkpath(unlisted + QStringLiteral("/bin")));
+    writeFile(unlisted + QStringLiteral("/bin/vantro"), script("old"));
+    // A manifest that names a path outside the prefix.
+    const QString climbing = root.filePath(QStringLiteral("climbing"));
+    ASSERT_TRUE(QDir().mkpath(climbing + QStringLiteral("/share/vantro")));
+    writeFile(climbing + QStringLiteral("/share/vantro/VantroInstallManifest"),
+        "share/vantro/VantroInstallManifest\n../prefix/bin/vantro\n");
+
     struct Case {
         const char* name;
         QString prefix;
+        bool claimed;
     };
-    for (const Case& c : { Case { "someone else's", foreign },
-             Case { "missing", root.filePath(QStringLiteral("missing")) }, Case { "a link", link } }) {
+    for (const Case& c : {
+             Case { "Vantro's own", prefix, true },
+             Case { "someone else's", foreign, false },
+             Case { "missing", root.filePath(QStringLiteral("missing")), false },
+             Case { "a link", link, false },
+             Case { "in a parent writable by others", open + QStringLiteral("/prefix"), false },
+             Case { "in a sticky parent writable by others", sticky + QStringLiteral("/prefix"), true },
+             Case { "without a manifest", unlisted, false },
+             Case { "with a manifest that climbs", climbing, false },
+         }) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(SoftwareUpdateInstaller(c.prefix).isUserOwnedPrefix());
+        EXPECT_EQ(SoftwareUpdateInstaller(c.prefix).claim(), c.claimed);
     }
-    EXPECT_TRUE(SoftwareUpdateInstaller(prefix).isUserOwnedPrefix());
+}
+
+// A prefix shared with other programs, as `cmake --install --prefix ~/.local` leaves it: the
+// manifest lists Vantro's files, and everything else in it belongs to someone else.
+TEST_F(EngineFixture, ASharedPrefixRunsNoUpdaterAndIsLeftUntouched)
+{
+    ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/share/keyrings")));
+    ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/lib/python3/site-packages/tool")));
+    writeFile(prefix + QStringLiteral("/bin/other-program"), "#!/bin/sh\n");
+    writeFile(prefix + QStringLiteral("/share/keyrings/login.keyring"), "secret");
+    writeFile(prefix + QStringLiteral("/lib/python3/site-packages/tool/__init__.py"), "x = 1\n");
+    ASSERT_TRUE(QFile::link(QStringLiteral("other-program"), prefix + QStringLiteral("/bin/alias")));
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    for (const Case& c : {
+             Case { "other programs beside Vantro", [] {} },
+             Case { "only an empty directory beside Vantro",
+                 [this] {
+                     for (const char* path : { "/bin/other-program", "/bin/alias" })
+                         QFile::remove(prefix + QLatin1String(path));
+                     QDir(prefix + QStringLiteral("/share/keyrings")).removeRecursively();
+                     QDir(prefix + QStringLiteral("/lib")).removeRecursively();
+                     QDir().mkpath(prefix + QStringLiteral("/share/empty"));
+                 } },
+         }) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const QStringList arranged = snapshot(root.path());
+        driver = RecordingDriver {};
+        auto updater = engine();
+        EXPECT_FALSE(updater->start());
+        updater->checkInBackground();
+        QCoreApplication::processEvents();
+        updater.reset();
+        EXPECT_TRUE(driver.calls.isEmpty()) << driver.calls.join(u',').toStdString();
+        EXPECT_TRUE(server.requests().isEmpty()) << "no feed read";
+        EXPECT_EQ(snapshot(root.path()), arranged);
+    }
+}
+
+// Between the check and the install, the prefix is renamed away and a link to another
+// directory put in its place: the update fails and neither directory loses anything.
+TEST_F(EngineFixture, ALinkPlantedAtThePrefixBeforeTheInstallIsNeverFollowed)
+{
+    const QString victim = root.filePath(QStringLiteral("victim"));
+    const QString moved = root.filePath(QStringLiteral("moved"));
+    ASSERT_TRUE(QDir().mkpath(victim + QStringLiteral("/data")));
+    writeFile(victim + QStringLiteral("/data/precious"), "keep me");
+    driver.beforeInstallAnswer = [&] {
+        ASSERT_TRUE(QDir().rename(prefix, moved));
+        ASSERT_TRUE(QFile::link(victim, prefix));
+    };
+    const QStringList victimBefore = snapshot(victim);
+    const QStringList prefixBefore = snapshot(prefix);
+    auto updater = engine();
+    runCheck(*updater);
+    ASSERT_TRUE(driver.failure);
+    EXPECT_EQ(*driver.failure, static_cast<int>(SoftwareUpdateErrorCode::installationFailed));
+    EXPECT_EQ(snapshot(victim), victimBefore);
+    EXPECT_EQ(snapshot(moved), prefixBefore);
+    EXPECT_EQ(QFileInfo(prefix).symLinkTarget(), victim) << "the link itself is left as it was";
+    EXPECT_TRUE(relaunched.isEmpty());
+    EXPECT_EQ(terminations, 0);
+    EXPECT_TRUE(QDir(root.path())
+                    .entryList({ QStringLiteral(".prefix.update-*") }, QDir::AllEntries | QDir::Hidden)
+                    .isEmpty())
+        << "the staged release is removed";
+}
+
+// A staged release never outlives the run that made it: not when the run quits while it
+// waits, and not when the run was killed (its leftovers go at the next launch).
+TEST_F(EngineFixture, NoStagedReleaseRemainsAfterQuitOrTheNextLaunch)
+{
+    const auto staged = [this] {
+        return QDir(root.path())
+            .entryList({ QStringLiteral(".prefix.update-*") }, QDir::AllEntries | QDir::Hidden);
+    };
+    driver.answerReady = false;
+    auto updater = engine();
+    ASSERT_TRUE(updater->start());
+    updater->checkInBackground();
+    ASSERT_TRUE(test::runUntil([&] { return driver.settled(); }));
+    ASSERT_TRUE(driver.calls.contains(QStringLiteral("ready"))) << driver.calls.join(u',').toStdString();
+    EXPECT_EQ(staged().size(), 1);
+    updater.reset();
+    EXPECT_TRUE(staged().isEmpty()) << "quitting while ready removes the staged release";
+
+    // What a run killed during the unpack leaves: a partial tree, and a partial download.
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral(".prefix.update-killed/share/vantro"))));
+    writeFile(root.filePath(QStringLiteral(".prefix.update-killed/share/vantro/README")), "partial");
+    ASSERT_TRUE(QFile::link(prefix, root.filePath(QStringLiteral(".prefix.update-killed/share/back"))));
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("cache/download-killed"))));
+    writeFile(root.filePath(QStringLiteral("cache/download-killed/archive")), "partial");
+    const QStringList prefixBefore = snapshot(prefix);
+    auto next = engine();
+    ASSERT_TRUE(next->start());
+    EXPECT_TRUE(staged().isEmpty());
+    EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("cache/download-killed"))));
+    EXPECT_EQ(snapshot(prefix), prefixBefore) << "the link in the leftover is removed, not followed";
 }
 
 TEST(SoftwareUpdateFeedParserTest, ReadsItemsAndLeavesOutIncompleteOnes)
@@ -459,7 +847,8 @@ TEST(SoftwareUpdateFeedParserTest, ReadsItemsAndLeavesOutIncompleteOnes)
     EXPECT_TRUE((*items)[1].isInformationOnly);
 
     EXPECT_EQ(SoftwareUpdateFeedParser::newest(*items, 200)->version, QStringLiteral("240"));
-    EXPECT_EQ(SoftwareUpdateFeedParser::newest(*items, 200, 240)->version, QStringLiteral("210"));
+    EXPECT_FALSE(SoftwareUpdateFeedParser::newest(*items, 200, 240)) << "nothing at or below a skipped build";
+    EXPECT_EQ(SoftwareUpdateFeedParser::newest(*items, 200, 205)->version, QStringLiteral("240"));
     EXPECT_FALSE(SoftwareUpdateFeedParser::newest(*items, 240));
 
     for (const char* bad : { "", "<rss version=\"1.0\"><channel/></rss>", "<feed/>", "<rss version=\"2.0\">",

@@ -32,7 +32,7 @@ SoftwareUpdatePhase phase(Kind kind, bool required)
     case Kind::ready:
         return SoftwareUpdatePhase::ready(item(required));
     case Kind::failed:
-        return SoftwareUpdatePhase::failed(item(required), SoftwareUpdateFailure::signatureVerification);
+        return SoftwareUpdatePhase::failed(item(required), SoftwareUpdateFailure::download);
     case Kind::installing:
         return SoftwareUpdatePhase::installing(item(required));
     }
@@ -103,6 +103,40 @@ TEST(SoftwareUpdateViewContentTest, EveryPhaseRequirementAndLanguage)
         EXPECT_EQ(content.primaryActionEnabled, c.enabled);
         EXPECT_EQ(content.isDanger, c.danger);
         EXPECT_EQ(content.progress.has_value(), c.kind == Kind::downloading);
+    }
+}
+
+TEST(SoftwareUpdateViewContentTest, ARefusedReleaseSaysItCouldNotBeVerifiedNotThatTheNetworkFailed)
+{
+    struct Case {
+        SoftwareUpdateFailure failure;
+        VantroLanguage language;
+        const char* section;
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        { SoftwareUpdateFailure::signatureVerification, en, "Update Not Verified",
+            "The update could not be verified, so it was not installed." },
+        { SoftwareUpdateFailure::signatureVerification, zh, "无法验证更新",
+            "未能验证此更新，因此没有安装。" },
+        { SoftwareUpdateFailure::download, en, "Download Failed",
+            "The update could not be downloaded. Check your connection and try again." },
+        { SoftwareUpdateFailure::metadata, zh, "更新下载失败", "未能完成更新下载，请检查网络连接后重试。" },
+        { SoftwareUpdateFailure::installation, en, "Download Failed",
+            "The update could not be downloaded. Check your connection and try again." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        for (const bool required : { false, true }) {
+            const auto content = SoftwareUpdateViewContent::make(
+                SoftwareUpdatePhase::failed(item(required), c.failure), 0, c.language);
+            EXPECT_EQ(content.sectionTitle, QString::fromUtf8(c.section));
+            ASSERT_EQ(content.lines.size(), 1);
+            EXPECT_EQ(content.lines.first(), QString::fromUtf8(c.firstLine));
+            EXPECT_TRUE(content.isDanger);
+            EXPECT_EQ(content.primaryActionTitle,
+                c.language == en ? QStringLiteral("Retry") : QStringLiteral("重试"));
+        }
     }
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QStringList>
+
+#include <optional>
+
+namespace vantro {
+
+// Walks and removes directory trees relative to directory descriptors, never following a
+// symbolic link: a link met on the way is itself listed or removed, never what it points to.
+struct SoftwareUpdateTree {
+    // Trees deeper than this are not walked (the walk fails).
+    static constexpr int maximumDepth = 64;
+
+    // Removes the entry `name` of `directory` and, when it is a directory, everything in it.
+    // False when something could not be removed (what could be is gone).
+    static bool removeAt(int directory, const QString& name);
+
+    // The path, relative to `directory`, of every entry that is not a directory (files, links
+    // and anything else), sorted; with `directories`, the relative path of every directory
+    // too. Nothing when the tree cannot be read whole.
+    struct Listing {
+        QStringList files;
+        QStringList directories;
+    };
+    static std::optional<Listing> list(int directory);
+};
+
+} // namespace vantro
