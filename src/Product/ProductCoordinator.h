@@ -10,6 +10,7 @@
 #include "Authentication/SMSVerificationCode.h"
 #include "Diagnostics/DiagnosticCode.h"
 #include "Diagnostics/DiagnosticStage.h"
+#include "Domain/ProductShortcut.h"
 #include "Product/HomePresentation.h"
 #include "Product/LoginFeedback.h"
 #include "Product/LoginPresentation.h"
@@ -17,7 +18,6 @@
 #include "Product/ProductMessage.h"
 #include "Product/ProductPermissionSnapshot.h"
 #include "Product/ProductPhase.h"
-#include "Domain/ProductShortcut.h"
 #include "Support/Clock.h"
 #include "Support/Task.h"
 #include "UI/VantroLanguage.h"
@@ -136,6 +136,10 @@ public:
     // The repair sheet's own dismissal.
     void setPermissionRepairPresented(bool presented);
     VantroLanguage language() const { return m_language; }
+    // The onboarding's accessibility request left accessibility off and the desktop had no
+    // settings panel to open: the step then says what to do itself. Cleared once
+    // accessibility is on.
+    bool accessibilitySettingsUnavailable() const { return m_accessibilitySettingsUnavailable; }
 
     // --- computed ---
     HomePresentation homePresentation() const;
@@ -254,6 +258,7 @@ private:
     qint64 m_verificationCodeFocusGeneration = 0;
     LoginFeedback m_loginFeedback;
     bool m_isPermissionRepairPresented = false;
+    bool m_accessibilitySettingsUnavailable = false;
     // The permissions that were missing at the last refresh (bits of missingPermissionBits()):
     // the repair sheet rises by itself only when this set changes, so a sheet the user
     // cancelled stays closed while nothing changes.
