@@ -51,7 +51,7 @@ void presentShortcutChoice(
     OnboardingPresentation& presentation, const ProductShortcut& shortcut, VantroLanguage language)
 {
     const QString name = shortcut.displayName();
-    presentation.title = text(language, u"选择听写快捷键", u"Choose a Dictation Shortcut");
+    presentation.title = text(language, u"选择听写快捷键", u"Choose a Shortcut");
     presentation.detail = shortcut.key().kind() == ProductShortcut::Key::Kind::function
         ? text(language, u"这台电脑的键盘没有可用的 Fn 键，请另选一个快捷键。",
             u"This keyboard has no usable Fn key. Please choose another shortcut for dictation.")

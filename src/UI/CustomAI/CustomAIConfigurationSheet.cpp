@@ -130,6 +130,15 @@ protected:
         const ColorScheme scheme = Appearance::colorSchemeOf(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        if (hasFocus()) {
+            // The option the keyboard is on: a rounded wash of the accent, clear of the list's
+            // outline and dividers.
+            QColor wash = VantroTheme::Palette::warmAccent().resolve(scheme);
+            wash.setAlphaF(0.16f);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(wash);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(4, 3, -4, -4), 7, 7);
+        }
         painter.setFont(face(QFont::Normal, 14));
         painter.setPen(VantroTheme::Palette::primaryText().resolve(scheme));
         painter.drawText(rect().adjusted(12, 0, -41, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
