@@ -2,6 +2,9 @@
 
 #include "ProductMainContent.h"
 
+#include "UI/VantroWindowAttachment.h"
+#include "UI/VantroWindowConfigurator.h"
+
 #include <QVBoxLayout>
 
 namespace vantro {
@@ -12,7 +15,12 @@ MainWindow::MainWindow(
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Vantro"));
-    setFixedSize(720, 560);
+    // The contract (fixed 720 x 560, no maximise or full screen, canvas background) holds from
+    // before the window exists, so its first enforcement changes no window flag (which would
+    // unmap and map the window again); the attachment behind the content keeps it afterwards,
+    // also against a window manager, or another client, that resizes the window.
+    VantroWindowConfigurator::applyContract(this);
+    new VantroWindowAttachment(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_content = content ? content(runtime, this) : new ProductMainContent(runtime, this);

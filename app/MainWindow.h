@@ -8,7 +8,8 @@
 
 namespace vantro {
 
-// The main window: 720 x 560, titled "Vantro", hosting the content the entry chose. Closing it
+// The main window: 720 x 560 on the window contract (VantroWindowConfigurator, kept by a
+// VantroWindowAttachment), titled "Vantro", hosting the content the entry chose. Closing it
 // only hides it. The first time it is shown it runs `firstShown` (the entry installs the
 // termination handler and launches the runtime there).
 class MainWindow final : public QWidget {

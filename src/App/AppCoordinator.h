@@ -58,6 +58,9 @@ public:
     const DictationState& state() const { return m_state; }
     DictationMode mode() const { return m_mode; }
     const std::optional<QString>& voiceTestResultText() const { return m_voiceTestResultText; }
+    // The dictation whose states the engine reports (the last one started) is a voice test:
+    // it writes into no application.
+    bool reportsVoiceTest() const { return m_nextDestination == SessionDestination::voiceTest; }
     std::optional<double> audioLevel() const { return m_audioLevel; }
     std::optional<RealtimeFallbackReason> completionTextOptimizationFallbackReason() const
     {

@@ -226,10 +226,13 @@ void ProductRuntime::synchronizeWindows()
     if (m_overlay) {
         const AppCoordinator& engine = m_dictation->coordinator();
         HUDSnapshot snapshot { state, m_dictation->shortcut(), engine.audioLevel(),
-            engine.completionTextOptimizationFallbackReason().has_value(), language };
+            engine.completionTextOptimizationFallbackReason().has_value(), language,
+            engine.reportsVoiceTest()
+                ? std::optional<QString>(engine.voiceTestResultText().value_or(QString()))
+                : std::nullopt };
         if (!m_lastHUDSnapshot || *m_lastHUDSnapshot != snapshot) {
             m_overlay->update(snapshot.state, snapshot.shortcut, snapshot.audioLevel,
-                snapshot.usedVerbatimFallback, snapshot.language);
+                snapshot.usedVerbatimFallback, snapshot.language, snapshot.voiceTestText);
             m_lastHUDSnapshot = std::move(snapshot);
         }
     }

@@ -164,6 +164,7 @@ private:
         std::optional<double> audioLevel;
         bool usedVerbatimFallback = false;
         VantroLanguage language = VantroLanguage::simplifiedChinese;
+        std::optional<QString> voiceTestText;
         friend bool operator==(const HUDSnapshot&, const HUDSnapshot&) = default;
     };
     struct FallbackSnapshot {

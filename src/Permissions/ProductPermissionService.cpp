@@ -60,10 +60,9 @@ QCoro::Task<ProductPermissionSnapshot> ProductPermissionService::completeVoiceTe
     co_return co_await read;
 }
 
-QCoro::Task<> ProductPermissionService::openSystemSettings(ProductPermissionKind kind)
+QCoro::Task<bool> ProductPermissionService::openSystemSettings(ProductPermissionKind kind)
 {
-    m_system->openSettings(kind);
-    co_return;
+    co_return m_system->openSettings(kind);
 }
 
 } // namespace vantro

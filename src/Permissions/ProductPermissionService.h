@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Permissions/ProductPermissionServing.h"
 #include "Domain/ProductShortcut.h"
+#include "Permissions/ProductPermissionServing.h"
 
 #include <functional>
 #include <memory>
@@ -26,7 +26,7 @@ public:
     QCoro::Task<ProductPermissionSnapshot> requestMicrophone() override;
     QCoro::Task<ProductPermissionSnapshot> requestAccessibility() override;
     QCoro::Task<ProductPermissionSnapshot> completeVoiceTest() override;
-    QCoro::Task<> openSystemSettings(ProductPermissionKind kind) override;
+    QCoro::Task<bool> openSystemSettings(ProductPermissionKind kind) override;
 
 private:
     const std::shared_ptr<VoiceTestCompletionStoring> m_voiceTestCompletionStore;

@@ -21,8 +21,9 @@ public:
     virtual QCoro::Task<ProductPermissionSnapshot> requestAccessibility() = 0;
     // Marks the voice test completed, then reads.
     virtual QCoro::Task<ProductPermissionSnapshot> completeVoiceTest() = 0;
-    // Opens the settings of the permission; does not wait for them.
-    virtual QCoro::Task<> openSystemSettings(ProductPermissionKind kind) = 0;
+    // Opens the settings of the permission; does not wait for them. Answers whether the
+    // desktop had a settings panel to open.
+    virtual QCoro::Task<bool> openSystemSettings(ProductPermissionKind kind) = 0;
 };
 
 } // namespace vantro

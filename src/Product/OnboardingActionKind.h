@@ -15,6 +15,8 @@ public:
         voiceTest, // start or stop the trial dictation, as the shortcut does
         skipVoiceTest,
         completeOnboarding,
+        // Opens the shortcut editor (the host's): the shortcut is what cannot be used.
+        chooseShortcut,
     };
 
     static OnboardingActionKind request(ProductPermissionKind permission)
@@ -39,6 +41,8 @@ public:
     {
         return OnboardingActionKind(Kind::completeOnboarding);
     }
+
+    static OnboardingActionKind chooseShortcut() { return OnboardingActionKind(Kind::chooseShortcut); }
 
     Kind kind() const { return m_kind; }
     // The payload of request and openSettings (microphone otherwise).

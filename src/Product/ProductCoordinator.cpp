@@ -120,6 +120,8 @@ void ProductCoordinator::setAccount(std::optional<AccountSummary> account)
 void ProductCoordinator::setPermissionSnapshot(const ProductPermissionSnapshot& snapshot)
 {
     m_permissionSnapshot = snapshot;
+    if (snapshot.accessibility == ProductSetupState::ready)
+        m_accessibilitySettingsUnavailable = false;
     publish();
 }
 

@@ -137,6 +137,10 @@ public:
     // The repair sheet's own dismissal.
     void setPermissionRepairPresented(bool presented);
     VantroLanguage language() const { return m_language; }
+    // The onboarding's accessibility request left accessibility off and the desktop had no
+    // settings panel to open: the step then says what to do itself. Cleared once
+    // accessibility is on.
+    bool accessibilitySettingsUnavailable() const { return m_accessibilitySettingsUnavailable; }
 
     // --- computed ---
     HomePresentation homePresentation() const;
@@ -255,6 +259,7 @@ private:
     qint64 m_verificationCodeFocusGeneration = 0;
     LoginFeedback m_loginFeedback;
     bool m_isPermissionRepairPresented = false;
+    bool m_accessibilitySettingsUnavailable = false;
     // The permissions that were missing at the last refresh (bits of missingPermissionBits()):
     // the repair sheet rises by itself only when this set changes, so a sheet the user
     // cancelled stays closed while nothing changes.

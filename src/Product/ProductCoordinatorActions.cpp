@@ -35,20 +35,37 @@ QCoro::Task<> ProductCoordinator::performOnboardingAction(OnboardingActionKind k
             QCoro::Task<> request = requestMicrophone();
             co_await request;
             if (m_permissionSnapshot.microphone == ProductSetupState::needsSetup) {
-                QCoro::Task<> open = m_d.permissions->openSystemSettings(ProductPermissionKind::microphone);
+                QCoro::Task<bool> open
+                    = m_d.permissions->openSystemSettings(ProductPermissionKind::microphone);
                 co_await open;
             }
         } else if (m_cloudDisclosureAccepted) {
+            // Turns the accessibility bus on, as the desktop's own switch does; only when that
+            // was not enough does the desktop's settings panel open, and where there is none
+            // the step says what to do.
             QCoro::Task<ProductPermissionSnapshot> request = m_d.permissions->requestAccessibility();
             setPermissionSnapshot(co_await request);
             advancePastPermissions();
+            if (m_permissionSnapshot.accessibility == ProductSetupState::needsSetup) {
+                QCoro::Task<bool> open
+                    = m_d.permissions->openSystemSettings(ProductPermissionKind::accessibility);
+                const bool opened = co_await open;
+                if (m_permissionSnapshot.accessibility == ProductSetupState::needsSetup
+                    && m_accessibilitySettingsUnavailable != !opened) {
+                    m_accessibilitySettingsUnavailable = !opened;
+                    publish();
+                }
+            }
         }
         co_return;
     case OnboardingActionKind::Kind::openSettings: {
-        QCoro::Task<> open = m_d.permissions->openSystemSettings(kind.permission());
+        QCoro::Task<bool> open = m_d.permissions->openSystemSettings(kind.permission());
         co_await open;
         co_return;
     }
+    case OnboardingActionKind::Kind::chooseShortcut:
+        // The host opens the shortcut editor; the flow moves on once the new shortcut is usable.
+        co_return;
     case OnboardingActionKind::Kind::acceptCloudDisclosure: {
         QCoro::Task<> accept = acceptCloudDisclosure();
         co_await accept;
@@ -198,14 +215,15 @@ QCoro::Task<> ProductCoordinator::repairPermission(ProductPermissionKind kind)
         }
         if (m_permissionSnapshot.accessibility != ProductSetupState::ready
             || m_permissionSnapshot.hotkey != ProductSetupState::ready) {
-            QCoro::Task<> open = m_d.permissions->openSystemSettings(ProductPermissionKind::accessibility);
+            QCoro::Task<bool> open
+                = m_d.permissions->openSystemSettings(ProductPermissionKind::accessibility);
             co_await open;
         }
     } else {
         QCoro::Task<> request = requestMicrophone();
         co_await request;
         if (m_permissionSnapshot.microphone == ProductSetupState::needsSetup) {
-            QCoro::Task<> open = m_d.permissions->openSystemSettings(ProductPermissionKind::microphone);
+            QCoro::Task<bool> open = m_d.permissions->openSystemSettings(ProductPermissionKind::microphone);
             co_await open;
         }
     }

@@ -3,6 +3,7 @@
 #include "Audio/MicrophoneCalibrationPhase.h"
 #include "Domain/DictationMode.h"
 #include "Domain/DictationState.h"
+#include "Domain/ProductShortcut.h"
 #include "Product/HomePresentation.h"
 #include "Product/LoginFeedback.h"
 #include "Product/LoginPresentation.h"
@@ -12,7 +13,6 @@
 #include "Product/ProductMenuPresentation.h"
 #include "Product/ProductPermissionSnapshot.h"
 #include "Product/ProductPhase.h"
-#include "Domain/ProductShortcut.h"
 #include "Product/SessionInterruptionPresentation.h"
 #include "UI/VantroLanguage.h"
 
@@ -40,6 +40,11 @@ public:
     static OverlayPresentation overlay(const DictationState& state, const ProductShortcut& shortcut,
         bool usedVerbatimFallback, VantroLanguage language);
     // The HUD after the user cancelled.
+    // The HUD during the onboarding's voice test, which writes into no application: what
+    // `overlay` shows, except that the result is the recognised text instead of a claim that
+    // it was written.
+    static OverlayPresentation voiceTestOverlay(const DictationState& state, const ProductShortcut& shortcut,
+        const QString& recognisedText, VantroLanguage language);
     static OverlayPresentation cancellation(VantroLanguage language);
 
     // "45 秒" / "45s", "2 分 05 秒" / "2m 05s", "1 小时 02 分" / "1h 02m"; the seconds
@@ -68,8 +73,11 @@ public:
         VantroLanguage language);
 
     // cloudDisclosure and microphoneCalibration are presented as microphone.
+    // `accessibilitySettingsUnavailable`: the accessibility request left it off and the desktop
+    // had no settings panel, so the step says what to do instead.
     static OnboardingPresentation onboarding(ProductOnboardingStep step, const ProductShortcut& shortcut,
-        const ProductPermissionSnapshot& permissions, VantroLanguage language);
+        const ProductPermissionSnapshot& permissions, VantroLanguage language,
+        bool accessibilitySettingsUnavailable = false);
 
     static SessionInterruptionPresentation sessionInterruption(
         ProductSessionInterruption interruption, VantroLanguage language);

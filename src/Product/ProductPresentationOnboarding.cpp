@@ -45,10 +45,49 @@ QList<OnboardingSpineItem> spine(ProductOnboardingStep step, VantroLanguage lang
     return items;
 }
 
+// Accessibility is on but the shortcut cannot be registered (most often the Fn key, which
+// few keyboards report to the system): choosing another shortcut becomes the step's action.
+void presentShortcutChoice(
+    OnboardingPresentation& presentation, const ProductShortcut& shortcut, VantroLanguage language)
+{
+    const QString name = shortcut.displayName();
+    presentation.title = text(language, u"选择听写快捷键", u"Choose a Shortcut");
+    presentation.detail = shortcut.key().kind() == ProductShortcut::Key::Kind::function
+        ? text(language, u"这台电脑的键盘没有可用的 Fn 键，请另选一个快捷键。",
+            u"This keyboard has no usable Fn key. Please choose another shortcut for dictation.")
+        : vantroText(language,
+            QStringLiteral("快捷键 ") + name + QStringLiteral(" 在此桌面上不可用，请另选一个。"),
+            QStringLiteral("The shortcut ") + name
+                + QStringLiteral(" can't be used on this desktop. Please choose another one."));
+    presentation.cardTitle = text(language, u"听写快捷键", u"Dictation Shortcut");
+    presentation.cardDetail
+        = text(language, u"辅助功能已开启 · 还需选择快捷键", u"Accessibility on · Now pick a shortcut");
+    presentation.primaryAction = text(language, u"选择快捷键", u"Choose Shortcut");
+    presentation.actionKind = OnboardingActionKind::chooseShortcut();
+}
+
+// The accessibility request left it off and there is no settings panel to send the user to:
+// the step says what to do.
+void presentAccessibilityGuidance(OnboardingPresentation& presentation,
+    const ProductPermissionSnapshot& permissions, VantroLanguage language)
+{
+    if (!permissions.accessibilitySessionSupported) {
+        presentation.detail = text(language, u"当前会话不是 X11 会话，请注销后选择 X11 会话登录。",
+            u"This session has no X11 display. Sign out and choose an X11 (Xorg) session.");
+        presentation.cardDetail = text(language, u"未开启 · 需要 X11 会话", u"Off · Needs an X11 session");
+    } else {
+        presentation.detail = text(language, u"无法开启辅助功能，请安装 at-spi2-core 后重新登录。",
+            u"Accessibility couldn't be turned on. Install at-spi2-core, then sign out and back in.");
+        presentation.cardDetail = text(language, u"未开启 · 需要 at-spi2-core", u"Off · Needs at-spi2-core");
+    }
+    presentation.primaryAction = text(language, u"重新检查", u"Check Again");
+}
+
 } // namespace
 
 OnboardingPresentation ProductPresentation::onboarding(ProductOnboardingStep step,
-    const ProductShortcut& shortcut, const ProductPermissionSnapshot& permissions, VantroLanguage language)
+    const ProductShortcut& shortcut, const ProductPermissionSnapshot& permissions, VantroLanguage language,
+    bool accessibilitySettingsUnavailable)
 {
     OnboardingPresentation presentation;
     switch (step) {
@@ -84,7 +123,15 @@ OnboardingPresentation ProductPresentation::onboarding(ProductOnboardingStep ste
         presentation.primaryAction = text(language, u"打开系统设置", u"Open Settings");
         presentation.footnote = text(language, u"不会读取屏幕内容，也不会记录键盘输入",
             u"Does not read screen content or record keystrokes");
-        presentation.actionKind = OnboardingActionKind::openSettings(ProductPermissionKind::accessibility);
+        // The button turns the accessibility bus on first and opens the settings only when
+        // that was not enough.
+        presentation.actionKind = OnboardingActionKind::request(ProductPermissionKind::accessibility);
+        if (permissions.accessibility == ProductSetupState::ready) {
+            if (permissions.hotkey == ProductSetupState::needsSetup)
+                presentShortcutChoice(presentation, shortcut, language);
+        } else if (accessibilitySettingsUnavailable) {
+            presentAccessibilityGuidance(presentation, permissions, language);
+        }
         break;
     case ProductOnboardingStep::voiceTest: {
         const QString name = shortcut.displayName();
@@ -122,6 +169,28 @@ OnboardingPresentation ProductPresentation::onboarding(ProductOnboardingStep ste
     }
     presentation.shortcutDisplayName = shortcut.displayName();
     presentation.spine = spine(step, language);
+    return presentation;
+}
+
+} // namespace vantro
+
+namespace vantro {
+
+OverlayPresentation ProductPresentation::voiceTestOverlay(const DictationState& state,
+    const ProductShortcut& shortcut, const QString& recognisedText, VantroLanguage language)
+{
+    OverlayPresentation presentation = overlay(state, shortcut, false, language);
+    if (state.kind() != DictationState::Kind::inserting && state.kind() != DictationState::Kind::completed)
+        return presentation;
+    // The text lands nowhere: the HUD shows it, on one line.
+    QString shown = state.kind() == DictationState::Kind::inserting ? state.text() : recognisedText;
+    shown = shown.simplified();
+    presentation.title = text(language, u"测试成功", u"Test Succeeded");
+    presentation.detail
+        = shown.isEmpty() ? text(language, u"没有识别到文字", u"No words were recognized") : shown;
+    presentation.visualState = OverlayVisualState::completed;
+    presentation.claimsInsertionCompleted = false;
+    presentation.cancellationAccessibilityLabel = std::nullopt;
     return presentation;
 }
 

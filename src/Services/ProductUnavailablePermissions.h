@@ -19,7 +19,7 @@ public:
     QCoro::Task<ProductPermissionSnapshot> requestMicrophone() override { co_return fixedSnapshot(); }
     QCoro::Task<ProductPermissionSnapshot> requestAccessibility() override { co_return fixedSnapshot(); }
     QCoro::Task<ProductPermissionSnapshot> completeVoiceTest() override { co_return fixedSnapshot(); }
-    QCoro::Task<> openSystemSettings(ProductPermissionKind) override { co_return; }
+    QCoro::Task<bool> openSystemSettings(ProductPermissionKind) override { co_return false; }
 };
 
 } // namespace vantro

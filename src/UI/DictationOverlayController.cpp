@@ -120,7 +120,8 @@ void DictationOverlayController::hidePanel()
 }
 
 void DictationOverlayController::update(const DictationState& state, const ProductShortcut& shortcut,
-    std::optional<double> audioLevel, bool usedVerbatimFallback, VantroLanguage language)
+    std::optional<double> audioLevel, bool usedVerbatimFallback, VantroLanguage language,
+    const std::optional<QString>& voiceTestText)
 {
     // A step back in the order of a dictation means a new one began: the old request must
     // not touch the HUD any more.
@@ -140,17 +141,22 @@ void DictationOverlayController::update(const DictationState& state, const Produ
     m_cancellationFeedbackVisible = false;
     cancelDismissal();
 
+    const auto presentation = [&] {
+        return voiceTestText
+            ? ProductPresentation::voiceTestOverlay(state, shortcut, *voiceTestText, language)
+            : ProductPresentation::overlay(state, shortcut, usedVerbatimFallback, language);
+    };
     switch (state.kind()) {
     case DictationState::Kind::starting:
     case DictationState::Kind::listening:
     case DictationState::Kind::finalizing:
     case DictationState::Kind::organizing:
     case DictationState::Kind::inserting:
-        show(ProductPresentation::overlay(state, shortcut, usedVerbatimFallback, language), audioLevel);
+        show(presentation(), audioLevel);
         break;
     case DictationState::Kind::completed:
     case DictationState::Kind::failed:
-        show(ProductPresentation::overlay(state, shortcut, usedVerbatimFallback, language), audioLevel);
+        show(presentation(), audioLevel);
         scheduleDismissal();
         break;
     case DictationState::Kind::idle:

@@ -38,7 +38,8 @@ public:
     void setCancellationHandler(CancellationHandler handler);
 
     void update(const DictationState& state, const ProductShortcut& shortcut,
-        std::optional<double> audioLevel, bool usedVerbatimFallback, VantroLanguage language) override;
+        std::optional<double> audioLevel, bool usedVerbatimFallback, VantroLanguage language,
+        const std::optional<QString>& voiceTestText = std::nullopt) override;
 
     // Puts a presentation on screen, creating the content when the panel is empty.
     void show(const OverlayPresentation& presentation, std::optional<double> audioLevel);

@@ -356,6 +356,11 @@ LoginView::LoginView(State state, Actions actions, QWidget* parent)
     m_code->setGeometry(7 + 6, 8, 286 - 7 - 6 - 6 - 100 - 7, 40);
     m_code->setText(m_state.verificationCode);
     connect(m_code, &QLineEdit::textEdited, this, &LoginView::codeEdited);
+    // Return in the code field does what the Log In button would, when it would do anything.
+    connect(m_code, &QLineEdit::returnPressed, this, [this] {
+        if (m_verify->isEnabled())
+            m_verify->click();
+    });
     auto* requestCode = new RequestCodeButton(m_codeRow);
     m_requestCode = requestCode;
     m_requestCode->setObjectName(QStringLiteral("login.request-code"));

@@ -275,15 +275,27 @@ void OnboardingView::apply(bool forceCard)
     m_detail->setGeometry(QRect(detailOrigin, QSize(detailWidth(presentation.step, language), detailHeight)));
     m_footnote->setText(presentation.footnote);
     static_cast<LinkButton*>(m_shortcutLink)->setCaption(pick(language, u"更换快捷键", u"Change Shortcut"));
-    m_shortcutLink->setVisible(
-        m_inputs.offersShortcutEditor && presentation.step == ProductOnboardingStep::accessibility);
+    // The link stands beside another main action; when choosing a shortcut is the main action
+    // the card's button does it.
+    m_shortcutLink->setVisible(m_inputs.offersShortcutEditor
+        && presentation.step == ProductOnboardingStep::accessibility
+        && presentation.actionKind.kind() != OnboardingActionKind::Kind::chooseShortcut);
 
     const CardContent content = cardContent();
     if (forceCard || !m_cardContent || *m_cardContent != content)
         rebuildCard(content);
-    if (presentation.step == ProductOnboardingStep::voiceTest && m_stepCard)
-        m_stepCard->setAccessibleDescription(voiceTestStatusText(
-            m_inputs.voiceTestState, m_inputs.voiceTestResultText, presentation.cardDetail, language));
+    if (presentation.step == ProductOnboardingStep::voiceTest && m_stepCard) {
+        // The card's detail line follows the test (listening, the words so far, what was
+        // recognised): the test writes into no other application, so this is where its result
+        // shows. Updated in place, so a press on the card's button survives it.
+        const QString status = voiceTestStatusText(
+            m_inputs.voiceTestState, m_inputs.voiceTestResultText, presentation.cardDetail, language);
+        m_stepCard->setAccessibleDescription(status);
+        if (auto* card = qobject_cast<OnboardingActionCard*>(m_stepCard.data())) {
+            card->detailLabel()->setText(status);
+            card->detailLabel()->setToolTip(status == presentation.cardDetail ? QString() : status);
+        }
+    }
     updateMessage();
 }
 
@@ -345,6 +357,11 @@ void OnboardingView::pressCardButton()
             = completed ? m_actions.completeVoiceTest : m_actions.skipVoiceTest;
         if (action)
             action();
+        return;
+    }
+    if (m_inputs.presentation.actionKind.kind() == OnboardingActionKind::Kind::chooseShortcut) {
+        if (m_actions.showShortcutEditor)
+            m_actions.showShortcutEditor();
         return;
     }
     if (m_actions.performAction)

@@ -1,5 +1,6 @@
 #include "UI/ProductLaunchScreen.h"
 
+#include "UI/SymbolTextButton.h"
 #include "UI/TextLabel.h"
 #include "UI/VantroBrandMark.h"
 #include "UI/VantroTheme.h"
@@ -57,7 +58,7 @@ private:
 
 } // namespace
 
-ProductLaunchScreen::ProductLaunchScreen(Kind kind, QWidget* parent)
+ProductLaunchScreen::ProductLaunchScreen(Kind kind, std::function<void()> toggleLanguage, QWidget* parent)
     : ThemedView(parent)
     , m_kind(kind)
 {
@@ -71,6 +72,17 @@ ProductLaunchScreen::ProductLaunchScreen(Kind kind, QWidget* parent)
         setObjectName(QStringLiteral("setup.unavailable"));
         m_texts << new TextLabel(QString(), VantroTheme::title(), VantroTheme::Palette::primaryText(), this);
         m_texts << new TextLabel(QString(), VantroTheme::body(), VantroTheme::Palette::secondaryText(), this);
+        auto* language = new SymbolTextButton(
+            { QStringLiteral("SymbolGlobe"), QSizeF(14, 14), VantroTheme::caption(),
+                VantroTheme::Palette::secondaryText(), std::nullopt, 4, true, Qt::AlignRight },
+            languageFrame.size(), this);
+        language->setObjectName(QStringLiteral("setup.language"));
+        language->move(languageFrame.topLeft());
+        connect(language, &QAbstractButton::clicked, this, [toggleLanguage = std::move(toggleLanguage)] {
+            if (toggleLanguage)
+                toggleLanguage();
+        });
+        m_language = language;
     }
     for (TextLabel* label : m_texts) {
         label->setSingleLine(true);
@@ -87,6 +99,8 @@ void ProductLaunchScreen::applyTexts()
         m_texts[0]->setText(text(QStringLiteral("服务尚未配置"), QStringLiteral("Service Not Configured")));
         m_texts[1]->setText(text(QStringLiteral("请完成 Vantro 云服务地址配置后重新打开应用。"),
             QStringLiteral("Configure the Vantro service address, then reopen the app.")));
+        static_cast<SymbolTextButton*>(m_language)->setCaption(
+            text(QStringLiteral("English"), QStringLiteral("中文")));
     }
     layoutColumn();
 }

@@ -193,12 +193,14 @@ OnboardingView::Inputs onboardingInputs(const ProductCoordinator& coordinator, c
 {
     OnboardingView::Inputs inputs;
     inputs.presentation = ProductPresentation::onboarding(coordinator.phase().step(),
-        coordinator.currentShortcut(), coordinator.permissionSnapshot(), coordinator.language());
+        coordinator.currentShortcut(), coordinator.permissionSnapshot(), coordinator.language(),
+        coordinator.accessibilitySettingsUnavailable());
     inputs.message = coordinator.formMessage();
     inputs.accountLabel = accountLabel;
     inputs.voiceTestState = coordinator.dictation().state();
     inputs.voiceTestResultText = coordinator.dictation().voiceTestResultText();
-    inputs.offersShortcutEditor = coordinator.phase() == ProductPhase::onboarding(ProductOnboardingStep::accessibility)
+    inputs.offersShortcutEditor
+        = coordinator.phase() == ProductPhase::onboarding(ProductOnboardingStep::accessibility)
         && coordinator.permissionSnapshot().hotkey == ProductSetupState::needsSetup;
     return inputs;
 }
@@ -236,7 +238,11 @@ std::unique_ptr<QWidget> ProductRootView::makeScreen(Screen screen)
     case Screen::loading:
         return std::make_unique<ProductLaunchScreen>(ProductLaunchScreen::Kind::loading);
     case Screen::setupUnavailable:
-        return std::make_unique<ProductLaunchScreen>(ProductLaunchScreen::Kind::setupUnavailable);
+        return std::make_unique<ProductLaunchScreen>(
+            ProductLaunchScreen::Kind::setupUnavailable, [coordinator] {
+                if (coordinator)
+                    coordinator->toggleLanguage();
+            });
     case Screen::login: {
         LoginView::Actions actions;
         actions.setPhone = [coordinator](const QString& phone) {

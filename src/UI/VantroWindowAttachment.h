@@ -1,11 +1,11 @@
 #pragma once
 
+#include "UI/VantroWindowFrameEnforcer.h"
+
 #include <QPointer>
 #include <QWidget>
 
 namespace vantro {
-
-class VantroWindowFrameEnforcer;
 
 // An invisible, zero-size widget placed behind the main window's content. When it lands in a
 // window it gives that window an enforcer (VantroWindowFrameEnforcer); if it later moves to

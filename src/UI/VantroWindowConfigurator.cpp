@@ -10,15 +10,15 @@ namespace vantro {
 
 namespace {
 
-    constexpr Qt::WindowFlags forbiddenFlags = Qt::WindowMaximizeButtonHint | Qt::WindowFullscreenButtonHint;
-    constexpr Qt::WindowFlags requiredFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-        | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
-    constexpr Qt::WindowStates forbiddenStates = Qt::WindowMaximized | Qt::WindowFullScreen;
+constexpr Qt::WindowFlags forbiddenFlags = Qt::WindowMaximizeButtonHint | Qt::WindowFullscreenButtonHint;
+constexpr Qt::WindowFlags requiredFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+constexpr Qt::WindowStates forbiddenStates = Qt::WindowMaximized | Qt::WindowFullScreen;
 
-    QColor canvasColour(const QWidget* window)
-    {
-        return Appearance::resolve(VantroTheme::Palette::canvas(), window);
-    }
+QColor canvasColour(const QWidget* window)
+{
+    return Appearance::resolve(VantroTheme::Palette::canvas(), window);
+}
 
 } // namespace
 
@@ -60,6 +60,10 @@ void VantroWindowConfigurator::applyContract(QWidget* window)
 
     // Resizing keeps the top-left corner; the minimum and maximum pin the size.
     window->setFixedSize(contractSize);
+    // Pinning an unchanged minimum and maximum resizes nothing, yet without a window manager
+    // to honour them another client can still configure the window to any size: take it back.
+    if (window->size() != contractSize)
+        window->resize(contractSize);
 }
 
 } // namespace vantro

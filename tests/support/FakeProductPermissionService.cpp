@@ -36,10 +36,11 @@ QCoro::Task<ProductPermissionSnapshot> FakeProductPermissionService::completeVoi
     co_return value;
 }
 
-QCoro::Task<> FakeProductPermissionService::openSystemSettings(ProductPermissionKind kind)
+QCoro::Task<bool> FakeProductPermissionService::openSystemSettings(ProductPermissionKind kind)
 {
-    settingsOpened.push_back(kind);
-    co_return;
+    if (settingsPanelExists)
+        settingsOpened.push_back(kind);
+    co_return settingsPanelExists;
 }
 
 } // namespace vantro::test

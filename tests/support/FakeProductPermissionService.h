@@ -16,13 +16,15 @@ public:
     QCoro::Task<ProductPermissionSnapshot> requestMicrophone() override;
     QCoro::Task<ProductPermissionSnapshot> requestAccessibility() override;
     QCoro::Task<ProductPermissionSnapshot> completeVoiceTest() override;
-    QCoro::Task<> openSystemSettings(ProductPermissionKind kind) override;
+    QCoro::Task<bool> openSystemSettings(ProductPermissionKind kind) override;
 
     ProductPermissionSnapshot current { ProductSetupState::ready, ProductSetupState::ready,
         ProductSetupState::ready, ProductSetupState::ready, true };
     std::function<void()> onRequestMicrophone;
     std::function<void()> onRequestAccessibility;
     bool voiceTestMarkSticks = true;
+    // Whether the desktop has a settings panel to open.
+    bool settingsPanelExists = true;
 
     int snapshotCount = 0;
     int microphoneRequests = 0;

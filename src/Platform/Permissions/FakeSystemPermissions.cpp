@@ -38,9 +38,11 @@ bool FakeSystemPermissions::shortcutUsable(const ProductShortcut& asked)
     return shortcut;
 }
 
-void FakeSystemPermissions::openSettings(ProductPermissionKind kind)
+bool FakeSystemPermissions::openSettings(ProductPermissionKind kind)
 {
-    settingsOpened.push_back(kind);
+    if (settingsPanelExists)
+        settingsOpened.push_back(kind);
+    return settingsPanelExists;
 }
 
 } // namespace vantro

@@ -16,7 +16,7 @@ public:
     QCoro::Task<AccessibilityReading> accessibility() override;
     QCoro::Task<> requestAccessibility() override;
     bool shortcutUsable(const ProductShortcut& shortcut) override;
-    void openSettings(ProductPermissionKind kind) override;
+    bool openSettings(ProductPermissionKind kind) override;
 
     bool microphone = false;
     AccessibilityReading accessibilityReading;
@@ -33,6 +33,8 @@ public:
     int accessibilityRequests = 0;
     std::vector<ProductShortcut> shortcutsAsked;
     std::vector<ProductPermissionKind> settingsOpened;
+    // Whether the desktop has a settings panel: without one nothing opens.
+    bool settingsPanelExists = true;
 };
 
 } // namespace vantro

@@ -215,13 +215,15 @@ std::optional<std::pair<QString, QStringList>> LinuxSystemPermissions::settingsC
     return std::nullopt;
 }
 
-void LinuxSystemPermissions::openSettings(ProductPermissionKind kind)
+bool LinuxSystemPermissions::openSettings(ProductPermissionKind kind)
 {
     const auto command = settingsCommand(kind, m_readers.findExecutable);
     if (!command || !m_readers.startDetached)
-        return;
-    if (!m_readers.startDetached(command->first, command->second))
-        qCInfo(permissionsLog, "the settings panel did not start");
+        return false;
+    if (m_readers.startDetached(command->first, command->second))
+        return true;
+    qCInfo(permissionsLog, "the settings panel did not start");
+    return false;
 }
 
 } // namespace vantro

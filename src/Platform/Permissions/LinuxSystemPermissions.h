@@ -60,7 +60,7 @@ public:
     QCoro::Task<AccessibilityReading> accessibility() override;
     QCoro::Task<> requestAccessibility() override;
     bool shortcutUsable(const ProductShortcut& shortcut) override;
-    void openSettings(ProductPermissionKind kind) override;
+    bool openSettings(ProductPermissionKind kind) override;
 
     // The program and fixed arguments that open the settings panel of `kind` on this
     // desktop, first found wins: gnome-control-center (sound, universal-access), then

@@ -43,8 +43,9 @@ public:
     virtual bool shortcutUsable(const ProductShortcut& shortcut) = 0;
 
     // Starts the desktop's settings panel for the permission when the desktop has one;
-    // otherwise does nothing. Never waits for the panel.
-    virtual void openSettings(ProductPermissionKind kind) = 0;
+    // otherwise does nothing. Answers whether a panel was started (not whether the user
+    // changed anything there). Never waits for the panel.
+    virtual bool openSettings(ProductPermissionKind kind) = 0;
 };
 
 } // namespace vantro

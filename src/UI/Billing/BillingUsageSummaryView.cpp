@@ -9,11 +9,14 @@
 #include "UI/Billing/BillingUsageProgressBar.h"
 #include "UI/ImageAsset.h"
 #include "UI/LanguageScope.h"
+#include "UI/PopoverPlacement.h"
 #include "UI/VantroTheme.h"
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace vantro {
@@ -204,10 +207,16 @@ void BillingUsageSummaryView::toggleHelp()
     m_helpPopup = popup;
     LanguageScope::apply(popup, language());
     popup->adjustSize();
-    // Below the button, centred on it, the way a popover hangs from its anchor's bottom edge.
-    const QPoint anchor
-        = m_helpButton->mapToGlobal(QPoint(m_helpButton->width() / 2, m_helpButton->height()));
-    popup->move(anchor.x() - popup->width() / 2, anchor.y() + 4);
+    // Below the button, centred on it, the way a popover hangs from its anchor's bottom edge;
+    // above it, or moved sideways, where the screen ends first.
+    const QRect anchor(m_helpButton->mapToGlobal(QPoint(0, 0)), m_helpButton->size());
+    const QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    if (!screen)
+        screen = m_helpButton->screen();
+    // Without a screen nothing limits it.
+    const QRect available
+        = screen ? screen->availableGeometry() : QRect(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21);
+    popup->move(PopoverPlacement::place(anchor, popup->size(), available));
     popup->show();
 }
 

@@ -6,9 +6,12 @@
 #include "UI/VantroTheme.h"
 
 #include <QCoro/QCoroTask>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace vantro {
 
@@ -127,6 +130,15 @@ protected:
         const ColorScheme scheme = Appearance::colorSchemeOf(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        if (hasFocus()) {
+            // The option the keyboard is on: a rounded wash of the accent, clear of the list's
+            // outline and dividers.
+            QColor wash = VantroTheme::Palette::warmAccent().resolve(scheme);
+            wash.setAlphaF(0.16f);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(wash);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(4, 3, -4, -4), 7, 7);
+        }
         painter.setFont(face(QFont::Normal, 14));
         painter.setPen(VantroTheme::Palette::primaryText().resolve(scheme));
         painter.drawText(rect().adjusted(12, 0, -41, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
@@ -264,6 +276,7 @@ void CustomAIConfigurationSheet::build()
     m_picker = new ModelPicker(modelCount != 1, this);
     m_picker->move(28, y + labelH + labelGap);
     connect(m_picker, &QAbstractButton::clicked, this, &CustomAIConfigurationSheet::toggleModelList);
+    m_picker->installEventFilter(this);
 
     // Editing the provider the draft already uses offers Save as the primary action; another
     // provider also offers Save and Enable, which makes it the one used.
@@ -303,7 +316,8 @@ QString CustomAIConfigurationSheet::title() const
     const std::optional<Provider> provider = editedProvider();
     if (!provider)
         return {};
-    return language() == VantroLanguage::english ? provider->enName : QStringLiteral("配置 ") + provider->zhName;
+    return language() == VantroLanguage::english ? provider->enName
+                                                 : QStringLiteral("配置 ") + provider->zhName;
 }
 
 QString CustomAIConfigurationSheet::currentModelID() const
@@ -362,6 +376,7 @@ void CustomAIConfigurationSheet::openModelList()
         option->setObjectName(QStringLiteral("custom-ai.model-option.") + model.id);
         option->move(0, y);
         y += fieldHeight;
+        option->installEventFilter(this);
         const QString id = model.id;
         connect(option, &QAbstractButton::clicked, this, [this, id] {
             m_coordinator.selectModel(id, m_category);
@@ -375,6 +390,62 @@ void CustomAIConfigurationSheet::openModelList()
     list->show();
     list->raise();
     m_modelList = list;
+}
+
+QList<QAbstractButton*> CustomAIConfigurationSheet::modelOptions() const
+{
+    return m_modelList ? m_modelList->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)
+                       : QList<QAbstractButton*>();
+}
+
+bool CustomAIConfigurationSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return ThemedView::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const bool choose = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    if (watched == m_picker) {
+        if (key == Qt::Key_Escape && m_modelList) {
+            closeModelList();
+            return true;
+        }
+        if (!(choose || key == Qt::Key_Down) || !m_picker->isEnabled())
+            return false;
+        if (!m_modelList)
+            openModelList();
+        const QList<QAbstractButton*> options = modelOptions();
+        const auto current = std::find_if(options.begin(), options.end(),
+            [](QAbstractButton* option) { return static_cast<ModelOption*>(option)->isCurrent(); });
+        if (current != options.end())
+            (*current)->setFocus(Qt::TabFocusReason);
+        else if (!options.isEmpty())
+            options.front()->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    const QList<QAbstractButton*> options = modelOptions();
+    const qsizetype index = options.indexOf(static_cast<QAbstractButton*>(watched));
+    if (index < 0)
+        return ThemedView::eventFilter(watched, event);
+    switch (key) {
+    case Qt::Key_Escape:
+        closeModelList();
+        m_picker->setFocus(Qt::OtherFocusReason);
+        return true;
+    case Qt::Key_Down:
+        options[std::min(index + 1, options.size() - 1)]->setFocus(Qt::TabFocusReason);
+        return true;
+    case Qt::Key_Up:
+        options[std::max<qsizetype>(index - 1, 0)]->setFocus(Qt::TabFocusReason);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        options[index]->click();
+        m_picker->setFocus(Qt::OtherFocusReason);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CustomAIConfigurationSheet::applyTexts()

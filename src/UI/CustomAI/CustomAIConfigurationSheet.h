@@ -62,6 +62,10 @@ public:
     QString currentModelName() const;
 
 protected:
+    // The model field from the keyboard: Down, Return, Enter or Space on the field opens the
+    // list on the current model; in the list Up and Down move, Return, Enter or Space choose,
+    // Escape closes it and goes back to the field.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void applyTexts() override;
     void applyAppearance() override;
@@ -73,6 +77,7 @@ private:
     void toggleModelList();
     void closeModelList();
     void openModelList();
+    QList<QAbstractButton*> modelOptions() const;
     CustomAITestScope scope() const;
     CustomAITestStatus testStatus() const;
     QString currentModelID() const;

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSize>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -155,6 +156,46 @@ TEST_F(ApplicationLaunchTest, ShowsTheFixedSizeMainWindowOfTheUnconfiguredBuild)
         QStringLiteral("import"), { QStringLiteral("-window"), QString::number(window->id), path });
     EXPECT_EQ(captured, 0);
     EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(ApplicationLaunchTest, AWindowResizedFromOutsideReturnsToItsFixedSize)
+{
+    // No window manager runs here, so nothing but the application itself holds the window to
+    // its size hints: another client's configure request goes straight through.
+    ASSERT_NO_FATAL_FAILURE(start());
+    std::optional<WindowInfo> window = waitForWindow(true);
+    ASSERT_TRUE(window && window->viewable);
+    ASSERT_EQ(QSize(window->width, window->height), QSize(720, 560));
+
+    struct Case {
+        const char* name;
+        QSize forced;
+    };
+    const Case cases[] = {
+        { "larger", QSize(900, 700) },
+        { "smaller", QSize(400, 300) },
+        { "one pixel wider", QSize(721, 560) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t size[] = { uint32_t(c.forced.width()), uint32_t(c.forced.height()) };
+        xcb_configure_window(
+            m_connection, window->id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+        xcb_flush(m_connection);
+        // The resize lands first (the server applies it at once), then the application answers
+        // it; the size it ends on is read until it settles or the bound passes.
+        QDeadlineTimer deadline(10'000);
+        std::optional<WindowInfo> now;
+        while (!deadline.hasExpired()) {
+            now = findWindowTitled(m_connection, m_root, QStringLiteral("Vantro"));
+            if (now && now->width == 720 && now->height == 560)
+                break;
+            QThread::msleep(50);
+        }
+        ASSERT_TRUE(now.has_value());
+        EXPECT_EQ(QSize(now->width, now->height), QSize(720, 560));
+    }
+    EXPECT_EQ(m_process.state(), QProcess::Running);
 }
 
 TEST_F(ApplicationLaunchTest, ClosingHidesTheWindowAndASecondStartShowsItAndExitsZero)

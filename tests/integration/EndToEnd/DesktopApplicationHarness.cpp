@@ -29,9 +29,7 @@ constexpr QPoint requestCodeButton { 618, 324 };
 constexpr QPoint codeField { 482, 324 };
 constexpr QPoint termsCheckbox { 397, 378 };
 constexpr QPoint verifyButton { 532, 428 };
-// Onboarding: the "Change Shortcut" link under the accessibility card, and the button of the
-// voice-test and get-started cards.
-constexpr QPoint changeShortcutLink { 262, 427 };
+// Onboarding: the button of the step's card (the same place on every step).
 constexpr QPoint actionCardButton { 580, 361 };
 // The shortcut editor sheet (520 x 387): its capture field and its Save button.
 constexpr QPoint captureField { 260, 197 };
@@ -140,17 +138,7 @@ bool DesktopApplicationHarness::start()
         sharedHarness()->quit();
     if (!m_emulator.start())
         return fail(m_emulator.error());
-    // What a user turns on in the desktop's accessibility settings (the onboarding's "Open
-    // Settings"): assistive technologies, with which applications join the accessibility bus.
-    int exitCode = -1;
-    const QByteArray answer = run(QStringLiteral("dbus-send"),
-        { QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.a11y.Bus"),
-            QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties.Set"),
-            QStringLiteral("string:org.a11y.Status"), QStringLiteral("string:IsEnabled"),
-            QStringLiteral("variant:boolean:true") },
-        &exitCode);
-    if (exitCode != 0)
-        return fail(QStringLiteral("the accessibility bus refused IsEnabled: ") + QString::fromLocal8Bit(answer));
+    // Accessibility is left as a fresh desktop has it: the onboarding turns it on.
     if (!install())
         return false;
     return launch(false);
@@ -167,14 +155,16 @@ bool DesktopApplicationHarness::install()
         if (!QDir().mkpath(directory))
             return fail(QStringLiteral("cannot create ") + directory);
     }
-    if (!QFile::copy(built, m_applicationPath) || !QFile::setPermissions(m_applicationPath, QFile::permissions(built)))
+    if (!QFile::copy(built, m_applicationPath)
+        || !QFile::setPermissions(m_applicationPath, QFile::permissions(built)))
         return fail(QStringLiteral("cannot install ") + built);
     QProcess cmake;
     cmake.start(QStringLiteral("cmake"),
         { QStringLiteral("-DVANTRO_RECEIPT_PATH=%1")
                 .arg(prefix.filePath(QStringLiteral("share/vantro/VantroInstallReceipt.json"))),
             QStringLiteral("-P"),
-            QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR")).filePath(QStringLiteral("cmake/WriteInstallReceipt.cmake")) });
+            QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR"))
+                .filePath(QStringLiteral("cmake/WriteInstallReceipt.cmake")) });
     if (!cmake.waitForFinished(30000) || cmake.exitCode() != 0)
         return fail(QStringLiteral("the install receipt was not written"));
     m_informationFile = informationFile();
@@ -286,21 +276,34 @@ QByteArray DesktopApplicationHarness::signInThroughTheWindow()
 bool DesktopApplicationHarness::passOnboardingToReady()
 {
     const int readsBefore = serviceCount(usageRead);
-    // The microphone (the virtual one) and accessibility are granted already; the default Fn
-    // shortcut is not usable here, so the accessibility step offers the shortcut editor.
+    // The microphone (the virtual one) is granted already. On the accessibility step the card's
+    // button turns the accessibility bus on, as a person would with it (this desktop has no
+    // settings panel); the default Fn shortcut is not usable here, so the step then makes
+    // choosing a shortcut its action, on the same button.
     QByteArray sheet;
-    const bool opened = clickUntil(changeShortcutLink,
+    const bool opened = clickUntil(
+        actionCardButton,
         [&] {
             sheet = run(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") }).trimmed();
             return !sheet.isEmpty() && sheet != m_window;
         },
-        15s);
+        20s);
     if (!opened)
         return fail(QStringLiteral("the shortcut editor did not open from the accessibility step"));
+    int exitCode = -1;
+    const QByteArray enabled = run(QStringLiteral("dbus-send"),
+        { QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.a11y.Bus"),
+            QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+            QStringLiteral("string:org.a11y.Status"), QStringLiteral("string:IsEnabled") },
+        &exitCode);
+    if (exitCode != 0 || !enabled.contains("boolean true"))
+        return fail(QStringLiteral("the onboarding left the accessibility bus off: ")
+            + QString::fromLocal8Bit(enabled));
     const auto inSheet = [&](QPoint at) {
         run(QStringLiteral("xdotool"),
             { QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(sheet),
-                QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1") });
+                QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                QStringLiteral("1") });
     };
     inSheet(captureField);
     QThread::msleep(300);
@@ -309,7 +312,8 @@ bool DesktopApplicationHarness::passOnboardingToReady()
     inSheet(saveButton);
     if (!waitFor(
             [&] {
-                return run(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") }).trimmed() == m_window;
+                return run(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") }).trimmed()
+                    == m_window;
             },
             10s))
         return fail(QStringLiteral("the shortcut editor did not close after Save"));
@@ -323,7 +327,8 @@ bool DesktopApplicationHarness::passOnboardingToReady()
     click(actionCardButton);
     waitFor([] { return false; }, 1s);
     screenshot(QStringLiteral("onboarding-get-started"));
-    if (!clickUntil(actionCardButton, [&] { return serviceCount(usageRead) > readsBefore; }, 15s))
+    if (!clickUntil(
+            actionCardButton, [&] { return serviceCount(usageRead) > readsBefore; }, 15s))
         return fail(QStringLiteral("the onboarding did not reach the ready screen"));
     screenshot(QStringLiteral("ready"));
     return true;
@@ -352,7 +357,8 @@ bool DesktopApplicationHarness::dictate(const QString& wavPath)
     const QByteArray output
         = run(QStringLiteral("paplay"), { QStringLiteral("-d"), QStringLiteral("vsink"), wavPath }, &played);
     if (played != 0)
-        return fail(QStringLiteral("paplay could not play into the virtual sink: ") + QString::fromLocal8Bit(output));
+        return fail(
+            QStringLiteral("paplay could not play into the virtual sink: ") + QString::fromLocal8Bit(output));
     // The tail of the speech is still on its way through the audio server and the capture.
     waitFor([] { return false; }, 1200ms);
     pressKeys(QLatin1String(dictationKeys));
@@ -395,17 +401,22 @@ void DesktopApplicationHarness::pressKeys(const QString& keys)
 
 void DesktopApplicationHarness::type(const QString& text)
 {
-    run(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text });
+    run(QStringLiteral("xdotool"),
+        { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text });
 }
 
 bool DesktopApplicationHarness::activate(const QByteArray& window)
 {
     int exitCode = -1;
     run(QStringLiteral("xdotool"),
-        { QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::fromLatin1(window) }, &exitCode);
+        { QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::fromLatin1(window) },
+        &exitCode);
     return exitCode == 0
         && waitFor(
-            [&] { return run(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus") }).trimmed() == window; },
+            [&] {
+                return run(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus") }).trimmed()
+                    == window;
+            },
             5s);
 }
 
@@ -438,8 +449,8 @@ QStringList DesktopApplicationHarness::filesUnderHomeHolding(const QByteArray& n
 QByteArray DesktopApplicationHarness::keyringSessionItems()
 {
     return run(QStringLiteral("secret-tool"),
-        { QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--unlock"), QStringLiteral("account"),
-            QStringLiteral("current-session") });
+        { QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--unlock"),
+            QStringLiteral("account"), QStringLiteral("current-session") });
 }
 
 void DesktopApplicationHarness::screenshot(const QString& name)
@@ -449,7 +460,8 @@ void DesktopApplicationHarness::screenshot(const QString& name)
         return;
     QDir().mkpath(directory);
     run(QStringLiteral("import"),
-        { QStringLiteral("-window"), QStringLiteral("root"), QDir(directory).filePath(name + QStringLiteral(".png")) });
+        { QStringLiteral("-window"), QStringLiteral("root"),
+            QDir(directory).filePath(name + QStringLiteral(".png")) });
 }
 
 QByteArray DesktopApplicationHarness::run(const QString& program, const QStringList& arguments, int* exitCode)
@@ -462,7 +474,8 @@ QByteArray DesktopApplicationHarness::run(const QString& program, const QStringL
     return process.readAllStandardOutput() + process.readAllStandardError();
 }
 
-bool DesktopApplicationHarness::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound)
+bool DesktopApplicationHarness::waitFor(
+    const std::function<bool()>& condition, std::chrono::milliseconds bound)
 {
     QElapsedTimer elapsed;
     elapsed.start();

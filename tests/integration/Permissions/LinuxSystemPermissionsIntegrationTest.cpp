@@ -1,12 +1,20 @@
 // The permission readers against the real facilities desktop-session starts: a PulseAudio
 // server whose default source is the virtual microphone "vmic", an X server (Xvfb offers
 // XTEST) and the accessibility bus.
+#include "Permissions/ProductPermissionService.h"
+#include "Permissions/UserDefaultsVoiceTestCompletionStore.h"
 #include "Platform/Audio/PulseAudioConnection.h"
 #include "Platform/Audio/PulseDefaultSourceMonitor.h"
 #include "Platform/Permissions/LinuxSystemPermissions.h"
+#include "Product/ProductPresentation.h"
 #include "support/EventLoop.h"
+#include "unit/Product/ProductCoordinatorFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 
 namespace vantro {
 namespace {
@@ -51,6 +59,73 @@ TEST(LinuxSystemPermissionsIntegrationTest, X11WithTheAccessibilityBusIsReadyOnc
     const ProductShortcut combination = *ProductShortcut::make(
         ProductShortcut::Key::standard(49, QStringLiteral("Space")), { ProductShortcut::Modifier::option });
     EXPECT_TRUE(permissions.shortcutUsable(combination));
+}
+
+// The session's accessibility switch as another client (a settings panel, dbus-send) reads
+// and sets it.
+std::optional<bool> accessibilitySwitch()
+{
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return qvariant_cast<QDBusVariant>(reply.arguments().front()).variant().toBool();
+}
+
+bool setAccessibilitySwitch(bool enabled)
+{
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+         << QVariant::fromValue(QDBusVariant(enabled));
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+}
+
+// The real permissions of this session, except the microphone, which is not the point here.
+class MicrophoneGrantedPermissions final : public SystemPermissions {
+public:
+    QCoro::Task<bool> microphoneAuthorized() override { co_return true; }
+    QCoro::Task<bool> requestMicrophone() override { co_return true; }
+    QCoro::Task<AccessibilityReading> accessibility() override { return m_linux.accessibility(); }
+    QCoro::Task<> requestAccessibility() override { return m_linux.requestAccessibility(); }
+    bool shortcutUsable(const ProductShortcut& shortcut) override { return m_linux.shortcutUsable(shortcut); }
+    bool openSettings(ProductPermissionKind kind) override { return m_linux.openSettings(kind); }
+
+private:
+    LinuxSystemPermissions m_linux { LinuxSystemPermissions::systemReaders(nullptr, nullptr) };
+};
+
+// The onboarding's accessibility button, pressed on a session whose accessibility is off,
+// turns the session's switch on itself (no settings panel runs here) and the flow moves on.
+TEST(LinuxSystemPermissionsIntegrationTest, TheOnboardingAccessibilityButtonTurnsTheSwitchOn)
+{
+    ASSERT_TRUE(setAccessibilitySwitch(false));
+    ASSERT_EQ(accessibilitySwitch(), false);
+
+    InMemoryUserDefaults defaults;
+    const ProductShortcut combination = *ProductShortcut::make(
+        ProductShortcut::Key::standard(49, QStringLiteral("Space")), { ProductShortcut::Modifier::option });
+    test::CoordinatorFixture f;
+    f.realPermissions = std::make_shared<ProductPermissionService>(
+        std::make_shared<UserDefaultsVoiceTestCompletionStore>(defaults),
+        std::make_shared<MicrophoneGrantedPermissions>(), [combination] { return combination; });
+    f.recreate();
+    f.session->onRestore
+        = []() -> QCoro::Task<std::optional<AccountSummary>> { co_return test::accountWithIdentity(); };
+    runUntilFinished(f.c().launch(), 20s);
+    ASSERT_EQ(f.c().phase(), ProductPhase::onboarding(ProductOnboardingStep::accessibility));
+
+    const OnboardingPresentation step = ProductPresentation::onboarding(
+        ProductOnboardingStep::accessibility, combination, f.c().permissionSnapshot(), f.c().language());
+    runUntilFinished(f.c().performOnboardingAction(step.actionKind), 20s);
+    EXPECT_EQ(accessibilitySwitch(), true) << "the button set org.a11y.Status.IsEnabled";
+    EXPECT_EQ(f.c().permissionSnapshot().accessibility, ProductSetupState::ready);
+    EXPECT_EQ(f.c().phase(), ProductPhase::onboarding(ProductOnboardingStep::voiceTest));
+    EXPECT_FALSE(f.c().accessibilitySettingsUnavailable());
 }
 
 } // namespace

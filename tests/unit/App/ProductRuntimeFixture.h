@@ -74,11 +74,13 @@ public:
         std::optional<double> audioLevel;
         bool usedVerbatimFallback = false;
         VantroLanguage language = VantroLanguage::simplifiedChinese;
+        std::optional<QString> voiceTestText;
     };
     void update(const DictationState& state, const ProductShortcut&, std::optional<double> audioLevel,
-        bool usedVerbatimFallback, VantroLanguage language) override
+        bool usedVerbatimFallback, VantroLanguage language,
+        const std::optional<QString>& voiceTestText = std::nullopt) override
     {
-        updates.push_back({ state, audioLevel, usedVerbatimFallback, language });
+        updates.push_back({ state, audioLevel, usedVerbatimFallback, language, voiceTestText });
     }
     std::vector<Update> updates;
 };

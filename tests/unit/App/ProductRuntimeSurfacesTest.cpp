@@ -42,6 +42,39 @@ TEST_F(ProductRuntimeSurfacesTest, TheHUDIsUpdatedOnlyWhenOneOfItsFiveValuesChan
     EXPECT_EQ(overlay->updates.back().language, VantroLanguage::english);
 }
 
+// The onboarding's voice test writes into no application: the HUD is told it is one, with the
+// text it recognised, and the target is never asked for anything.
+TEST_F(ProductRuntimeSurfacesTest, TheHUDOfAVoiceTestCarriesItsRecognisedText)
+{
+    makeRuntime();
+    launchSignedIn({ ProductSetupState::ready, ProductSetupState::ready, ProductSetupState::ready,
+                       ProductSetupState::needsSetup, true },
+        false);
+    ASSERT_EQ(coordinator().phase(), ProductPhase::onboarding(ProductOnboardingStep::voiceTest));
+    runUntilFinished(coordinator().toggleDictation());
+    drain();
+    ASSERT_EQ(engineState().kind(), DictationState::Kind::listening);
+    EXPECT_EQ(overlay->updates.back().voiceTestText, QString()) << "a voice test, nothing recognised yet";
+    runUntilFinished(coordinator().toggleDictation());
+    drain();
+    ASSERT_EQ(engineState().kind(), DictationState::Kind::completed);
+    const std::optional<QString> recognised = runtime->dictation().voiceTestResultText();
+    ASSERT_TRUE(recognised.has_value());
+    EXPECT_FALSE(recognised->isEmpty());
+    EXPECT_EQ(overlay->updates.back().state.kind(), DictationState::Kind::completed);
+    EXPECT_EQ(overlay->updates.back().voiceTestText, recognised);
+    EXPECT_TRUE(target->insertions.empty());
+    EXPECT_EQ(target->captureCount, 0);
+
+    // Past the voice test an ordinary dictation is no voice test any more.
+    runUntilFinished(coordinator().finishVoiceTest());
+    drain();
+    runUntilFinished(runtime->dictation().toggle());
+    drain();
+    EXPECT_EQ(overlay->updates.back().state.kind(), DictationState::Kind::listening);
+    EXPECT_EQ(overlay->updates.back().voiceTestText, std::nullopt);
+}
+
 TEST_F(ProductRuntimeSurfacesTest, TheFallbackWindowShowsEachTextAndLanguageOnceAndHidesOtherwise)
 {
     makeRuntime();

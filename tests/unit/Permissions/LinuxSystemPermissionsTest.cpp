@@ -188,12 +188,20 @@ TEST(LinuxSystemPermissionsTest, SettingsPanelsStartWithFixedArguments)
         };
         EXPECT_EQ(LinuxSystemPermissions::settingsCommand(c.kind, f.readers.findExecutable), c.expected);
         LinuxSystemPermissions permissions(f.readers);
-        permissions.openSettings(c.kind);
+        EXPECT_EQ(permissions.openSettings(c.kind), c.expected.has_value())
+            << "answers whether a panel started";
         if (c.expected)
             EXPECT_EQ(started, std::vector { *c.expected });
         else
             EXPECT_TRUE(started.empty());
     }
+
+    // A panel that is installed but does not start counts as none.
+    Fixture f;
+    f.readers.findExecutable = [](const QString& program) { return QStringLiteral("/usr/bin/") + program; };
+    f.readers.startDetached = [](const QString&, const QStringList&) { return false; };
+    LinuxSystemPermissions permissions(f.readers);
+    EXPECT_FALSE(permissions.openSettings(ProductPermissionKind::accessibility));
 }
 
 TEST(HardwareSupportTest, MachineArchitectureFromUname)

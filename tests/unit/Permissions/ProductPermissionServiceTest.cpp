@@ -112,10 +112,14 @@ TEST(ProductPermissionServiceTest, RequestsAskFirstAndReadAfterwards)
 TEST(ProductPermissionServiceTest, OpenSystemSettingsNamesThePermission)
 {
     Fixture f;
-    runUntilFinished(f.service.openSystemSettings(ProductPermissionKind::accessibility));
-    runUntilFinished(f.service.openSystemSettings(ProductPermissionKind::microphone));
+    EXPECT_TRUE(runUntilFinished(f.service.openSystemSettings(ProductPermissionKind::accessibility)));
+    EXPECT_TRUE(runUntilFinished(f.service.openSystemSettings(ProductPermissionKind::microphone)));
     EXPECT_EQ(f.system->settingsOpened,
         (std::vector { ProductPermissionKind::accessibility, ProductPermissionKind::microphone }));
+
+    // A desktop without a settings panel: the caller learns that nothing opened.
+    f.system->settingsPanelExists = false;
+    EXPECT_FALSE(runUntilFinished(f.service.openSystemSettings(ProductPermissionKind::accessibility)));
 }
 
 TEST(ProductPermissionServiceTest, VoiceTestMarkIsStoredOrRolledBack)

@@ -1,4 +1,5 @@
 // Onboarding actions, permission refresh and repair, and the dictation toggle with its gates.
+#include "Product/ProductPresentation.h"
 #include "unit/Product/ProductCoordinatorFixture.h"
 
 namespace vantro::test {
@@ -27,6 +28,67 @@ TEST(ProductCoordinatorActionsTest, MicrophoneStepRequestsThenOpensSettingsWhenS
         OnboardingActionKind::openSettings(ProductPermissionKind::accessibility)));
     EXPECT_EQ(f.permissions->settingsOpened.back(), ProductPermissionKind::accessibility);
     EXPECT_EQ(f.permissions->accessibilityRequests, 0);
+}
+
+// The accessibility step's button turns accessibility on first, as the desktop's own switch
+// does; the settings panel opens only when that was not enough, and where the desktop has none
+// the step is told so.
+TEST(ProductCoordinatorActionsTest, AccessibilityStepRequestsFirstThenOpensSettingsOrSaysThereAreNone)
+{
+    struct Case {
+        const char* name;
+        bool requestTurnsItOn;
+        bool shortcutUsable;
+        bool panelExists;
+        std::vector<ProductPermissionKind> settingsOpened;
+        bool settingsUnavailable;
+        ProductOnboardingStep step;
+    };
+    const std::vector<ProductPermissionKind> none;
+    const std::vector<ProductPermissionKind> accessibility { ProductPermissionKind::accessibility };
+    const Case cases[] = {
+        { "turned on, shortcut usable", true, true, true, none, false, Step::voiceTest },
+        { "turned on, no panel needed", true, true, false, none, false, Step::voiceTest },
+        { "turned on, shortcut unusable", true, false, false, none, false, Step::accessibility },
+        { "still off, a panel opens", false, true, true, accessibility, false, Step::accessibility },
+        { "still off, no panel", false, true, false, none, true, Step::accessibility },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoordinatorFixture f;
+        f.launchSignedIn(permissionsOf(ready, missing, c.shortcutUsable ? ready : missing, missing));
+        ASSERT_EQ(f.c().phase(), ProductPhase::onboarding(Step::accessibility));
+        f.permissions->settingsPanelExists = c.panelExists;
+        f.permissions->onRequestAccessibility = [&] {
+            if (c.requestTurnsItOn)
+                f.permissions->current.accessibility = ready;
+        };
+        const OnboardingPresentation shown = ProductPresentation::onboarding(
+            Step::accessibility, ProductShortcut::defaultFn(), f.c().permissionSnapshot(), f.c().language());
+        runUntilFinished(f.c().performOnboardingAction(shown.actionKind));
+        EXPECT_EQ(f.permissions->accessibilityRequests, 1);
+        EXPECT_EQ(f.permissions->settingsOpened, c.settingsOpened);
+        EXPECT_EQ(f.c().accessibilitySettingsUnavailable(), c.settingsUnavailable);
+        EXPECT_EQ(f.c().phase(), ProductPhase::onboarding(c.step));
+    }
+
+    // Once the user turns it on some other way, the guidance goes with the next reading.
+    CoordinatorFixture f;
+    f.launchSignedIn(permissionsOf(ready, missing, missing, missing));
+    f.permissions->settingsPanelExists = false;
+    runUntilFinished(
+        f.c().performOnboardingAction(OnboardingActionKind::request(ProductPermissionKind::accessibility)));
+    ASSERT_TRUE(f.c().accessibilitySettingsUnavailable());
+    f.permissions->current.accessibility = ready;
+    runUntilFinished(f.c().refreshPermissions());
+    EXPECT_FALSE(f.c().accessibilitySettingsUnavailable());
+    EXPECT_EQ(f.c().phase(), ProductPhase::onboarding(Step::accessibility))
+        << "the shortcut is still missing";
+
+    // Choosing a shortcut is the host's to open; the flow itself asks nothing of the system.
+    runUntilFinished(f.c().performOnboardingAction(OnboardingActionKind::chooseShortcut()));
+    EXPECT_EQ(f.permissions->accessibilityRequests, 1);
+    EXPECT_TRUE(f.permissions->settingsOpened.empty());
 }
 
 TEST(ProductCoordinatorActionsTest, CalibrationAndRecalibration)

@@ -63,7 +63,7 @@ struct CoordinatorFixture {
         ProductCoordinator::Dependencies d;
         d.authentication = authentication;
         d.session = session;
-        d.permissions = permissions;
+        d.permissions = realPermissions ? realPermissions : permissions;
         d.microphoneCalibration = calibration;
         d.dictation = &dictation;
         d.reloadDictationPreferences = [this] { ++preferenceReloads; };
@@ -141,6 +141,8 @@ struct CoordinatorFixture {
     std::shared_ptr<FakeProductSessionManager> session = std::make_shared<FakeProductSessionManager>();
     std::shared_ptr<FakeProductPermissionService> permissions
         = std::make_shared<FakeProductPermissionService>();
+    // Used instead of the fake when set before recreate(): the real service over real facilities.
+    std::shared_ptr<ProductPermissionServing> realPermissions;
     std::shared_ptr<ProductReadyMicrophoneCalibrationService> calibration
         = std::make_shared<ProductReadyMicrophoneCalibrationService>();
     FakeProductDictationControl dictation;

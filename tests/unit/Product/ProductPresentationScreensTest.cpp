@@ -270,7 +270,7 @@ TEST(ProductPresentationScreensTest, OnboardingStepsAndSpine)
         { u"未授权 · 仅用于写入识别结果", u"Not authorized · Only used for inserting text" },
         { u"打开系统设置", u"Open Settings" },
         { u"不会读取屏幕内容，也不会记录键盘输入", u"Does not read screen content or record keystrokes" },
-        OnboardingActionKind::openSettings(ProductPermissionKind::accessibility),
+        OnboardingActionKind::request(ProductPermissionKind::accessibility),
         { S::complete, S::current, S::upcoming, S::upcoming } };
     OnboardingRow accessibilityGranted = accessibilityRow;
     accessibilityGranted.permissions = all;
@@ -329,6 +329,77 @@ TEST(ProductPresentationScreensTest, OnboardingStepsAndSpine)
             EXPECT_EQ(
                 ProductPresentation::onboarding(row.step, optionSpace, row.permissions, language), expected)
                 << (i == 0 ? "zh" : "en");
+        }
+    }
+}
+
+// The accessibility step past its first press: what was turned on, what is still missing and
+// what to do about it, where the desktop has no settings panel to send the user to.
+TEST(ProductPresentationScreensTest, AccessibilityStepSaysWhatToDoAndNamesAMissingShortcut)
+{
+    using Step = ProductOnboardingStep;
+    const ProductShortcut fn = ProductShortcut::defaultFn();
+    const ProductShortcut rightOption = *ProductShortcut::make(ProductShortcut::Key::rightOption(), {});
+    ProductPermissionSnapshot waylandOnly = snapshot(ready, missing, missing, missing);
+    waylandOnly.accessibilitySessionSupported = false;
+    struct Case {
+        const char* name;
+        ProductPermissionSnapshot permissions;
+        ProductShortcut shortcut;
+        bool settingsUnavailable;
+        const char16_t* title[2];
+        const char16_t* detail[2];
+        const char16_t* cardDetail[2];
+        const char16_t* primaryAction[2];
+        OnboardingActionKind action;
+    };
+    const auto request = OnboardingActionKind::request(ProductPermissionKind::accessibility);
+    const Case cases[] = {
+        { "off, a panel may open", snapshot(ready, missing, ready, missing), fn, false,
+            { u"允许写入当前光标", u"Allow Writing at Cursor" },
+            { u"Vantro 需要辅助功能权限，才能把识别结果写入正确位置。",
+                u"Vantro needs Accessibility permission to insert recognized text at the correct position." },
+            { u"未授权 · 仅用于写入识别结果", u"Not authorized · Only used for inserting text" },
+            { u"打开系统设置", u"Open Settings" }, request },
+        { "off, no panel, X11", snapshot(ready, missing, ready, missing), fn, true,
+            { u"允许写入当前光标", u"Allow Writing at Cursor" },
+            { u"无法开启辅助功能，请安装 at-spi2-core 后重新登录。",
+                u"Accessibility couldn't be turned on. Install at-spi2-core, then sign out and back in." },
+            { u"未开启 · 需要 at-spi2-core", u"Off · Needs at-spi2-core" }, { u"重新检查", u"Check Again" },
+            request },
+        { "off, no panel, no X11", waylandOnly, fn, true, { u"允许写入当前光标", u"Allow Writing at Cursor" },
+            { u"当前会话不是 X11 会话，请注销后选择 X11 会话登录。",
+                u"This session has no X11 display. Sign out and choose an X11 (Xorg) session." },
+            { u"未开启 · 需要 X11 会话", u"Off · Needs an X11 session" }, { u"重新检查", u"Check Again" },
+            request },
+        { "on, no usable Fn key", snapshot(ready, ready, missing, missing), fn, true,
+            { u"选择听写快捷键", u"Choose a Shortcut" },
+            { u"这台电脑的键盘没有可用的 Fn 键，请另选一个快捷键。",
+                u"This keyboard has no usable Fn key. Please choose another shortcut for dictation." },
+            { u"辅助功能已开启 · 还需选择快捷键", u"Accessibility on · Now pick a shortcut" },
+            { u"选择快捷键", u"Choose Shortcut" }, OnboardingActionKind::chooseShortcut() },
+        { "on, another unusable shortcut", snapshot(ready, ready, missing, missing), rightOption, false,
+            { u"选择听写快捷键", u"Choose a Shortcut" },
+            { u"快捷键 Right Alt 在此桌面上不可用，请另选一个。",
+                u"The shortcut Right Alt can't be used on this desktop. Please choose another one." },
+            { u"辅助功能已开启 · 还需选择快捷键", u"Accessibility on · Now pick a shortcut" },
+            { u"选择快捷键", u"Choose Shortcut" }, OnboardingActionKind::chooseShortcut() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 2; ++i) {
+            const VantroLanguage language = i == 0 ? zh : en;
+            const OnboardingPresentation shown = ProductPresentation::onboarding(
+                Step::accessibility, c.shortcut, c.permissions, language, c.settingsUnavailable);
+            EXPECT_EQ(shown.step, Step::accessibility);
+            EXPECT_EQ(shown.title, QString::fromUtf16(c.title[i]));
+            EXPECT_EQ(shown.detail, QString::fromUtf16(c.detail[i]));
+            EXPECT_EQ(shown.cardDetail, QString::fromUtf16(c.cardDetail[i]));
+            EXPECT_EQ(shown.primaryAction, QString::fromUtf16(c.primaryAction[i]));
+            EXPECT_EQ(shown.actionKind, c.action);
+            // The status line and the spine stay those of the accessibility step.
+            EXPECT_EQ(shown.status, i == 0 ? u"设置 2 / 4 · 辅助功能" : u"Setup 2 / 4 · Accessibility");
+            EXPECT_EQ(shown.spine[1].state, OnboardingSpineState::current);
         }
     }
 }

@@ -1,10 +1,10 @@
 // The custom-provider settings page and provider sheet over a coordinator with in-memory
 // stores: cards, switch, footer, veil, alerts, sheet sizes, masked fields and the model list.
 #include "UI/CustomAI/CustomAISettingsView.h"
-#include "UI/CustomAI/CustomAIConfigurationSheet.h"
-#include "UI/CustomAI/CustomAISettingsButton.h"
 #include "CustomAI/CustomAIProviderCatalog.h"
 #include "UI/Appearance.h"
+#include "UI/CustomAI/CustomAIConfigurationSheet.h"
+#include "UI/CustomAI/CustomAISettingsButton.h"
 #include "UI/LanguageScope.h"
 
 #include "../CustomAI/FakeCustomAISettingsStores.h"
@@ -105,9 +105,11 @@ TEST_F(CustomAISettingsViewTest, PageShowsCardsSwitchAndFooter)
         EXPECT_TRUE(view->testButton()->isEnabled());
         EXPECT_EQ(view->testButton()->accessibleDescription(),
             language == VantroLanguage::english
-                ? QStringLiteral("Records about three seconds, then tests recognition and optimization in order.")
+                ? QStringLiteral(
+                    "Records about three seconds, then tests recognition and optimization in order.")
                 : QStringLiteral("将录制约 3 秒语音，并依次测试识别和内容优化。"));
-        EXPECT_EQ(view->asrCards()[1]->accessibleName(), language == VantroLanguage::english ? "Volcengine" : "火山引擎");
+        EXPECT_EQ(view->asrCards()[1]->accessibleName(),
+            language == VantroLanguage::english ? "Volcengine" : "火山引擎");
         EXPECT_EQ(view->footerStatusText(),
             language == VantroLanguage::english ? QStringLiteral("Selected: Alibaba Bailian · DeepSeek")
                                                 : QStringLiteral("已选择：阿里云百炼 · DeepSeek"));
@@ -228,7 +230,8 @@ TEST_F(CustomAISettingsViewTest, SheetHeightFollowsTheProvidersFields)
             for (const ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
                 Appearance::force(&root, scheme);
                 EXPECT_FALSE(test::saveWidgetScreenshot(&root,
-                    QStringLiteral("custom-ai-sheet-%1-%2").arg(QString::fromLatin1(c.name), suffix(language, scheme)))
+                    QStringLiteral("custom-ai-sheet-%1-%2")
+                        .arg(QString::fromLatin1(c.name), suffix(language, scheme)))
                                  .isEmpty());
             }
             Appearance::force(&root, std::nullopt);
@@ -344,6 +347,64 @@ TEST_F(CustomAISettingsViewTest, ModelListOpensBelowThePickerAndChoosing)
     EXPECT_FALSE(sheet->isModelListPresented());
     EXPECT_EQ(sheet->currentModelName(), "DeepSeek V4 Pro");
     EXPECT_EQ(coordinator.configuration().optimizationProfiles.at("deepseek").modelID, "deepseek-v4-pro");
+}
+
+TEST_F(CustomAISettingsViewTest, TheModelListWorksFromTheKeyboard)
+{
+    show(VantroLanguage::english);
+    root.show();
+    root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    coordinator.beginEditingOptimizationProvider(Optimization::deepSeek);
+    auto* sheet = view->sheet();
+    QAbstractButton* picker = sheet->modelPicker();
+    const QString before = sheet->currentModelName();
+    picker->setFocus();
+    ASSERT_TRUE(picker->hasFocus());
+
+    // Escape on a closed field does nothing; Down opens the list on the current model.
+    QTest::keyClick(picker, Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isModelListPresented());
+    QTest::keyClick(picker, Qt::Key_Down);
+    ASSERT_TRUE(sheet->isModelListPresented());
+    auto* current = sheet->findChild<QAbstractButton*>("custom-ai.model-option.deepseek-v4-flash");
+    auto* pro = sheet->findChild<QAbstractButton*>("custom-ai.model-option.deepseek-v4-pro");
+    ASSERT_NE(current, nullptr);
+    ASSERT_NE(pro, nullptr);
+    EXPECT_TRUE(current->hasFocus());
+
+    // Escape closes it without choosing and gives the field its focus back.
+    QTest::keyClick(current, Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isModelListPresented());
+    EXPECT_TRUE(picker->hasFocus());
+    EXPECT_EQ(sheet->currentModelName(), before);
+
+    // Return opens it too; Up stops at the first model, Down moves on, Return chooses.
+    QTest::keyClick(picker, Qt::Key_Return);
+    ASSERT_TRUE(sheet->isModelListPresented());
+    current = sheet->findChild<QAbstractButton*>("custom-ai.model-option.deepseek-v4-flash");
+    ASSERT_NE(current, nullptr);
+    QTest::keyClick(current, Qt::Key_Up);
+    EXPECT_TRUE(current->hasFocus());
+    QTest::keyClick(current, Qt::Key_Down);
+    pro = sheet->findChild<QAbstractButton*>("custom-ai.model-option.deepseek-v4-pro");
+    ASSERT_NE(pro, nullptr);
+    EXPECT_TRUE(pro->hasFocus());
+    QTest::keyClick(pro, Qt::Key_Down);
+    EXPECT_TRUE(pro->hasFocus()) << "the last model stays chosen at the end of the list";
+    EXPECT_FALSE(test::saveWidgetScreenshot(&root, "custom-ai-sheet-models-keyboard-en").isEmpty());
+    QTest::keyClick(pro, Qt::Key_Return);
+    test::runOneTurn();
+    EXPECT_FALSE(sheet->isModelListPresented());
+    EXPECT_EQ(sheet->currentModelName(), "DeepSeek V4 Pro");
+    EXPECT_EQ(coordinator.configuration().optimizationProfiles.at("deepseek").modelID, "deepseek-v4-pro");
+    EXPECT_TRUE(picker->hasFocus());
+
+    // A provider with one model has nothing to open.
+    coordinator.cancelEditing();
+    coordinator.beginEditingOptimizationProvider(Optimization::kimi);
+    QTest::keyClick(view->sheet()->modelPicker(), Qt::Key_Down);
+    EXPECT_FALSE(view->sheet()->isModelListPresented());
 }
 
 } // namespace

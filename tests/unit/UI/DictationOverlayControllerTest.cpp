@@ -11,6 +11,7 @@
 #include "UI/VantroHUDModel.h"
 #include "support/EventLoop.h"
 #include "support/Gate.h"
+#include "support/WidgetScreenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -306,6 +307,65 @@ TEST(DictationOverlayController, ReduceMotionIsReadFromTheDesktopSetting)
     EXPECT_EQ(container->overlay()->indicator()->targetHeights(), resting);
     f.update(DictationState::listening(snapshot), VantroLanguage::english, 0.6);
     EXPECT_FALSE(container->overlay()->indicator()->isAnimating());
+}
+
+// The voice test writes into no application: its HUD shows what was recognised and never
+// claims a text was written.
+TEST(DictationOverlayController, AVoiceTestShowsTheRecognisedTextInsteadOfWritten)
+{
+    const QString said = QStringLiteral("今天下午三点开会");
+    struct Case {
+        const char* name;
+        DictationState state;
+        QString recognised;
+        const char16_t* title[2];
+        QString detail[2];
+    };
+    const Case cases[] = {
+        { "completed", DictationState::completed(), said, { u"测试成功", u"Test Succeeded" },
+            { said, said } },
+        { "inserting", DictationState::inserting(said), QString(), { u"测试成功", u"Test Succeeded" },
+            { said, said } },
+        { "several lines", DictationState::completed(), QStringLiteral("第一行\n 第二行"),
+            { u"测试成功", u"Test Succeeded" },
+            { QStringLiteral("第一行 第二行"), QStringLiteral("第一行 第二行") } },
+        { "nothing heard", DictationState::completed(), QString(), { u"测试成功", u"Test Succeeded" },
+            { QStringLiteral("没有识别到文字"), QStringLiteral("No words were recognized") } },
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 2; ++i) {
+            const VantroLanguage language
+                = i == 0 ? VantroLanguage::simplifiedChinese : VantroLanguage::english;
+            SCOPED_TRACE(std::string(c.name) + (i == 0 ? " zh" : " en"));
+            Fixture f;
+            f.controller.update(DictationState::listening(snapshot), ProductShortcut::defaultFn(), 0.2, false,
+                language, QString());
+            EXPECT_EQ(f.shown(), f.expected(DictationState::listening(snapshot), language))
+                << "while it listens, the HUD is the usual one";
+            f.controller.update(
+                c.state, ProductShortcut::defaultFn(), std::nullopt, false, language, c.recognised);
+            const OverlayPresentation shown = f.shown();
+            EXPECT_EQ(shown.title, QString::fromUtf16(c.title[i]));
+            EXPECT_EQ(shown.detail, c.detail[i]);
+            EXPECT_FALSE(shown.claimsInsertionCompleted);
+            EXPECT_FALSE(shown.detail.contains(QStringLiteral("写入"))
+                || shown.detail.contains(QStringLiteral("Written")));
+            EXPECT_EQ(f.controller.hasPendingDismissal(), c.state.kind() == DictationState::Kind::completed);
+            if (c.state.kind() == DictationState::Kind::completed && c.recognised == said) {
+                ASSERT_NE(f.panel.content(), nullptr);
+                f.panel.content()->show();
+                EXPECT_FALSE(test::saveWidgetScreenshot(
+                    f.panel.content(), QStringLiteral("hud-voice-test-result-") + rawValue(language))
+                                 .isEmpty());
+            }
+        }
+    }
+
+    // The same states of an ordinary dictation still say the text was written.
+    Fixture ordinary;
+    ordinary.update(DictationState::completed(), VantroLanguage::english);
+    EXPECT_TRUE(ordinary.shown().claimsInsertionCompleted);
+    EXPECT_EQ(ordinary.shown(), ordinary.expected(DictationState::completed(), VantroLanguage::english));
 }
 
 } // namespace

@@ -267,6 +267,44 @@ TEST(LoginView, LogInButtonAndStrokes)
     EXPECT_EQ(f.view->codeRowStroke().width, 1);
 }
 
+// Return (or Enter) in the code field does what the Log In button would, exactly when the
+// button would do anything; the phone field's Return stays inert.
+TEST(LoginView, ReturnInTheCodeFieldLogsInWhenTheButtonIsEnabled)
+{
+    struct Case {
+        const char* name;
+        bool canVerify;
+        bool verifying;
+        bool locked;
+        Qt::Key key;
+        int verifications;
+    };
+    const Case cases[] = {
+        { "ready, Return", true, false, false, Qt::Key_Return, 1 },
+        { "ready, keypad Enter", true, false, false, Qt::Key_Enter, 1 },
+        { "code incomplete", false, false, false, Qt::Key_Return, 0 },
+        { "already signing in", true, true, false, Qt::Key_Return, 0 },
+        { "locked", false, false, true, Qt::Key_Return, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoginFixture f;
+        f.set([&](LoginView::State& state) {
+            state.phone = QStringLiteral("138 1234 5678");
+            state.verificationCode = QStringLiteral("123 456");
+            state.presentation.canVerify = c.canVerify;
+            state.isVerifyingSMSCode = c.verifying;
+            state.isSMSRequestLocked = c.locked;
+        });
+        EXPECT_EQ(f.view->verifyButton()->isEnabled(), c.verifications == 1);
+        QTest::keyClick(f.view->phoneField(), c.key);
+        EXPECT_EQ(f.verifications, 0) << "not from the phone field";
+        QTest::keyClick(f.view->codeField(), c.key);
+        EXPECT_EQ(f.verifications, c.verifications);
+        EXPECT_EQ(f.requests, 0);
+    }
+}
+
 TEST(LoginView, FeedbackPillAndToast)
 {
     LoginFixture f;

@@ -100,7 +100,7 @@ TEST(OnboardingView, EveryStepShowsItsCardTextsAndIdentifiersInBothLanguages)
         { Step::microphoneCalibration, "onboarding.microphone", "action",
             OnboardingActionKind::request(ProductPermissionKind::microphone) },
         { Step::accessibility, "onboarding.accessibility", "action",
-            OnboardingActionKind::openSettings(ProductPermissionKind::accessibility) },
+            OnboardingActionKind::request(ProductPermissionKind::accessibility) },
         { Step::voiceTest, "onboarding.voice-test", "onboarding.voice-test-action",
             OnboardingActionKind::skipVoiceTest() },
         { Step::getStarted, "onboarding.get-started", "onboarding.get-started",
@@ -263,7 +263,8 @@ TEST(OnboardingView, TheShortcutLinkShowsOnTheAccessibilityStepWhenTheShortcutIs
         EXPECT_TRUE(screen.performed.empty());
         screen.switchTo(zh);
         EXPECT_EQ(link->text(), QStringLiteral("更换快捷键"));
-        test::saveWidgetScreenshot(&screen.root, QStringLiteral("OnboardingView-accessibility-change-shortcut"));
+        test::saveWidgetScreenshot(
+            &screen.root, QStringLiteral("OnboardingView-accessibility-change-shortcut"));
     }
 }
 
@@ -333,11 +334,12 @@ TEST(OnboardingView, VoiceTestButtonAndStatusFollowTheEngineState)
                 ? presentation.cardDetail
                 : QString::fromUtf16(language == en ? c.english : c.chinese);
             EXPECT_EQ(card->accessibleDescription(), expected);
-            // The visible texts stay the presentation's whatever the state.
+            // The title stays; the detail line shows the test's progress and its result, since
+            // the test writes into no application.
             auto* actionCard = qobject_cast<OnboardingActionCard*>(card);
             ASSERT_NE(actionCard, nullptr);
             EXPECT_EQ(actionCard->titleLabel()->text(), presentation.cardTitle);
-            EXPECT_EQ(actionCard->detailLabel()->text(), presentation.cardDetail);
+            EXPECT_EQ(actionCard->detailLabel()->text(), expected);
 
             const bool completed = c.state.kind() == DictationState::Kind::completed;
             auto* button = screen.find<QAbstractButton>(QStringLiteral("onboarding.voice-test-action"));

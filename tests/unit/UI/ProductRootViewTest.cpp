@@ -130,8 +130,20 @@ TEST(ProductRootView, OneScreenPerPhase)
     unavailable.make();
     unavailable.f.c().showSetupUnavailable();
     EXPECT_EQ(unavailable.screenName(), u"setup.unavailable");
-    EXPECT_TRUE(unavailable.root->currentScreen()->findChildren<QAbstractButton*>().isEmpty())
-        << "no control";
+    // Its one control, the language toggle, switches the whole screen.
+    const QList<QAbstractButton*> controls
+        = unavailable.root->currentScreen()->findChildren<QAbstractButton*>();
+    ASSERT_EQ(controls.size(), 1);
+    EXPECT_EQ(controls.front()->objectName(), u"setup.language");
+    QTest::mouseClick(controls.front(), Qt::LeftButton);
+    EXPECT_EQ(unavailable.f.c().language(), VantroLanguage::english);
+    auto* screen = qobject_cast<ProductLaunchScreen*>(unavailable.root->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->texts().first()->text(), u"Service Not Configured");
+    EXPECT_EQ(controls.front()->text(), u"中文");
+    QTest::mouseClick(controls.front(), Qt::LeftButton);
+    EXPECT_EQ(unavailable.f.c().language(), VantroLanguage::simplifiedChinese);
+    EXPECT_EQ(screen->texts().first()->text(), u"服务尚未配置");
 }
 
 TEST(ProductRootView, AScreenBuiltInEnglishIsEnglishThroughout)
@@ -402,7 +414,7 @@ TEST(ProductRootView, DocumentsOpenInTheReaderInTheirOwnLanguage)
     EXPECT_EQ(missingDocuments.root->readerSheet(), nullptr);
 }
 
-TEST(ProductLaunchScreen, TextsBothLanguagesAndNoControl)
+TEST(ProductLaunchScreen, TextsBothLanguagesAndOnlyTheUnconfiguredScreenHasTheLanguageToggle)
 {
     struct Case {
         ProductLaunchScreen::Kind kind;
@@ -420,10 +432,21 @@ TEST(ProductLaunchScreen, TextsBothLanguagesAndNoControl)
     for (const Case& c : cases) {
         QWidget window;
         LanguageScope* scope = LanguageScope::apply(&window, VantroLanguage::simplifiedChinese);
-        auto* screen = new ProductLaunchScreen(c.kind, &window);
+        int toggles = 0;
+        auto* screen = new ProductLaunchScreen(
+            c.kind, [&] { ++toggles; }, &window);
         EXPECT_EQ(screen->objectName(), QString::fromUtf8(c.name));
         EXPECT_EQ(screen->size(), QSize(720, 560));
-        EXPECT_TRUE(screen->findChildren<QAbstractButton*>().isEmpty());
+        const bool unconfigured = c.kind == ProductLaunchScreen::Kind::setupUnavailable;
+        EXPECT_EQ(screen->findChildren<QAbstractButton*>().size(), unconfigured ? 1 : 0);
+        EXPECT_EQ(screen->languageToggle() != nullptr, unconfigured);
+        if (unconfigured) {
+            EXPECT_EQ(screen->languageToggle()->geometry(), QRect(634, 17, 64, 20))
+                << "where every other screen has it";
+            EXPECT_EQ(screen->languageToggle()->text(), u"English");
+            QTest::mouseClick(screen->languageToggle(), Qt::LeftButton);
+            EXPECT_EQ(toggles, 1);
+        }
         const auto texts = [&] {
             QStringList result;
             for (TextLabel* label : screen->texts())
@@ -433,6 +456,8 @@ TEST(ProductLaunchScreen, TextsBothLanguagesAndNoControl)
         EXPECT_EQ(texts(), c.chinese);
         scope->setLanguage(VantroLanguage::english);
         EXPECT_EQ(texts(), c.english);
+        if (unconfigured)
+            EXPECT_EQ(screen->languageToggle()->text(), u"中文");
         EXPECT_EQ(screen->texts().first()->font(),
             c.kind == ProductLaunchScreen::Kind::loading ? VantroTheme::body() : VantroTheme::title());
         // The column is centred: as much room above the mark as below the last text.
@@ -451,7 +476,7 @@ TEST(ProductRootView, Screenshots)
         test::saveScreenScreenshots(kind == ProductLaunchScreen::Kind::loading
                 ? QStringLiteral("root-loading")
                 : QStringLiteral("root-setup-unavailable"),
-            [&](QWidget* host) { return new ProductLaunchScreen(kind, host); });
+            [&](QWidget* host) { return new ProductLaunchScreen(kind, {}, host); });
     }
     // The root with its sheets, in both languages and appearances.
     for (VantroLanguage language : allVantroLanguages) {
