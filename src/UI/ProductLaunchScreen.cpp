@@ -99,8 +99,8 @@ void ProductLaunchScreen::applyTexts()
         m_texts[0]->setText(text(QStringLiteral("服务尚未配置"), QStringLiteral("Service Not Configured")));
         m_texts[1]->setText(text(QStringLiteral("请完成 Vantro 云服务地址配置后重新打开应用。"),
             QStringLiteral("Configure the Vantro service address, then reopen the app.")));
-        static_cast<SymbolTextButton*>(m_language)->setCaption(
-            text(QStringLiteral("English"), QStringLiteral("中文")));
+        static_cast<SymbolTextButton*>(m_language)
+            ->setCaption(text(QStringLiteral("English"), QStringLiteral("中文")));
     }
     layoutColumn();
 }
