@@ -176,7 +176,13 @@ QCoro::Task<> AppCoordinator::insert(QString text)
         co_await send(DictationEvent::plain(EventKind::insertionFailed));
         co_return;
     }
-    const bool written = m_dependencies.targetHandler->insert(text, *m_session->target);
+    // The paste may wait a few seconds for the target to take the text; a text it never
+    // took counts as not inserted and stays for the user in the result-fallback window.
+    const std::shared_ptr<DictationTargetHandling> handler = m_dependencies.targetHandler;
+    const QPointer<DictationSession> session = m_session.get();
+    const bool written = co_await handler->insert(text, *m_session->target);
+    if (!session || m_session.get() != session)
+        co_return;
     co_await send(
         DictationEvent::plain(written ? EventKind::insertionSucceeded : EventKind::insertionFailed));
 }

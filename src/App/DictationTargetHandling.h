@@ -3,12 +3,14 @@
 #include "App/DictationTarget.h"
 #include "App/DictationTargetCaptureOutcome.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 
 namespace vantro {
 
-// The text field that receives a dictation's result. All three operations are synchronous
-// and are called on the main thread only.
+// The text field that receives a dictation's result. Capture and discard are synchronous;
+// an insertion completes once the target has taken the text or the attempt has given up.
+// Main thread only.
 class DictationTargetHandling {
 public:
     virtual ~DictationTargetHandling() = default;
@@ -17,8 +19,8 @@ public:
     // retry of a failed insertion.
     virtual DictationTargetCaptureOutcome capture() = 0;
 
-    // True when the text was written into the target.
-    virtual bool insert(const QString& text, const DictationTarget& target) = 0;
+    // True when the target took the text; false leaves it to the result-fallback window.
+    virtual QCoro::Task<bool> insert(const QString& text, const DictationTarget& target) = 0;
 
     // Releases whatever the handler keeps for the target; unknown targets are ignored.
     virtual void discard(const DictationTarget& target) = 0;

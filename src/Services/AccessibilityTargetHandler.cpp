@@ -19,9 +19,10 @@ DictationTargetCaptureOutcome AccessibilityTargetHandler::capture()
     return DictationTargetCaptureOutcome::unavailable();
 }
 
-bool AccessibilityTargetHandler::insert(const QString& text, const DictationTarget& target)
+QCoro::Task<bool> AccessibilityTargetHandler::insert(const QString& text, const DictationTarget& target)
 {
-    return m_base->insert(text, { target.id, target.processIdentifier });
+    const std::shared_ptr<TargetHandling> base = m_base;
+    co_return co_await base->insert(text, { target.id, target.processIdentifier });
 }
 
 void AccessibilityTargetHandler::discard(const DictationTarget& target)

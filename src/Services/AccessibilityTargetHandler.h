@@ -15,7 +15,7 @@ public:
     explicit AccessibilityTargetHandler(std::shared_ptr<TargetHandling> base);
 
     DictationTargetCaptureOutcome capture() override;
-    bool insert(const QString& text, const DictationTarget& target) override;
+    QCoro::Task<bool> insert(const QString& text, const DictationTarget& target) override;
     void discard(const DictationTarget& target) override;
 
 private:

@@ -1,15 +1,15 @@
 #include "Services/FocusedTextTargetHandler.h"
 
 #include "Platform/Accessibility/AccessibilityDesktop.h"
-#include "Platform/Clipboard/X11ClipboardPasteboard.h"
+#include "Platform/Clipboard/X11ClipboardSelection.h"
 #include "Platform/Keyboard/XTestPasteCommandPoster.h"
 #include "Platform/Process/ProcessTable.h"
 #include "Services/AccessibilityPasteCommandQuery.h"
 #include "Services/AccessibilityPolicy.h"
-#include "Services/MainQueuePasteRestoreScheduler.h"
 #include "Services/SystemPasteboardTransaction.h"
 #include "Services/TextPasteCapabilityProbe.h"
 #include "Services/TransientPasteInserter.h"
+#include "Support/SystemMonotonicClock.h"
 #include "Validation/InsertionDiagnosticRecording.h"
 
 #include <QThread>
@@ -42,14 +42,13 @@ FocusedTextTargetHandler::FocusedTextTargetHandler(Collaborators collaborators)
 {
     if (!m_pasteInserter) {
         m_pasteInserter = std::make_shared<TransientPasteInserter>(
-            std::make_shared<SystemPasteboardTransaction>(std::make_shared<X11ClipboardPasteboard>()),
-            std::make_shared<XTestPasteCommandPoster>(), std::make_shared<MainQueuePasteRestoreScheduler>(),
+            std::make_shared<SystemPasteboardTransaction>(std::make_shared<X11ClipboardSelection>()),
+            std::make_shared<XTestPasteCommandPoster>(), std::make_shared<SystemMonotonicClock>(),
             m_diagnostics);
     }
     if (!m_pasteCapabilityProbe) {
         m_pasteCapabilityProbe = std::make_shared<TextPasteCapabilityProbe>(
-            std::make_shared<SystemPasteboardTransaction>(std::make_shared<X11ClipboardPasteboard>()),
-            std::make_shared<AccessibilityPasteCommandQuery>(m_desktop), m_pasteInserter);
+            std::make_shared<AccessibilityPasteCommandQuery>(m_desktop));
     }
     if (!m_pause)
         m_pause = [](std::chrono::milliseconds duration) {
@@ -261,53 +260,64 @@ TargetCaptureOutcome FocusedTextTargetHandler::captureWindowFallback(
     return TargetCaptureOutcome::unavailable();
 }
 
-bool FocusedTextTargetHandler::insert(const QString& text, const CapturedTarget& target)
+QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& text, const CapturedTarget& target)
+{
+    const std::optional<Paste> paste = checkedPaste(text, target);
+    if (!paste)
+        co_return false;
+    // The inserter is shared and outlives this call even if the handler goes meanwhile.
+    const std::shared_ptr<TransientPasteInserter> inserter = m_pasteInserter;
+    co_return co_await inserter->insert(text, paste->processIdentifier, paste->chord);
+}
+
+std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::checkedPaste(
+    const QString& text, const CapturedTarget& target)
 {
     if (text.isEmpty()) {
         record(Event::insertionEmptyText);
-        return false;
+        return std::nullopt;
     }
     const auto found = m_targets.constFind(target.id);
     if (found == m_targets.constEnd()) {
         record(Event::insertionTargetMissing);
-        return false;
+        return std::nullopt;
     }
     const StoredTarget stored = *found;
     m_targets.erase(found);
     const qint32 h = stored.frontmostProcessIdentifier;
     if (h != target.processIdentifier) {
         record(Event::insertionTargetIdentityMismatch);
-        return false;
+        return std::nullopt;
     }
     if (m_desktop->isSecureInputEnabled()) {
         record(Event::insertionSecureInput);
-        return false;
+        return std::nullopt;
     }
     m_parentOf = ProcessAncestry::windowBoundedParentLookup(*m_processes, m_desktop->windowOwnerProcesses());
     const std::optional<qint32> frontmost = m_desktop->frontmostProcessIdentifier();
     const QList<qint32> chain = frontmost ? ProcessAncestry::chain(*frontmost, m_parentOf) : QList<qint32> {};
     if (chain.isEmpty() || chain.last() != h) {
         record(Event::insertionFrontmostChanged);
-        return false;
+        return std::nullopt;
     }
     const QList<qint32> candidates
         = ProcessAncestry::focusQueryCandidates(chain, h, m_processes->allProcessIdentifiers(), m_parentOf);
-    return stored.anchorKind == AnchorKind::focusedWindow ? insertThroughWindow(text, stored, candidates)
-                                                          : insertThroughElement(text, stored, candidates);
+    return stored.anchorKind == AnchorKind::focusedWindow ? insertThroughWindow(stored, candidates)
+                                                          : insertThroughElement(stored, candidates);
 }
 
-bool FocusedTextTargetHandler::insertThroughWindow(
-    const QString& text, const StoredTarget& stored, const QList<qint32>& candidates)
+std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::insertThroughWindow(
+    const StoredTarget& stored, const QList<qint32>& candidates)
 {
     if (!canPaste(candidates)) {
         record(Event::insertionCurrentTargetUnsupported);
-        return false;
+        return std::nullopt;
     }
     const std::optional<AccessibleElement> window = focusedWindow(candidates);
     const std::optional<qint32> windowProcess = window ? m_desktop->processIdentifier(*window) : std::nullopt;
     if (!window || !windowProcess) {
         record(Event::insertionFocusedProcessChanged);
-        return false;
+        return std::nullopt;
     }
     const qint32 h = stored.frontmostProcessIdentifier;
     const qint32 l = stored.focusedProcessIdentifier;
@@ -316,30 +326,29 @@ bool FocusedTextTargetHandler::insertThroughWindow(
         && h != m_own && l != m_own && m != m_own && *window == stored.anchor;
     if (!accepted) {
         record(Event::insertionFocusedProcessChanged);
-        return false;
+        return std::nullopt;
     }
     record(Event::pasteFallbackStarted);
-    return m_pasteInserter->insert(
-        text, m, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV);
+    return Paste { m, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV };
 }
 
-bool FocusedTextTargetHandler::insertThroughElement(
-    const QString& text, const StoredTarget& stored, const QList<qint32>& candidates)
+std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::insertThroughElement(
+    const StoredTarget& stored, const QList<qint32>& candidates)
 {
     const std::optional<AccessibleElement> element = focusedElement(candidates);
     if (!element) {
         record(Event::insertionFocusedProcessChanged);
-        return false;
+        return std::nullopt;
     }
     if (stored.requiresSystemPasteCapabilityValidation && !canPaste(candidates)) {
         record(Event::insertionCurrentTargetUnsupported);
-        return false;
+        return std::nullopt;
     }
     const std::optional<AccessibleElement> target
         = pasteTarget(*element, stored.requiresSystemPasteCapabilityValidation);
     if (!target) {
         record(Event::insertionFocusedProcessChanged);
-        return false;
+        return std::nullopt;
     }
     const std::optional<qint32> targetProcess = m_desktop->processIdentifier(*target);
     if (stored.ownProcessTargetIdentifier) {
@@ -348,7 +357,7 @@ bool FocusedTextTargetHandler::insertThroughElement(
             || !OwnProcessTargetPolicy::allowsTarget(
                 stored.ownProcessTargetIdentifier, attributes.role, attributes.subrole)) {
             record(Event::insertionCurrentTargetUnsupported);
-            return false;
+            return std::nullopt;
         }
     }
     const qint32 h = stored.frontmostProcessIdentifier;
@@ -359,11 +368,10 @@ bool FocusedTextTargetHandler::insertThroughElement(
             || (stored.ownProcessTargetIdentifier && h == m_own && l == m_own && *targetProcess == m_own));
     if (!accepted) {
         record(Event::insertionFocusedProcessChanged);
-        return false;
+        return std::nullopt;
     }
     record(Event::pasteFallbackStarted);
-    return m_pasteInserter->insert(
-        text, l, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV);
+    return Paste { l, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV };
 }
 
 void FocusedTextTargetHandler::discard(const CapturedTarget& target)

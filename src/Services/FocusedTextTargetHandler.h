@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Accessibility/AccessibleElement.h"
+#include "Platform/Keyboard/PasteChord.h"
 #include "Services/ProcessAncestry.h"
 #include "Validation/InsertionDiagnosticEvent.h"
 #include "Validation/TargetHandling.h"
@@ -28,7 +29,8 @@ class TransientPasteInserter;
 // Password fields are refused; our own windows only through the dictionary editor's term
 // fields; an application whose focused object cannot be used but whose menus offer an
 // enabled Control+V is captured by its focused window. Every outcome records its events.
-// Synchronous, main thread only.
+// Capture is synchronous; an insertion completes once the target has taken the text or
+// the paste has given up. Main thread only.
 class FocusedTextTargetHandler final : public TargetHandling {
 public:
     using Pause = std::function<void(std::chrono::milliseconds)>;
@@ -53,7 +55,7 @@ public:
     ~FocusedTextTargetHandler() override;
 
     TargetCaptureOutcome capture() override;
-    bool insert(const QString& text, const CapturedTarget& target) override;
+    QCoro::Task<bool> insert(const QString& text, const CapturedTarget& target) override;
     void discard(const CapturedTarget& target) override;
 
     // How many captured targets are stored.
@@ -71,7 +73,14 @@ private:
         bool terminal = false;
     };
 
+    // Where and how the text is pasted once every check has passed.
+    struct Paste {
+        qint32 processIdentifier = 0;
+        PasteChord chord = PasteChord::controlV;
+    };
+
     void record(InsertionDiagnosticEvent event);
+    std::optional<Paste> checkedPaste(const QString& text, const CapturedTarget& target);
     std::optional<AccessibleElement> lookUp(const QList<qint32>& candidates,
         const std::function<std::optional<AccessibleElement>(qint32)>& query);
     std::optional<AccessibleElement> focusedElement(const QList<qint32>& candidates);
@@ -85,10 +94,8 @@ private:
     TargetCaptureOutcome captureWindowFallback(
         const QList<qint32>& candidates, qint32 canonical, InsertionDiagnosticEvent failure);
     TargetCaptureOutcome store(StoredTarget target, bool windowFallback);
-    bool insertThroughWindow(
-        const QString& text, const StoredTarget& stored, const QList<qint32>& candidates);
-    bool insertThroughElement(
-        const QString& text, const StoredTarget& stored, const QList<qint32>& candidates);
+    std::optional<Paste> insertThroughWindow(const StoredTarget& stored, const QList<qint32>& candidates);
+    std::optional<Paste> insertThroughElement(const StoredTarget& stored, const QList<qint32>& candidates);
 
     std::shared_ptr<AccessibilityDesktop> m_desktop;
     std::shared_ptr<ProcessTable> m_processes;

@@ -1,16 +1,14 @@
 #pragma once
 
-#include "Platform/Clipboard/PasteboardItem.h"
-
-#include <QList>
+#include "Platform/Clipboard/ClipboardTarget.h"
 
 namespace vantro {
 
-// Everything the clipboard held at one moment: every item with every type's exact bytes.
-// Held in memory only until it has been put back.
+// Everything the clipboard held at one moment: every target its owner delivered, each with
+// its exact bytes, type and element size. An X11 selection is a single item. Held in memory
+// only until it has been put back.
 struct PasteboardSnapshot {
-    using Item = PasteboardItem;
-    QList<Item> items;
+    ClipboardContents targets;
 
     friend bool operator==(const PasteboardSnapshot&, const PasteboardSnapshot&) = default;
 };

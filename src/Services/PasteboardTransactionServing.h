@@ -2,26 +2,34 @@
 
 #include "Services/PasteboardSnapshot.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
 #include <optional>
 
 namespace vantro {
 
-// The clipboard steps of a paste: save what is there, put a short-lived text there, and put
-// the saved content back unless someone else has written since. Main thread only.
+// The clipboard steps of a paste: save what is there, serve a short-lived text, learn
+// whether the target fetched it, and put the saved content back unless someone else has
+// written since. Main thread only.
 class PasteboardTransactionServing {
 public:
     virtual ~PasteboardTransactionServing() = default;
 
-    // Nothing when any type of any item cannot be read.
-    virtual std::optional<PasteboardSnapshot> snapshot() = 0;
-    // The change count the transaction owns after writing the text, or nothing when the
-    // text could not be written (the snapshot is put back if the clipboard was emptied).
+    // Read without blocking the main thread, within one bound. Nothing when the owner does
+    // not answer in time or delivers none of what it offers; a form it cannot deliver is
+    // left out of the snapshot instead.
+    virtual QCoro::Task<std::optional<PasteboardSnapshot>> snapshot() = 0;
+    // Takes the clipboard with the text; the change count the transaction owns, or nothing
+    // when the clipboard could not be taken.
     virtual std::optional<qint64> writeTransientText(
         const QString& text, const PasteboardSnapshot& preserving)
         = 0;
+    // True once another application has fetched the text; false after `bound`, or when
+    // someone else has taken the clipboard first.
+    virtual QCoro::Task<bool> textFetched(qint64 owned, std::chrono::milliseconds bound) = 0;
     // Puts the snapshot back when the clipboard still has the owned change count.
     virtual bool restore(const PasteboardSnapshot& snapshot, qint64 ifOwned) = 0;
 };

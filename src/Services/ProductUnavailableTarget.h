@@ -8,7 +8,7 @@ namespace vantro {
 class ProductUnavailableTarget final : public DictationTargetHandling {
 public:
     DictationTargetCaptureOutcome capture() override { return DictationTargetCaptureOutcome::unavailable(); }
-    bool insert(const QString&, const DictationTarget&) override { return false; }
+    QCoro::Task<bool> insert(const QString&, const DictationTarget&) override { co_return false; }
     void discard(const DictationTarget&) override { }
 };
 

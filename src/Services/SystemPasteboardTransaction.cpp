@@ -1,87 +1,65 @@
 #include "Services/SystemPasteboardTransaction.h"
 
-#include "Platform/Clipboard/PasteboardAccessing.h"
-
-#include <QSet>
+#include "Platform/Clipboard/ClipboardSelection.h"
 
 namespace vantro {
 
-SystemPasteboardTransaction::SystemPasteboardTransaction(std::shared_ptr<PasteboardAccessing> pasteboard)
-    : m_pasteboard(std::move(pasteboard))
+namespace {
+
+const QList<QByteArray> textTargets { "UTF8_STRING", "text/plain;charset=utf-8", "text/plain" };
+
+} // namespace
+
+SystemPasteboardTransaction::SystemPasteboardTransaction(std::shared_ptr<ClipboardSelection> selection)
+    : m_selection(std::move(selection))
 {
 }
 
-std::optional<PasteboardSnapshot> SystemPasteboardTransaction::snapshot()
+QCoro::Task<std::optional<PasteboardSnapshot>> SystemPasteboardTransaction::snapshot()
 {
-    PasteboardSnapshot result;
-    const std::optional<QList<QStringList>> current = m_pasteboard->pasteboardItems();
-    if (!current)
-        return result;
-    for (qsizetype index = 0; index < current->size(); ++index) {
-        PasteboardSnapshot::Item item;
-        for (const QString& type : current->at(index)) {
-            std::optional<QByteArray> bytes = m_pasteboard->data(index, type);
-            if (!bytes)
-                return std::nullopt;
-            item.values.append({ type, std::move(*bytes) });
-        }
-        result.items.append(std::move(item));
-    }
-    return result;
+    std::optional<ClipboardContents> contents = co_await m_selection->read();
+    if (!contents)
+        co_return std::nullopt;
+    co_return PasteboardSnapshot { std::move(*contents) };
 }
 
-std::optional<QList<PasteboardItem>> SystemPasteboardTransaction::items(const PasteboardSnapshot& snapshot)
+ClipboardContents SystemPasteboardTransaction::transientTargets(const QString& text)
 {
-    QList<PasteboardItem> rebuilt;
-    for (const PasteboardSnapshot::Item& item : snapshot.items) {
-        PasteboardItem fresh;
-        QSet<QString> seen;
-        for (const auto& [type, bytes] : item.values) {
-            if (type.isEmpty() || seen.contains(type))
-                return std::nullopt;
-            seen.insert(type);
-            fresh.values.append({ type, bytes });
-        }
-        rebuilt.append(std::move(fresh));
-    }
-    return rebuilt;
+    const QByteArray utf8 = text.toUtf8();
+    ClipboardContents targets;
+    for (const QByteArray& name : textTargets)
+        targets.append({ name, name, 8, utf8 });
+    targets.append({ QByteArray(transient.data(), transient.size()),
+        QByteArray(transient.data(), transient.size()), 8, QByteArray("") });
+    targets.append({ QByteArray(passwordManagerHint.data(), passwordManagerHint.size()),
+        QByteArray(passwordManagerHint.data(), passwordManagerHint.size()), 8, QByteArrayLiteral("secret") });
+    return targets;
 }
 
 std::optional<qint64> SystemPasteboardTransaction::writeTransientText(
-    const QString& text, const PasteboardSnapshot& preserving)
+    const QString& text, const PasteboardSnapshot&)
 {
     if (text.isEmpty())
         return std::nullopt;
-    const std::optional<QList<PasteboardItem>> previous = items(preserving);
-    if (!previous)
-        return std::nullopt;
-    PasteboardItem item;
-    item.values.append({ QString(plainText), text.toUtf8() });
-    // Zero bytes, but present: QByteArray("") rather than a null array.
-    item.values.append({ QString(transient), QByteArray("") });
-    item.values.append({ QString(passwordManagerHint), QByteArrayLiteral("secret") });
-
-    const qint64 owned = m_pasteboard->clearContents();
-    if (m_pasteboard->writeObjects({ item }))
-        return m_pasteboard->changeCount() == owned ? std::optional(owned) : std::nullopt;
-    restore(*previous, owned);
-    return std::nullopt;
+    return m_selection->own(
+        transientTargets(text), QSet<QByteArray>(textTargets.cbegin(), textTargets.cend()));
 }
 
-bool SystemPasteboardTransaction::restore(const QList<PasteboardItem>& items, qint64 ifOwned)
+QCoro::Task<bool> SystemPasteboardTransaction::textFetched(qint64 owned, std::chrono::milliseconds bound)
 {
-    if (m_pasteboard->changeCount() != ifOwned)
-        return false;
-    m_pasteboard->clearContents();
-    if (items.isEmpty())
-        return true;
-    return m_pasteboard->writeObjects(items);
+    co_return co_await m_selection->fetched(owned, bound);
 }
 
 bool SystemPasteboardTransaction::restore(const PasteboardSnapshot& snapshot, qint64 ifOwned)
 {
-    const std::optional<QList<PasteboardItem>> rebuilt = items(snapshot);
-    return rebuilt && restore(*rebuilt, ifOwned);
+    if (!m_selection->owns(ifOwned))
+        return false;
+    if (snapshot.targets.isEmpty()) {
+        // The clipboard was empty: leave it empty rather than keep serving the text.
+        m_selection->release(ifOwned);
+        return true;
+    }
+    return m_selection->own(snapshot.targets).has_value();
 }
 
 } // namespace vantro

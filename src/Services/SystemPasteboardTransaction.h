@@ -8,34 +8,33 @@
 
 namespace vantro {
 
-class PasteboardAccessing;
+class ClipboardSelection;
 
-// The clipboard transaction over a PasteboardAccessing (in production the X11 CLIPBOARD).
-// The short-lived item carries, besides the text, two markers by which clipboard history
-// tools know to leave it out of their history: the transient type with no bytes and the
-// password-manager hint "secret".
+// The clipboard transaction over the desktop's clipboard selection. The short-lived text is
+// offered as UTF-8 under the usual text targets together with two markers by which
+// clipboard history tools know to leave it out of their history: the transient type with no
+// bytes and the password-manager hint "secret". Only a fetch of one of the text targets
+// counts as the target having taken the text; a history tool that looks at the markers
+// does not.
 class SystemPasteboardTransaction final : public PasteboardTransactionServing {
 public:
     static constexpr QLatin1StringView transient { "org.nspasteboard.TransientType" };
     static constexpr QLatin1StringView passwordManagerHint { "x-kde-passwordManagerHint" };
     static constexpr QLatin1StringView plainText { "text/plain" };
 
-    explicit SystemPasteboardTransaction(std::shared_ptr<PasteboardAccessing> pasteboard);
+    explicit SystemPasteboardTransaction(std::shared_ptr<ClipboardSelection> selection);
 
-    std::optional<PasteboardSnapshot> snapshot() override;
+    QCoro::Task<std::optional<PasteboardSnapshot>> snapshot() override;
     std::optional<qint64> writeTransientText(
         const QString& text, const PasteboardSnapshot& preserving) override;
+    QCoro::Task<bool> textFetched(qint64 owned, std::chrono::milliseconds bound) override;
     bool restore(const PasteboardSnapshot& snapshot, qint64 ifOwned) override;
 
-    // New items for the snapshot; nothing when one of them cannot be built (a type without
-    // a name, or a type twice in one item).
-    static std::optional<QList<PasteboardItem>> items(const PasteboardSnapshot& snapshot);
-    bool restore(const QList<PasteboardItem>& items, qint64 ifOwned);
-
-    const std::shared_ptr<PasteboardAccessing>& pasteboard() const { return m_pasteboard; }
+    // The targets under which the text is served, markers included.
+    static ClipboardContents transientTargets(const QString& text);
 
 private:
-    std::shared_ptr<PasteboardAccessing> m_pasteboard;
+    std::shared_ptr<ClipboardSelection> m_selection;
 };
 
 } // namespace vantro

@@ -1,71 +1,90 @@
 #include "Services/TransientPasteInserter.h"
 
 #include "Platform/Keyboard/PasteCommandPosting.h"
-#include "Services/PasteRestoreScheduling.h"
 #include "Services/PasteableText.h"
 #include "Services/PasteboardTransactionServing.h"
+#include "Support/CancellationError.h"
+#include "Support/MonotonicClock.h"
+#include "Support/Sleep.h"
 #include "Validation/InsertionDiagnosticRecording.h"
 
 namespace vantro {
 
 TransientPasteInserter::TransientPasteInserter(std::shared_ptr<PasteboardTransactionServing> pasteboard,
-    std::shared_ptr<PasteCommandPosting> poster, std::shared_ptr<PasteRestoreScheduling> scheduler,
+    std::shared_ptr<PasteCommandPosting> poster, std::shared_ptr<MonotonicClock> clock,
     std::shared_ptr<InsertionDiagnosticRecording> diagnostics)
     : m_pasteboard(std::move(pasteboard))
     , m_poster(std::move(poster))
-    , m_scheduler(std::move(scheduler))
+    , m_clock(std::move(clock))
     , m_diagnostics(std::move(diagnostics))
     , m_self(std::make_shared<TransientPasteInserter*>(this))
 {
 }
 
-TransientPasteInserter::~TransientPasteInserter() = default;
-
-bool TransientPasteInserter::insert(const QString& text, qint32 processIdentifier, PasteChord chord)
+TransientPasteInserter::~TransientPasteInserter()
 {
-    const QString pasteable = pasteableText(text);
+    if (m_activeTransactionIdentifier)
+        finishRestore(*m_activeTransactionIdentifier);
+}
+
+QCoro::Task<bool> TransientPasteInserter::insert(
+    const QString& text, qint32 processIdentifier, PasteChord chord)
+{
+    const QString pasteable = pasteableText(
+        text, chord == PasteChord::controlShiftV ? PasteDestination::terminal : PasteDestination::textField);
     if (pasteable.isEmpty() || processIdentifier < 1) {
         m_diagnostics->record(InsertionDiagnosticEvent::insertionEmptyText);
-        return false;
+        co_return false;
     }
     if (m_activeTransactionIdentifier) {
         m_diagnostics->record(InsertionDiagnosticEvent::insertionTransactionBusy);
-        return false;
+        co_return false;
     }
-    std::optional<PasteboardSnapshot> snapshot = m_pasteboard->snapshot();
+    const QUuid identifier = QUuid::createUuid();
+    m_activeTransactionIdentifier = identifier;
+    const std::weak_ptr<TransientPasteInserter*> alive = m_self;
+
+    std::optional<PasteboardSnapshot> snapshot = co_await m_pasteboard->snapshot();
+    if (alive.expired())
+        co_return false;
     if (!snapshot) {
         m_diagnostics->record(InsertionDiagnosticEvent::pasteboardSnapshotFailed);
-        return false;
+        m_activeTransactionIdentifier.reset();
+        co_return false;
     }
     const std::optional<qint64> owned = m_pasteboard->writeTransientText(pasteable, *snapshot);
     if (!owned) {
         m_diagnostics->record(InsertionDiagnosticEvent::pasteboardWriteFailed);
-        return false;
+        m_activeTransactionIdentifier.reset();
+        co_return false;
     }
-    const QUuid identifier = QUuid::createUuid();
-    m_activeTransactionIdentifier = identifier;
     m_pending = Pending { identifier, std::move(*snapshot), *owned };
 
     if (!m_poster->post(chord)) {
         m_diagnostics->record(InsertionDiagnosticEvent::pasteEventFailed);
-        m_pasteboard->restore(m_pending->snapshot, m_pending->ownedChangeCount);
-        m_pending.reset();
-        m_activeTransactionIdentifier.reset();
-        return false;
+        finishRestore(identifier);
+        co_return false;
+    }
+
+    const bool fetched = co_await m_pasteboard->textFetched(*owned, fetchBound);
+    if (alive.expired())
+        co_return fetched;
+    if (!fetched) {
+        // The keystroke reached nobody who took the text: it was not delivered.
+        m_diagnostics->record(InsertionDiagnosticEvent::pasteEventFailed);
+        finishRestore(identifier);
+        co_return false;
     }
     m_diagnostics->record(InsertionDiagnosticEvent::pasteAccepted);
-
-    m_scheduler->schedule(restoreDelay, [self = std::weak_ptr(m_self), identifier] {
-        if (const auto inserter = self.lock())
-            (*inserter)->finishRestore(identifier);
-    });
-    return true;
-}
-
-void TransientPasteInserter::flushPendingRestore()
-{
-    if (m_activeTransactionIdentifier)
-        finishRestore(*m_activeTransactionIdentifier);
+    // Some targets fetch twice (the list of forms, then the text, or the text once per
+    // form); the text stays a moment longer for them.
+    try {
+        co_await sleepFor(secondRequestGrace, {}, *m_clock);
+    } catch (const CancellationError&) {
+    }
+    if (!alive.expired())
+        finishRestore(identifier);
+    co_return true;
 }
 
 void TransientPasteInserter::finishRestore(const QUuid& identifier)

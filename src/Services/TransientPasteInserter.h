@@ -3,6 +3,7 @@
 #include "Platform/Keyboard/PasteChord.h"
 #include "Services/PasteboardSnapshot.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QUuid>
 #include <QtGlobal>
@@ -14,35 +15,40 @@
 namespace vantro {
 
 class InsertionDiagnosticRecording;
+class MonotonicClock;
 class PasteCommandPosting;
-class PasteRestoreScheduling;
 class PasteboardTransactionServing;
 
-// Pastes a text into whatever has the keyboard focus: saves the clipboard, puts the text
-// there for a moment, types the paste combination, and 0.8 s later puts the saved content
-// back unless someone has written to the clipboard since. One transaction at a time: while
-// a restore is pending every other insertion is refused, never queued. Main thread only.
+// Pastes a text into whatever has the keyboard focus: saves the clipboard (read off the
+// main thread), serves the text from the clipboard, types the paste combination and waits
+// until the target has actually fetched the text. The saved content goes back only then,
+// after a short grace for a second request, or once the wait for a fetch runs out; never
+// while the target may still ask for the text. Someone else's copy made meanwhile stays.
+//
+// A paste counts as done only when the target fetched the text; otherwise the result is
+// false and the caller keeps the text for the user. One transaction at a time: while one
+// is under way every other insertion is refused, never queued. Main thread only.
 class TransientPasteInserter {
 public:
-    static constexpr std::chrono::duration<double> restoreDelay { 0.8 };
+    static constexpr std::chrono::milliseconds fetchBound { 5000 };
+    static constexpr std::chrono::milliseconds secondRequestGrace { 300 };
 
     TransientPasteInserter(std::shared_ptr<PasteboardTransactionServing> pasteboard,
-        std::shared_ptr<PasteCommandPosting> poster, std::shared_ptr<PasteRestoreScheduling> scheduler,
+        std::shared_ptr<PasteCommandPosting> poster, std::shared_ptr<MonotonicClock> clock,
         std::shared_ptr<InsertionDiagnosticRecording> diagnostics);
+    // Puts a pending snapshot back at once.
     ~TransientPasteInserter();
     TransientPasteInserter(const TransientPasteInserter&) = delete;
     TransientPasteInserter& operator=(const TransientPasteInserter&) = delete;
 
-    // True only once the paste combination was sent. The process identifier is only checked
-    // to be positive; the text loses its control characters (line feed and tab kept) first.
-    bool insert(const QString& text, qint32 processIdentifier, PasteChord chord = PasteChord::controlV);
+    // True only once the target has fetched the text. The process identifier is only
+    // checked to be positive; the text is made pasteable first (into a terminal, for the
+    // Control+Shift+V chord, without line breaks).
+    QCoro::Task<bool> insert(
+        const QString& text, qint32 processIdentifier, PasteChord chord = PasteChord::controlV);
 
-    // The pending transaction, if a restore is still due.
+    // The transaction under way, if any.
     const std::optional<QUuid>& activeTransactionIdentifier() const { return m_activeTransactionIdentifier; }
-    // Runs the pending restore now instead of later. Anything else that must write to the
-    // clipboard during the restore window calls this first, so the saved content is put
-    // back before it is replaced again and the dictated text never stays behind.
-    void flushPendingRestore();
 
 private:
     struct Pending {
@@ -55,12 +61,13 @@ private:
 
     std::shared_ptr<PasteboardTransactionServing> m_pasteboard;
     std::shared_ptr<PasteCommandPosting> m_poster;
-    std::shared_ptr<PasteRestoreScheduling> m_scheduler;
+    std::shared_ptr<MonotonicClock> m_clock;
     std::shared_ptr<InsertionDiagnosticRecording> m_diagnostics;
     std::optional<QUuid> m_activeTransactionIdentifier;
-    // The saved clipboard of the pending transaction, released once it is put back.
+    // The saved clipboard of the transaction, released once it is put back.
     std::optional<Pending> m_pending;
-    // Scheduled restores hold this weakly and do nothing once the inserter is gone.
+    // A transaction's coroutine holds this weakly and stops touching the inserter once it
+    // is gone.
     std::shared_ptr<TransientPasteInserter*> m_self;
 };
 

@@ -27,16 +27,16 @@ DictationTargetCaptureOutcome FakeDictationTargetHandler::capture()
     return outcome;
 }
 
-bool FakeDictationTargetHandler::insert(const QString& text, const DictationTarget& target)
+QCoro::Task<bool> FakeDictationTargetHandler::insert(const QString& text, const DictationTarget& target)
 {
     m_log->add("target.insert");
     insertions.push_back({ text, target });
     if (!insertResults.empty()) {
         const bool result = insertResults.front();
         insertResults.pop_front();
-        return result;
+        co_return result;
     }
-    return defaultInsertResult;
+    co_return defaultInsertResult;
 }
 
 void FakeDictationTargetHandler::discard(const DictationTarget& target)

@@ -17,7 +17,7 @@ public:
     explicit FakeDictationTargetHandler(std::shared_ptr<FakeCallLog> log);
 
     DictationTargetCaptureOutcome capture() override;
-    bool insert(const QString& text, const DictationTarget& target) override;
+    QCoro::Task<bool> insert(const QString& text, const DictationTarget& target) override;
     void discard(const DictationTarget& target) override;
 
     // Outcomes for the next capture() calls; afterwards `defaultOutcome`.

@@ -111,7 +111,7 @@ TEST_F(FocusCaptureIntegrationTest, GtkEntryIsCapturedAndReceivesTheText)
     EXPECT_EQ(outcome.target()->processIdentifier, yad.pid());
 
     diagnostics->events.clear();
-    EXPECT_TRUE(handler->insert(dictated, *outcome.target()));
+    EXPECT_TRUE(test::runUntilFinished(handler->insert(dictated, *outcome.target()), 10s));
     EXPECT_EQ(diagnostics->events, (QList<Event> { Event::pasteFallbackStarted, Event::pasteAccepted }));
     test::runFor(300ms);
     pressReturn();
@@ -129,7 +129,7 @@ TEST_F(FocusCaptureIntegrationTest, QtLineEditIsCapturedAndReceivesTheText)
     ASSERT_NE(outcome.target(), nullptr) << testing::PrintToString(diagnostics->events);
     EXPECT_EQ(outcome.target()->processIdentifier, qt.pid());
 
-    EXPECT_TRUE(handler->insert(dictated, *outcome.target()));
+    EXPECT_TRUE(test::runUntilFinished(handler->insert(dictated, *outcome.target()), 10s));
     EXPECT_TRUE(qt.waitForLine(u"TEXT "_s + QString::fromLatin1(dictated.toUtf8().toHex())));
     test::runFor(1s);
 }
@@ -145,7 +145,7 @@ TEST_F(FocusCaptureIntegrationTest, FocusMovedToAnotherApplicationTypesNothing)
     Child yad(u"yad"_s, { u"--entry"_s, u"--title=elsewhere"_s });
     ASSERT_TRUE(yad.waitUntilActive(*desktop));
     diagnostics->events.clear();
-    EXPECT_FALSE(handler->insert(dictated, *outcome.target()));
+    EXPECT_FALSE(test::runUntilFinished(handler->insert(dictated, *outcome.target()), 10s));
     EXPECT_EQ(diagnostics->events, QList<Event> { Event::insertionFrontmostChanged });
 
     test::runFor(300ms);

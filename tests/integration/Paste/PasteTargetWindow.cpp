@@ -1,7 +1,10 @@
 // A small Qt program the paste tests drive from outside, in one of three roles:
 //   --entry            a window with one line edit; prints "FOCUSED" once the edit has the
 //                      keyboard focus and "TEXT <hex of UTF-8>" after every change
-//                      (with --password the edit hides what is typed);
+//                      (with --password the edit hides what is typed; with --late-paste <ms>
+//                      it handles the paste combination only that long after it arrives, like a
+//                      busy application; with --never-paste it ignores the combination; either
+//                      prints "PASTE-KEY" when the combination arrives);
 //   --hold-clipboard   owns the clipboard with plain text, HTML and a PNG image and prints
 //                      "FORMAT <type> <hex>" for each, then "READY"; keeps running;
 //   --dump-clipboard   prints "FORMAT <type> <hex>" for every type the clipboard offers now,
@@ -10,6 +13,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTimer>
@@ -48,6 +52,38 @@ QByteArray pngImage()
     return bytes;
 }
 
+// Holds back the paste combination: runs the paste `delay` later, or never when negative.
+class PasteDelay final : public QObject {
+public:
+    PasteDelay(QLineEdit* edit, int delay)
+        : QObject(edit)
+        , m_edit(edit)
+        , m_delay(delay)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto type = event->type();
+        if (watched != m_edit || (type != QEvent::ShortcutOverride && type != QEvent::KeyPress))
+            return false;
+        if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
+            return false;
+        if (type == QEvent::KeyPress) {
+            printLine("PASTE-KEY");
+            if (m_delay >= 0)
+                QTimer::singleShot(m_delay, m_edit, [edit = m_edit] { edit->paste(); });
+        }
+        event->accept();
+        return true;
+    }
+
+private:
+    QLineEdit* m_edit;
+    int m_delay;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,6 +114,11 @@ int main(int argc, char** argv)
     edit.resize(400, 40);
     if (arguments.contains(QLatin1String("--password")))
         edit.setEchoMode(QLineEdit::Password);
+    if (const qsizetype late = arguments.indexOf(QLatin1String("--late-paste"));
+        late >= 0 && late + 1 < arguments.size())
+        edit.installEventFilter(new PasteDelay(&edit, arguments.at(late + 1).toInt()));
+    if (arguments.contains(QLatin1String("--never-paste")))
+        edit.installEventFilter(new PasteDelay(&edit, -1));
     QObject::connect(&edit, &QLineEdit::textChanged,
         [](const QString& text) { printLine("TEXT " + text.toUtf8().toHex()); });
     bool announced = false;

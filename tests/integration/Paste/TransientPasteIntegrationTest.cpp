@@ -3,11 +3,11 @@
 // plain text, HTML and a PNG; after the paste the clipboard must offer those bytes again.
 // Each target is tried plain, with the dictation shortcut's modifiers still held down, and
 // with a us,ru keymap on its Russian group.
-#include "Platform/Clipboard/X11ClipboardPasteboard.h"
+#include "Platform/Clipboard/X11ClipboardSelection.h"
 #include "Platform/Keyboard/XTestPasteCommandPoster.h"
-#include "Services/MainQueuePasteRestoreScheduler.h"
 #include "Services/SystemPasteboardTransaction.h"
 #include "Services/TransientPasteInserter.h"
+#include "Support/SystemMonotonicClock.h"
 #include "support/ChildProgram.h"
 #include "support/EventLoop.h"
 #include "support/FakeInsertionDiagnosticRecorder.h"
@@ -160,10 +160,11 @@ TEST_P(TransientPasteIntegrationTest, TextArrivesAndTheUserClipboardComesBack)
 
     auto diagnostics = std::make_shared<FakeInsertionDiagnosticRecorder>();
     TransientPasteInserter inserter(
-        std::make_shared<SystemPasteboardTransaction>(std::make_shared<X11ClipboardPasteboard>()),
-        std::make_shared<XTestPasteCommandPoster>(), std::make_shared<MainQueuePasteRestoreScheduler>(),
-        diagnostics);
-    ASSERT_TRUE(inserter.insert(dictated, static_cast<qint32>(target->pid())));
+        std::make_shared<SystemPasteboardTransaction>(std::make_shared<X11ClipboardSelection>()),
+        std::make_shared<XTestPasteCommandPoster>(), std::make_shared<SystemMonotonicClock>(), diagnostics);
+    QCoro::Task<bool> inserting = inserter.insert(dictated, static_cast<qint32>(target->pid()));
+    // Done once the target has fetched the text and the user's clipboard is back.
+    ASSERT_TRUE(test::runUntilFinished(std::move(inserting), 10s));
     EXPECT_EQ(
         diagnostics->events, QList<InsertionDiagnosticEvent> { InsertionDiagnosticEvent::pasteAccepted });
     EXPECT_TRUE(XTestPasteCommandPoster::pressedModifierKeycodes(connection()).isEmpty());
@@ -180,7 +181,6 @@ TEST_P(TransientPasteIntegrationTest, TextArrivesAndTheUserClipboardComesBack)
         EXPECT_EQ(target->lines, QStringList { dictated });
     }
 
-    test::runFor(1s);
     EXPECT_FALSE(inserter.activeTransactionIdentifier());
     ChildProgram dump(helper(), { u"--dump-clipboard"_s });
     ASSERT_TRUE(dump.waitForLine(u"END"_s));
@@ -209,15 +209,14 @@ TEST(TransientPasteControlCharactersTest, EscapeSequencesAndNulNeverReachTheTarg
     ASSERT_TRUE(target.waitForLine(u"FOCUSED"_s));
     auto diagnostics = std::make_shared<FakeInsertionDiagnosticRecorder>();
     TransientPasteInserter inserter(
-        std::make_shared<SystemPasteboardTransaction>(std::make_shared<X11ClipboardPasteboard>()),
-        std::make_shared<XTestPasteCommandPoster>(), std::make_shared<MainQueuePasteRestoreScheduler>(),
-        diagnostics);
+        std::make_shared<SystemPasteboardTransaction>(std::make_shared<X11ClipboardSelection>()),
+        std::make_shared<XTestPasteCommandPoster>(), std::make_shared<SystemMonotonicClock>(), diagnostics);
     QString text = u"a\x1b[2Jb"_s;
     text.append(QChar(u'\0'));
     text.append(u"c\x07 世"_s);
-    ASSERT_TRUE(inserter.insert(text, static_cast<qint32>(target.pid())));
+    QCoro::Task<bool> inserting = inserter.insert(text, static_cast<qint32>(target.pid()));
     EXPECT_TRUE(target.waitForLine(u"TEXT "_s + QString::fromLatin1(u"a[2Jbc 世"_s.toUtf8().toHex())));
-    test::runFor(1s);
+    EXPECT_TRUE(test::runUntilFinished(std::move(inserting), 10s));
 }
 
 } // namespace

@@ -4,13 +4,20 @@ add_executable(paste_target_window ${CMAKE_CURRENT_LIST_DIR}/../Paste/PasteTarge
 target_link_libraries(paste_target_window PRIVATE Qt6::Widgets)
 vantro_warnings(paste_target_window)
 
+# A plain xcb clipboard owner (and, with --manager, a clipboard manager).
+add_executable(clipboard_owner ${CMAKE_CURRENT_LIST_DIR}/../Paste/ClipboardOwner.cpp)
+target_link_libraries(clipboard_owner PRIVATE vantro_core)
+vantro_warnings(clipboard_owner)
+
 vantro_add_integration_suite(integration_Paste
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Paste/TransientPasteIntegrationTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../Paste/ClipboardTransactionIntegrationTest.cpp
   FACILITIES x11 wm
-  TIMEOUT 180)
-add_dependencies(integration_Paste paste_target_window)
+  TIMEOUT 240)
+add_dependencies(integration_Paste paste_target_window clipboard_owner)
 set_property(TEST integration_Paste APPEND PROPERTY ENVIRONMENT
-  "PASTE_TARGET_WINDOW=$<TARGET_FILE:paste_target_window>")
+  "PASTE_TARGET_WINDOW=$<TARGET_FILE:paste_target_window>"
+  "CLIPBOARD_OWNER=$<TARGET_FILE:clipboard_owner>")
 
 vantro_add_integration_suite(integration_FocusCapture
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Focus/FocusCaptureIntegrationTest.cpp

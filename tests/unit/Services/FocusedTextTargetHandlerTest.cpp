@@ -1,7 +1,6 @@
 #include "Services/FocusedTextTargetHandler.h"
 
 #include "Platform/Accessibility/FakeAccessibilityDesktop.h"
-#include "Platform/Clipboard/FakePasteboard.h"
 #include "Platform/Keyboard/FakePasteCommandPoster.h"
 #include "Platform/Process/FakeProcessTable.h"
 #include "Services/AccessibilityPasteCommandQuery.h"
@@ -9,8 +8,11 @@
 #include "Services/SystemPasteboardTransaction.h"
 #include "Services/TextPasteCapabilityProbe.h"
 #include "Services/TransientPasteInserter.h"
+#include "Support/FakeClock.h"
+#include "Support/MonotonicClock.h"
+#include "support/EventLoop.h"
+#include "support/FakeClipboardSelection.h"
 #include "support/FakeInsertionDiagnosticRecorder.h"
-#include "support/FakePasteRestoreScheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,8 @@ AccessibleElementAttributes plain(const QString& role)
 
 // The editor with a focused entry, a second entry and an Edit menu whose Paste item is
 // enabled with Control+V; the desktop shows the editor in front.
+const ClipboardContents userClipboard { { "UTF8_STRING", "UTF8_STRING", 8, "the user's"_ba } };
+
 struct World {
     World()
     {
@@ -72,7 +76,17 @@ struct World {
         AccessibleElementAttributes copy = plain(u"AXMenuItem"_s);
         copy.commandCharacter = u"c"_s;
         desktop->objects[u"/copy"_s] = Object { editor, copy, {}, {} };
-        pasteboard->copyFromElsewhere({ PasteboardItem { { { u"text/plain"_s, "the user's"_ba } } } });
+        selection->contents = userClipboard;
+        // Every paste's text is fetched at once by the target.
+        selection->fetchAnswer = true;
+        selection->fetchGate.open();
+    }
+
+    // Lets an insertion run to its end: the fetch is answered, the grace passes.
+    bool finish(QCoro::Task<bool> inserting)
+    {
+        clock->advance(TransientPasteInserter::secondRequestGrace);
+        return test::runUntilFinished(std::move(inserting));
     }
 
     void disablePasteCommand() { desktop->objects[u"/paste"_s].attributes.enabled = false; }
@@ -81,10 +95,9 @@ struct World {
     {
         if (!m_handler) {
             inserter = std::make_shared<TransientPasteInserter>(
-                std::make_shared<SystemPasteboardTransaction>(pasteboard), poster, scheduler, diagnostics);
+                std::make_shared<SystemPasteboardTransaction>(selection), poster, clock, diagnostics);
             auto probe = std::make_shared<TextPasteCapabilityProbe>(
-                std::make_shared<SystemPasteboardTransaction>(pasteboard),
-                std::make_shared<AccessibilityPasteCommandQuery>(desktop), inserter);
+                std::make_shared<AccessibilityPasteCommandQuery>(desktop));
             m_handler = std::make_unique<FocusedTextTargetHandler>(
                 FocusedTextTargetHandler::Collaborators { desktop, processes, diagnostics, inserter, probe,
                     own, [this](std::chrono::milliseconds pause) { pauses.append(pause); } });
@@ -96,9 +109,10 @@ struct World {
     std::shared_ptr<FakeProcessTable> processes = std::make_shared<FakeProcessTable>();
     std::shared_ptr<FakeInsertionDiagnosticRecorder> diagnostics
         = std::make_shared<FakeInsertionDiagnosticRecorder>();
-    std::shared_ptr<FakePasteboard> pasteboard = std::make_shared<FakePasteboard>();
+    std::shared_ptr<test::FakeClipboardSelection> selection
+        = std::make_shared<test::FakeClipboardSelection>();
     std::shared_ptr<FakePasteCommandPoster> poster = std::make_shared<FakePasteCommandPoster>();
-    std::shared_ptr<FakePasteRestoreScheduler> scheduler = std::make_shared<FakePasteRestoreScheduler>();
+    std::shared_ptr<FakeClock<MonotonicClock>> clock = std::make_shared<FakeClock<MonotonicClock>>();
     std::shared_ptr<TransientPasteInserter> inserter;
     QList<std::chrono::milliseconds> pauses;
 
@@ -125,7 +139,6 @@ TEST_P(CaptureExitTest, EndsWithItsOutcomeAndEvents)
     World world;
     if (c.arrange)
         c.arrange(world);
-    const QList<PasteboardItem> clipboardBefore = world.pasteboard->contents();
 
     const TargetCaptureOutcome outcome = world.handler().capture();
 
@@ -145,8 +158,9 @@ TEST_P(CaptureExitTest, EndsWithItsOutcomeAndEvents)
         EXPECT_EQ(world.handler().storedTargetCount(), 0);
         break;
     }
-    // Capture never leaves anything of its own on the clipboard, and never types.
-    EXPECT_EQ(world.pasteboard->contents(), clipboardBefore);
+    // Capture never reads or takes the clipboard, and never types.
+    EXPECT_EQ(world.selection->readCount, 0);
+    EXPECT_TRUE(world.selection->ownings.isEmpty());
     EXPECT_TRUE(world.poster->posted.isEmpty());
     // At most three pauses per look-up, and at most two look-ups.
     EXPECT_LE(world.pauses.size(), 6);
@@ -302,14 +316,12 @@ TEST_P(InsertionExitTest, PastesOnlyWhereTheCapturedTargetStillIs)
     if (c.meanwhile)
         c.meanwhile(world);
 
-    EXPECT_EQ(world.handler().insert(u"dictated"_s, *captured.target()), c.result);
+    EXPECT_EQ(world.finish(world.handler().insert(u"dictated"_s, *captured.target())), c.result);
 
     EXPECT_EQ(world.diagnostics->events.mid(captureEvents), c.events);
     EXPECT_EQ(world.poster->posted, c.posted);
     EXPECT_EQ(world.handler().storedTargetCount(), 0);
-    world.scheduler->runAll();
-    EXPECT_EQ(world.pasteboard->contents(),
-        (QList<PasteboardItem> { PasteboardItem { { { u"text/plain"_s, "the user's"_ba } } } }));
+    EXPECT_EQ(world.selection->contents, userClipboard);
 }
 
 const auto windowAnchor = [](World& w) { w.desktop->applications[editor].focusedElement.reset(); };
@@ -372,11 +384,11 @@ TEST(FocusedTextTargetHandlerTest, EntryIsConsumedOnceButEmptyTextKeepsIt)
     ASSERT_NE(captured.target(), nullptr);
     world.diagnostics->events.clear();
 
-    EXPECT_FALSE(world.handler().insert(QString(), *captured.target()));
+    EXPECT_FALSE(world.finish(world.handler().insert(QString(), *captured.target())));
     EXPECT_EQ(world.handler().storedTargetCount(), 1);
-    EXPECT_FALSE(
-        world.handler().insert(u"x"_s, { captured.target()->id, captured.target()->processIdentifier + 1 }));
-    EXPECT_FALSE(world.handler().insert(u"x"_s, *captured.target()));
+    EXPECT_FALSE(world.finish(
+        world.handler().insert(u"x"_s, { captured.target()->id, captured.target()->processIdentifier + 1 })));
+    EXPECT_FALSE(world.finish(world.handler().insert(u"x"_s, *captured.target())));
 
     EXPECT_EQ(world.diagnostics->events,
         (QList<Event> { Event::insertionEmptyText, Event::insertionTargetIdentityMismatch,
@@ -406,7 +418,7 @@ TEST(FocusedTextTargetHandlerTest, OwnDictionaryFieldKeepsItsIdentifierUntilInse
         world.diagnostics->events.clear();
         world.desktop->objects[u"/own-field"_s].attributes.identifier = c.identifierAtInsertion;
 
-        EXPECT_EQ(world.handler().insert(u"term"_s, *captured.target()), c.result);
+        EXPECT_EQ(world.finish(world.handler().insert(u"term"_s, *captured.target())), c.result);
         EXPECT_EQ(world.diagnostics->events, c.events);
     }
 }
@@ -420,7 +432,7 @@ TEST(FocusedTextTargetHandlerTest, DiscardForgetsOnlyThatTarget)
     world.handler().discard(*first.target());
     world.handler().discard({ QUuid::createUuid(), editor });
     EXPECT_EQ(world.handler().storedTargetCount(), 1);
-    EXPECT_TRUE(world.handler().insert(u"x"_s, *second.target()));
+    EXPECT_TRUE(world.finish(world.handler().insert(u"x"_s, *second.target())));
 }
 
 TEST(FocusedTextTargetHandlerTest, LookUpPausesThreeTimesAtMostAndAsksEveryCandidateInOrder)
@@ -445,11 +457,11 @@ TEST(AccessibilityTargetHandlerTest, HandsOutcomesAndTargetsAcrossFieldForField)
     const DictationTargetCaptureOutcome captured = adapter.capture();
     ASSERT_EQ(captured.kind(), DictationTargetCaptureOutcome::Kind::captured);
     EXPECT_EQ(captured.target()->processIdentifier, editor);
-    EXPECT_TRUE(adapter.insert(u"x"_s, *captured.target()));
+    EXPECT_TRUE(world.finish(adapter.insert(u"x"_s, *captured.target())));
 
     const DictationTargetCaptureOutcome again = adapter.capture();
     adapter.discard(*again.target());
-    EXPECT_FALSE(adapter.insert(u"x"_s, *again.target()));
+    EXPECT_FALSE(world.finish(adapter.insert(u"x"_s, *again.target())));
 
     world.desktop->secureInput = true;
     EXPECT_EQ(adapter.capture(), DictationTargetCaptureOutcome::blocked());

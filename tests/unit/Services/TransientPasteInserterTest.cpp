@@ -1,12 +1,14 @@
 #include "Services/TransientPasteInserter.h"
 
-#include "Platform/Clipboard/FakePasteboard.h"
 #include "Platform/Keyboard/FakePasteCommandPoster.h"
 #include "Services/SystemPasteboardTransaction.h"
 #include "Services/TextPasteCapabilityProbe.h"
 #include "Services/TextPasteCommandCapabilityQuerying.h"
+#include "Support/FakeClock.h"
+#include "Support/MonotonicClock.h"
+#include "support/EventLoop.h"
+#include "support/FakeClipboardSelection.h"
 #include "support/FakeInsertionDiagnosticRecorder.h"
-#include "support/FakePasteRestoreScheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -18,61 +20,54 @@ namespace vantro {
 namespace {
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using Event = InsertionDiagnosticEvent;
+using test::FakeClipboardSelection;
 
-const QByteArray pngBytes = QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200000001000000010806000000");
-
-QList<PasteboardItem> richClipboard()
+// What a user's clipboard may hold: text that is not valid UTF-8 and carries a NUL, a
+// target whose property type differs from its name, 32-bit data and an empty form.
+ClipboardContents richClipboard()
 {
     return {
-        PasteboardItem { { { u"text/plain"_s, "plain \x00\xff"_ba }, { u"text/html"_s, "<b>bold</b>"_ba },
-            { u"image/png"_s, pngBytes } } },
-        PasteboardItem { { { u"text/uri-list"_s, "file:///tmp/a\r\n"_ba }, { u"COMPOUND_TEXT"_s, ""_ba } } },
+        { "text/plain", "text/plain", 8, "plain \x00\xff\xfe tail"_ba },
+        { "UTF8_STRING", "UTF8_STRING", 8, "plain"_ba },
+        { "image/png", "image/png", 8, QByteArray::fromHex("89504e470d0a1a0a0000000d49484452") },
+        { "application/x-owner-ids", "CARDINAL", 32, QByteArray::fromHex("0100000002000000") },
+        { "COMPOUND_TEXT", "COMPOUND_TEXT", 8, ""_ba },
     };
 }
 
-PasteboardItem transientItem(const QByteArray& text)
-{
-    return { { { u"text/plain"_s, text }, { u"org.nspasteboard.TransientType"_s, ""_ba },
-        { u"x-kde-passwordManagerHint"_s, "secret"_ba } } };
-}
+const ClipboardContents userCopy { { "UTF8_STRING", "UTF8_STRING", 8, "copied later"_ba } };
 
 struct Fixture {
     Fixture()
-        : pasteboard(std::make_shared<FakePasteboard>())
-        , poster(std::make_shared<FakePasteCommandPoster>())
-        , scheduler(std::make_shared<FakePasteRestoreScheduler>())
-        , diagnostics(std::make_shared<FakeInsertionDiagnosticRecorder>())
-        , transaction(std::make_shared<SystemPasteboardTransaction>(pasteboard))
-        , inserter(std::make_shared<TransientPasteInserter>(transaction, poster, scheduler, diagnostics))
     {
+        inserter = std::make_shared<TransientPasteInserter>(
+            std::make_shared<SystemPasteboardTransaction>(selection), poster, clock, diagnostics);
     }
 
-    void hold(const QList<PasteboardItem>& items) { pasteboard->copyFromElsewhere(items); }
-
-    std::shared_ptr<FakePasteboard> pasteboard;
-    std::shared_ptr<FakePasteCommandPoster> poster;
-    std::shared_ptr<FakePasteRestoreScheduler> scheduler;
-    std::shared_ptr<FakeInsertionDiagnosticRecorder> diagnostics;
-    std::shared_ptr<SystemPasteboardTransaction> transaction;
+    std::shared_ptr<FakeClipboardSelection> selection = std::make_shared<FakeClipboardSelection>();
+    std::shared_ptr<FakePasteCommandPoster> poster = std::make_shared<FakePasteCommandPoster>();
+    std::shared_ptr<FakeClock<MonotonicClock>> clock = std::make_shared<FakeClock<MonotonicClock>>();
+    std::shared_ptr<FakeInsertionDiagnosticRecorder> diagnostics
+        = std::make_shared<FakeInsertionDiagnosticRecorder>();
     std::shared_ptr<TransientPasteInserter> inserter;
+    std::unique_ptr<Clock::Alarm> alarm;
 };
 
 struct TransactionCase {
     std::string name;
-    QList<PasteboardItem> before;
+    ClipboardContents before;
     // Runs after the fixture holds `before`, before the insertion.
     std::function<void(Fixture&)> arrange;
-    // Runs after the insertion, before the scheduled restore.
-    std::function<void(Fixture&)> meanwhile;
     bool result;
     QList<Event> events;
     int posts;
-    QList<PasteboardItem> after; // after every scheduled restore has run
+    ClipboardContents after;
+    // How often the clipboard was taken: for the text, then for the saved content.
+    int ownings;
     friend void PrintTo(const TransactionCase& c, std::ostream* os) { *os << c.name; }
 };
-
-const QList<PasteboardItem> userCopy { PasteboardItem { { { u"text/plain"_s, "copied later"_ba } } } };
 
 class TransientPasteTransactionTest : public testing::TestWithParam<TransactionCase> { };
 
@@ -80,69 +75,94 @@ TEST_P(TransientPasteTransactionTest, LeavesTheClipboardAsItWasOrAsSomeoneElseLe
 {
     const TransactionCase& c = GetParam();
     Fixture f;
-    f.hold(c.before);
+    f.selection->contents = c.before;
+    f.selection->fetchAnswers = { true };
     if (c.arrange)
         c.arrange(f);
 
-    EXPECT_EQ(f.inserter->insert(u"héllo 世界"_s, 4242), c.result);
-    if (c.meanwhile)
-        c.meanwhile(f);
-    f.scheduler->runAll();
+    QCoro::Task<bool> inserting = f.inserter->insert(u"héllo 世界"_s, 4242);
+    f.clock->advance(TransientPasteInserter::secondRequestGrace);
 
+    EXPECT_EQ(test::runUntilFinished(std::move(inserting)), c.result);
     EXPECT_EQ(f.diagnostics->events, c.events);
     EXPECT_EQ(f.poster->posted.size(), c.posts);
-    EXPECT_EQ(f.pasteboard->contents(), c.after);
+    EXPECT_EQ(f.selection->contents, c.after);
+    EXPECT_EQ(f.selection->ownings.size(), c.ownings);
     EXPECT_FALSE(f.inserter->activeTransactionIdentifier());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TransientPasteTransactionTest,
     testing::Values(
-        TransactionCase { "EmptyClipboardIsEmptyAgain", {}, {}, {}, true, { Event::pasteAccepted }, 1, {} },
-        TransactionCase { "EveryItemAndTypeComesBackByteExact", richClipboard(), {}, {}, true,
-            { Event::pasteAccepted }, 1, richClipboard() },
-        TransactionCase { "UnreadableTypeFailsTheSnapshotAndTouchesNothing", richClipboard(),
-            [](Fixture& f) {
-                f.pasteboard->items[1].values.append({ u"application/x-broken"_s, std::nullopt });
-            },
-            {}, false, { Event::pasteboardSnapshotFailed }, 0, richClipboard() },
-        TransactionCase { "FailedWritePutsTheSavedContentBack", richClipboard(),
-            [](Fixture& f) { f.pasteboard->failingWrites = 1; }, {}, false, { Event::pasteboardWriteFailed },
-            0, richClipboard() },
-        TransactionCase { "WriterRacingUsKeepsItsContent", richClipboard(),
-            [](Fixture& f) {
-                f.pasteboard->duringWrite = [&f] { f.pasteboard->copyFromElsewhere(userCopy); };
-            },
-            {}, false, { Event::pasteboardWriteFailed }, 0,
-            // Their copy and then our item: we lost the race and leave it alone.
-            QList<PasteboardItem> { userCopy.first(), transientItem("héllo 世界"_ba) } },
+        TransactionCase { "EmptyClipboardIsEmptyAgain", {},
+            [](Fixture& f) { f.poster->onPost = [&f] { EXPECT_EQ(f.selection->releaseCount, 0); }; }, true,
+            { Event::pasteAccepted }, 1, {}, 1 },
+        TransactionCase { "EveryTargetComesBackByteExactAndNothingIsAdded", richClipboard(), {}, true,
+            { Event::pasteAccepted }, 1, richClipboard(), 2 },
+        TransactionCase { "OwnerThatAnswersNothingIsNeverClobbered", richClipboard(),
+            [](Fixture& f) { f.selection->readFails = true; }, false, { Event::pasteboardSnapshotFailed }, 0,
+            richClipboard(), 0 },
+        TransactionCase { "ClipboardThatCannotBeTakenIsLeftAlone", richClipboard(),
+            [](Fixture& f) { f.selection->failingOwns = 1; }, false, { Event::pasteboardWriteFailed }, 0,
+            richClipboard(), 1 },
         TransactionCase { "FailedKeystrokeRestoresAtOnce", richClipboard(),
-            [](Fixture& f) { f.poster->succeeds = false; }, {}, false, { Event::pasteEventFailed }, 1,
-            richClipboard() },
-        TransactionCase { "UserCopyInsideTheWindowIsKept", richClipboard(), {},
-            [](Fixture& f) { f.pasteboard->copyFromElsewhere(userCopy); }, true, { Event::pasteAccepted }, 1,
-            userCopy },
-        TransactionCase { "FlushedRestoreIsNotRepeatedOverALaterCopy", richClipboard(), {},
+            [](Fixture& f) { f.poster->succeeds = false; }, false, { Event::pasteEventFailed }, 1,
+            richClipboard(), 2 },
+        TransactionCase { "TextNobodyFetchedIsNotReportedAsPastedAndTheClipboardComesBack", richClipboard(),
+            [](Fixture& f) { f.selection->fetchAnswers = { false }; }, false, { Event::pasteEventFailed }, 1,
+            richClipboard(), 2 },
+        TransactionCase { "CopyMadeBeforeTheTargetFetchedIsKept", richClipboard(),
+            [](Fixture& f) { f.poster->onPost = [&f] { f.selection->copyFromElsewhere(userCopy); }; }, false,
+            { Event::pasteEventFailed }, 1, userCopy, 1 },
+        TransactionCase { "CopyMadeDuringTheGraceIsKept", richClipboard(),
             [](Fixture& f) {
-                f.inserter->flushPendingRestore();
-                EXPECT_EQ(f.pasteboard->contents(), richClipboard());
-                f.pasteboard->copyFromElsewhere(userCopy);
+                // Fetched at once; the user copies a moment later, before the grace ends.
+                f.alarm = f.clock->schedule(
+                    f.clock->now() + 1ms, [&f] { f.selection->copyFromElsewhere(userCopy); });
             },
-            true, { Event::pasteAccepted }, 1, userCopy }),
+            true, { Event::pasteAccepted }, 1, userCopy, 1 }),
     [](const testing::TestParamInfo<TransactionCase>& info) { return info.param.name; });
 
-TEST(TransientPasteInserterTest, PutsTheTextWithBothHistoryMarkersThereUntilTheRestore)
+TEST(TransientPasteInserterTest, TheClipboardComesBackOnlyAfterTheTargetFetchedAndAGrace)
 {
     Fixture f;
-    f.hold(richClipboard());
-    ASSERT_TRUE(f.inserter->insert(u"héllo 世界"_s, 7, PasteChord::controlShiftV));
+    f.selection->contents = richClipboard();
+    QCoro::Task<bool> inserting = f.inserter->insert(u"late"_s, 7);
+    const ClipboardContents served = SystemPasteboardTransaction::transientTargets(u"late"_s);
 
-    EXPECT_EQ(f.pasteboard->contents(), QList<PasteboardItem> { transientItem("héllo 世界"_ba) });
-    const std::optional<QByteArray> marker = f.pasteboard->data(0, u"org.nspasteboard.TransientType"_s);
-    ASSERT_TRUE(marker);
-    EXPECT_TRUE(marker->isEmpty());
+    // A slow target: however long it takes within the bound, the text stays on offer.
+    f.clock->advance(30s);
+    test::runFor(20ms);
+    EXPECT_FALSE(inserting.isReady());
+    EXPECT_EQ(f.selection->contents, served);
+    EXPECT_TRUE(f.diagnostics->events.isEmpty());
+    EXPECT_EQ(
+        f.selection->fetchBounds, QList<std::chrono::milliseconds> { TransientPasteInserter::fetchBound });
+
+    f.selection->answerFetch(true);
+    EXPECT_EQ(f.diagnostics->events, QList<Event> { Event::pasteAccepted });
+    f.clock->advance(TransientPasteInserter::secondRequestGrace - 1ms);
+    EXPECT_EQ(f.selection->contents, served);
+    f.clock->advance(1ms);
+    EXPECT_TRUE(test::runUntilFinished(std::move(inserting)));
+    EXPECT_EQ(f.selection->contents, richClipboard());
+}
+
+TEST(TransientPasteInserterTest, ServesTheTextUnderTextTargetsAndOnlyThoseCountAsDelivery)
+{
+    Fixture f;
+    QCoro::Task<bool> inserting = f.inserter->insert(u"héllo 世界"_s, 7, PasteChord::controlShiftV);
+    const QByteArray utf8 = u"héllo 世界"_s.toUtf8();
+    EXPECT_EQ(f.selection->contents,
+        (ClipboardContents { { "UTF8_STRING", "UTF8_STRING", 8, utf8 },
+            { "text/plain;charset=utf-8", "text/plain;charset=utf-8", 8, utf8 },
+            { "text/plain", "text/plain", 8, utf8 },
+            { "org.nspasteboard.TransientType", "org.nspasteboard.TransientType", 8, ""_ba },
+            { "x-kde-passwordManagerHint", "x-kde-passwordManagerHint", 8, "secret"_ba } }));
+    EXPECT_EQ(f.selection->deliveryTargets,
+        (QSet<QByteArray> { "UTF8_STRING", "text/plain;charset=utf-8", "text/plain" }));
     EXPECT_EQ(f.poster->posted, QList<PasteChord> { PasteChord::controlShiftV });
-    EXPECT_EQ(f.scheduler->delays, QList<double> { 0.8 });
-    EXPECT_TRUE(f.inserter->activeTransactionIdentifier());
+    f.selection->answerFetch(false);
+    EXPECT_FALSE(test::runUntilFinished(std::move(inserting)));
 }
 
 TEST(TransientPasteInserterTest, RefusesEmptyTextAndInvalidProcessesBeforeTouchingTheClipboard)
@@ -152,55 +172,83 @@ TEST(TransientPasteInserterTest, RefusesEmptyTextAndInvalidProcessesBeforeTouchi
         qint32 process;
     } cases[] = {
         { u""_s, 10 }, { u"text"_s, 0 }, { u"text"_s, -3 },
-        { u"\x1b\x00\r\u0085"_s, 10 }, // nothing but control characters
+        { u"\x1b\x00\r\u0085\u202e\u2066"_s, 10 }, // nothing but control characters
     };
     for (const auto& c : cases) {
         Fixture f;
-        f.hold(richClipboard());
-        EXPECT_FALSE(f.inserter->insert(c.text, c.process));
+        f.selection->contents = richClipboard();
+        EXPECT_FALSE(test::runUntilFinished(f.inserter->insert(c.text, c.process)));
         EXPECT_EQ(f.diagnostics->events, QList<Event> { Event::insertionEmptyText });
-        EXPECT_EQ(f.pasteboard->clearCount, 0);
+        EXPECT_EQ(f.selection->readCount, 0);
+        EXPECT_TRUE(f.selection->ownings.isEmpty());
         EXPECT_TRUE(f.poster->posted.isEmpty());
     }
 }
 
-TEST(TransientPasteInserterTest, SecondInsertionInsideTheWindowIsRefusedAndWorksAfterTheRestore)
+TEST(TransientPasteInserterTest, SecondInsertionWhileOneIsUnderWayIsRefusedAndWorksAfterwards)
 {
     Fixture f;
-    f.hold(richClipboard());
-    ASSERT_TRUE(f.inserter->insert(u"first"_s, 7));
-    EXPECT_FALSE(f.inserter->insert(u"second"_s, 7));
-    EXPECT_EQ(f.pasteboard->contents(), QList<PasteboardItem> { transientItem("first"_ba) });
+    f.selection->contents = richClipboard();
+    // Held while the clipboard is still being read: already busy.
+    f.selection->readGate.close();
+    QCoro::Task<bool> first = f.inserter->insert(u"first"_s, 7);
+    EXPECT_FALSE(test::runUntilFinished(f.inserter->insert(u"second"_s, 7)));
+    f.selection->readGate.open();
+    test::runUntil([&] { return !f.poster->posted.isEmpty(); });
+    // Waiting for the fetch: still busy.
+    EXPECT_FALSE(test::runUntilFinished(f.inserter->insert(u"third"_s, 7)));
 
-    f.scheduler->runAll();
-    EXPECT_EQ(f.pasteboard->contents(), richClipboard());
-    EXPECT_TRUE(f.inserter->insert(u"third"_s, 7));
-    f.scheduler->runAll();
+    f.selection->answerFetch(true);
+    f.clock->advance(TransientPasteInserter::secondRequestGrace);
+    EXPECT_TRUE(test::runUntilFinished(std::move(first)));
+    f.selection->fetchAnswers = { true };
+    QCoro::Task<bool> fourth = f.inserter->insert(u"fourth"_s, 7);
+    f.clock->advance(TransientPasteInserter::secondRequestGrace);
+    EXPECT_TRUE(test::runUntilFinished(std::move(fourth)));
 
     EXPECT_EQ(f.diagnostics->events,
-        (QList<Event> { Event::pasteAccepted, Event::insertionTransactionBusy, Event::pasteAccepted }));
+        (QList<Event> { Event::insertionTransactionBusy, Event::insertionTransactionBusy,
+            Event::pasteAccepted, Event::pasteAccepted }));
     EXPECT_EQ(f.poster->posted.size(), 2);
-    EXPECT_EQ(f.pasteboard->contents(), richClipboard());
+    EXPECT_EQ(f.selection->contents, richClipboard());
 }
 
-TEST(TransientPasteInserterTest, RemovesControlCharactersExceptLineFeedAndTab)
+TEST(TransientPasteInserterTest, ServedTextIsSanitisedForItsDestination)
 {
-    Fixture f;
-    QString text = u"a\x1b[31mred\x1b[0m\tb\nc\r\u0085\u009b\x7f"_s;
-    text.append(QChar(u'\0'));
-    text.append(u"d 世界"_s);
-    ASSERT_TRUE(f.inserter->insert(text, 7));
-    EXPECT_EQ(f.pasteboard->data(0, u"text/plain"_s), std::optional("a[31mred[0m\tb\ncd 世界"_ba));
+    const struct {
+        PasteChord chord;
+        QByteArray served;
+    } cases[] = {
+        { PasteChord::controlV, "pay gnp.exe\tb\nrm x"_ba },
+        // Into a terminal the line break would run "rm x": joined with a space instead.
+        { PasteChord::controlShiftV, "pay gnp.exe\tb rm x"_ba },
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        QCoro::Task<bool> inserting
+            = f.inserter->insert(u"pay \u202egnp.exe\u202c\tb\nrm x\x1b"_s, 7, c.chord);
+        ASSERT_FALSE(f.selection->contents.isEmpty());
+        EXPECT_EQ(f.selection->contents.first().bytes, c.served);
+        f.selection->answerFetch(false);
+        test::runUntilFinished(std::move(inserting));
+    }
 }
 
-TEST(TransientPasteInserterTest, RestoreScheduledByADestroyedInserterDoesNothing)
+TEST(TransientPasteInserterTest, DestroyedInserterPutsTheSavedClipboardBackAtOnce)
 {
     Fixture f;
-    f.hold(richClipboard());
-    ASSERT_TRUE(f.inserter->insert(u"gone"_s, 7));
+    f.selection->contents = richClipboard();
+    QCoro::Task<bool> inserting = f.inserter->insert(u"gone"_s, 7);
+    ASSERT_EQ(f.selection->contents, SystemPasteboardTransaction::transientTargets(u"gone"_s));
     f.inserter.reset();
-    f.scheduler->runAll();
-    EXPECT_EQ(f.pasteboard->contents(), QList<PasteboardItem> { transientItem("gone"_ba) });
+    EXPECT_EQ(f.selection->contents, richClipboard());
+    // The transaction's wait ends without touching the destroyed inserter: no event, and
+    // the clipboard stays as put back.
+    f.selection->answerFetch(true);
+    test::runUntilFinished(std::move(inserting));
+    EXPECT_TRUE(f.diagnostics->events.isEmpty());
+    EXPECT_EQ(f.selection->contents, richClipboard());
+    EXPECT_EQ(f.selection->ownings.size(), 2);
 }
 
 class ScriptedPasteCommandQuery final : public TextPasteCommandCapabilityQuerying {
@@ -208,72 +256,26 @@ public:
     bool isPlainTextPasteCommandEnabled(const QList<qint32>& processIdentifiers) override
     {
         asked.append(processIdentifiers);
-        if (onAsk)
-            onAsk();
         return answer;
     }
     QList<QList<qint32>> asked;
     bool answer = true;
-    std::function<void()> onAsk;
 };
 
-// The probe's own transaction on the same clipboard, as capture builds it.
-struct ProbeFixture : Fixture {
-    std::shared_ptr<ScriptedPasteCommandQuery> query = std::make_shared<ScriptedPasteCommandQuery>();
-    TextPasteCapabilityProbe probe { std::make_shared<SystemPasteboardTransaction>(pasteboard), query,
-        inserter };
-};
-
-TEST(TextPasteCapabilityProbeTest, ProbeInsideTheRestoreWindowStillGivesTheUserTheirClipboardBack)
-{
-    ProbeFixture f;
-    f.hold(richClipboard());
-    ASSERT_TRUE(f.inserter->insert(u"dictated"_s, 7));
-
-    EXPECT_TRUE(f.probe.canPastePlainText({ 7 }));
-    f.scheduler->runAll();
-
-    EXPECT_EQ(f.pasteboard->contents(), richClipboard());
-    EXPECT_FALSE(f.inserter->activeTransactionIdentifier());
-    EXPECT_TRUE(f.inserter->insert(u"next"_s, 7));
-}
-
-TEST(TextPasteCapabilityProbeTest, AnswersFromTheQueryAndLeavesTheClipboardAsItFoundIt)
+TEST(TextPasteCapabilityProbeTest, AnswersFromTheMenusAloneWithoutTakingTheClipboard)
 {
     const struct {
         QList<qint32> processes;
         bool answer;
-        std::function<void(ProbeFixture&)> arrange;
         bool expected;
-        bool queried;
-        QList<PasteboardItem> after;
-    } cases[] = {
-        { { 7, 9 }, true, {}, true, true, richClipboard() },
-        { { 7 }, false, {}, false, true, richClipboard() },
-        { {}, true, {}, false, false, richClipboard() },
-        { { 7 }, true,
-            [](ProbeFixture& f) {
-                f.pasteboard->items[0].values.append({ u"x-broken"_s, std::nullopt });
-            },
-            false, false, richClipboard() },
-        { { 7 }, true, [](ProbeFixture& f) { f.pasteboard->failingWrites = 1; }, false, false,
-            richClipboard() },
-        // Someone copies while the query runs: their content stays and the answer is no.
-        { { 7 }, true,
-            [](ProbeFixture& f) { f.query->onAsk = [&f] { f.pasteboard->copyFromElsewhere(userCopy); }; },
-            false, true, userCopy },
-    };
-    for (size_t index = 0; index < std::size(cases); ++index) {
-        SCOPED_TRACE(index);
-        const auto& c = cases[index];
-        ProbeFixture f;
-        f.hold(richClipboard());
-        f.query->answer = c.answer;
-        if (c.arrange)
-            c.arrange(f);
-        EXPECT_EQ(f.probe.canPastePlainText(c.processes), c.expected);
-        EXPECT_EQ(f.query->asked.isEmpty(), !c.queried);
-        EXPECT_EQ(f.pasteboard->contents(), c.after);
+    } cases[] = { { { 7, 9 }, true, true }, { { 7 }, false, false }, { {}, true, false } };
+    for (const auto& c : cases) {
+        auto query = std::make_shared<ScriptedPasteCommandQuery>();
+        query->answer = c.answer;
+        TextPasteCapabilityProbe probe(query);
+        EXPECT_EQ(probe.canPastePlainText(c.processes), c.expected);
+        EXPECT_EQ(query->asked,
+            c.processes.isEmpty() ? QList<QList<qint32>> {} : QList<QList<qint32>> { c.processes });
     }
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Platform/Clipboard/ClipboardTarget.h"
+
+#include <QCoro/QCoroTask>
+#include <QSet>
+
+#include <chrono>
+#include <optional>
+
+namespace vantro {
+
+// The desktop's clipboard as the paste needs it: read everything it holds without
+// blocking the main thread, serve content of our own, and learn whether another client
+// actually fetched it. Main thread only.
+class ClipboardSelection {
+public:
+    virtual ~ClipboardSelection() = default;
+
+    // Every target the current owner offers, the protocol's own left out, with its exact
+    // bytes; a target the owner refuses is left out. An empty list when nobody owns the
+    // clipboard. Nothing when the owner does not answer within one overall bound or
+    // delivers none of its targets.
+    virtual QCoro::Task<std::optional<ClipboardContents>> read() = 0;
+
+    // Takes the clipboard and serves `contents` from now on. A fetch of one of
+    // `deliveryTargets` counts as delivery (fetched()). The serial of this ownership, or
+    // nothing when the clipboard could not be taken.
+    virtual std::optional<qint64> own(ClipboardContents contents, QSet<QByteArray> deliveryTargets = {}) = 0;
+
+    // Whether the ownership of that serial still holds (nobody has taken the clipboard since).
+    virtual bool owns(qint64 serial) = 0;
+
+    // True as soon as a client has fetched one of the delivery targets of that ownership;
+    // false when `bound` passes first or the ownership ends.
+    virtual QCoro::Task<bool> fetched(qint64 serial, std::chrono::milliseconds bound) = 0;
+
+    // Gives the clipboard up, leaving it empty, if that ownership still holds.
+    virtual void release(qint64 serial) = 0;
+};
+
+} // namespace vantro

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Platform/Clipboard/ClipboardSelection.h"
+#include "support/Gate.h"
+
+#include <QList>
+
+#include <deque>
+#include <optional>
+
+namespace vantro::test {
+
+// A clipboard in memory. read() answers the contents, or nothing when `readFails`; it can be
+// held at a gate like a slow owner. Each own() starts a new ownership that lasts until
+// someone copies (copyFromElsewhere) or it is released. fetched() waits until the test
+// answers it (answerFetch), or answers at once from `fetchAnswers`.
+class FakeClipboardSelection final : public ClipboardSelection {
+public:
+    QCoro::Task<std::optional<ClipboardContents>> read() override
+    {
+        ++readCount;
+        co_await readGate.wait();
+        if (readFails)
+            co_return std::nullopt;
+        // A copy: co_return moves from whatever lvalue it is given, members included.
+        ClipboardContents copy = contents;
+        co_return copy;
+    }
+
+    std::optional<qint64> own(ClipboardContents offered, QSet<QByteArray> delivery = {}) override
+    {
+        ownings.append(offered);
+        if (failingOwns > 0) {
+            --failingOwns;
+            return std::nullopt;
+        }
+        contents = std::move(offered);
+        deliveryTargets = std::move(delivery);
+        ownedSerial = ++serial;
+        return serial;
+    }
+
+    bool owns(qint64 s) override { return ownedSerial == s; }
+
+    QCoro::Task<bool> fetched(qint64 s, std::chrono::milliseconds bound) override
+    {
+        fetchBounds.append(bound);
+        if (!fetchAnswers.empty()) {
+            const bool answer = fetchAnswers.front();
+            fetchAnswers.pop_front();
+            co_return answer&& owns(s);
+        }
+        co_await fetchGate.wait();
+        co_return fetchAnswer&& owns(s);
+    }
+
+    void release(qint64 s) override
+    {
+        if (!owns(s))
+            return;
+        ++releaseCount;
+        contents.clear();
+        ownedSerial.reset();
+    }
+
+    // Another application copies: its content replaces ours and our ownership ends.
+    void copyFromElsewhere(ClipboardContents copied)
+    {
+        contents = std::move(copied);
+        ownedSerial.reset();
+    }
+
+    // Ends the pending fetched() wait with `answer`.
+    void answerFetch(bool answer)
+    {
+        fetchAnswer = answer;
+        fetchGate.releaseOne();
+    }
+
+    ClipboardContents contents;
+    QSet<QByteArray> deliveryTargets;
+    // The owner answers nothing (hung, or delivers none of its forms).
+    bool readFails = false;
+    Gate readGate;
+    Gate fetchGate;
+    bool fetchAnswer = false;
+    std::deque<bool> fetchAnswers;
+    QList<std::chrono::milliseconds> fetchBounds;
+    QList<ClipboardContents> ownings;
+    std::optional<qint64> ownedSerial;
+    qint64 serial = 0;
+    int failingOwns = 0;
+    int readCount = 0;
+    int releaseCount = 0;
+
+    FakeClipboardSelection() { readGate.open(); }
+};
+
+} // namespace vantro::test
