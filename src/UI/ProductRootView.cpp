@@ -66,6 +66,11 @@ ProductRootView::ProductRootView(ProductCoordinator& coordinator, HostActions ac
     setFixedSize(canvasSize);
     LanguageScope::apply(this, m_coordinator.language());
     connect(&m_coordinator, &ProductCoordinator::changed, this, &ProductRootView::render);
+    // What the dictation does reaches the screens without passing the coordinator: a
+    // dictation that starts or ends (the mode picker, the voice-test card), the voice test's
+    // text, a shortcut saved in the editor (the keycaps). Rendered once per turn of the loop,
+    // however many values changed (the audio level changes twenty times a second).
+    m_coordinator.dictation().observeChanges(this, [this] { scheduleRender(); });
     // Coming back to the application reads the permissions again, in any phase, while shown.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive || !isVisible())
@@ -136,6 +141,20 @@ ProductRootView::Screen ProductRootView::screenFor(
     return Screen::statusCenter;
 }
 
+void ProductRootView::scheduleRender()
+{
+    if (m_renderScheduled)
+        return;
+    m_renderScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_renderScheduled = false;
+            render();
+        },
+        Qt::QueuedConnection);
+}
+
 void ProductRootView::render()
 {
     // A screen's own action may publish while the root is already rendering for it: that
@@ -198,7 +217,8 @@ OnboardingView::Inputs onboardingInputs(const ProductCoordinator& coordinator, c
     inputs.accountLabel = accountLabel;
     inputs.voiceTestState = coordinator.dictation().state();
     inputs.voiceTestResultText = coordinator.dictation().voiceTestResultText();
-    inputs.offersShortcutEditor = coordinator.phase() == ProductPhase::onboarding(ProductOnboardingStep::accessibility)
+    inputs.offersShortcutEditor
+        = coordinator.phase() == ProductPhase::onboarding(ProductOnboardingStep::accessibility)
         && coordinator.permissionSnapshot().hotkey == ProductSetupState::needsSetup;
     return inputs;
 }
