@@ -22,12 +22,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
+#include <QKeySequence>
 #include <QMenu>
 #include <QProcessEnvironment>
 #include <QSessionManager>
-#include <QSystemTrayIcon>
-#include <QKeySequence>
 #include <QShortcut>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <unistd.h>
@@ -75,8 +75,15 @@ int runApplication(int argc, char** argv, const std::function<ApplicationOptions
     QApplication::setQuitOnLastWindowClosed(false);
 
     SingleInstance instance;
-    if (instance.claim() == SingleInstance::Outcome::forwarded)
+    switch (instance.claim()) {
+    case SingleInstance::Outcome::primary:
+        break;
+    case SingleInstance::Outcome::forwarded:
         return 0;
+    case SingleInstance::Outcome::unresponsive:
+        SingleInstance::reportUnresponsive();
+        return 1;
+    }
 
     // A missing font leaves the system's fallback fonts in charge; start-up goes on.
     VantroFontRegistry::registerBundledFont();
@@ -89,7 +96,13 @@ int runApplication(int argc, char** argv, const std::function<ApplicationOptions
     std::unique_ptr<ProductRuntime> runtime
         = ProductRuntime::bootstrap(options.information, QProcessEnvironment::systemEnvironment());
 
-    DeferredQuit quit([] { QCoreApplication::exit(0); });
+    DeferredQuit quit([] {
+#ifdef VANTRO_TESTING
+        // Test builds only: the moment the termination work is done, for tests that time it.
+        qInfo("vantro: termination done");
+#endif
+        QCoreApplication::exit(0);
+    });
     Task<> launch;
     // The first time the window is shown, the runtime's termination becomes part of every quit,
     // and the runtime launches once.
@@ -98,6 +111,7 @@ int runApplication(int argc, char** argv, const std::function<ApplicationOptions
         launch = spawn([&runtime](std::stop_token) -> QCoro::Task<> {
             co_await runtime->launch();
 #ifdef VANTRO_TESTING
+            qInfo("vantro: launch done");
             plantUnsavedCredentialIfAsked(*runtime);
 #endif
         });
@@ -136,7 +150,8 @@ int runApplication(int argc, char** argv, const std::function<ApplicationOptions
     QObject::connect(runtime.get(), &ProductRuntime::quitRequested, &quit, requestQuit);
     // A click on the tray icon shows the tray panel by it; its rows open the window and quit. The
     // context menu above stays for desktops whose tray offers only a menu.
-    ProductMenuView menu(*runtime, [&window] { window.present(); }, requestQuit);
+    ProductMenuView menu(
+        *runtime, [&window] { window.present(); }, requestQuit);
     QObject::connect(
         &tray, &QSystemTrayIcon::activated, &menu, [&](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger)

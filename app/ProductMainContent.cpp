@@ -113,7 +113,11 @@ void ProductMainContent::presentShortcutEditor()
         // Where the editor may not open, the stored shortcut stays as it is.
         if (!host->shortcutEditorAvailable())
             return ShortcutUpdateResult::failed(ShortcutRegistrationFailure::unavailable);
-        return host->dictation().updateShortcut(candidate);
+        const ShortcutUpdateResult result = host->dictation().updateShortcut(candidate);
+        // Everything that names the shortcut reads it through the coordinator: the status
+        // centre's keycap, the onboarding's texts, the HUD, the tray panel.
+        Q_EMIT host->coordinator().changed();
+        return result;
     };
     actions.dismiss = [host] { host->setShortcutEditorPresented(false); };
     // The runtime keeps the global shortcut off while the editor is presented and arms it again

@@ -9,6 +9,8 @@
 #include "UI/ProductMenuPanelWindow.h"
 
 #include <QEvent>
+#include <QKeySequence>
+#include <QShortcut>
 
 namespace vantro {
 
@@ -23,9 +25,17 @@ ProductMenuView::ProductMenuView(
     ProductRuntime& runtime, std::function<void()> openApp, std::function<void()> quit, QObject* parent)
     : QObject(parent)
     , m_runtime(runtime)
-    , m_window(std::make_unique<ProductMenuPanelWindow>(presentation(runtime), std::move(openApp), std::move(quit)))
+    , m_window(std::make_unique<ProductMenuPanelWindow>(presentation(runtime), std::move(openApp), quit))
 {
     m_scope = LanguageScope::apply(m_window.get(), runtime.coordinator().language());
+    // The quit row names the desktop's quit keys: they quit from the panel too, the same way.
+    auto* quitKeys = new QShortcut(QKeySequence::Quit, m_window.get());
+    quitKeys->setContext(Qt::WindowShortcut);
+    connect(quitKeys, &QShortcut::activated, this, [this, quit = std::move(quit)] {
+        m_window->hide();
+        if (quit)
+            quit();
+    });
     m_window->installEventFilter(this);
     connect(&runtime, &ProductRuntime::changed, this, [this] { refresh(); });
 }

@@ -18,7 +18,7 @@ class ProductRuntime;
 // The tray's panel over the runtime: the panel's presentation is built from the product phase,
 // the status centre's status text, the dictation state and the interface language, and kept
 // current (texts and language) while the runtime changes. Its rows open the main window and
-// quit; each closes the panel before it acts.
+// quit, and the quit keys (Ctrl+Q) quit too; each closes the panel before it acts.
 class ProductMenuView final : public QObject {
 public:
     ProductMenuView(ProductRuntime& runtime, std::function<void()> openApp, std::function<void()> quit,

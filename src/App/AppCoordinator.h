@@ -97,6 +97,12 @@ public:
     // not come within a minute will not come. Short enough that the user is not left
     // looking at a HUD that waits for ever.
     static constexpr std::chrono::seconds finalResultTimeout { 60 };
+    // How long the streaming service may take to acknowledge a dictation, counted from the
+    // start of the capture; then the dictation fails at its start as if the service were
+    // unreachable. An acknowledgement normally comes within a second; waiting longer would
+    // leave the microphone open and the user looking at "Connecting" with a shortcut that
+    // does nothing until it ends.
+    static constexpr std::chrono::seconds streamStartTimeout { 10 };
 
 #ifdef VANTRO_TESTING
     // Which per-dictation fields are set, for tests.
@@ -149,8 +155,9 @@ private:
     Task<> makePumpTask(std::shared_ptr<DictationAudioPump> pump,
         std::shared_ptr<DictationStreamingServing> client, QUuid sessionIdentifier);
     void armMaximumDuration(DictationSession& session);
-    // Starts the final-result deadline of `session`; the token stops when it passes.
-    std::stop_token armFinalResultDeadline(DictationSession& session);
+    // Starts the deadline of the session's wait for the streaming service; the token stops
+    // when it passes (or when the session goes).
+    std::stop_token armServiceDeadline(DictationSession& session, Clock::Instant deadline);
     QCoro::Task<> maximumDurationReached(QUuid sessionIdentifier);
     void audioBudgetReached(QUuid sessionIdentifier);
 
@@ -160,8 +167,8 @@ private:
         std::shared_ptr<DictationStreamingServing> client, QUuid sessionIdentifier, std::stop_token token);
     static QCoro::Task<> runMaximumDurationTimer(QPointer<AppCoordinator> self, QUuid sessionIdentifier,
         std::shared_ptr<DictationClock> clock, Clock::Instant deadline, std::stop_token token);
-    static QCoro::Task<> runFinalResultDeadline(std::shared_ptr<DictationClock> clock,
-        Clock::Instant deadline, std::shared_ptr<std::stop_source> expiry, std::stop_token token);
+    static QCoro::Task<> runServiceDeadline(std::shared_ptr<DictationClock> clock, Clock::Instant deadline,
+        std::shared_ptr<std::stop_source> expiry, std::stop_token token);
     static QCoro::Task<bool> runCancellation(QPointer<AppCoordinator> self);
 
     // Whether `sessionIdentifier` names the dictation that is current now.

@@ -1,7 +1,7 @@
 // The session engine's stop, finalisation, preparation and insertion.
 #include "App/AppCoordinator.h"
 
-#include "Streaming/RealtimeDictationError.h"
+#include "App/DictationServiceWait.h"
 #include "Support/Spawn.h"
 #include "Support/Unicode.h"
 
@@ -68,36 +68,20 @@ QCoro::Task<> AppCoordinator::stopAndFinalize()
     // A service that stays silent after the end of the audio must not keep the dictation
     // waiting for ever: past the deadline it ends as a lost connection would. The wait also
     // ends when the session goes. (A result that is there at once needs no deadline.)
-    const std::stop_token wait
-        = finishing.isFinished() ? std::stop_token() : armFinalResultDeadline(*session);
+    const std::stop_token wait = finishing.isFinished()
+        ? std::stop_token()
+        : armServiceDeadline(*session, m_dependencies.clock->now() + finalResultTimeout);
     DictationStreamingResult result;
     std::exception_ptr error;
     try {
-        QCoro::Task<DictationStreamingResult> waiting = finishing.result(wait);
+        QCoro::Task<DictationStreamingResult> waiting = awaitServiceAnswer(finishing, wait);
         result = co_await std::move(waiting);
     } catch (...) {
         error = std::current_exception();
     }
     if (!session)
         co_return;
-    session->finalResultDeadlineTask.cancel();
-    if (error && wait.stop_requested()) {
-        error = nullptr;
-        if (finishing.isFinished()) {
-            // The answer came in the same turn as the deadline: it counts.
-            try {
-                QCoro::Task<DictationStreamingResult> answered = finishing.result();
-                result = co_await std::move(answered);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            if (!session)
-                co_return;
-        } else {
-            error = std::make_exception_ptr(
-                RealtimeDictationError(RealtimeDictationError::Code::serviceUnavailable));
-        }
-    }
+    session->serviceDeadlineTask.cancel();
     if (error) {
         co_await handle(
             error, identifier, DiagnosticStage::streamFinish, DictationFailure::serviceUnavailable);
@@ -116,21 +100,20 @@ QCoro::Task<> AppCoordinator::stopAndFinalize()
     co_await std::move(sending);
 }
 
-std::stop_token AppCoordinator::armFinalResultDeadline(DictationSession& session)
+std::stop_token AppCoordinator::armServiceDeadline(DictationSession& session, Clock::Instant deadline)
 {
     const std::shared_ptr<DictationClock> clock = m_dependencies.clock;
-    const Clock::Instant deadline = clock->now() + finalResultTimeout;
     // Stopped by the timer when the deadline passes, or by the session when it goes.
     auto expiry = std::make_shared<std::stop_source>();
-    session.finalResultWait = expiry;
-    session.finalResultDeadlineTask.cancel();
-    session.finalResultDeadlineTask = spawn([clock, deadline, expiry](std::stop_token token) {
-        return runFinalResultDeadline(clock, deadline, expiry, std::move(token));
+    session.serviceWait = expiry;
+    session.serviceDeadlineTask.cancel();
+    session.serviceDeadlineTask = spawn([clock, deadline, expiry](std::stop_token token) {
+        return runServiceDeadline(clock, deadline, expiry, std::move(token));
     });
     return expiry->get_token();
 }
 
-QCoro::Task<> AppCoordinator::runFinalResultDeadline(std::shared_ptr<DictationClock> clock,
+QCoro::Task<> AppCoordinator::runServiceDeadline(std::shared_ptr<DictationClock> clock,
     Clock::Instant deadline, std::shared_ptr<std::stop_source> expiry, std::stop_token token)
 {
     try {

@@ -2,6 +2,7 @@
 // pump and the maximum-duration timer.
 #include "App/AppCoordinator.h"
 
+#include "App/DictationServiceWait.h"
 #include "Support/MainThread.h"
 #include "Support/Spawn.h"
 
@@ -89,15 +90,29 @@ QCoro::Task<> AppCoordinator::startSession()
     };
     DictationOrganizingHandler onOrganizing
         = [self = QPointer(this), identifier]() { return deliverOrganizing(self, identifier); };
+    const Task<> starting
+        = spawn([client, accessToken = streaming.accessToken, mode, onPartial = std::move(onPartial),
+                    onOrganizing = std::move(onOrganizing)](std::stop_token) mutable {
+              return client->start(accessToken, mode, std::move(onPartial), std::move(onOrganizing));
+          });
+    if (!session)
+        co_return;
+    // A service that never acknowledges must not hold the microphone open and the user at
+    // "Connecting" for ever: past the deadline, counted from the start of the capture, the
+    // dictation fails as if the service could not be reached. The wait also ends when the
+    // session goes.
+    const std::stop_token wait = starting.isFinished()
+        ? std::stop_token()
+        : armServiceDeadline(*session, *session->captureStartedAt + streamStartTimeout);
     try {
-        QCoro::Task<> starting
-            = client->start(streaming.accessToken, mode, std::move(onPartial), std::move(onOrganizing));
-        co_await std::move(starting);
+        QCoro::Task<> waiting = awaitServiceAnswer(starting, wait);
+        co_await std::move(waiting);
     } catch (...) {
         error = std::current_exception();
     }
     if (!session)
         co_return;
+    session->serviceDeadlineTask.cancel();
     if (error) {
         co_await handle(
             error, identifier, DiagnosticStage::streamStart, DictationFailure::serviceUnavailable);

@@ -17,12 +17,12 @@ DictationSession::~DictationSession()
 {
     // The timers first, so none of them can still ask for a stop; then the pump.
     maximumDurationTask.cancel();
-    finalResultDeadlineTask.cancel();
+    serviceDeadlineTask.cancel();
     pumpTask.cancel();
     if (audioPump)
         audioPump->cancel();
-    if (finalResultWait)
-        finalResultWait->request_stop();
+    if (serviceWait)
+        serviceWait->request_stop();
 
     if (!capture && !client)
         return;

@@ -18,7 +18,7 @@ namespace vantro {
 
 // Everything one dictation holds while it runs: its identity, where its text goes, the
 // captured target, the capture and the streaming client, the audio pump and the tasks that
-// work for it (pump, maximum-duration timer, final-result deadline).
+// work for it (pump, maximum-duration timer, the deadline of a wait for the service).
 //
 // The engine keeps exactly one while a dictation is active and destroys it when the
 // dictation ends, however it ends. An operation suspended for a dictation holds a QPointer
@@ -58,12 +58,12 @@ public:
     // Hands the pump's frames to the client once the session streams.
     Task<> pumpTask;
     Task<> maximumDurationTask;
-    // Bounds the wait for the final result once the end of the audio was announced: stops
-    // `finalResultWait` when the deadline passes.
-    Task<> finalResultDeadlineTask;
-    // The token of the wait for the final result; stopped by the deadline, or when the
-    // session is destroyed.
-    std::shared_ptr<std::stop_source> finalResultWait;
+    // Bounds the wait for the streaming service in progress (its acknowledgement of the
+    // start, or the final result once the end of the audio was announced): stops
+    // `serviceWait` when the deadline passes. One wait at a time.
+    Task<> serviceDeadlineTask;
+    // The token of that wait; stopped by the deadline, or when the session is destroyed.
+    std::shared_ptr<std::stop_source> serviceWait;
     // When the capture started: the maximum duration counts from here, so the recording
     // cannot outgrow the session's audio budget.
     std::optional<Clock::Instant> captureStartedAt;

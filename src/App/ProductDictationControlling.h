@@ -5,7 +5,11 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace vantro {
 
@@ -26,6 +30,12 @@ public:
     virtual QCoro::Task<> toggleVoiceTest() = 0;
     virtual QCoro::Task<bool> cancel() = 0;
     virtual QCoro::Task<bool> retryInsertion() = 0;
+
+    // Calls `handler` after every change of what this handle reads (the engine's state, mode
+    // and voice-test text, and the shortcut in force), on the main thread, for as long as
+    // `receiver` exists. Changes of the dictation do not pass through the product flow: a
+    // view that shows them observes them here.
+    virtual void observeChanges(QObject* receiver, std::function<void()> handler) = 0;
 };
 
 } // namespace vantro

@@ -242,6 +242,11 @@ void ProductionDictationRuntime::setMode(DictationMode mode)
         m_coordinator->setMode(previous);
 }
 
+void ProductionDictationRuntime::observeChanges(QObject* receiver, std::function<void()> handler)
+{
+    connect(this, &ProductionDictationRuntime::changed, receiver, std::move(handler));
+}
+
 void ProductionDictationRuntime::reloadPreferences()
 {
     const ProductShortcut loaded = m_shortcutStore->loadShortcut();

@@ -106,6 +106,8 @@ public:
     QCoro::Task<> toggleVoiceTest() override;
     QCoro::Task<bool> cancel() override;
     QCoro::Task<bool> retryInsertion() override;
+    // Follows changed().
+    void observeChanges(QObject* receiver, std::function<void()> handler) override;
 
 Q_SIGNALS:
     void changed();

@@ -318,6 +318,10 @@ QCoro::Task<> ProductCoordinator::toggleDictation()
             QCoro::Task<> toggle = m_d.dictation->toggle();
             co_await toggle;
             publish();
+        } else {
+            // A press is always answered: the refresh leaves a sheet the user dismissed
+            // closed (it must not reopen on every poll), but the press asks for it.
+            presentPermissionRepair();
         }
     }
 }

@@ -55,12 +55,13 @@ QNetworkRequest buildRequest(
 
 } // namespace
 
-HalvoraneWebSocketTransport::HalvoraneWebSocketTransport(
-    QUrl baseURL, QSslConfiguration tls, TransportSecurityPolicy security, WebSocketKeepAlive keepAlive)
+HalvoraneWebSocketTransport::HalvoraneWebSocketTransport(QUrl baseURL, QSslConfiguration tls,
+    TransportSecurityPolicy security, WebSocketKeepAlive keepAlive, std::chrono::milliseconds openingLimit)
     : m_baseURL(std::move(baseURL))
     , m_tlsConfiguration(std::move(tls))
     , m_security(security)
     , m_keepAlive(keepAlive)
+    , m_openingLimit(openingLimit)
 {
 }
 
@@ -81,8 +82,8 @@ QCoro::Task<> HalvoraneWebSocketTransport::connect(QString accessToken)
     if (m_connection)
         fail(RealtimeDictationError::Code::invalidState);
     const QNetworkRequest request = buildRequest(m_baseURL, accessToken, m_security);
-    m_connection = new RealtimeWebSocketConnection(request, m_tlsConfiguration, maximumIncomingMessageBytes,
-        std::chrono::seconds(requestTimeoutSeconds), m_keepAlive);
+    m_connection = new RealtimeWebSocketConnection(
+        request, m_tlsConfiguration, maximumIncomingMessageBytes, m_openingLimit, m_keepAlive);
     co_return;
 }
 

@@ -11,12 +11,17 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
+
 namespace vantro {
 
 // The WebSocket connection of one cloud dictation: builds the authorised request for the
 // realtime endpoint, opens the connection, sends control messages as text and audio as
 // binary messages, receives and decodes server messages, and closes the connection. A new
 // transport serves each dictation; it connects once.
+//
+// The opening handshake has a limit of its own (handshakeTimeout); a handshake that passes
+// it fails the first send or receive with RealtimeConnectionError::handshakeFailed.
 //
 // Errors: RealtimeDictationError for what the transport itself refuses (see each
 // operation), RealtimeProtocolError for a server message that breaks the protocol, the
@@ -25,8 +30,12 @@ class HalvoraneWebSocketTransport : public RealtimeDictationTransport {
 public:
     // Path of the realtime endpoint; the base address's own path is never used.
     static constexpr const char* endpointPath = "/v2/realtime-dictations";
-    // Request time-out (here: the longest wait for the opening handshake).
+    // The request's time-out: a limit on the whole session, never on its opening.
     static constexpr int requestTimeoutSeconds = 305;
+    // Longest wait for the opening handshake (TCP, TLS and the HTTP upgrade): a server that
+    // takes the connection and never answers the upgrade fails the dictation's start within
+    // this, well before the session limit. A healthy service answers within a second.
+    static constexpr std::chrono::seconds handshakeTimeout { 10 };
     // Largest message accepted from the server, in bytes.
     static constexpr qint64 maximumIncomingMessageBytes = 65536;
     // Most bytes one audio message may carry.
@@ -34,11 +43,12 @@ public:
 
     // `tls` supplies the trusted certificate authorities (the system's by default); peer
     // verification is always on. `security` decides which schemes the base address may
-    // have; `keepAlive` how often an open connection is pinged and how long a pong may take.
+    // have; `keepAlive` how often an open connection is pinged and how long a pong may take;
+    // `openingLimit` how long the opening handshake may take.
     explicit HalvoraneWebSocketTransport(QUrl baseURL,
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration(),
         TransportSecurityPolicy security = TransportSecurityPolicy::encryptedOnly(),
-        WebSocketKeepAlive keepAlive = {});
+        WebSocketKeepAlive keepAlive = {}, std::chrono::milliseconds openingLimit = handshakeTimeout);
     // An open connection is closed (code 1000).
     ~HalvoraneWebSocketTransport() override;
 
@@ -73,6 +83,7 @@ private:
     QSslConfiguration m_tlsConfiguration;
     TransportSecurityPolicy m_security;
     WebSocketKeepAlive m_keepAlive;
+    std::chrono::milliseconds m_openingLimit;
     // The connection of this dictation once connect() was called; it deletes itself after
     // close(), which this pointer then notices.
     QPointer<RealtimeWebSocketConnection> m_connection;

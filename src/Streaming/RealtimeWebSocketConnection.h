@@ -39,8 +39,8 @@ public:
         QString text;
     };
 
-    // Longest wait for the opening handshake.
-    static constexpr std::chrono::seconds defaultHandshakeTimeout { 305 };
+    // Longest wait for the opening handshake, unless the owner gives another.
+    static constexpr std::chrono::seconds defaultHandshakeTimeout { 10 };
     // Messages received and not yet read; a peer that floods past this ends the connection.
     static constexpr std::size_t incomingCapacity = 256;
     // How long a closing handshake may take before the socket is dropped.

@@ -131,13 +131,23 @@ void DictationOverlayController::update(const DictationState& state, const Produ
         if (requested && now && *now < *requested)
             invalidateCancellationRequest();
     }
+    const bool sameState = state == m_currentState;
+    const bool languageChanged = language != m_currentLanguage;
     m_currentState = state;
     m_currentLanguage = language;
     // The engine announces idle while it carries out a cancellation: keep what is shown until
-    // the cancellation flow ends it.
+    // the cancellation flow ends it (in the language of the moment).
     if (state.kind() == DictationState::Kind::idle
-        && (m_cancellationRequestInFlight || m_cancellationFeedbackVisible))
+        && (m_cancellationRequestInFlight || m_cancellationFeedbackVisible)) {
+        if (m_cancellationFeedbackVisible && languageChanged && m_hudModel)
+            m_hudModel->setPresentation(ProductPresentation::cancellation(language));
         return;
+    }
+    // The finished dictation whose HUD has already gone, announced again for another reason
+    // (a language switch, a new shortcut): nothing to say any more.
+    if (sameState && m_transientDismissed)
+        return;
+    m_transientDismissed = false;
     m_cancellationFeedbackVisible = false;
     cancelDismissal();
 
@@ -188,6 +198,7 @@ void DictationOverlayController::scheduleDismissal()
             co_return;
         self->m_dismissalTask = {};
         self->hidePanel();
+        self->m_transientDismissed = true;
     });
 }
 

@@ -74,6 +74,8 @@ private:
     QPointer<VantroHUDModel> m_hudModel;
     DictationState m_currentState;
     VantroLanguage m_currentLanguage = VantroLanguage::simplifiedChinese;
+    // The HUD of the current state was shown for its display duration and has gone.
+    bool m_transientDismissed = false;
     bool m_cancellationFeedbackVisible = false;
     bool m_cancellationRequestInFlight = false;
     quint64 m_cancellationRequestGeneration = 0;

@@ -66,6 +66,11 @@ ProductRootView::ProductRootView(ProductCoordinator& coordinator, HostActions ac
     setFixedSize(canvasSize);
     LanguageScope::apply(this, m_coordinator.language());
     connect(&m_coordinator, &ProductCoordinator::changed, this, &ProductRootView::render);
+    // What the dictation does reaches the screens without passing the coordinator: a
+    // dictation that starts or ends (the mode picker, the voice-test card), the voice test's
+    // text, a shortcut saved in the editor (the keycaps). Rendered once per turn of the loop,
+    // however many values changed (the audio level changes twenty times a second).
+    m_coordinator.dictation().observeChanges(this, [this] { scheduleRender(); });
     // Coming back to the application reads the permissions again, in any phase, while shown.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive || !isVisible())
@@ -134,6 +139,20 @@ ProductRootView::Screen ProductRootView::screenFor(
         return surfaces.dictionary ? Screen::dictionary : Screen::statusCenter;
     }
     return Screen::statusCenter;
+}
+
+void ProductRootView::scheduleRender()
+{
+    if (m_renderScheduled)
+        return;
+    m_renderScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_renderScheduled = false;
+            render();
+        },
+        Qt::QueuedConnection);
 }
 
 void ProductRootView::render()

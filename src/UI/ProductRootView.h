@@ -21,8 +21,8 @@ class SheetWindow;
 class VantroTextReaderView;
 
 // The whole content of the main window. It holds no product logic: it follows the product
-// coordinator and shows one screen per phase (loading, sign-in, onboarding, an ended session,
-// the ready surface, the build without a service), wires each screen to the coordinator, owns
+// coordinator and the dictation behind it, and shows one screen per phase (loading, sign-in, onboarding, an
+// ended session, the ready surface, the build without a service), wires each screen to the coordinator, owns
 // the window's sheets (permission repair and the text reader, window-modal sheets of the
 // window that holds the root), and runs the window's
 // background work while it is shown: the host's launch, the permission poll every 0.75 s
@@ -111,6 +111,8 @@ protected:
 
 private:
     void render();
+    // Renders on the next turn of the event loop (once, however often it is asked).
+    void scheduleRender();
     void renderScreen();
     void renderSheets();
     void syncBackgroundWork();
@@ -146,6 +148,7 @@ private:
     std::optional<bool> m_countdownFlag;
     bool m_rendering = false;
     bool m_renderAgain = false;
+    bool m_renderScheduled = false;
 };
 
 } // namespace vantro

@@ -3,7 +3,12 @@
 #include "App/ProductDictationControlling.h"
 #include "support/FakeCallLog.h"
 
+#include <QObject>
+#include <QPointer>
+
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace vantro::test {
 
@@ -11,7 +16,8 @@ namespace vantro::test {
 // that are logged ("toggle", "toggleVoiceTest", "cancel", "retryInsertion",
 // "clearVoiceTestResult"). By default toggle() moves idle → listening → completed, the
 // voice test likewise, cancel() returns an active engine to idle, and retryInsertion()
-// answers `insertionRetryResult`.
+// answers `insertionRetryResult`. Every command that changes something announces the
+// change to the observers; a test that sets a value by hand calls announceChange().
 class FakeProductDictationControl final : public ProductDictationControlling {
 public:
     const DictationState& state() const override { return currentState; }
@@ -25,6 +31,10 @@ public:
     QCoro::Task<> toggleVoiceTest() override;
     QCoro::Task<bool> cancel() override;
     QCoro::Task<bool> retryInsertion() override;
+    void observeChanges(QObject* receiver, std::function<void()> handler) override;
+
+    // Calls the observers whose receiver still exists, as the runtime's changed() does.
+    void announceChange();
 
     DictationState currentState;
     DictationMode currentMode = DictationMode::smart;
@@ -32,6 +42,9 @@ public:
     bool insertionRetryResult = true;
     bool refuseModeChanges = false;
     FakeCallLog calls;
+
+private:
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_observers;
 };
 
 } // namespace vantro::test

@@ -10,6 +10,7 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSet>
@@ -32,6 +33,8 @@ namespace vantro {
 using namespace Qt::StringLiterals;
 
 namespace {
+
+Q_LOGGING_CATEGORY(atspiLog, "vantro.accessibility")
 
 const QString rootPath = QStringLiteral(ATSPI_DBUS_PATH_ROOT);
 const QString accessibleInterface = QStringLiteral(ATSPI_DBUS_INTERFACE_ACCESSIBLE);
@@ -105,8 +108,10 @@ bool AtspiAccessibilityDesktop::connectToBus()
     m_connected = true;
     if (!m_bus.isConnected())
         return false;
-    m_bus.connect(QString(), QString(), QStringLiteral(ATSPI_DBUS_INTERFACE_EVENT_OBJECT), u"StateChanged"_s,
-        this, SLOT(onStateChanged(QDBusMessage)));
+    // Without the subscription the focus is still found by walking the tree, only slower.
+    if (!m_bus.connect(QString(), QString(), QStringLiteral(ATSPI_DBUS_INTERFACE_EVENT_OBJECT),
+            u"StateChanged"_s, this, SLOT(onStateChanged(QDBusMessage))))
+        qCWarning(atspiLog) << "focus changes of other applications cannot be followed";
     // Toolkits send only the events someone has registered for.
     QDBusMessage registration = QDBusMessage::createMethodCall(QStringLiteral(ATSPI_DBUS_NAME_REGISTRY),
         QStringLiteral(ATSPI_DBUS_PATH_REGISTRY), QStringLiteral(ATSPI_DBUS_INTERFACE_REGISTRY),

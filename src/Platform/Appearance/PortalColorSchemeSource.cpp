@@ -3,25 +3,28 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QLoggingCategory>
 
 namespace vantro {
 
 namespace {
 
-    const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-    const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-    const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
-    const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
-    const QString colorSchemeKey = QStringLiteral("color-scheme");
-    constexpr int readTimeoutMilliseconds = 2000;
+Q_LOGGING_CATEGORY(appearanceLog, "vantro.appearance")
 
-    // Read answers a variant that older portals wrap once more.
-    QVariant unwrap(QVariant value)
-    {
-        for (int depth = 0; depth < 3 && value.userType() == qMetaTypeId<QDBusVariant>(); ++depth)
-            value = value.value<QDBusVariant>().variant();
-        return value;
-    }
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
+const QString colorSchemeKey = QStringLiteral("color-scheme");
+constexpr int readTimeoutMilliseconds = 2000;
+
+// Read answers a variant that older portals wrap once more.
+QVariant unwrap(QVariant value)
+{
+    for (int depth = 0; depth < 3 && value.userType() == qMetaTypeId<QDBusVariant>(); ++depth)
+        value = value.value<QDBusVariant>().variant();
+    return value;
+}
 
 } // namespace
 
@@ -31,10 +34,17 @@ PortalColorSchemeSource::PortalColorSchemeSource(QDBusConnection bus, QObject* p
 {
     if (!m_bus.isConnected())
         return;
-    m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-        SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // QtDBus matches a signal to a slot through the meta-types of the slot's arguments, and
+    // refuses the connection when one is unknown: QDBusVariant is not registered by itself
+    // before its first use.
+    qRegisterMetaType<QDBusVariant>();
+    m_followsChanges = m_bus.connect(portalService, portalPath, settingsInterface,
+        QStringLiteral("SettingChanged"), this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    if (!m_followsChanges)
+        qCWarning(appearanceLog) << "the desktop's colour-scheme changes cannot be followed";
 
-    QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
+    QDBusMessage read = QDBusMessage::createMethodCall(
+        portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     read << appearanceNamespace << colorSchemeKey;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(read, readTimeoutMilliseconds), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {

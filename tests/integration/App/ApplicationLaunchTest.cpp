@@ -1,7 +1,10 @@
 // Starts the real vantro binary on a real X server with a session bus and checks what a person
 // sees: one top-level window named "Vantro" at the fixed 720 x 560 size, one process per
-// session, a window that closes without quitting, and a clean exit on SIGTERM.
+// session (a later start that cannot reach the first one says so, or starts when the first
+// has gone), a window that closes without quitting, and a clean exit on SIGTERM.
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +18,7 @@
 #include "X11TestWindows.h"
 
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -35,9 +39,23 @@ QString textProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t proper
 
 using vantro::test::atom;
 
-// The application's top-level window with that title. Qt also names a few helper windows
-// (1 x 1, never mapped) after the application: the largest one is the main window.
-std::optional<WindowInfo> findWindowTitled(xcb_connection_t* c, xcb_window_t root, const QString& wanted)
+// The process that made a window (_NET_WM_PID), or 0.
+qint64 windowProcess(xcb_connection_t* c, xcb_window_t window)
+{
+    const QByteArray bytes
+        = vantro::test::propertyBytes(c, window, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    if (bytes.size() != 4)
+        return 0;
+    quint32 pid = 0;
+    std::memcpy(&pid, bytes.constData(), 4);
+    return pid;
+}
+
+// The application's top-level window with that title (of that process, when one is given).
+// Qt also names a few helper windows (1 x 1, never mapped) after the application: the largest
+// one is the main window.
+std::optional<WindowInfo> findWindowTitled(
+    xcb_connection_t* c, xcb_window_t root, const QString& wanted, qint64 process = 0)
 {
     const xcb_atom_t netWmName = atom(c, "_NET_WM_NAME");
     const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
@@ -52,7 +70,7 @@ std::optional<WindowInfo> findWindowTitled(xcb_connection_t* c, xcb_window_t roo
         QString title = textProperty(c, children[i], netWmName, utf8);
         if (title.isEmpty())
             title = textProperty(c, children[i], XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
-        if (title != wanted)
+        if (title != wanted || (process != 0 && windowProcess(c, children[i]) != process))
             continue;
         std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> geometry(
             xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr), &free);
@@ -67,6 +85,48 @@ std::optional<WindowInfo> findWindowTitled(xcb_connection_t* c, xcb_window_t roo
     }
     return found;
 }
+
+// The desktop's notification server, played by the test on the session bus: records the
+// body of every notification it is asked to show.
+class RecordingNotifications final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    QStringList bodies;
+
+public Q_SLOTS:
+    uint Notify(const QString&, uint, const QString&, const QString&, const QString& body, const QStringList&,
+        const QVariantMap&, int)
+    {
+        bodies << body;
+        return uint(bodies.size());
+    }
+};
+
+// Waits for `process` to end while this process keeps answering on the bus.
+bool finishWhileServing(QProcess& process, int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (process.waitForFinished(20))
+            return true;
+    }
+    return false;
+}
+
+// Kills a process it was given when it goes, whatever the test's outcome.
+struct KillOnExit {
+    QProcess& process;
+    ~KillOnExit()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5'000);
+        }
+    }
+};
 
 QProcessEnvironment applicationEnvironment()
 {
@@ -113,10 +173,18 @@ protected:
     // The main window once it is in the wanted map state (or whatever was last seen).
     std::optional<WindowInfo> waitForWindow(bool viewable, int milliseconds = 20'000)
     {
+        return waitForWindowOf(m_process, viewable, milliseconds, false);
+    }
+
+    // `ownWindowOnly`: only a window that names the process as its maker.
+    std::optional<WindowInfo> waitForWindowOf(
+        const QProcess& process, bool viewable, int milliseconds = 20'000, bool ownWindowOnly = true)
+    {
         std::optional<WindowInfo> window;
         QDeadlineTimer deadline(milliseconds);
-        while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
-            window = findWindowTitled(m_connection, m_root, QStringLiteral("Vantro"));
+        while (!deadline.hasExpired() && process.state() == QProcess::Running) {
+            window = findWindowTitled(
+                m_connection, m_root, QStringLiteral("Vantro"), ownWindowOnly ? process.processId() : 0);
             if (window && window->viewable == viewable)
                 break;
             QThread::msleep(50);
@@ -224,6 +292,58 @@ TEST_F(ApplicationLaunchTest, ClosingHidesTheWindowAndASecondStartShowsItAndExit
     EXPECT_EQ(m_process.state(), QProcess::Running);
 }
 
+TEST_F(ApplicationLaunchTest, ASecondStartThatCannotReachTheFirstSaysSoAndStartsOnceTheFirstHasGone)
+{
+    RecordingNotifications notifications;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected());
+    ASSERT_TRUE(bus.registerObject(
+        QStringLiteral("/org/freedesktop/Notifications"), &notifications, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(waitForWindow(true).has_value());
+    const pid_t first = pid_t(m_process.processId());
+
+    // The first instance stops answering (stopped, as by a debugger or a hung loop).
+    ASSERT_EQ(::kill(first, SIGSTOP), 0);
+    QProcess second;
+    KillOnExit secondGoes { second };
+    second.setProcessEnvironment(applicationEnvironment());
+    second.start(m_app, {});
+    ASSERT_TRUE(finishWhileServing(second, 20'000)) << "a second start kept running";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(second.exitCode(), 0) << "it did not start, and does not claim success";
+    const QString said = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("Vantro is already running but not responding")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Vantro 已在运行，但没有响应"))) << said.toStdString();
+    ASSERT_EQ(notifications.bodies.size(), 1);
+    EXPECT_TRUE(notifications.bodies[0].contains(QStringLiteral("not responding")));
+    ASSERT_EQ(::kill(first, SIGCONT), 0);
+    EXPECT_EQ(m_process.state(), QProcess::Running);
+
+    // Stopped again and then gone for good while a third start waits for it: the third
+    // becomes the one instance.
+    ASSERT_EQ(::kill(first, SIGSTOP), 0);
+    QProcess third;
+    KillOnExit thirdGoes { third };
+    third.setProcessChannelMode(QProcess::ForwardedChannels);
+    third.setProcessEnvironment(applicationEnvironment());
+    third.start(m_app, {});
+    ASSERT_TRUE(third.waitForStarted(10'000));
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    ASSERT_TRUE(m_process.waitForFinished(10'000));
+    const std::optional<WindowInfo> window = waitForWindowOf(third, true);
+    ASSERT_EQ(third.state(), QProcess::Running) << "the third start exited with " << third.exitCode();
+    ASSERT_TRUE(window.has_value());
+    EXPECT_TRUE(window->viewable);
+    EXPECT_EQ(notifications.bodies.size(), 1);
+
+    bus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+}
+
 TEST_F(ApplicationLaunchTest, TerminationSignalsEndTheProcessWithZeroWithinFiveSeconds)
 {
     for (const int signal : { SIGTERM, SIGINT }) {
@@ -241,3 +361,5 @@ TEST_F(ApplicationLaunchTest, TerminationSignalsEndTheProcessWithZeroWithinFiveS
 }
 
 } // namespace
+
+#include "ApplicationLaunchTest.moc"

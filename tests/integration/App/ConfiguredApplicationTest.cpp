@@ -116,21 +116,29 @@ protected:
     }
 
     // Starts the installed binary and waits until its stderr shows `marker`.
-    ::testing::AssertionResult startAndWaitFor(const QByteArray& marker)
+    ::testing::AssertionResult startAndWaitFor(const QByteArray& marker, bool plantCredential = true)
     {
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("VANTRO_TESTING_UNSAVED_CREDENTIAL"), plantedToken);
+        if (plantCredential)
+            environment.insert(QStringLiteral("VANTRO_TESTING_UNSAVED_CREDENTIAL"), plantedToken);
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         m_process.start(m_app, {});
         if (!m_process.waitForStarted(10'000))
             return ::testing::AssertionFailure() << "vantro did not start";
-        QDeadlineTimer deadline(30'000);
+        return waitFor(marker, 30'000);
+    }
+
+    // Waits until stderr shows `marker` (again, after what was read so far).
+    ::testing::AssertionResult waitFor(const QByteArray& marker, int milliseconds)
+    {
+        const qsizetype from = m_errors.size();
+        QDeadlineTimer deadline(milliseconds);
         while (!deadline.hasExpired()) {
-            m_process.waitForReadyRead(100);
+            m_process.waitForReadyRead(5);
             m_errors += m_process.readAllStandardError();
-            if (m_errors.contains(marker))
+            if (m_errors.indexOf(marker, from) >= 0)
                 return ::testing::AssertionSuccess();
             if (m_process.state() != QProcess::Running)
                 return ::testing::AssertionFailure() << "vantro exited early: " << m_errors.toStdString();
@@ -173,6 +181,21 @@ TEST_F(ConfiguredApplicationTest, StartsWithOneLifecycleLineAndSavesTheUnsavedCr
     EXPECT_EQ(lifecycleLines, 1);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.front().contains("lifecycle"));
+}
+
+TEST_F(ConfiguredApplicationTest, QuitsFromTheSignInScreenAtOnce)
+{
+    // No stored session: the launch ends on the sign-in screen.
+    ASSERT_TRUE(startAndWaitFor("vantro: launch done", false));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_EQ(::kill(pid_t(m_process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor("vantro: termination done", 10'000));
+    // The termination work itself; what follows is the process's teardown.
+    EXPECT_LT(elapsed.elapsed(), 300);
+    ASSERT_TRUE(m_process.waitForFinished(10'000));
+    EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_process.exitCode(), 0);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Starts the real vantro binary on a real X server with a tray host (trayer) and uses its tray
 // icon as a person would, clicking with the pointer: a click shows the 360 x 220 tray panel by
 // the icon, its open row brings back the closed main window, and its quit row ends the process
-// through the deferred quit with code 0.
+// through the deferred quit with code 0, as do the quit keys while the panel is up.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -21,8 +21,7 @@
 
 namespace {
 
-template <typename T>
-using Reply = vantro::test::XcbReply<T>;
+template <typename T> using Reply = vantro::test::XcbReply<T>;
 using vantro::test::atom;
 
 struct Window {
@@ -103,7 +102,8 @@ protected:
     }
 
     // Polls the window tree until `pick` finds a window, or the time is up.
-    std::optional<Window> waitFor(const std::function<std::optional<Window>()>& pick, int milliseconds = 20'000)
+    std::optional<Window> waitFor(
+        const std::function<std::optional<Window>()>& pick, int milliseconds = 20'000)
     {
         QDeadlineTimer deadline(milliseconds);
         while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
@@ -126,7 +126,9 @@ protected:
                 xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window.id), nullptr), &free);
             if (!tree || tree->parent == m_root)
                 continue;
-            if (vantro::test::propertyBytes(m_connection, window.id, wmClass, XCB_ATOM_STRING).toLower().contains("vantro"))
+            if (vantro::test::propertyBytes(m_connection, window.id, wmClass, XCB_ATOM_STRING)
+                    .toLower()
+                    .contains("vantro"))
                 return window;
         }
         return std::nullopt;
@@ -134,7 +136,8 @@ protected:
 
     bool waitUntil(const std::function<bool()>& condition, int milliseconds = 20'000)
     {
-        return waitFor([&] { return condition() ? std::optional<Window>(Window {}) : std::nullopt; }, milliseconds)
+        return waitFor(
+            [&] { return condition() ? std::optional<Window>(Window {}) : std::nullopt; }, milliseconds)
             .has_value();
     }
 
@@ -215,7 +218,8 @@ TEST_F(TrayPanelTest, AClickOnTheTrayIconShowsThePanelWhoseRowsOpenTheWindowAndQ
 
     // The open row (the upper of the two rows) brings the main window back.
     ASSERT_TRUE(click(shown->geometry.topLeft() + QPoint(180, 96 + 26)));
-    EXPECT_TRUE(waitFor([&] { return mainWindow(true); }).has_value()) << "the open row did not show the window";
+    EXPECT_TRUE(waitFor([&] { return mainWindow(true); }).has_value())
+        << "the open row did not show the window";
     EXPECT_TRUE(waitUntil([&] { return !panel(); }, 5'000)) << "the panel stayed open";
 
     // Again, and the quit row ends the process with code 0.
@@ -225,6 +229,24 @@ TEST_F(TrayPanelTest, AClickOnTheTrayIconShowsThePanelWhoseRowsOpenTheWindowAndQ
     ASSERT_TRUE(shown.has_value()) << "a second click did not show the panel again";
     ASSERT_TRUE(click(shown->geometry.topLeft() + QPoint(180, 157 + 26)));
     ASSERT_TRUE(m_process.waitForFinished(10'000)) << "the quit row did not end the process";
+    EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_process.exitCode(), 0);
+}
+
+TEST_F(TrayPanelTest, TheQuitKeysInThePanelQuitThroughTheDeferredQuit)
+{
+    const std::optional<Window> main = waitFor([&] { return mainWindow(true); });
+    ASSERT_TRUE(main.has_value()) << "the main window did not appear";
+    const std::optional<Window> icon = waitFor([&] { return trayIcon(); });
+    ASSERT_TRUE(icon.has_value()) << "the tray host shows no icon of the application";
+    // The main window's own quit keys are out of play once it is closed.
+    closeWindow(main->id);
+    ASSERT_TRUE(waitUntil([&] { return !mainWindow(true); })) << describeTopLevels();
+
+    ASSERT_TRUE(click(icon->geometry.center()));
+    ASSERT_TRUE(waitFor([&] { return panel(); }, 10'000).has_value()) << "no panel after the click";
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+q") }));
+    ASSERT_TRUE(m_process.waitForFinished(10'000)) << "Ctrl+Q in the panel did not end the process";
     EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_process.exitCode(), 0);
 }

@@ -234,7 +234,7 @@ protected:
         product.network = network;
         parts.coordinator = std::make_unique<ProductCoordinator>(std::move(product));
 
-        parts.overlay = overlay;
+        parts.overlay = hud ? hud : std::shared_ptr<DictationOverlayPresenting>(overlay);
         parts.fallback = fallback;
         parts.billing = billing;
         parts.diagnostics = diagnostics;
@@ -301,6 +301,8 @@ protected:
     std::shared_ptr<FakeNetworkReachability> network = std::make_shared<FakeNetworkReachability>();
 
     std::shared_ptr<RecordingOverlay> overlay = std::make_shared<RecordingOverlay>();
+    // The HUD the runtime drives instead of `overlay`, when a test sets it before makeRuntime().
+    std::shared_ptr<DictationOverlayPresenting> hud;
     std::shared_ptr<RecordingFallback> fallback = std::make_shared<RecordingFallback>();
     std::shared_ptr<RecordingBilling> billing = std::make_shared<RecordingBilling>();
     std::shared_ptr<RecordingDiagnostics> diagnostics = std::make_shared<RecordingDiagnostics>();

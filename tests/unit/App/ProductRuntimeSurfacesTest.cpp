@@ -1,4 +1,10 @@
+#include "Platform/Appearance/FakeReduceMotionSource.h"
+#include "Platform/Display/FakeFocusedScreenLocator.h"
+#include "Product/ProductPresentation.h"
 #include "ProductRuntimeFixture.h"
+#include "UI/DictationOverlayController.h"
+#include "UI/VantroHUDModel.h"
+#include "unit/UI/FakeOverlayPanel.h"
 
 namespace vantro {
 namespace {
@@ -73,6 +79,65 @@ TEST_F(ProductRuntimeSurfacesTest, TheHUDOfAVoiceTestCarriesItsRecognisedText)
     drain();
     EXPECT_EQ(overlay->updates.back().state.kind(), DictationState::Kind::listening);
     EXPECT_EQ(overlay->updates.back().voiceTestText, std::nullopt);
+}
+
+// The runtime driving the real HUD controller over a recording panel, on the engine's clock.
+class ProductRuntimeHUDTest : public test::ProductRuntimeFixture {
+protected:
+    void SetUp() override
+    {
+        controller = std::make_shared<DictationOverlayController>(
+            panel, hudClock, std::chrono::milliseconds(1500), screens, motion);
+        hud = controller;
+    }
+
+    OverlayPresentation expected(const DictationState& state) const
+    {
+        return ProductPresentation::overlay(
+            state, ProductShortcut::defaultFn(), false, runtime->coordinator().language());
+    }
+
+    test::FakeOverlayPanel panel;
+    ContinuousDictationClock hudClock { clock };
+    FakeFocusedScreenLocator screens { QRect(0, 0, 1280, 800) };
+    FakeReduceMotionSource motion;
+    std::shared_ptr<DictationOverlayController> controller;
+};
+
+TEST_F(ProductRuntimeHUDTest, ALanguageSwitchRetextsAVisibleHUDAndNeverBringsADismissedOneBack)
+{
+    makeRuntime();
+    launchSignedIn();
+    dictate();
+    ASSERT_EQ(engineState(), DictationState::completed());
+    ASSERT_TRUE(panel.isPanelVisible());
+
+    // While "Done" is on screen, a switch re-texts it.
+    coordinator().toggleLanguage();
+    drain();
+    ASSERT_TRUE(panel.isPanelVisible());
+    EXPECT_EQ(controller->hudModel()->presentation(), expected(DictationState::completed()));
+
+    clock.advance(std::chrono::milliseconds(1500));
+    drain();
+    ASSERT_FALSE(panel.isPanelVisible());
+    const int ordered = panel.orderFrontCount;
+
+    // Gone: every later switch leaves it gone.
+    for (int language = 0; language < 3; ++language) {
+        coordinator().toggleLanguage();
+        drain();
+        EXPECT_FALSE(panel.isPanelVisible()) << "switch " << language;
+        EXPECT_EQ(panel.content(), nullptr);
+        EXPECT_FALSE(controller->hasPendingDismissal());
+    }
+    EXPECT_EQ(panel.orderFrontCount, ordered);
+
+    // The next dictation shows it again.
+    runUntilFinished(runtime->dictation().toggle());
+    drain();
+    EXPECT_TRUE(panel.isPanelVisible());
+    EXPECT_EQ(controller->hudModel()->presentation(), expected(engineState()));
 }
 
 TEST_F(ProductRuntimeSurfacesTest, TheFallbackWindowShowsEachTextAndLanguageOnceAndHidesOtherwise)

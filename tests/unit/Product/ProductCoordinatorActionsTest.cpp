@@ -353,6 +353,17 @@ TEST(ProductCoordinatorActionsTest, ACancelledRepairSheetStaysClosedUntilTheMiss
     EXPECT_TRUE(f.c().isPermissionRepairPresented()) << "the explicit request still reopens it";
     f.c().setPermissionRepairPresented(false);
 
+    // A shortcut press while the sheet is dismissed starts nothing, but is answered: the
+    // sheet shows again, and again after each dismissal, while the polls keep it closed.
+    for (int press = 0; press < 2; ++press) {
+        runUntilFinished(f.c().toggleDictation());
+        EXPECT_TRUE(f.c().isPermissionRepairPresented()) << "press " << press;
+        EXPECT_EQ(f.dictation.calls.count("toggle"), 0u);
+        f.c().setPermissionRepairPresented(false);
+        refresh();
+        EXPECT_FALSE(f.c().isPermissionRepairPresented()) << "poll after press " << press;
+    }
+
     f.permissions->current = permissionsOf(ready, missing, missing, ready);
     refresh();
     EXPECT_TRUE(f.c().isPermissionRepairPresented()) << "another permission went missing";

@@ -67,6 +67,7 @@ struct CoordinatorFixture {
         d.microphoneCalibration = calibration;
         d.dictation = &dictation;
         d.reloadDictationPreferences = [this] { ++preferenceReloads; };
+        d.currentShortcut = [this] { return shortcut; };
         d.diagnosticRecorder = recorder;
         d.onboardingCompletionStore = onboarding;
         d.cloudDisclosureStore = disclosure;
@@ -160,6 +161,8 @@ struct CoordinatorFixture {
     std::shared_ptr<FakeContinuousClock> clock = std::make_shared<FakeContinuousClock>();
     std::shared_ptr<FakeNetworkReachability> network = std::make_shared<FakeNetworkReachability>();
     bool allowsNewDictation = true;
+    // The shortcut in force, as the dictation runtime tells it.
+    ProductShortcut shortcut = ProductShortcut::defaultFn();
     // Replaces the instant countdown tick when set before recreate().
     ProductCoordinator::LoginSleep loginSleep;
     int preferenceReloads = 0;

@@ -4,6 +4,7 @@
 #include "Streaming/RealtimeProtocolCodec.h"
 #include "Streaming/RealtimeProtocolError.h"
 #include "support/EventLoop.h"
+#include "support/LoopbackTcpServer.h"
 #include "support/LoopbackWebSocketServer.h"
 #include "support/PlaintextLoopbackPermit.h"
 #include "support/StreamingPrinters.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTcpSocket>
 #include <QUuid>
 
 namespace vantro {
@@ -275,6 +278,68 @@ TEST_F(HalvoraneWebSocketTransportConnectionTest, AFailedHandshakeSurfacesOnTheF
         test::runUntilFinished(transport->close());
     }
     EXPECT_TRUE(server.sessions().isEmpty());
+}
+
+// A listener that takes each connection (after a TLS handshake, when it has a configuration)
+// and then never says a word.
+struct MuteListener {
+    explicit MuteListener(std::optional<QSslConfiguration> tls)
+    {
+        listening = server.listenOnLoopback(std::move(tls));
+        QObject::connect(&server, &LoopbackTcpServer::connectionReady, &server, [this](QTcpSocket* socket) {
+            socket->setParent(&server);
+            sockets.append(socket);
+        });
+    }
+
+    QUrl url() const
+    {
+        QUrl address;
+        address.setScheme(QStringLiteral("wss"));
+        address.setHost(QStringLiteral("127.0.0.1"));
+        address.setPort(server.serverPort());
+        return address;
+    }
+
+    LoopbackTcpServer server;
+    bool listening = false;
+    QList<QTcpSocket*> sockets;
+};
+
+TEST_F(HalvoraneWebSocketTransportConnectionTest, AnOpeningThatNeverCompletesFailsWithinItsOwnLimit)
+{
+    // Far below the session limit, and short enough for a test; the product's is ten seconds.
+    constexpr std::chrono::milliseconds openingLimit { 400 };
+    const struct {
+        const char* name;
+        std::optional<QSslConfiguration> tls;
+    } cases[] = {
+        { "the TLS handshake is never answered", std::nullopt },
+        { "the upgrade request is never answered", authority.serverConfiguration() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MuteListener mute(c.tls);
+        ASSERT_TRUE(mute.listening);
+        auto transport
+            = std::make_shared<HalvoraneWebSocketTransport>(mute.url(), authority.clientConfiguration(),
+                TransportSecurityPolicy::encryptedOnly(), WebSocketKeepAlive {}, openingLimit);
+        // The limit runs from the connect, which starts the opening.
+        QElapsedTimer elapsed;
+        elapsed.start();
+        test::runUntilFinished(transport->connect(token));
+        EXPECT_EQ(connectionErrorOf(transport->send(
+                      RealtimeClientControl::start(RealtimeSessionMode::verbatim, std::nullopt))),
+            ConnectionCode::handshakeFailed);
+        // (A coarse timer may fire a little early.)
+        EXPECT_GE(elapsed.elapsed(), openingLimit.count() * 9 / 10) << "failed before its limit";
+        EXPECT_EQ(connectionErrorOf(transport->receive()), ConnectionCode::handshakeFailed);
+        test::runUntilFinished(transport->close());
+        // The connection given up on is closed on its side too.
+        ASSERT_EQ(mute.sockets.size(), 1);
+        EXPECT_TRUE(
+            test::runUntil([&] { return mute.sockets[0]->state() == QAbstractSocket::UnconnectedState; }));
+    }
 }
 
 TEST_F(HalvoraneWebSocketTransportConnectionTest, APeerThatClosesIsReadToItsEndThenFailsEveryOperation)

@@ -166,7 +166,7 @@ void PrintTo(const EndToEndCase& c, std::ostream* out)
 }
 
 class CloudDictationEndToEndTest : public ::testing::TestWithParam<EndToEndCase> {
-protected:
+public:
     void SetUp() override
     {
         ASSERT_TRUE(server.listen(authority.serverConfiguration()));
@@ -218,9 +218,9 @@ protected:
     std::unique_ptr<AppCoordinator> engine;
 };
 
-TEST_P(CloudDictationEndToEndTest, DictatesThroughTheRealtimeServiceIntoTheTarget)
+// The server's side of one whole dictation of `c`.
+LoopbackWebSocketScript dictationScript(const EndToEndCase& c)
 {
-    const EndToEndCase& c = GetParam();
     LoopbackWebSocketScript script;
     script.waitForMessage(isStart)
         .sendText(R"({"type":"session.started","requestId":")"
@@ -231,25 +231,33 @@ TEST_P(CloudDictationEndToEndTest, DictatesThroughTheRealtimeServiceIntoTheTarge
         .waitForMessage(isFinish);
     for (const QString& message : c.resultMessages)
         script.sendText(message);
-    server.enqueue(std::move(script));
+    return script;
+}
 
-    test::runUntilFinished(engine->toggle());
-    ASSERT_EQ(engine->state(), DictationState::listening({}));
+// Dictates three frames through connection number `sessionIndex` of the server and checks
+// what reached the target and the server.
+void dictateThroughTheService(const EndToEndCase& c, CloudDictationEndToEndTest& t, qsizetype sessionIndex)
+{
+    test::runUntilFinished(t.engine->toggle());
+    ASSERT_EQ(t.engine->state(), DictationState::listening({}));
     for (int i = 0; i < 3; ++i)
-        capture->stream().push(test::FakeDictationAudioCapture::makeFrame(i, 3200));
-    ASSERT_TRUE(test::runUntil(
-        [&] { return engine->state() == DictationState::listening(TranscriptSnapshot { QStringLiteral("你好，正在听") }); }));
-    ASSERT_TRUE(test::runUntil([&] { return server.receivedMessages().size() == 4; }));
-
-    test::runUntilFinished(engine->toggle(), std::chrono::milliseconds(10000));
-    EXPECT_EQ(engine->state(), DictationState::completed());
-    ASSERT_EQ(target->insertions.size(), 1u);
-    EXPECT_EQ(target->insertions[0].text, c.expectedInsertion);
-    EXPECT_EQ(engine->completionTextOptimizationFallbackReason(), c.expectedFallbackReason);
-    EXPECT_TRUE(recorder->incidents.empty());
-
-    LoopbackWebSocketSession* session = test::runUntilFinished(server.waitForSession(0, test::defaultBound));
+        t.capture->stream().push(test::FakeDictationAudioCapture::makeFrame(i, 3200));
+    ASSERT_TRUE(test::runUntil([&] {
+        return t.engine->state()
+            == DictationState::listening(TranscriptSnapshot { QStringLiteral("你好，正在听") });
+    }));
+    LoopbackWebSocketSession* session
+        = test::runUntilFinished(t.server.waitForSession(sessionIndex, test::defaultBound));
     ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(test::runUntil([&] { return session->received().size() == 4; }));
+
+    test::runUntilFinished(t.engine->toggle(), std::chrono::milliseconds(10000));
+    EXPECT_EQ(t.engine->state(), DictationState::completed());
+    ASSERT_EQ(t.target->insertions.size(), 1u);
+    EXPECT_EQ(t.target->insertions[0].text, c.expectedInsertion);
+    EXPECT_EQ(t.engine->completionTextOptimizationFallbackReason(), c.expectedFallbackReason);
+    EXPECT_TRUE(t.recorder->incidents.empty());
+
     EXPECT_EQ(session->upgradeRequest().header("Authorization"), "Bearer tok-1");
     const QList<LoopbackWebSocketMessage>& received = session->received();
     ASSERT_EQ(received.size(), 5);
@@ -260,6 +268,43 @@ TEST_P(CloudDictationEndToEndTest, DictatesThroughTheRealtimeServiceIntoTheTarge
     EXPECT_TRUE(isFinish(received[4]));
     ASSERT_TRUE(test::runUntil([&] { return !session->isConnected(); }));
     EXPECT_EQ(session->closeCode(), QWebSocketProtocol::CloseCodeNormal);
+}
+
+TEST_P(CloudDictationEndToEndTest, DictatesThroughTheRealtimeServiceIntoTheTarget)
+{
+    server.enqueue(dictationScript(GetParam()));
+    dictateThroughTheService(GetParam(), *this, 0);
+}
+
+TEST_P(
+    CloudDictationEndToEndTest, AServiceThatNeverAcknowledgesFailsAtTheStartDeadlineAndTheNextDictationWorks)
+{
+    const EndToEndCase& c = GetParam();
+    // The first connection reads the start message and never answers it; it stays open and
+    // answers pings, so nothing but the deadline ends the wait.
+    server.enqueue(LoopbackWebSocketScript {});
+    server.enqueue(dictationScript(c));
+
+    QCoro::Task<> starting = engine->toggle();
+    LoopbackWebSocketSession* silent = test::runUntilFinished(server.waitForSession(0, test::defaultBound));
+    ASSERT_NE(silent, nullptr);
+    ASSERT_TRUE(test::runUntil([&] { return silent->received().size() == 1; }));
+    EXPECT_TRUE(isStart(silent->received()[0]));
+    EXPECT_EQ(engine->state(), DictationState::starting());
+
+    // The deadline runs on the engine's clock, from the start of the capture.
+    clock.advance(AppCoordinator::streamStartTimeout);
+    test::runUntilFinished(std::move(starting));
+    EXPECT_EQ(engine->state(), DictationState::failed(DictationFailure::serviceUnavailable));
+    EXPECT_EQ(log->count("capture.cancel"), 1u) << "the microphone is closed";
+    EXPECT_TRUE(recorder->incidents.empty());
+    // The connection is given up: the service is told, and it is closed normally.
+    ASSERT_TRUE(test::runUntil([&] { return !silent->isConnected(); }));
+    EXPECT_EQ(silent->closeCode(), QWebSocketProtocol::CloseCodeNormal);
+    ASSERT_EQ(silent->received().size(), 2);
+    EXPECT_EQ(silent->received()[1].text, QStringLiteral(R"({"type":"session.cancel"})"));
+
+    dictateThroughTheService(c, *this, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CloudDictationEndToEndTest,

@@ -136,6 +136,60 @@ TEST(DictationOverlayController, CompletedDisappearsAfterTheDisplayDurationResta
     EXPECT_EQ(f.clock.pendingAlarmCount(), 0U);
 }
 
+TEST(DictationOverlayController, AFinishedStateAnnouncedAgainAfterItsDismissalShowsNothing)
+{
+    const DictationState finished[]
+        = { DictationState::completed(), DictationState::failed(DictationFailure::serviceUnavailable) };
+    for (const DictationState& state : finished) {
+        SCOPED_TRACE(::testing::PrintToString(state));
+        Fixture f;
+        f.update(state);
+        f.clock.advance(1500ms);
+        ASSERT_FALSE(f.panel.isPanelVisible());
+
+        // Language switches and a new shortcut or level announce the same state again.
+        for (VantroLanguage language : allVantroLanguages)
+            f.update(state, language);
+        f.update(state, VantroLanguage::english, 0.4);
+        EXPECT_FALSE(f.panel.isPanelVisible());
+        EXPECT_EQ(f.panel.content(), nullptr);
+        EXPECT_EQ(f.panel.orderFrontCount, 1);
+        EXPECT_FALSE(f.controller.hasPendingDismissal());
+        EXPECT_EQ(f.clock.pendingAlarmCount(), 0U);
+
+        // The next dictation is shown, in the language of the moment.
+        f.update(DictationState::starting(), VantroLanguage::english);
+        EXPECT_TRUE(f.panel.isPanelVisible());
+        EXPECT_EQ(f.shown(), f.expected(DictationState::starting(), VantroLanguage::english));
+        // And its end is shown too, though it equals the one dismissed before.
+        f.update(state, VantroLanguage::english);
+        EXPECT_TRUE(f.panel.isPanelVisible());
+        EXPECT_EQ(f.shown(), f.expected(state, VantroLanguage::english));
+    }
+}
+
+TEST(DictationOverlayController, TheCancellationNoticeFollowsTheLanguageWhileShownAndStaysGoneAfter)
+{
+    Fixture f;
+    f.update(DictationState::listening(snapshot), VantroLanguage::english, 0.4);
+    ASSERT_TRUE(f.controller.requestCancellation());
+    f.update(DictationState::idle(), VantroLanguage::english);
+    f.handlerGate.open();
+    ASSERT_EQ(f.shown(), ProductPresentation::cancellation(VantroLanguage::english));
+    f.clock.advance(1000ms);
+
+    f.update(DictationState::idle(), VantroLanguage::simplifiedChinese);
+    EXPECT_EQ(f.shown(), ProductPresentation::cancellation(VantroLanguage::simplifiedChinese));
+    EXPECT_TRUE(f.controller.isCancellationFeedbackVisible());
+    // The notice keeps its own display duration.
+    f.clock.advance(500ms);
+    EXPECT_FALSE(f.panel.isPanelVisible());
+
+    f.update(DictationState::idle(), VantroLanguage::english);
+    EXPECT_FALSE(f.panel.isPanelVisible());
+    EXPECT_EQ(f.panel.orderFrontCount, 1);
+}
+
 TEST(DictationOverlayController, StartingAfterFailedCancelsTheDismissal)
 {
     Fixture f;

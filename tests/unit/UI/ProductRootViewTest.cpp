@@ -4,6 +4,7 @@
 #include "UI/IllustrationView.h"
 #include "UI/LanguageScope.h"
 #include "UI/LoginView.h"
+#include "UI/OnboardingActionCard.h"
 #include "UI/OnboardingView.h"
 #include "UI/PermissionRepairView.h"
 #include "UI/ProductHomeView.h"
@@ -16,6 +17,7 @@
 #include "UI/VantroCheckbox.h"
 #include "UI/VantroCompactPrimaryButton.h"
 #include "UI/VantroDialogView.h"
+#include "UI/VantroLargeKeycap.h"
 #include "UI/VantroModePicker.h"
 #include "UI/VantroSecondaryButton.h"
 #include "UI/VantroStatusSettingsMenu.h"
@@ -229,6 +231,86 @@ TEST(ProductRootView, TheModePickerNeverShowsARefusedMode)
     QTest::mouseClick(verbatim, Qt::LeftButton); // the retired view, still alive until the loop turns
     EXPECT_EQ(r.f.dictation.calls.count("setMode"), before);
     EXPECT_EQ(r.f.dictation.currentMode, DictationMode::smart);
+}
+
+TEST(ProductRootView, FollowsTheDictationWithoutWaitingForTheCoordinatorOrThePoll)
+{
+    // Nothing below announces through the coordinator, and the poll's clock never moves.
+    RootFixture r;
+    r.make();
+    r.f.launchSignedIn(permissionsOf(ready, ready, ready, ready), true);
+    r.show();
+    auto* home = qobject_cast<ProductHomeView*>(r.root->currentScreen());
+    ASSERT_NE(home, nullptr);
+    const auto keycapLabel = [&] {
+        auto* keycap = home->findChild<VantroLargeKeycap*>(QStringLiteral("home.shortcut"));
+        return keycap ? keycap->label() : QString();
+    };
+    ASSERT_TRUE(home->modePicker()->isEnabled());
+    const QString fnLabel = keycapLabel();
+
+    // A dictation starts from the shortcut: the mode is locked while it runs ...
+    r.f.dictation.currentState = DictationState::listening({});
+    r.f.dictation.announceChange();
+    test::runOneTurn();
+    EXPECT_FALSE(home->modePicker()->isEnabled());
+    // ... and free again once it has ended.
+    r.f.dictation.currentState = DictationState::completed();
+    r.f.dictation.announceChange();
+    test::runOneTurn();
+    EXPECT_TRUE(home->modePicker()->isEnabled());
+
+    // A new shortcut in force reaches the keycap.
+    r.f.shortcut = *ProductShortcut::make(ProductShortcut::Key::standard(49, QStringLiteral("Space")),
+        { ProductShortcut::Modifier::control, ProductShortcut::Modifier::option });
+    r.f.dictation.announceChange();
+    test::runOneTurn();
+    EXPECT_EQ(keycapLabel(), r.f.shortcut.displayName());
+    EXPECT_NE(keycapLabel(), fnLabel);
+    EXPECT_FALSE(r.root->permissionRepairSheet()) << "nothing else moved";
+
+    // The voice test's card follows its dictation: the button and the accessible value.
+    RootFixture v;
+    v.make();
+    v.f.launchSignedIn(permissionsOf(ready, ready, ready, missing));
+    ASSERT_EQ(v.f.c().phase(), ProductPhase::onboarding(ProductOnboardingStep::voiceTest));
+    const auto card = [&] {
+        return v.root->currentScreen()->findChild<OnboardingActionCard*>(
+            QStringLiteral("onboarding.voice-test-result"));
+    };
+    ASSERT_NE(card(), nullptr);
+    const QString before = card()->accessibleDescription();
+    const QString buttonBefore = card()->button()->text();
+    v.f.dictation.currentState = DictationState::completed();
+    v.f.dictation.voiceTestResult = QStringLiteral("语音测试的结果");
+    v.f.dictation.announceChange();
+    test::runOneTurn();
+    ASSERT_NE(card(), nullptr);
+    EXPECT_NE(card()->accessibleDescription(), before);
+    EXPECT_TRUE(card()->accessibleDescription().contains(QStringLiteral("语音测试的结果")));
+    EXPECT_NE(card()->button()->text(), buttonBefore);
+    EXPECT_EQ(card()->button()->text(), QStringLiteral("下一步"));
+}
+
+TEST(ProductRootView, AShortcutPressWithTheRepairSheetDismissedShowsItAgain)
+{
+    RootFixture r;
+    r.make();
+    r.f.launchSignedIn(permissionsOf(ready, ready, ready, ready), true);
+    r.show();
+    r.f.permissions->current = permissionsOf(missing, ready, ready, ready);
+    r.poll();
+    auto* sheet = qobject_cast<PermissionRepairView*>(r.root->permissionRepairSheet());
+    ASSERT_NE(sheet, nullptr);
+    QTest::mouseClick(sheet->dialog()->cancelButton(), Qt::LeftButton);
+    r.poll();
+    ASSERT_EQ(r.root->permissionRepairSheet(), nullptr);
+
+    test::runUntilFinished(r.f.c().toggleDictation());
+    sheet = qobject_cast<PermissionRepairView*>(r.root->permissionRepairSheet());
+    ASSERT_NE(sheet, nullptr) << "the press is answered with the sheet";
+    EXPECT_EQ(sheet->presentation().permission, ProductPermissionKind::microphone);
+    EXPECT_EQ(r.f.dictation.calls.count("toggle"), 0u);
 }
 
 TEST(ProductRootView, ACancelledRepairSheetStaysClosedWhileThePollRuns)

@@ -1,0 +1,157 @@
+// The colour scheme as the desktop portal tells it, on the private session bus of the test:
+// the value at start, and every later switch the portal announces with SettingChanged, which
+// reaches the views through the installed appearance.
+#include "Platform/Appearance/PortalColorSchemeSource.h"
+#include "UI/Appearance.h"
+
+#include "support/EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QSignalSpy>
+
+#include <optional>
+
+namespace vantro {
+namespace {
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
+const QString colorSchemeKey = QStringLiteral("color-scheme");
+
+// The portal's settings interface, answering Read as the portals of the time do (the value
+// wrapped in one more variant).
+class FakeSettingsPortal final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+public:
+    uint colorScheme = 0;
+
+public Q_SLOTS:
+    QDBusVariant Read(const QString& settingNamespace, const QString& key)
+    {
+        if (settingNamespace != appearanceNamespace || key != colorSchemeKey)
+            return QDBusVariant(QVariant(QString()));
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(colorScheme))));
+    }
+};
+
+// The portal as another process on the bus: its own connection, name and object.
+class PortalOnTheBus {
+public:
+    PortalOnTheBus()
+        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal")))
+    {
+    }
+    ~PortalOnTheBus()
+    {
+        m_bus.unregisterService(portalService);
+        m_bus.unregisterObject(portalPath);
+        QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
+    }
+
+    bool start()
+    {
+        return m_bus.registerObject(portalPath, &portal, QDBusConnection::ExportAllSlots)
+            && m_bus.registerService(portalService);
+    }
+
+    // Announces a new value, as the portal does when the user switches.
+    bool announce(const QString& settingNamespace, const QString& key, uint value)
+    {
+        portal.colorScheme = value;
+        QDBusMessage signal
+            = QDBusMessage::createSignal(portalPath, settingsInterface, QStringLiteral("SettingChanged"));
+        signal << settingNamespace << key << QVariant::fromValue(QDBusVariant(QVariant(value)));
+        return m_bus.send(signal);
+    }
+
+    FakeSettingsPortal portal;
+
+private:
+    QDBusConnection m_bus;
+};
+
+class PortalColorSchemeSourceIntegrationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "no session bus";
+    }
+};
+
+// First in this executable on purpose: nothing of D-Bus has been used in the process yet, as
+// at the application's start, when the source subscribes before any variant was ever read.
+TEST_F(PortalColorSchemeSourceIntegrationTest, FollowsEverySwitchThePortalAnnouncesEvenWhenItStartsLater)
+{
+    ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(portalService));
+    PortalColorSchemeSource source;
+    EXPECT_TRUE(source.followsChanges());
+    QSignalSpy changed(&source, &ColorSchemeSource::preferenceChanged);
+    Appearance appearance(&source);
+
+    PortalOnTheBus portal;
+    ASSERT_TRUE(portal.start());
+
+    // Announcements of other settings come between the switches; were one of them taken for
+    // the colour scheme, the preference would change once more than the switches say.
+    const struct {
+        const char* name;
+        QString settingNamespace;
+        QString key;
+        uint value;
+        std::optional<ColorSchemePreference> expected; // absent: to be ignored
+    } steps[] = {
+        { "to dark", appearanceNamespace, colorSchemeKey, 1, ColorSchemePreference::preferDark },
+        { "another key", appearanceNamespace, QStringLiteral("accent-color"), 0, std::nullopt },
+        { "another namespace", QStringLiteral("org.gnome.desktop.interface"), colorSchemeKey, 0,
+            std::nullopt },
+        { "to light", appearanceNamespace, colorSchemeKey, 2, ColorSchemePreference::preferLight },
+        { "no preference", appearanceNamespace, colorSchemeKey, 0, ColorSchemePreference::noPreference },
+        { "to dark again", appearanceNamespace, colorSchemeKey, 1, ColorSchemePreference::preferDark },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(portal.announce(step.settingNamespace, step.key, step.value));
+        if (!step.expected)
+            continue;
+        ASSERT_TRUE(test::runUntil([&] { return changed.count() >= 1; }));
+        // Signals arrive in order: everything announced before this switch has been handled.
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(source.preference(), *step.expected);
+        changed.clear();
+    }
+    EXPECT_EQ(appearance.colorScheme(), ColorScheme::dark);
+}
+
+TEST_F(PortalColorSchemeSourceIntegrationTest, ReadsTheValueAtStartThenFollowsTheSwitch)
+{
+    PortalOnTheBus portal;
+    portal.portal.colorScheme = 1;
+    ASSERT_TRUE(portal.start());
+
+    PortalColorSchemeSource source;
+    EXPECT_TRUE(source.followsChanges());
+    Appearance appearance(&source);
+    ASSERT_TRUE(test::runUntil([&] { return source.preference() == ColorSchemePreference::preferDark; }));
+    EXPECT_EQ(appearance.colorScheme(), ColorScheme::dark);
+
+    QSignalSpy schemes(&appearance, &Appearance::colorSchemeChanged);
+    ASSERT_TRUE(portal.announce(appearanceNamespace, colorSchemeKey, 2));
+    ASSERT_TRUE(test::runUntil([&] { return source.preference() == ColorSchemePreference::preferLight; }));
+    EXPECT_EQ(appearance.colorScheme(), ColorScheme::light);
+    EXPECT_EQ(schemes.count(), 1);
+}
+
+} // namespace
+} // namespace vantro
+
+#include "PortalColorSchemeSourceIntegrationTest.moc"
