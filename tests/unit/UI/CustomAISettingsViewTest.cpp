@@ -1,10 +1,10 @@
 // The custom-provider settings page and provider sheet over a coordinator with in-memory
 // stores: cards, switch, footer, veil, alerts, sheet sizes, masked fields and the model list.
 #include "UI/CustomAI/CustomAISettingsView.h"
-#include "UI/CustomAI/CustomAIConfigurationSheet.h"
-#include "UI/CustomAI/CustomAISettingsButton.h"
 #include "CustomAI/CustomAIProviderCatalog.h"
 #include "UI/Appearance.h"
+#include "UI/CustomAI/CustomAIConfigurationSheet.h"
+#include "UI/CustomAI/CustomAISettingsButton.h"
 #include "UI/LanguageScope.h"
 
 #include "../CustomAI/FakeCustomAISettingsStores.h"
@@ -105,9 +105,11 @@ TEST_F(CustomAISettingsViewTest, PageShowsCardsSwitchAndFooter)
         EXPECT_TRUE(view->testButton()->isEnabled());
         EXPECT_EQ(view->testButton()->accessibleDescription(),
             language == VantroLanguage::english
-                ? QStringLiteral("Records about three seconds, then tests recognition and optimization in order.")
+                ? QStringLiteral(
+                    "Records about three seconds, then tests recognition and optimization in order.")
                 : QStringLiteral("将录制约 3 秒语音，并依次测试识别和内容优化。"));
-        EXPECT_EQ(view->asrCards()[1]->accessibleName(), language == VantroLanguage::english ? "Volcengine" : "火山引擎");
+        EXPECT_EQ(view->asrCards()[1]->accessibleName(),
+            language == VantroLanguage::english ? "Volcengine" : "火山引擎");
         EXPECT_EQ(view->footerStatusText(),
             language == VantroLanguage::english ? QStringLiteral("Selected: Alibaba Bailian · DeepSeek")
                                                 : QStringLiteral("已选择：阿里云百炼 · DeepSeek"));
@@ -131,6 +133,35 @@ TEST_F(CustomAISettingsViewTest, PageShowsCardsSwitchAndFooter)
         EXPECT_FALSE(view->asrCards()[0]->isEnabled()) << "cards are off while custom providers are";
         EXPECT_EQ(view->footerStatusText(), CustomAISettingsCopy::make(language).cloudStatus);
         EXPECT_FALSE(test::saveWidgetScreenshot(&root, "custom-ai-page-off-" + suffix(language)).isEmpty());
+    }
+}
+
+TEST(CustomAISettingsFooter, NamesWhatIsSelectedAndNeverEndsOnABarePrefix)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> asr;
+        std::optional<QString> optimization;
+        const char16_t* chinese;
+        const char16_t* english;
+    };
+    const Case cases[] = {
+        { "both", QStringLiteral("Bailian"), QStringLiteral("DeepSeek"), u"已选择：Bailian · DeepSeek",
+            u"Selected: Bailian · DeepSeek" },
+        { "speech only", QStringLiteral("Bailian"), std::nullopt, u"已选择：Bailian", u"Selected: Bailian" },
+        { "optimization only", std::nullopt, QStringLiteral("DeepSeek"), u"已选择：DeepSeek",
+            u"Selected: DeepSeek" },
+        // A selected provider the catalog no longer has contributes no name either.
+        { "neither", std::nullopt, std::nullopt, u"尚未选择服务", u"No service selected yet" },
+        { "empty names", QString(), QString(), u"尚未选择服务", u"No service selected yet" },
+    };
+    for (const Case& row : cases) {
+        for (const auto language : allVantroLanguages) {
+            SCOPED_TRACE(std::string(row.name) + " " + rawValue(language).toStdString());
+            EXPECT_EQ(CustomAISettingsView::selectionStatus(
+                          CustomAISettingsCopy::make(language), row.asr, row.optimization),
+                QString::fromUtf16(language == VantroLanguage::english ? row.english : row.chinese));
+        }
     }
 }
 
@@ -228,7 +259,8 @@ TEST_F(CustomAISettingsViewTest, SheetHeightFollowsTheProvidersFields)
             for (const ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
                 Appearance::force(&root, scheme);
                 EXPECT_FALSE(test::saveWidgetScreenshot(&root,
-                    QStringLiteral("custom-ai-sheet-%1-%2").arg(QString::fromLatin1(c.name), suffix(language, scheme)))
+                    QStringLiteral("custom-ai-sheet-%1-%2")
+                        .arg(QString::fromLatin1(c.name), suffix(language, scheme)))
                                  .isEmpty());
             }
             Appearance::force(&root, std::nullopt);
