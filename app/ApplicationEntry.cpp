@@ -8,12 +8,14 @@
 #include "App/QuitSignalWatcher.h"
 #include "App/SingleInstance.h"
 #include "Platform/Appearance/PortalColorSchemeSource.h"
+#include "Platform/Display/X11CompositorPresence.h"
 #include "Product/ProductCoordinator.h"
 #include "Support/ProcessHardening.h"
 #include "Support/Spawn.h"
 #include "UI/Appearance.h"
 #include "UI/LanguageScope.h"
 #include "UI/VantroFontRegistry.h"
+#include "UI/WindowShape.h"
 
 #ifdef VANTRO_TESTING
 #include "Authentication/SessionManager.h"
@@ -22,12 +24,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
+#include <QKeySequence>
 #include <QMenu>
 #include <QProcessEnvironment>
 #include <QSessionManager>
-#include <QSystemTrayIcon>
-#include <QKeySequence>
 #include <QShortcut>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <unistd.h>
@@ -83,6 +85,8 @@ int runApplication(int argc, char** argv, const std::function<ApplicationOptions
     PortalColorSchemeSource colorScheme;
     Appearance appearance(&colorScheme);
     appearance.install();
+    // Frameless windows take a shape on a desktop without a compositor.
+    WindowShape::setCompositorPresence(std::make_shared<X11CompositorPresence>());
 
     const ApplicationOptions options = makeOptions();
     // The environment is passed along, and nothing in it changes what is built.
@@ -136,7 +140,8 @@ int runApplication(int argc, char** argv, const std::function<ApplicationOptions
     QObject::connect(runtime.get(), &ProductRuntime::quitRequested, &quit, requestQuit);
     // A click on the tray icon shows the tray panel by it; its rows open the window and quit. The
     // context menu above stays for desktops whose tray offers only a menu.
-    ProductMenuView menu(*runtime, [&window] { window.present(); }, requestQuit);
+    ProductMenuView menu(
+        *runtime, [&window] { window.present(); }, requestQuit);
     QObject::connect(
         &tray, &QSystemTrayIcon::activated, &menu, [&](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger)
