@@ -8,12 +8,14 @@
 #include "App/QuitSignalWatcher.h"
 #include "App/SingleInstance.h"
 #include "Platform/Appearance/PortalColorSchemeSource.h"
+#include "Platform/Display/X11CompositorPresence.h"
 #include "Product/ProductCoordinator.h"
 #include "Support/ProcessHardening.h"
 #include "Support/Spawn.h"
 #include "UI/Appearance.h"
 #include "UI/LanguageScope.h"
 #include "UI/VantroFontRegistry.h"
+#include "UI/WindowShape.h"
 
 #ifdef VANTRO_TESTING
 #include "Authentication/SessionManager.h"
@@ -90,6 +92,8 @@ int runApplication(int argc, char** argv, const std::function<ApplicationOptions
     PortalColorSchemeSource colorScheme;
     Appearance appearance(&colorScheme);
     appearance.install();
+    // Frameless windows take a shape on a desktop without a compositor.
+    WindowShape::setCompositorPresence(std::make_shared<X11CompositorPresence>());
 
     const ApplicationOptions options = makeOptions();
     // The environment is passed along, and nothing in it changes what is built.

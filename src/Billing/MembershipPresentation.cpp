@@ -3,6 +3,7 @@
 #include "Billing/BillingFormatting.h"
 
 #include <QLocale>
+#include <algorithm>
 
 namespace vantro {
 
@@ -197,9 +198,7 @@ MembershipPresentation MembershipPresentation::build(MembershipScreenState state
     value.title = vantroText(language, QStringLiteral("会员套餐"), QStringLiteral("Membership"));
     value.subtitle = vantroText(language, QStringLiteral("选择适合你的默认云服务方案"),
         QStringLiteral("Choose the default cloud plan that fits you"));
-    value.productName = offer
-        ? offer->displayName
-        : vantroText(language, QStringLiteral("Vantro 会员套餐"), QStringLiteral("Vantro Membership"));
+    value.productName = planName(offer, language);
     value.freePrice = freePriceParts();
     value.membershipPrice = std::move(membershipPrice);
     value.membershipPeriod = vantroText(language, QStringLiteral("/ 月"), QStringLiteral("/ month"));
@@ -213,6 +212,14 @@ MembershipPresentation MembershipPresentation::build(MembershipScreenState state
     value.freeActionTitle = freePlan(status, state, language);
     value.freeActionEnabled = false;
     return value;
+}
+
+QString MembershipPresentation::planName(const std::optional<BillingOffer>& offer, VantroLanguage language)
+{
+    const auto isHan = [](QChar character) { return character.script() == QChar::Script_Han; };
+    if (offer && !(language == VantroLanguage::english && std::ranges::any_of(offer->displayName, isHan)))
+        return offer->displayName;
+    return vantroText(language, QStringLiteral("Vantro 会员套餐"), QStringLiteral("Vantro Membership"));
 }
 
 QString MembershipPresentation::freePlan(

@@ -68,6 +68,11 @@ struct MembershipPresentation {
     // nothing otherwise.
     MembershipPrimaryAction primaryAction() const;
 
+    // The plan's name as the screens title it: the offer's name, except that an English screen
+    // does not title the plan with a name written in Chinese characters (the service names its
+    // offers for its Chinese screens); then, as without an offer, "Vantro Membership".
+    static QString planName(const std::optional<BillingOffer>& offer, VantroLanguage language);
+
 private:
     static MembershipPresentation build(MembershipScreenState state, const std::optional<BillingOffer>& offer,
         const std::optional<BillingStatus>& status, VantroLanguage language,

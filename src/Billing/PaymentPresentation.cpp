@@ -2,6 +2,7 @@
 
 #include "Billing/BillingFormatting.h"
 #include "Billing/BillingPaymentCredential.h"
+#include "Billing/MembershipPresentation.h"
 
 #include <algorithm>
 #include <charconv>
@@ -76,9 +77,7 @@ PaymentPresentation PaymentPresentation::make(const std::optional<BillingOffer>&
     PaymentPresentation value;
     value.state = state;
     value.screenTitle = payWithWeChat(language);
-    value.productName = offer
-        ? offer->displayName
-        : vantroText(language, QStringLiteral("Vantro 会员套餐"), QStringLiteral("Vantro Membership"));
+    value.productName = MembershipPresentation::planName(offer, language);
 
     if (order && order->state == BillingOrderState::refunded) {
         value.title = vantroText(language, QStringLiteral("订单已退款"), QStringLiteral("Order refunded"));

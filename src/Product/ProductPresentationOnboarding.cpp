@@ -162,8 +162,8 @@ OnboardingPresentation ProductPresentation::onboarding(ProductOnboardingStep ste
         presentation.cardDetail
             = text(language, u"更多内容进入状态中心查看", u"See more details in Status Center");
         presentation.primaryAction = text(language, u"进入状态中心", u"Status Center");
-        presentation.footnote = text(language, u"之后可从菜单栏随时打开状态与设置",
-            u"You can access status and settings from the menu bar anytime");
+        presentation.footnote = text(language, u"之后可从系统托盘随时打开状态与设置",
+            u"You can access status and settings from the system tray anytime");
         presentation.actionKind = OnboardingActionKind::completeOnboarding();
         break;
     }

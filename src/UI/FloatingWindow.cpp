@@ -1,5 +1,6 @@
 #include "UI/FloatingWindow.h"
 #include "UI/HostedContent.h"
+#include "UI/WindowShape.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@ FloatingWindow::FloatingWindow(QSize size, const QString& objectName, QWidget* p
     setObjectName(objectName);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(size);
+    WindowShape::follow(this);
 }
 
 void FloatingWindow::setContent(std::unique_ptr<QWidget> content)

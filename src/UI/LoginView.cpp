@@ -279,7 +279,7 @@ LoginView::LoginView(State state, Actions actions, QWidget* parent)
 
     new VantroWindowBackdrop(this);
     auto* mark = new VantroBrandMark(56, this);
-    mark->move(331, 76);
+    mark->move(brandMarkFrame.topLeft());
     m_welcome = new WelcomeLine(this);
 
     m_headline
@@ -458,9 +458,7 @@ LoginView::LoginView(State state, Actions actions, QWidget* parent)
     m_toast->hide();
     m_toastText
         = new TextLabel(QString(), VantroTheme::caption(), VantroTheme::Palette::primaryText(), m_toast);
-    m_toastText->setSingleLine(true);
     m_toastText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_toastText->setGeometry(13 + 16 + 8, 0, toastFrame.width() - 13 - 16 - 8 - 13, toastFrame.height());
 
     applyTexts();
     applyAppearance();
@@ -629,7 +627,15 @@ void LoginView::applyFeedback()
         fade(m_pill, pill);
     }
     if (toast) {
+        // A message too long for one line wraps, and the toast grows upwards from its bottom edge.
+        constexpr int textLeft = 13 + 16 + 8;
+        constexpr int textWidth = toastFrame.width() - textLeft - 13;
         m_toastText->setText(*presentation.toastMessage);
+        const int textHeight = m_toastText->heightForWidth(textWidth);
+        const int height = std::max(toastFrame.height(), textHeight + 16);
+        m_toast->setGeometry(
+            toastFrame.x(), toastFrame.y() + toastFrame.height() - height, toastFrame.width(), height);
+        m_toastText->setGeometry(textLeft, (height - textHeight) / 2, textWidth, textHeight);
         m_toast->raise();
     }
     if (toast != m_toastShown) {

@@ -29,7 +29,9 @@ public:
     static constexpr QSize canvasSize { 720, 560 };
     static constexpr QPoint formOrigin { 389, 226 };
     static constexpr QRect toastFrame { 390, 478, 286, 38 };
-    static constexpr int pillTop = 41;
+    static constexpr QRect brandMarkFrame { 331, 76, 56, 56 };
+    // High enough that the pill ends above the brand mark instead of covering its top.
+    static constexpr int pillTop = 22;
     static constexpr int pillHeight = 44;
 
     // The published sign-in state the screen draws.

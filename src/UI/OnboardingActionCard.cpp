@@ -14,18 +14,19 @@ namespace vantro {
 namespace {
 
 // The keycap is the 80-point key at 0.65. A lone key ("Fn") keeps its 28-point caption; a
-// combination ("Ctrl + Alt + Space") stacks its names on up to three lines in a smaller
-// caption that uses more of the key's face, instead of being cut to its first letter.
+// combination ("Ctrl + Alt + Space") takes at most two lines in a smaller caption, on a key
+// that widens into the room before the title rather than stacking one name per line.
 VantroLargeKeycap::Options keycapOptions(const QString& label)
 {
     VantroLargeKeycap::Options options {
         .scale = 0.65, .lineLimit = 1, .minimumScaleFactor = 1, .fontSize = 28
     };
     if (label.contains(u' ')) {
-        options.lineLimit = 3;
-        options.minimumScaleFactor = 0.6;
-        options.fontSize = 16;
-        options.captionInset = 10;
+        options.maximumWidth = OnboardingActionCard::keycapMaximumWidth / options.scale;
+        options.lineLimit = 2;
+        options.minimumScaleFactor = 0.75;
+        options.fontSize = 15;
+        options.captionInset = 12;
     }
     return options;
 }

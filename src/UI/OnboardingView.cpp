@@ -238,9 +238,11 @@ int OnboardingView::detailWidth(ProductOnboardingStep step, VantroLanguage langu
     return 410;
 }
 
-int OnboardingView::detailLineLimit(VantroLanguage language)
+int OnboardingView::detailLineLimit(VantroLanguage)
 {
-    return language == VantroLanguage::english ? 2 : 1;
+    // The frame holds two lines of the body font; a Chinese detail that names a key combination
+    // needs the second as much as an English one.
+    return 2;
 }
 
 void OnboardingView::applyTexts()

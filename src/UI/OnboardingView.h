@@ -38,7 +38,9 @@ public:
     static constexpr QRect statusDotFrame { 197, 158, 8, 8 };
     static constexpr QPoint statusOrigin { 229, 153 };
     static constexpr int statusHeight = 20;
-    static constexpr QRect titleFrame { 229, 189, 442, 44 };
+    // A line of the headline font high, centred where a 44-high frame centres it: room for
+    // descenders without moving the baseline.
+    static constexpr QRect titleFrame { 229, 185, 442, 52 };
     static constexpr QPoint detailOrigin { 229, 249 };
     static constexpr int detailHeight = 46;
     static constexpr QRect stepCardFrame { 229, 315, 430, 94 };

@@ -28,7 +28,8 @@ constexpr QRect headlineFrame { 59, 169, 400, 50 };
 constexpr QRect instructionFrame { 59, 222, 400, 44 };
 constexpr QRect noteFrame { 59, 498, 400, 16 };
 constexpr QRect footerFrame { 59, 498, 420, 36 };
-constexpr qreal headlineMinimumScale = 0.82;
+// Low enough that the English headline fits one line in the interface font, whose Latin runs wide.
+constexpr qreal headlineMinimumScale = 0.6;
 constexpr int rowSpacing = 28;
 constexpr int rowInnerSpacing = 10;
 constexpr int titleSpacing = 9;

@@ -19,7 +19,9 @@ namespace vantro {
 
 namespace {
 
-constexpr QRect titleFrame { 60, 170, 638, 44 };
+// As high as a line of the headline font, so descenders (g, p, y) are not cut; the baseline
+// stays where a 44-high frame puts it.
+constexpr QRect titleFrame { 60, 170, 638, 52 };
 constexpr QRect detailFrame { 60, 223, 430, 23 };
 constexpr QPoint illustrationOrigin { 60, 255 };
 constexpr qreal titleMinimumScale = 0.78;

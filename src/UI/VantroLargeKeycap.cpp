@@ -3,9 +3,11 @@
 #include "UI/Shadow.h"
 #include "UI/VantroTheme.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace vantro {
@@ -62,8 +64,8 @@ VantroLargeKeycap::VantroLargeKeycap(const QString& label, Options options, QWid
         setFixedHeight(static_cast<int>(keySide));
         resize(sizeHint());
     } else {
-        const int side = static_cast<int>(std::lround(keySide * m_options.scale));
-        setFixedSize(side, side);
+        setFixedSize(static_cast<int>(std::lround(scaledKeyWidth() * m_options.scale)),
+            static_cast<int>(std::lround(keySide * m_options.scale)));
     }
     applyVantroShadow(this, 0.20, 9 * m_options.scale, QPointF(0, 8 * m_options.scale));
     applyTexts();
@@ -96,7 +98,21 @@ QSize VantroLargeKeycap::minimumSizeHint() const
 
 QRectF VantroLargeKeycap::keyRect() const
 {
-    return m_options.scale == 1 ? QRectF(rect()) : QRectF(0, 0, keySide, keySide);
+    return m_options.scale == 1 ? QRectF(rect()) : QRectF(0, 0, scaledKeyWidth(), keySide);
+}
+
+qreal VantroLargeKeycap::scaledKeyWidth() const
+{
+    if (!m_options.maximumWidth || *m_options.maximumWidth <= keySide)
+        return keySide;
+    // As wide as the longest line the caption takes in the widest key allowed.
+    const FittedText widest = FittedText::fit(m_label, captionFont(m_options.fontSize),
+        *m_options.maximumWidth - 2 * m_options.captionInset, m_options.lineLimit, m_options.minimumScaleFactor);
+    const QFontMetricsF metrics(widest.font);
+    qreal line = 0;
+    for (const QString& text : widest.lines)
+        line = std::max(line, metrics.horizontalAdvance(text));
+    return std::clamp(std::ceil(line) + 2 * m_options.captionInset, keySide, *m_options.maximumWidth);
 }
 
 FittedText VantroLargeKeycap::caption() const
@@ -135,7 +151,9 @@ void VantroLargeKeycap::paintEvent(QPaintEvent*)
     const FittedText fitted = caption();
     painter.setFont(fitted.font);
     painter.setPen(QColor(251, 250, 248));
-    const QRectF captionArea = key.adjusted(m_options.captionInset, 0, -m_options.captionInset, 0);
+    // Across, the caption keeps its inset; down, it stays on the face, above the lip.
+    const QRectF captionArea = key.adjusted(m_options.captionInset, face.top() - key.top(),
+        -m_options.captionInset, face.bottom() - key.bottom());
     painter.drawText(captionArea, Qt::AlignCenter, fitted.lines.join(u'\n'));
 
     painter.setClipping(false);

@@ -10,8 +10,9 @@ namespace vantro {
 // A physical-looking keyboard key with a caption, in fixed colours that do not follow the
 // appearance. At scale 1 it is 80 high and as wide as its caption plus 24 on each side, at least
 // 80 and at most maximumWidth (a layout may stretch it up to that); at any other scale it is the
-// 80 × 80 key scaled about its centre and takes only the scaled room. Accessibility reads
-// "快捷键 <label>" or "Shortcut <label>".
+// 80-high key scaled about its centre and takes only the scaled room: square, unless it has a
+// maximumWidth, when it widens up to that for a caption of several words. The caption stays
+// within the key's face. Accessibility reads "快捷键 <label>" or "Shortcut <label>".
 class VantroLargeKeycap : public ThemedView {
     Q_OBJECT
 
@@ -51,6 +52,8 @@ protected:
 private:
     // The unscaled key's rectangle in its own coordinates.
     QRectF keyRect() const;
+    // The unscaled width of a scaled key.
+    qreal scaledKeyWidth() const;
 
     QString m_label;
     Options m_options;

@@ -2,6 +2,7 @@
 
 #include "UI/OverlayPanel.h"
 
+#include <QMargins>
 #include <QWidget>
 
 namespace vantro {
@@ -15,18 +16,30 @@ class VantroNonactivatingPanel final : public QWidget, public OverlayPanel {
 
 public:
     static constexpr QSize defaultSize { 360, 80 };
+    // Room around the content for the shadow the panel paints under it: the window is this much
+    // larger than its content, and the frame origin is the content's.
+    static constexpr QMargins shadowMargins { 14, 8, 14, 20 };
+    // The corner radius of the surfaces it hosts (the HUD card, the retry prompt).
+    static constexpr qreal surfaceRadius = 18;
 
     explicit VantroNonactivatingPanel(QWidget* parent = nullptr);
 
     void setContent(std::unique_ptr<QWidget> content) override;
     QWidget* content() const override { return m_content; }
     void setContentSize(QSize size) override;
-    QSize contentSize() const override { return size(); }
-    void setFrameOrigin(QPoint origin) override { move(origin); }
-    QPoint frameOrigin() const override { return pos(); }
+    QSize contentSize() const override { return size().shrunkBy(shadowMargins); }
+    void setFrameOrigin(QPoint origin) override
+    {
+        move(origin - QPoint(shadowMargins.left(), shadowMargins.top()));
+    }
+    QPoint frameOrigin() const override { return pos() + QPoint(shadowMargins.left(), shadowMargins.top()); }
     bool isPanelVisible() const override { return isVisible(); }
     void orderFrontRegardless() override;
     void orderOut() override { hide(); }
+
+protected:
+    // A soft shadow under the content's rounded surface, as a floating panel casts.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QWidget* m_content = nullptr;

@@ -15,6 +15,11 @@ public:
     static constexpr qreal cornerRadius = 16;
 
     explicit VantroWindowBackdrop(QWidget* parent = nullptr);
+
+protected:
+    // In an opaque window the corners outside the rounded surface would show the window's own
+    // background (light even in the dark appearance): they are painted in the canvas colour.
+    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace vantro

@@ -1,5 +1,9 @@
 #include "support/WidgetScreenshot.h"
 
+#include "support/TextFitCheck.h"
+
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -8,7 +12,7 @@
 
 namespace vantro::test {
 
-QString saveWidgetScreenshot(QWidget* widget, const QString& name)
+QString saveWidgetScreenshot(QWidget* widget, const QString& name, const QStringList& userContent)
 {
     QString directory = qEnvironmentVariable("VANTRO_SCREENSHOT_DIR");
     if (directory.isEmpty())
@@ -23,6 +27,9 @@ QString saveWidgetScreenshot(QWidget* widget, const QString& name)
     widget->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::DrawWindowBackground);
     painter.end();
     const QString path = QDir(directory).filePath(name + QStringLiteral(".png"));
+    // Every picture taken for review is also checked for text that does not fit.
+    for (const QString& problem : textFitProblems(widget, userContent))
+        ADD_FAILURE() << name.toStdString() << ": " << problem.toStdString();
     return image.save(path) ? path : QString();
 }
 

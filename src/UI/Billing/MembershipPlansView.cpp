@@ -9,7 +9,10 @@
 #include "UI/VantroSurfaceBackdrop.h"
 #include "UI/VantroTheme.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 namespace vantro {
 
@@ -24,22 +27,36 @@ constexpr int columnWidth = 290;
 constexpr int benefitTop = 321;
 constexpr int benefitPitch = 34;
 
-// One benefit line: a 6-point dot, then the line (two lines at most, shrinking to 60 %).
+constexpr int benefitTextWidth = 276;
+// Room below a benefit that wraps onto a second line, before the next one.
+constexpr int benefitGap = 6;
+
+// One benefit line: a 6-point dot, then the line. A line too long for one row wraps onto a
+// second and the row grows with it, so every benefit keeps the same size; only a text longer
+// than two lines shrinks (to 60 %).
 class BenefitRow final : public ThemedView {
 public:
     BenefitRow(const QString& objectName, const ThemeColor& dot, QWidget* parent)
         : ThemedView(parent)
         , m_dot(dot)
-        , m_text(new BillingText(BillingFont::font(14, QFont::Normal), Palette::billingSecondaryText(),
-              Qt::AlignLeft | Qt::AlignTop, 2, 0.6, this))
+        , m_text(new BillingText(
+              font(), Palette::billingSecondaryText(), Qt::AlignLeft | Qt::AlignTop, 2, 0.6, this))
     {
         setObjectName(objectName);
         setFixedSize(columnWidth, benefitPitch);
-        m_text->setGeometry(14, 0, 276, benefitPitch);
+        m_text->setGeometry(14, 0, benefitTextWidth, benefitPitch);
     }
+
+    static QFont font() { return BillingFont::font(14, QFont::Normal); }
 
     void setLine(const QString& line)
     {
+        const FittedText wrapped = FittedText::fit(line, font(), benefitTextWidth, 2, 1);
+        const int textHeight = static_cast<int>(
+            std::ceil(QFontMetricsF(font()).height() * static_cast<qreal>(wrapped.lines.size())));
+        const int rowHeight = wrapped.lines.size() > 1 ? textHeight + benefitGap : benefitPitch;
+        setFixedSize(columnWidth, rowHeight);
+        m_text->setGeometry(14, 0, benefitTextWidth, std::max(textHeight, benefitPitch));
         m_text->setText(line);
         setAccessibleName(line);
     }
@@ -128,7 +145,9 @@ MembershipPlansView::MembershipPlansView(MembershipPresentation presentation, Pr
     m_divider->setGeometry(360, 124, 1, 340);
     m_freeTitle->setGeometry(freeColumn, 144, columnWidth, 30);
     m_membershipTitle->setGeometry(membershipColumn, 144, columnWidth, 30);
-    m_expiry->setGeometry(490, 152, 175, 22);
+    // Below the price, at the column's trailing edge: beside the plan's name it left the name
+    // too little room to be read.
+    m_expiry->setGeometry(membershipColumn, 226, columnWidth, 22);
     m_freePrice->setGeometry(freeColumn, 182, columnWidth, 44);
     m_membershipPrice->setGeometry(membershipColumn, 182, columnWidth, 44);
     m_freeButton->setGeometry(freeColumn, 250, columnWidth, 42);
@@ -221,8 +240,7 @@ void MembershipPlansView::render()
     const bool current = showsCurrentMembership(p.state);
     const bool showsExpiry = current && p.expiration.has_value();
     m_expiry->setVisible(showsExpiry);
-    // The plan's name keeps clear of the expiry line beside it rather than running under it.
-    m_membershipTitle->setGeometry(membershipColumn, 144, showsExpiry ? 96 : columnWidth, 30);
+    m_membershipTitle->setGeometry(membershipColumn, 144, columnWidth, 30);
     m_expiry->setText(p.expiration.value_or(QString()));
     m_freePrice->setPrice(p.freePrice);
     m_membershipPrice->setPrice(p.membershipPrice, p.membershipPeriod);
@@ -241,11 +259,13 @@ void MembershipPlansView::render()
     m_benefitRows.clear();
     const auto addRows
         = [this](const QStringList& lines, int column, const QString& name, const ThemeColor& dot) {
-              for (qsizetype index = 0; index < lines.size(); ++index) {
+              int top = benefitTop;
+              for (const QString& line : lines) {
                   auto* row = new BenefitRow(name, dot, this);
-                  row->setLine(lines[index]);
-                  row->move(column, benefitTop + benefitPitch * static_cast<int>(index));
+                  row->setLine(line);
+                  row->move(column, top);
                   row->show();
+                  top += row->height();
                   m_benefitRows.append(row);
               }
           };

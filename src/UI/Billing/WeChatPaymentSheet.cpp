@@ -2,6 +2,7 @@
 
 #include "Billing/BillingCoordinator.h"
 #include "UI/Billing/WeChatPaymentView.h"
+#include "UI/WindowShape.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -18,6 +19,7 @@ WeChatPaymentSheet::WeChatPaymentSheet(
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(WeChatPaymentView::viewSize);
+    WindowShape::follow(this);
     m_view = new WeChatPaymentView(
         PaymentPresentation::make(coordinator.offer(), coordinator.order(), coordinator.paymentState(),
             coordinator.orderSynchronizationError(), language()),

@@ -33,9 +33,10 @@ CustomAISettingsCopy CustomAISettingsCopy::make(VantroLanguage language)
             QStringLiteral("Couldn’t Load Settings"),
             QStringLiteral("The local settings could not be read safely. Cancel and retry."),
             QStringLiteral("Couldn’t Save"),
-            QStringLiteral("No settings were changed. Check Keychain and try again."),
+            QStringLiteral("No settings were changed. Check the system keyring and try again."),
             QStringLiteral("Test"),
             QStringLiteral("Model"),
+            QStringLiteral("No service selected yet"),
         };
     }
     return {
@@ -64,9 +65,10 @@ CustomAISettingsCopy CustomAISettingsCopy::make(VantroLanguage language)
         QStringLiteral("无法读取配置"),
         QStringLiteral("本地配置无法安全读取，请取消后重试。"),
         QStringLiteral("保存失败"),
-        QStringLiteral("配置未更改，请检查系统钥匙串后重试。"),
+        QStringLiteral("配置未更改，请检查系统密钥环后重试。"),
         QStringLiteral("测试配置"),
         QStringLiteral("模型"),
+        QStringLiteral("尚未选择服务"),
     };
 }
 

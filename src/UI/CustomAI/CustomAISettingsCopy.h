@@ -37,6 +37,8 @@ struct CustomAISettingsCopy {
     QString saveFailedBody;
     QString testConfiguration;
     QString model;
+    // The footer's status while custom AI is on and neither category has a provider chosen.
+    QString noneSelected;
 
     static CustomAISettingsCopy make(VantroLanguage language);
     // What the user is told about a failed provider test.

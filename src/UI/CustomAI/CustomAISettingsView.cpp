@@ -6,6 +6,7 @@
 #include "UI/CustomAI/CustomAISettingsPresentation.h"
 #include "UI/CustomAI/CustomAITextRuns.h"
 #include "UI/Dictionary/DictionaryBusyIndicator.h"
+#include "UI/FittedText.h"
 #include "UI/ImageAsset.h"
 #include "UI/Shadow.h"
 #include "UI/VantroTheme.h"
@@ -119,10 +120,10 @@ protected:
         painter.drawText(QRectF(62, 12, 132, 20), Qt::AlignLeft | Qt::AlignVCenter, name);
         painter.setPen((configured ? VantroTheme::Palette::success() : VantroTheme::Palette::secondaryText())
                            .resolve(scheme));
-        QFont small = face(QFont::Normal, 11);
-        painter.setFont(small);
-        const QString line = QFontMetrics(small).elidedText(status, Qt::ElideRight, 132);
-        painter.drawText(QRectF(62, 34, 132, 18), Qt::AlignLeft | Qt::AlignVCenter, line);
+        // A long model name makes the line a little smaller before anything is cut.
+        const FittedText line = FittedText::fit(status, face(QFont::Normal, 11), 132, 1, 0.82);
+        painter.setFont(line.font);
+        painter.drawText(QRectF(62, 34, 132, 18), Qt::AlignLeft | Qt::AlignVCenter, line.lines.value(0));
     }
 };
 
@@ -172,7 +173,8 @@ protected:
         painter.setPen(QPen(VantroTheme::Palette::border().resolve(scheme), 1));
         painter.drawPath(shape);
         paintTextRuns(painter, CustomAISettingsPresentation::apostropheSafeText(m_title, 23, QFont::Bold),
-            face(QFont::Bold, 23), VantroTheme::Palette::primaryText().resolve(scheme), QRectF(27, 25, 426, 40));
+            face(QFont::Bold, 23), VantroTheme::Palette::primaryText().resolve(scheme),
+            QRectF(27, 25, 426, 40));
         painter.setClipRect(QRectF(27, 79, 426, 56));
         paintTextRuns(painter, CustomAISettingsPresentation::apostropheSafeText(m_body, 14, QFont::Normal),
             face(QFont::Normal, 14), VantroTheme::Palette::secondaryText().resolve(scheme),
@@ -276,8 +278,15 @@ QString CustomAISettingsView::footerStatusText() const
     if (const auto id = configuration.selectedOptimizationProviderID)
         if (const auto provider = CustomAIProviderCatalog::optimizationProvider(*id))
             optimizationName = english ? provider->enName : provider->zhName;
-    return m_copy.selectedPrefix
-        + CustomAISettingsPresentation::selectedProviderNames(asrName, optimizationName);
+    return selectionStatus(m_copy, asrName, optimizationName);
+}
+
+QString CustomAISettingsView::selectionStatus(const CustomAISettingsCopy& copy,
+    const std::optional<QString>& asrName, const std::optional<QString>& optimizationName)
+{
+    const QString names = CustomAISettingsPresentation::selectedProviderNames(asrName, optimizationName);
+    // "Selected: " with nothing after it reads like a fault; say that nothing is chosen instead.
+    return names.isEmpty() ? copy.noneSelected : copy.selectedPrefix + names;
 }
 
 void CustomAISettingsView::applyTexts()

@@ -36,6 +36,10 @@ public:
     QWidget* alertCard() const { return m_alertCard; }
     QList<CustomAISettingsButton*> alertButtons() const { return m_alertButtons; }
     QString footerStatusText() const;
+    // The footer's status while custom AI is on and no test result stands: the names of the
+    // selected providers, or that none is selected (never the prefix alone).
+    static QString selectionStatus(const CustomAISettingsCopy& copy, const std::optional<QString>& asrName,
+        const std::optional<QString>& optimizationName);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

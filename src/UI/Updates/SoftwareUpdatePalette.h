@@ -16,7 +16,6 @@ struct SoftwareUpdatePalette {
     static const ThemeColor& progress();
     static const ThemeColor& progressTrack();
     static const ThemeColor& danger();
-    static const ThemeColor& trafficLight();
 };
 
 } // namespace vantro

@@ -103,7 +103,8 @@ SoftwareUpdateView::SoftwareUpdateView(SoftwareUpdatePhase phase, std::uint64_t 
     m_notes->setObjectName(QStringLiteral("software-update.notes"));
     m_notes->setGeometry(innerLeft, sectionTitleBottom + 7, innerWidth, 75);
     m_notes->setFrameShape(QFrame::NoFrame);
-    m_notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A scroll bar only when the notes are longer than their room.
+    m_notes->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_notes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_notes->setWidgetResizable(true);
     m_notesLayout->setContentsMargins(0, 0, 0, 0);
@@ -148,7 +149,8 @@ void SoftwareUpdateView::applyTexts()
             auto* label = new QLabel(line, m_notesBody);
             label->setTextFormat(Qt::PlainText);
             label->setFont(face(QFont::Normal, 15));
-            label->setFixedHeight(23);
+            // A long note wraps rather than running past the card.
+            label->setWordWrap(true);
             label->setObjectName(QStringLiteral("software-update.note"));
             m_notesLayout->addWidget(label);
         }
@@ -167,6 +169,19 @@ void SoftwareUpdateView::applyAppearance()
         label->setPalette(palette);
     m_primaryButton->update();
     m_secondaryButton->update();
+    // A thin handle without arrow buttons, as the other scrolling texts have.
+    QColor handle = resolve(SoftwareUpdatePalette::secondary(), this);
+    handle.setAlphaF(0.45);
+    m_notes->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 0 2px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, %4); border-radius: 3px; "
+        "min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+                                                    .arg(handle.red())
+                                                    .arg(handle.green())
+                                                    .arg(handle.blue())
+                                                    .arg(handle.alpha()));
 }
 
 void SoftwareUpdateView::paintEvent(QPaintEvent*)
@@ -179,11 +194,6 @@ void SoftwareUpdateView::paintEvent(QPaintEvent*)
     painter.setClipPath(clip);
     painter.fillRect(rect(), resolve(SoftwareUpdatePalette::base(), this));
 
-    for (int dot = 0; dot < 3; ++dot) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(resolve(SoftwareUpdatePalette::trafficLight(), this));
-        painter.drawEllipse(QRectF(18 + dot * 20, 20, 12, 12));
-    }
     ImageAsset::paint(
         painter, QStringLiteral("VantroLogoSymbol"), schemeOf(this), QRectF(32, 46, 48, 48), true);
 

@@ -138,8 +138,10 @@ TEST_F(HudFocus, AClickOnTheCancelButtonReachesTheControllerWithoutTakingTheFocu
     controller.update(DictationState::listening(TranscriptSnapshot {}), ProductShortcut::defaultFn(), 0.5,
         false, VantroLanguage::english);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-    // Above the bottom of the 1280 × 800 screen, centred.
-    EXPECT_EQ(panel.pos(), QPoint(460, 800 - 52 - 80));
+    // The card above the bottom of the 1280 × 800 screen, centred; the window around it keeps
+    // room for the card's shadow.
+    EXPECT_EQ(panel.frameOrigin(), QPoint(460, 800 - 52 - 80));
+    EXPECT_EQ(panel.content()->mapToGlobal(QPoint(0, 0)), QPoint(460, 800 - 52 - 80));
     test::saveWidgetScreenshot(&panel, QStringLiteral("hud-on-desktop"));
     auto* container = qobject_cast<VantroHUDContainerView*>(panel.content());
     ASSERT_NE(container, nullptr);

@@ -268,6 +268,39 @@ TEST(MembershipPresentationTest, BenefitLinesRoundMinutesUp)
         std::nullopt, std::nullopt, std::nullopt, std::nullopt, zh, std::nullopt);
     EXPECT_EQ(noOffer.membershipBenefits.first(), QStringLiteral("默认云服务套餐用量以服务端为准"));
     EXPECT_EQ(noOffer.productName, QStringLiteral("Vantro 会员套餐"));
+}
+
+TEST(MembershipPresentationTest, AnEnglishScreenNeverTitlesThePlanWithAChineseNameOnly)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> offerName;
+        VantroLanguage language;
+        QString expected;
+    };
+    const Case cases[] = {
+        { "Chinese name, Chinese screen", QStringLiteral("月度会员"), zh, QStringLiteral("月度会员") },
+        { "Chinese name, English screen", QStringLiteral("月度会员"), en,
+            QStringLiteral("Vantro Membership") },
+        { "mixed name, English screen", QStringLiteral("Vantro 月度会员"), en,
+            QStringLiteral("Vantro Membership") },
+        { "Latin name, English screen", QStringLiteral("Monthly"), en, QStringLiteral("Monthly") },
+        { "Latin name, Chinese screen", QStringLiteral("Monthly"), zh, QStringLiteral("Monthly") },
+        { "no offer, English screen", std::nullopt, en, QStringLiteral("Vantro Membership") },
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::optional<BillingOffer> offer;
+        if (row.offerName) {
+            offer = sampleOffer();
+            offer->displayName = *row.offerName;
+        }
+        EXPECT_EQ(MembershipPresentation::planName(offer, row.language), row.expected);
+        EXPECT_EQ(MembershipPresentation::make(
+                      offer, std::nullopt, std::nullopt, std::nullopt, row.language, std::nullopt)
+                      .productName,
+            row.expected);
+    }
     const auto ended = MembershipPresentation::make(sampleOffer(), statusOf(Kind::none, Entitlement::active),
         std::nullopt, std::nullopt, zh, std::nullopt);
     EXPECT_EQ(ended.freeBenefits.first(), QStringLiteral("默认云服务免费试用已结束"));

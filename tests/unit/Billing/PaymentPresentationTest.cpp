@@ -108,6 +108,18 @@ TEST(PaymentPresentationTest, EveryScreenStateInBothLanguages)
     }
 }
 
+TEST(PaymentPresentationTest, TheProductLineFollowsTheScreensLanguageForAChineseOfferName)
+{
+    BillingOffer offer = sampleOffer();
+    offer.displayName = QStringLiteral("月度会员");
+    EXPECT_EQ(
+        PaymentPresentation::make(offer, pendingOrder(), Payment::qrReady, std::nullopt, en).productName,
+        QStringLiteral("Vantro Membership"));
+    EXPECT_EQ(
+        PaymentPresentation::make(offer, pendingOrder(), Payment::qrReady, std::nullopt, zh).productName,
+        QStringLiteral("月度会员"));
+}
+
 TEST(PaymentPresentationTest, ScanShowsTheCodeWithItsCountdown)
 {
     const auto scan = PaymentPresentation::make(

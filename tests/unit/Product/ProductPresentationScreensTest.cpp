@@ -299,8 +299,8 @@ TEST(ProductPresentationScreensTest, OnboardingStepsAndSpine)
             { u"Vantro 已准备好", u"Vantro Is Ready" },
             { u"更多内容进入状态中心查看", u"See more details in Status Center" },
             { u"进入状态中心", u"Status Center" },
-            { u"之后可从菜单栏随时打开状态与设置",
-                u"You can access status and settings from the menu bar anytime" },
+            { u"之后可从系统托盘随时打开状态与设置",
+                u"You can access status and settings from the system tray anytime" },
             OnboardingActionKind::completeOnboarding(),
             { S::complete, S::complete, S::complete, S::complete } },
     };

@@ -60,12 +60,13 @@ TEST(CustomAISettingsCopyTest, EachLanguageHasItsOwnColumn)
         { "loadFailedBody", &CustomAISettingsCopy::loadFailedBody, u"本地配置无法安全读取，请取消后重试。",
             u"The local settings could not be read safely. Cancel and retry." },
         { "saveFailedTitle", &CustomAISettingsCopy::saveFailedTitle, u"保存失败", u"Couldn\u2019t Save" },
-        { "saveFailedBody", &CustomAISettingsCopy::saveFailedBody, u"配置未更改，请检查系统钥匙串后重试。",
-            u"No settings were changed. Check Keychain and try again." },
+        { "saveFailedBody", &CustomAISettingsCopy::saveFailedBody, u"配置未更改，请检查系统密钥环后重试。",
+            u"No settings were changed. Check the system keyring and try again." },
         { "testConfiguration", &CustomAISettingsCopy::testConfiguration, u"测试配置", u"Test" },
         { "model", &CustomAISettingsCopy::model, u"模型", u"Model" },
+        { "noneSelected", &CustomAISettingsCopy::noneSelected, u"尚未选择服务", u"No service selected yet" },
     };
-    ASSERT_EQ(std::size(rows), 27u);
+    ASSERT_EQ(std::size(rows), 28u);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(zh.*row.field, QString::fromUtf16(row.chinese));

@@ -136,6 +136,35 @@ TEST_F(CustomAISettingsViewTest, PageShowsCardsSwitchAndFooter)
     }
 }
 
+TEST(CustomAISettingsFooter, NamesWhatIsSelectedAndNeverEndsOnABarePrefix)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> asr;
+        std::optional<QString> optimization;
+        const char16_t* chinese;
+        const char16_t* english;
+    };
+    const Case cases[] = {
+        { "both", QStringLiteral("Bailian"), QStringLiteral("DeepSeek"), u"已选择：Bailian · DeepSeek",
+            u"Selected: Bailian · DeepSeek" },
+        { "speech only", QStringLiteral("Bailian"), std::nullopt, u"已选择：Bailian", u"Selected: Bailian" },
+        { "optimization only", std::nullopt, QStringLiteral("DeepSeek"), u"已选择：DeepSeek",
+            u"Selected: DeepSeek" },
+        // A selected provider the catalog no longer has contributes no name either.
+        { "neither", std::nullopt, std::nullopt, u"尚未选择服务", u"No service selected yet" },
+        { "empty names", QString(), QString(), u"尚未选择服务", u"No service selected yet" },
+    };
+    for (const Case& row : cases) {
+        for (const auto language : allVantroLanguages) {
+            SCOPED_TRACE(std::string(row.name) + " " + rawValue(language).toStdString());
+            EXPECT_EQ(CustomAISettingsView::selectionStatus(
+                          CustomAISettingsCopy::make(language), row.asr, row.optimization),
+                QString::fromUtf16(language == VantroLanguage::english ? row.english : row.chinese));
+        }
+    }
+}
+
 TEST_F(CustomAISettingsViewTest, LoadingVeilAndAlertCard)
 {
     show(VantroLanguage::simplifiedChinese);

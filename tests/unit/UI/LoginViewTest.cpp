@@ -3,6 +3,8 @@
 #include "ScreenScreenshots.h"
 #include "UI/LanguageScope.h"
 #include "UI/SymbolTextButton.h"
+#include "UI/TextLabel.h"
+#include "UI/VantroBrandMark.h"
 #include "UI/VantroCheckbox.h"
 #include "UI/VantroLoginInputFormatter.h"
 #include "UI/VantroTheme.h"
@@ -315,7 +317,11 @@ TEST(LoginView, FeedbackPillAndToast)
     });
     ASSERT_NE(f.view->smsPill(), nullptr);
     EXPECT_EQ(f.view->smsPill()->objectName(), u"login.sms-message");
-    EXPECT_EQ(f.view->smsPill()->geometry(), QRect(150, 41, 420, 44));
+    EXPECT_EQ(f.view->smsPill()->geometry(), QRect(150, 22, 420, 44));
+    EXPECT_FALSE(f.view->smsPill()->geometry().intersects(LoginView::brandMarkFrame)) << "clear of the mark";
+    const auto* mark = f.view->findChild<VantroBrandMark*>();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->geometry(), LoginView::brandMarkFrame);
     EXPECT_EQ(f.view->compactToast(), nullptr);
 
     // A pill without a width, or a message without a placement, shows nothing.
@@ -332,6 +338,22 @@ TEST(LoginView, FeedbackPillAndToast)
     ASSERT_NE(f.view->compactToast(), nullptr);
     EXPECT_EQ(f.view->compactToast()->objectName(), u"login.message");
     EXPECT_EQ(f.view->compactToast()->geometry(), QRect(390, 478, 286, 38));
+
+    // A message longer than the toast's line wraps, and the toast grows upwards, never cut.
+    f.set([](LoginView::State& state) {
+        state.presentation.toastMessage
+            = QStringLiteral("Please agree to the Terms of Service and Privacy Policy");
+    });
+    ASSERT_NE(f.view->compactToast(), nullptr);
+    const QRect grown = f.view->compactToast()->geometry();
+    EXPECT_GT(grown.height(), 38);
+    EXPECT_EQ(grown.bottom(), QRect(390, 478, 286, 38).bottom());
+    EXPECT_EQ(grown.left(), 390);
+    EXPECT_EQ(grown.width(), 286);
+    const auto* line = f.view->compactToast()->findChild<TextLabel*>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isSingleLine());
+    EXPECT_LE(line->geometry().bottom(), grown.height() - 1);
 
     f.set([](LoginView::State& state) { state.presentation.toastMessage.reset(); });
     ASSERT_TRUE(test::runUntil([&] { return f.view->compactToast() == nullptr; })) << "fades out";

@@ -130,6 +130,11 @@ TEST(MembershipPlansViewTest, RendersEveryStateInBothLanguagesAndAppearances)
 
                 auto* expiry = child<BillingText>(view, "billing.membership-expiration");
                 EXPECT_EQ(expiry->isVisibleTo(view), row.icon);
+                // The plan's name has the whole column; the expiry sits between price and button.
+                EXPECT_EQ(child<BillingText>(view, "billing.membership-plan-title")->geometry(),
+                    QRect(390, 144, 290, 30));
+                EXPECT_EQ(expiry->geometry(), QRect(390, 226, 290, 22));
+                EXPECT_LE(expiry->geometry().bottom(), membership->geometry().top() - 1);
                 if (row.icon)
                     EXPECT_EQ(expiry->text(),
                         english ? QStringLiteral("Valid until Jan 5, 2026")
@@ -148,12 +153,28 @@ TEST(MembershipPlansViewTest, RendersEveryStateInBothLanguagesAndAppearances)
                     = view->findChildren<QWidget*>(QStringLiteral("billing.membership-benefit"));
                 ASSERT_EQ(freeRows.size(), 2);
                 ASSERT_EQ(membershipRows.size(), 3);
+                // Rows follow one another from 321; a line that wraps makes its row taller
+                // rather than smaller, so every benefit is drawn at the same size.
+                for (const QList<QWidget*>& rows : { freeRows, membershipRows }) {
+                    int top = 321;
+                    for (const QWidget* benefit : rows) {
+                        EXPECT_EQ(benefit->y(), top);
+                        EXPECT_EQ(benefit->width(), 290);
+                        EXPECT_GE(benefit->height(), 34);
+                        top += benefit->height();
+                        const auto* line = benefit->findChild<BillingText*>();
+                        ASSERT_NE(line, nullptr);
+                        EXPECT_EQ(line->fit().font.pixelSize(), 14) << line->text().toStdString();
+                        EXPECT_LE(line->geometry().bottom() + 1, benefit->height()) << "inside its row";
+                    }
+                    EXPECT_LE(top, 498) << "clear of the back button";
+                }
                 for (int index = 0; index < 3; ++index) {
-                    EXPECT_EQ(membershipRows[index]->geometry(), QRect(390, 321 + 34 * index, 290, 34));
+                    EXPECT_EQ(membershipRows[index]->x(), 390);
                     EXPECT_EQ(
                         membershipRows[index]->accessibleName(), presentation.membershipBenefits[index]);
                 }
-                EXPECT_EQ(freeRows[1]->geometry(), QRect(40, 355, 290, 34));
+                EXPECT_EQ(freeRows[1]->x(), 40);
 
                 auto* back = child<BillingButton>(view, "billing.membership-back");
                 EXPECT_EQ(back->geometry(), QRect(592, 498, 88, 42));

@@ -122,7 +122,7 @@ TEST(OnboardingView, EveryStepShowsItsCardTextsAndIdentifiersInBothLanguages)
             EXPECT_EQ(view->statusLabel()->displayedText(), expected.status)
                 << "at its natural width, not cut";
             EXPECT_EQ(view->titleLabel()->text(), expected.title);
-            EXPECT_EQ(view->titleLabel()->geometry(), QRect(229, 189, 442, 44));
+            EXPECT_EQ(view->titleLabel()->geometry(), QRect(229, 185, 442, 52));
             EXPECT_EQ(view->titleLabel()->baseFont(), VantroTheme::headline());
             EXPECT_EQ(view->detailLabel()->text(), expected.detail);
             EXPECT_EQ(view->footnoteLabel()->text(), expected.footnote);
@@ -185,12 +185,13 @@ TEST(OnboardingView, DetailWidthAndLinesFollowTheStepAndLanguage)
         int lines;
     };
     const Case cases[] = {
-        { Step::microphone, zh, 442, 1 },
+        // Two lines in either language: a Chinese detail naming a key combination needs them.
+        { Step::microphone, zh, 442, 2 },
         { Step::microphone, en, 430, 2 },
-        { Step::accessibility, zh, 410, 1 },
+        { Step::accessibility, zh, 410, 2 },
         { Step::accessibility, en, 410, 2 },
         { Step::voiceTest, en, 410, 2 },
-        { Step::getStarted, zh, 410, 1 },
+        { Step::getStarted, zh, 410, 2 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(debugName(c.step)) + " " + languageName(c.language));
@@ -201,7 +202,7 @@ TEST(OnboardingView, DetailWidthAndLinesFollowTheStepAndLanguage)
         EXPECT_EQ(detail->baseFont(), VantroTheme::body());
         EXPECT_LE(detail->fitted().lines.size(), c.lines);
     }
-    // A detail longer than its room is cut to one line in Chinese and to two in English.
+    // A detail longer than its room is cut after two lines.
     const QString longDetail = QStringLiteral(
         "Vantro needs microphone access to listen to your voice, and it listens only while you dictate. "
         "Please click Allow in the system dialog, then come back here to continue the setup.");
@@ -212,7 +213,7 @@ TEST(OnboardingView, DetailWidthAndLinesFollowTheStepAndLanguage)
         inputs.presentation.detail = longDetail;
         screen.view->setInputs(inputs);
         const FittedText cut = screen.view->detailLabel()->fitted();
-        ASSERT_EQ(cut.lines.size(), language == en ? 2 : 1);
+        ASSERT_EQ(cut.lines.size(), 2);
         EXPECT_TRUE(cut.lines.last().endsWith(QChar(0x2026)));
         EXPECT_EQ(screen.view->detailLabel()->text(), longDetail);
     }
@@ -401,9 +402,19 @@ TEST(OnboardingView, KeycapNamesTheConfiguredShortcut)
             auto* card = qobject_cast<OnboardingActionCard*>(combination.view->stepCard());
             ASSERT_NE(card, nullptr);
             EXPECT_EQ(card->keycap()->label(), u"Ctrl + Alt + Space");
-            EXPECT_EQ(card->keycap()->size(), QSize(52, 52));
-            const FittedText caption = card->keycap()->caption();
+            // At most two lines, on a key that widens into the room before the title.
+            const VantroLargeKeycap* keycap = card->keycap();
+            EXPECT_EQ(keycap->height(), 52);
+            EXPECT_GT(keycap->width(), 52);
+            EXPECT_LE(keycap->width(), OnboardingActionCard::keycapMaximumWidth);
+            EXPECT_LT(keycap->geometry().right(), OnboardingActionCard::titleFrame.left());
+            const FittedText caption = keycap->caption();
             EXPECT_FALSE(caption.lines.join(u' ').contains(QChar(0x2026))) << "shown whole, not cut";
+            EXPECT_LE(caption.lines.size(), 2);
+            // Every line inside the key's face (8 from either side of the unscaled key).
+            const qreal face = keycap->width() / keycap->options().scale - 16;
+            for (const QString& line : caption.lines)
+                EXPECT_LE(QFontMetricsF(caption.font).horizontalAdvance(line), face) << line.toStdString();
             if (step == Step::voiceTest)
                 EXPECT_TRUE(combination.view->detailLabel()->text().contains(u"Ctrl + Alt + Space"));
             test::saveWidgetScreenshot(combination.view,

@@ -102,6 +102,14 @@ TEST(ProductHomeView, PlacesEveryElementAtItsPoint)
     EXPECT_EQ(home->headline()->font().pixelSize(), VantroTheme::headline().pixelSize());
     EXPECT_EQ(home->headline()->text(), u"随时说 直接写");
     EXPECT_EQ(home->instruction()->text(), u"在任意输入框按下快捷键开始说话");
+
+    // The English headline is wider in the interface font: it shrinks until it fits whole.
+    f.scope->setLanguage(VantroLanguage::english);
+    home->setPresentation(homeFor({ ready, ready, ready, ready, true }, VantroLanguage::english));
+    EXPECT_EQ(home->headline()->text(), u"Speak Anytime, Write Directly");
+    EXPECT_EQ(home->headline()->displayedText(), home->headline()->text());
+    EXPECT_LT(home->headline()->font().pixelSize(), VantroTheme::headline().pixelSize());
+    EXPECT_LE(QFontMetricsF(home->headline()->font()).horizontalAdvance(home->headline()->text()), 400);
 }
 
 struct ReadinessCase {

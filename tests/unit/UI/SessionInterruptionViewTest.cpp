@@ -79,7 +79,7 @@ TEST(SessionInterruptionView, LayoutNamesAndItsOwnTexts)
     EXPECT_EQ(view->reauthenticateButton()->objectName(), u"session.reauthenticate");
     EXPECT_EQ(view->reauthenticateButton()->geometry(), QRect(60, 426, 144, 47));
     EXPECT_EQ(view->reauthenticateButton()->font(), VantroTheme::label());
-    EXPECT_EQ(view->titleLabel()->geometry(), QRect(60, 170, 638, 44));
+    EXPECT_EQ(view->titleLabel()->geometry(), QRect(60, 170, 638, 52));
     EXPECT_EQ(view->detailLabel()->geometry(), QRect(60, 223, 430, 23));
     EXPECT_EQ(view->statusLabel()->pos(), QPoint(60, 139));
     EXPECT_EQ(view->signInStateLabel()->geometry().topLeft(), QPoint(560, 81));

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -99,6 +100,45 @@ TEST(SoftwareUpdateViewTest, ButtonsFollowTheContentAndScreenshotsOfEveryState)
                 }
                 EXPECT_FALSE(test::saveWidgetScreenshot(&host, name).isEmpty());
             }
+        }
+    }
+}
+
+// The notes scroll only when they are longer than their room, and the window draws no
+// decoration that looks like window buttons in its top corner.
+TEST(SoftwareUpdateViewTest, NotesScrollOnlyWhenLongAndTheCornerIsPlain)
+{
+    struct Case {
+        const char* name;
+        int notes;
+        bool scrolls;
+    };
+    const Case cases[] = { { "one-note", 1, false }, { "four-notes", 4, true }, { "nine-notes", 9, true } };
+    for (const Case& c : cases) {
+        for (ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
+            SCOPED_TRACE(c.name);
+            QWidget host;
+            host.setFixedSize(SoftwareUpdateView::viewSize);
+            LanguageScope::apply(&host, VantroLanguage::english);
+            Appearance::force(&host, scheme);
+            SoftwareUpdateItem update = item(false);
+            update.releaseNotes.clear();
+            for (int index = 0; index < c.notes; ++index)
+                update.releaseNotes << QStringLiteral("改进 %1|Improvement %1").arg(index + 1);
+            auto* view = new SoftwareUpdateView(SoftwareUpdatePhase::available(update), 0, {}, {}, &host);
+            host.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+            const auto* notes = view->findChild<QScrollArea*>(QStringLiteral("software-update.notes"));
+            ASSERT_NE(notes, nullptr);
+            EXPECT_EQ(notes->verticalScrollBar()->isVisible(), c.scrolls);
+            const QImage image = host.grab().toImage();
+            const QColor base = image.pixelColor(60, 12);
+            for (const QPoint point : { QPoint(24, 26), QPoint(44, 26), QPoint(64, 26) })
+                EXPECT_EQ(image.pixelColor(point), base) << point.x();
+            EXPECT_FALSE(test::saveWidgetScreenshot(&host,
+                QStringLiteral("software-update-%1-en-%2")
+                    .arg(QLatin1String(c.name), scheme == ColorScheme::dark ? "dark" : "light"))
+                             .isEmpty());
         }
     }
 }

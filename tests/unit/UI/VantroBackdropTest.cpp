@@ -50,6 +50,24 @@ namespace {
         EXPECT_FALSE(test::saveWidgetScreenshot(&backdrop, name).isEmpty());
     }
 
+    // In an opaque window (a decorated main window, or one without a compositor) the corners
+    // outside the rounded surface show the canvas, never the window's light default background.
+    TEST_P(VantroBackdropTest, InAnOpaqueWindowTheCornersAreTheCanvas)
+    {
+        const ColorScheme scheme = GetParam();
+        QWidget window;
+        window.setFixedSize(720, 560);
+        Appearance::force(&window, scheme);
+        auto* backdrop = new VantroWindowBackdrop(&window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QImage image = window.grab().toImage().scaled(720, 560);
+        const QColor canvas = VantroTheme::Palette::canvas().resolve(scheme);
+        for (const QPoint corner : { QPoint(0, 0), QPoint(719, 0), QPoint(0, 559), QPoint(719, 559) })
+            EXPECT_EQ(QColor(image.pixel(corner)), canvas) << corner.x() << "," << corner.y();
+        EXPECT_EQ(backdrop->radius(), 16) << "the surface itself stays rounded";
+    }
+
     TEST_P(VantroBackdropTest, SquareSurfaceKeepsItsOnePixelBorder)
     {
         const ColorScheme scheme = GetParam();

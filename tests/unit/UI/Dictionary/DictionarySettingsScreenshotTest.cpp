@@ -46,7 +46,12 @@ protected:
                                  .arg(state, rawValue(std::get<0>(GetParam())),
                                      std::get<1>(GetParam()) == ColorScheme::dark ? QStringLiteral("dark")
                                                                                   : QStringLiteral("light"));
-        EXPECT_FALSE(test::saveWidgetScreenshot(&root, name).isEmpty()) << name.toStdString();
+        // The entries are the user's own words: a card may shorten a long one.
+        QStringList entries;
+        for (const VantroDictionaryEntry& entry : sampleEntries(language()))
+            entries << entry.wrong << entry.correct
+                    << entry.wrong + QStringLiteral("  \u2192  ") + entry.correct;
+        EXPECT_FALSE(test::saveWidgetScreenshot(&root, name, entries).isEmpty()) << name.toStdString();
     }
 
     VantroLanguage language() const { return std::get<0>(GetParam()); }

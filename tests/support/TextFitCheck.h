@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace vantro::test {
+
+// Looks at every piece of text a widget tree draws, whatever draws it (labels, buttons, views
+// that paint their own texts), in the interface font registered for the process:
+// - a run that ends a text with an ellipsis the text itself does not have is elided;
+// - a run whose glyph outlines leave the widget that draws it, or the clip it draws in, is cut
+//   (a descender below a fixed-height title, a caption across a keycap's border).
+// A text's own ellipsis ("Checking…") counts when some widget of the tree shows or names the
+// whole text. Text inside a scrolled area only has to fit across. Returns one line per fault,
+// naming the widget, the text and where it went out; empty when everything fits.
+// `userContent` names texts that are the user's own data (dictionary entries), which a view
+// may shorten by design; an elision of one of them is not a fault.
+QStringList textFitProblems(QWidget* root, const QStringList& userContent = {});
+
+} // namespace vantro::test
