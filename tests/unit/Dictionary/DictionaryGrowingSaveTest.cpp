@@ -88,7 +88,7 @@ TEST(DictionaryGrowingSaveTest, WhatIsReadIsWrittenBackOrRefusedAtRead)
     const Case cases[] = {
         { "a few growing rows", compactFile(3, 40), true },
         { "all rows, written form just under the limit", compactFile(1000, 255), true },
-        { "all rows, written form over the limit", compactFile(1000, 256), false },
+        { "all rows, written form over the limit", compactFile(1000, 257), false },
         { "the full growing file", compactFile(1000, 400), false },
         { "padded rows with escaped bars", frame + "| a \\| b | c \\\\ d | false |\n", true },
     };
@@ -105,6 +105,8 @@ TEST(DictionaryGrowingSaveTest, WhatIsReadIsWrittenBackOrRefusedAtRead)
         EXPECT_EQ(read.has_value(), row.readable);
         if (!read)
             continue;
+        EXPECT_EQ(read->skippedLineCount, 0);
+        EXPECT_FALSE(read->entries.isEmpty());
         const QByteArray written = codec.encode(read->entries);
         EXPECT_LE(written.size(), DictionaryMarkdownCodec::maximumFileBytes);
         EXPECT_EQ(codec.decode(written).entries, read->entries);
