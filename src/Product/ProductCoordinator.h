@@ -10,6 +10,7 @@
 #include "Authentication/SMSVerificationCode.h"
 #include "Diagnostics/DiagnosticCode.h"
 #include "Diagnostics/DiagnosticStage.h"
+#include "Domain/ProductShortcut.h"
 #include "Product/HomePresentation.h"
 #include "Product/LoginFeedback.h"
 #include "Product/LoginPresentation.h"
@@ -17,7 +18,6 @@
 #include "Product/ProductMessage.h"
 #include "Product/ProductPermissionSnapshot.h"
 #include "Product/ProductPhase.h"
-#include "Domain/ProductShortcut.h"
 #include "Support/Clock.h"
 #include "Support/Task.h"
 #include "UI/VantroLanguage.h"
@@ -227,6 +227,9 @@ private:
     void clearSignInForm();
     // Forgets the challenge, its countdowns and locks; the form and feedback stay.
     void resetSMSChallengeState();
+    // After the keyring refused the verified session: drops it, ends it at the service and
+    // asks for a new code.
+    void abandonUnstorableSession();
     void setSMSRequestCooldown(qint64 seconds);
     void setSMSVerificationRetry(qint64 seconds);
     void setSMSVerificationLock(qint64 seconds);
