@@ -137,9 +137,9 @@ LoginPresentation ProductPresentation::login(const QString& phone, const QString
         // The session the code opened has been ended, so a new code is needed once the
         // keyring works.
         return toast(Visual::serviceUnavailable,
-            text(language, u"系统钥匙环缺失或已锁定，解锁后请重新获取验证码",
+            text(language, u"系统钥匙环缺失或已锁定，请重新获取验证码",
                 u"System keyring missing or locked. Get a new code"),
-            Placement::topSMS, width(language, 420, 485), false);
+            Placement::topSMS, width(language, 485, 485), false);
     case Kind::sendUnavailable:
         return toast(Visual::sendUnavailable,
             text(language, u"短信验证码发送失败，请稍后重试", u"Couldn’t send code. Try again later"),

@@ -19,7 +19,7 @@ namespace {
 
 using StoreCode = SecretStoreError::Code;
 
-const QString keyringChinese = QStringLiteral("系统钥匙环缺失或已锁定，解锁后请重新获取验证码");
+const QString keyringChinese = QStringLiteral("系统钥匙环缺失或已锁定，请重新获取验证码");
 const QString keyringEnglish = QStringLiteral("System keyring missing or locked. Get a new code");
 
 // Every installation fails with the next scripted code, then succeeds.
