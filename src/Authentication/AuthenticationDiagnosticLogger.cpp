@@ -5,6 +5,7 @@
 #include "Authentication/AuthenticationServiceError.h"
 #include "Support/CancellationError.h"
 #include "Support/RawValueTable.h"
+#include "Support/ResolvedDirectory.h"
 #include "Support/SecureFile.h"
 #include "Support/SystemWallClock.h"
 
@@ -185,10 +186,7 @@ std::optional<int> AuthenticationDiagnosticLogger::urlErrorCode(const std::excep
 
 QString AuthenticationDiagnosticLogger::defaultFileURL()
 {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || !QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return QDir::cleanPath(state + QStringLiteral("/Vantro/Vantro.log"));
+    return ResolvedDirectory::stateHome() + QStringLiteral("/Vantro/Vantro.log");
 }
 
 AuthenticationDiagnosticLogger AuthenticationDiagnosticLogger::localTextFile(

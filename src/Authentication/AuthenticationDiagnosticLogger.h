@@ -56,7 +56,8 @@ public:
     static std::optional<int> urlErrorCode(const std::exception_ptr& error);
 
     // $XDG_STATE_HOME/Vantro/Vantro.log ($HOME/.local/state when XDG_STATE_HOME is unset or
-    // not absolute).
+    // not absolute), below the state folder's real location: links leading to the state
+    // folder are resolved, links below it are refused.
     static QString defaultFileURL();
 
     // A logger that appends to the file at `filePath` (an absolute path) while it stays

@@ -76,6 +76,9 @@ bool SessionManager::isCurrent(const RefreshFlight& flight) const
 void SessionManager::advanceGeneration()
 {
     ++m_sessionGeneration;
+    // An unsaved credential belongs to the session that is ending: saving it later would
+    // bring that session back after a logout or an invalidation has deleted it.
+    m_credentialUnsaved = false;
     m_sessionStop.request_stop();
     m_sessionStop = std::stop_source();
     if (m_refreshFlight) {
@@ -108,7 +111,8 @@ QCoro::Task<> SessionManager::retryUnsavedCredential()
 
 QCoro::Task<> SessionManager::saveUnsavedCredential()
 {
-    if (!m_credentialUnsaved || m_isSavingCredential || !m_storedCredential)
+    if (!m_credentialUnsaved || m_isSavingCredential || !m_storedCredential || m_isEndingSession
+        || m_unsavedGeneration != m_sessionGeneration)
         co_return;
     m_isSavingCredential = true;
     const quint64 generation = m_sessionGeneration;
@@ -242,6 +246,7 @@ QCoro::Task<QString> SessionManager::consume(RefreshFlight flight)
     m_storedCredential = credential;
     m_didLoadCredential = true;
     m_credentialUnsaved = !outcome->saved;
+    m_unsavedGeneration = m_sessionGeneration;
     std::optional<AccountSummary> account;
     if (m_currentSession)
         account = m_currentSession->account;

@@ -34,7 +34,9 @@ namespace vantro {
 // already spent the old refresh token: the new session is used in memory anyway, the
 // credential is marked unsaved, and saving it is tried again at the next token request, at
 // the next install (which writes its own) and when the application terminates
-// (saveUnsavedCredential()).
+// (saveUnsavedCredential()). The mark belongs to the generation it was made in: an install,
+// a logout or an invalidation drops it as it begins, so a save can never be queued behind
+// the deletion of the session it belongs to.
 //
 // When the service ends the session (authenticationRequired, sessionReplaced,
 // sessionReplayed, accountDisabled) the manager deletes the stored credential, forgets the
@@ -84,6 +86,7 @@ public:
         m_storedCredential = std::move(credential);
         m_didLoadCredential = true;
         m_credentialUnsaved = true;
+        m_unsavedGeneration = m_sessionGeneration;
     }
 #endif
 
@@ -144,6 +147,8 @@ private:
     bool m_didLoadCredential = false;
     std::optional<RefreshFlight> m_refreshFlight;
     bool m_credentialUnsaved = false;
+    // The generation in which the credential was marked unsaved; only that one may save it.
+    quint64 m_unsavedGeneration = 0;
     bool m_isSavingCredential = false;
 };
 

@@ -1,5 +1,6 @@
 #include "Diagnostics/DiagnosticFiles.h"
 
+#include "Support/ResolvedDirectory.h"
 #include "Support/SecureFile.h"
 
 #include <QDir>
@@ -21,10 +22,7 @@ QString pathOf(const QString& directory, const QString& name)
 
 QString DiagnosticFiles::defaultDirectory()
 {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || !QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return QDir::cleanPath(state + QStringLiteral("/Vantro/Diagnostics"));
+    return ResolvedDirectory::stateHome() + QStringLiteral("/Vantro/Diagnostics");
 }
 
 void DiagnosticFiles::ensureDirectory(const QString& directory)

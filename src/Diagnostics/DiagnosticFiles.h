@@ -22,7 +22,8 @@ public:
     static constexpr qint64 reportLimit = 65536;
 
     // "$XDG_STATE_HOME/Vantro/Diagnostics" ("~/.local/state" when the variable is unset or
-    // not absolute).
+    // not absolute), below the state folder's real location: links leading to the state
+    // folder are resolved, links below it are refused.
     static QString defaultDirectory();
 
     // Opens the directory with creation switched on and closes it again.

@@ -4,13 +4,26 @@
 #include "Diagnostics/DiagnosticJSONCodec.h"
 #include "Diagnostics/DiagnosticLifecycleStoreError.h"
 #include "Support/JsonReader.h"
+#include "Support/SecureFileError.h"
 
 #include <QJsonObject>
+
+#include <cerrno>
 
 namespace vantro {
 namespace {
 
 using Code = DiagnosticLifecycleStoreError::Code;
+using Cause = DiagnosticLifecycleStoreFailureCause;
+
+// A link or another kind of entry where a folder or a marker should be: the file layer
+// refuses it (a link at a file's own name is refused by the open, with ELOOP).
+Cause causeOf(const SecureFileError& error)
+{
+    const bool unsafe = error.code() == SecureFileError::Code::unsafePath
+        || (error.code() == SecureFileError::Code::systemError && error.systemErrorCode() == ELOOP);
+    return unsafe ? Cause::unsafePath : Cause::other;
+}
 
 // A marker's run identifier, or nothing for a missing file. Any failure (unreadable,
 // oversized, undecodable, another schema version, unsafe) is readFailed. Members other than
@@ -33,6 +46,8 @@ std::optional<QUuid> readMarker(const QString& directory, const QString& name)
         return uuid;
     } catch (const DiagnosticLifecycleStoreError&) {
         throw;
+    } catch (const SecureFileError& error) {
+        throw DiagnosticLifecycleStoreError(Code::readFailed, causeOf(error));
     } catch (...) {
         throw DiagnosticLifecycleStoreError(Code::readFailed);
     }
@@ -44,6 +59,8 @@ void writeMarker(const QString& directory, const QString& name, const QUuid& run
         const QJsonObject marker { { QStringLiteral("runId"), DiagnosticJSONCodec::uuidText(runId) },
             { QStringLiteral("schemaVersion"), 1 } };
         DiagnosticFiles::write(directory, name, DiagnosticJSONCodec::encode(marker));
+    } catch (const SecureFileError& error) {
+        throw DiagnosticLifecycleStoreError(Code::writeFailed, causeOf(error));
     } catch (...) {
         throw DiagnosticLifecycleStoreError(Code::writeFailed);
     }
@@ -55,6 +72,7 @@ struct BeginOutcome {
     std::optional<QUuid> writtenRunID;
     bool previousRunAbnormal = false;
     std::optional<Code> error;
+    Cause cause = Cause::other;
 };
 
 struct EndOutcome {
@@ -79,6 +97,8 @@ QCoro::Task<bool> DiagnosticLifecycleStore::beginRun()
                                                                          deleteFile]() -> BeginOutcome {
         try {
             DiagnosticFiles::ensureDirectory(directory);
+        } catch (const SecureFileError& error) {
+            return { .error = Code::writeFailed, .cause = causeOf(error) };
         } catch (...) {
             return { .error = Code::writeFailed };
         }
@@ -88,14 +108,16 @@ QCoro::Task<bool> DiagnosticLifecycleStore::beginRun()
             running = readMarker(directory, markerName());
             cleanExit = readMarker(directory, cleanExitName());
         } catch (const DiagnosticLifecycleStoreError& error) {
-            return { .error = error.code() };
+            return { .error = error.code(),
+                .cause = error.isUnsafePath() ? Cause::unsafePath : Cause::other };
         }
         const bool abnormal = running.has_value() && (!cleanExit || *cleanExit != *running);
         const QUuid runId = QUuid::createUuid();
         try {
             writeMarker(directory, markerName(), runId);
         } catch (const DiagnosticLifecycleStoreError& error) {
-            return { .error = error.code() };
+            return { .error = error.code(),
+                .cause = error.isUnsafePath() ? Cause::unsafePath : Cause::other };
         }
         try {
             deleteFile(directory, cleanExitName());
@@ -107,7 +129,7 @@ QCoro::Task<bool> DiagnosticLifecycleStore::beginRun()
     if (outcome.writtenRunID)
         m_currentRunID = outcome.writtenRunID;
     if (outcome.error)
-        throw DiagnosticLifecycleStoreError(*outcome.error);
+        throw DiagnosticLifecycleStoreError(*outcome.error, outcome.cause);
     co_return outcome.previousRunAbnormal;
 }
 

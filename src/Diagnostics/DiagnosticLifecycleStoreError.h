@@ -11,11 +11,25 @@ enum class DiagnosticLifecycleStoreErrorCode {
     deleteFailed,
 };
 
+// Whether the step failed because the diagnostics folder, or a marker in it, is something the
+// file layer refuses to use (a link, not a directory, not a regular file). Such a failure
+// repeats at every launch until someone repairs the folder.
+enum class DiagnosticLifecycleStoreFailureCause {
+    other,
+    unsafePath,
+};
+
 class DiagnosticLifecycleStoreError
-    : public CodedError<DiagnosticLifecycleStoreError, DiagnosticLifecycleStoreErrorCode> {
+    : public CodedError<DiagnosticLifecycleStoreError, DiagnosticLifecycleStoreErrorCode,
+          DiagnosticLifecycleStoreFailureCause> {
 public:
     using CodedError::CodedError;
     static const char* describe(Code code) noexcept;
+
+    bool isUnsafePath() const noexcept
+    {
+        return detail() == DiagnosticLifecycleStoreFailureCause::unsafePath;
+    }
 };
 
 } // namespace vantro

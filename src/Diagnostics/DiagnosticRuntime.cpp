@@ -1,6 +1,8 @@
 #include "Diagnostics/DiagnosticRuntime.h"
 
 #include "Diagnostics/DiagnosticLifecycleStoreError.h"
+#include "Support/LogLine.h"
+#include "Support/SecureFileError.h"
 #include "Support/Spawn.h"
 
 #include <QPointer>
@@ -24,6 +26,16 @@ DiagnosticCode codeOf(DiagnosticLifecycleStoreError::Code code)
         return DiagnosticCode::localStateDeleteFailed;
     }
     return DiagnosticCode::localStateReadFailed;
+}
+
+// A diagnostics folder that the file layer refuses (a link or another kind of entry below
+// the state folder) stays refused at every launch, and no report could be kept in it: the
+// launch says so in the log instead of opening the consent window each time.
+void logUnsafeDirectory(LogLiteral step)
+{
+    static const LogCategory category("com.halvorane.Vantro", "diagnostics");
+    writeLogLine(category, LogLevel::error,
+        { { "stage", LogLiteral("launch") }, { "step", step }, { "event", LogLiteral("unsafe_path") } });
 }
 
 } // namespace
@@ -132,25 +144,34 @@ QCoro::Task<> DiagnosticRuntime::launchWork(std::stop_token token)
 
     DiagnosticReportCaching& cache = m_coordinator->cache();
     bool purged = false;
+    bool purgeUnsafe = false;
     try {
         co_await cache.purgeOnLaunch();
         purged = true;
+    } catch (const SecureFileError& error) {
+        purgeUnsafe = error.code() == SecureFileError::Code::unsafePath;
     } catch (...) {
     }
     if (!self)
         co_return;
-    if (!purged && !isStopping(token))
-        handToCoordinator(DiagnosticCode::localStateDeleteFailed);
+    if (!purged && !isStopping(token)) {
+        if (purgeUnsafe)
+            logUnsafeDirectory("purge");
+        else
+            handToCoordinator(DiagnosticCode::localStateDeleteFailed);
+    }
     if (isStopping(token))
         co_return;
 
     const auto lifecycle = m_lifecycle;
     std::optional<bool> previousRunAbnormal;
     std::optional<DiagnosticCode> failure;
+    bool beginUnsafe = false;
     try {
         previousRunAbnormal = co_await lifecycle->beginRun();
     } catch (const DiagnosticLifecycleStoreError& error) {
         failure = codeOf(error.code());
+        beginUnsafe = error.isUnsafePath();
     } catch (...) {
         failure = DiagnosticCode::localStateReadFailed;
     }
@@ -166,6 +187,11 @@ QCoro::Task<> DiagnosticRuntime::launchWork(std::stop_token token)
     }
     if (isStopping(token))
         co_return;
+    if (beginUnsafe) {
+        // Nothing there may be removed either: the entries are not regular files.
+        logUnsafeDirectory("begin_run");
+        co_return;
+    }
     handToCoordinator(*failure);
     if (*failure != DiagnosticCode::localStateReadFailed || m_didBeginRun)
         co_return;

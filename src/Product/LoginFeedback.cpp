@@ -32,6 +32,8 @@ const char* debugName(LoginFeedback::Kind kind)
         return "sendUnavailable";
     case Kind::serviceUnavailable:
         return "serviceUnavailable";
+    case Kind::keyringUnavailable:
+        return "keyringUnavailable";
     }
     return "?";
 }

@@ -24,6 +24,8 @@ public:
         sendQuotaLimited, // retryAfterSeconds
         sendUnavailable,
         serviceUnavailable,
+        // The verified session could not be kept: the system keyring is missing or locked.
+        keyringUnavailable,
     };
 
     LoginFeedback() = default; // none
@@ -56,6 +58,7 @@ public:
     }
     static LoginFeedback sendUnavailable() { return LoginFeedback(Kind::sendUnavailable); }
     static LoginFeedback serviceUnavailable() { return LoginFeedback(Kind::serviceUnavailable); }
+    static LoginFeedback keyringUnavailable() { return LoginFeedback(Kind::keyringUnavailable); }
 
     Kind kind() const { return m_kind; }
     // attemptsRemaining or retryAfterSeconds for the cases that carry one; 0 otherwise.

@@ -232,6 +232,9 @@ private:
     void clearSignInForm();
     // Forgets the challenge, its countdowns and locks; the form and feedback stay.
     void resetSMSChallengeState();
+    // After the keyring refused the verified session: drops it, ends it at the service and
+    // asks for a new code.
+    void abandonUnstorableSession();
     void setSMSRequestCooldown(qint64 seconds);
     void setSMSVerificationRetry(qint64 seconds);
     void setSMSVerificationLock(qint64 seconds);

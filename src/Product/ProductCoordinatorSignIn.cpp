@@ -6,10 +6,12 @@
 #include "Authentication/ProductSessionManaging.h"
 #include "Permissions/ProductPermissionServing.h"
 #include "Persistence/OnboardingCompletionStoring.h"
+#include "Platform/Secrets/SecretStoreError.h"
 #include "Product/CloudDisclosureAcceptanceStoring.h"
 #include "Product/ProductCoordinator.h"
 #include "Product/ProductPresentation.h"
 #include "Support/CancellationError.h"
+#include "Support/Spawn.h"
 #include "Support/WallClock.h"
 
 #include <cmath>
@@ -35,6 +37,20 @@ std::optional<SMSVerificationCode> parseCode(const QString& text)
     }
 }
 
+// The credential store could not keep a session because there is no keyring, or it stayed
+// locked: no later attempt succeeds until the user repairs it.
+bool isKeyringUnavailable(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SecretStoreError& store) {
+        return store.code() == SecretStoreError::Code::unavailable
+            || store.code() == SecretStoreError::Code::locked;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Whole seconds from `now` to `deadline`, rounded up.
 qint64 secondsUntil(ProductCoordinator::Date deadline, ProductCoordinator::Date now)
 {
@@ -56,6 +72,10 @@ ProductMessage ProductCoordinator::safeMessage(const std::exception_ptr& error)
     }
     const ProductMessage unavailable { QStringLiteral("服务暂时不可用，请稍后重试"),
         QStringLiteral("The service is temporarily unavailable. Please try again later.") };
+    if (isKeyringUnavailable(error))
+        return { QStringLiteral("系统钥匙环缺失或已锁定，无法读取或保存登录状态"),
+            QStringLiteral(
+                "The system keyring is missing or locked, so the sign-in can't be read or saved.") };
     if (!authentication)
         return unavailable;
     const QString n = QString::number(authentication->value().value_or(0));
@@ -400,7 +420,7 @@ QCoro::Task<> ProductCoordinator::verifySMSCode()
         // Only the installation of the verified session is retried; no code is sent.
         m_isVerifyingSMSCode = true;
         publish();
-        bool installed = true;
+        std::exception_ptr installFailure;
         try {
             QCoro::Task<> install = finishAuthenticationInstallation(*m_pendingSession);
             co_await install;
@@ -409,9 +429,12 @@ QCoro::Task<> ProductCoordinator::verifySMSCode()
             publish();
             throw;
         } catch (...) {
-            installed = false;
+            installFailure = std::current_exception();
         }
-        setLoginFeedback(installed ? LoginFeedback::none() : LoginFeedback::serviceUnavailable());
+        if (installFailure && isKeyringUnavailable(installFailure))
+            abandonUnstorableSession();
+        else
+            setLoginFeedback(installFailure ? LoginFeedback::serviceUnavailable() : LoginFeedback::none());
         m_isVerifyingSMSCode = false;
         publish();
         co_return;
@@ -490,6 +513,12 @@ QCoro::Task<> ProductCoordinator::verifySMSCode()
         co_return;
     }
     recordAuthenticationProtocolViolationIfNeeded(failure, DiagnosticStage::sessionInstall);
+    if (m_pendingSession && isKeyringUnavailable(failure)) {
+        abandonUnstorableSession();
+        m_isVerifyingSMSCode = false;
+        publish();
+        co_return;
+    }
     LoginFeedback feedback = LoginFeedback::serviceUnavailable();
     const auto clearChallenge = [this] {
         m_activeSMSChallenge.reset();
@@ -538,6 +567,30 @@ QCoro::Task<> ProductCoordinator::verifySMSCode()
     setLoginFeedback(feedback);
     m_isVerifyingSMSCode = false;
     publish();
+}
+
+void ProductCoordinator::abandonUnstorableSession()
+{
+    // Without a keyring the verified session cannot outlive this process, and retrying the
+    // installation cannot succeed until the user repairs the keyring: the session the server
+    // opened for it is ended rather than left open, and the form asks for a new code.
+    const std::optional<AuthenticatedSession> session = std::exchange(m_pendingSession, std::nullopt);
+    m_activeSMSChallenge.reset();
+    m_verificationCode.clear();
+    m_smsVerificationRetryAvailableAt.reset();
+    m_verificationRetrySecondsRemaining = 0;
+    m_lastRejectedVerificationCode.reset();
+    setLoginFeedback(LoginFeedback::keyringUnavailable());
+    if (!session)
+        return;
+    // Best effort and not awaited: the form answers at once, whatever the service does.
+    spawn([authentication = m_d.authentication, token = session->accessToken](
+              std::stop_token stop) -> QCoro::Task<> {
+        try {
+            co_await authentication->logout(token, stop);
+        } catch (...) {
+        }
+    });
 }
 
 void ProductCoordinator::resetSMSChallengeState()

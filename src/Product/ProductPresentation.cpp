@@ -130,7 +130,7 @@ OverlayPresentation ProductPresentation::cancellation(VantroLanguage language)
 
 QString ProductPresentation::retryDuration(qint64 seconds, VantroLanguage language)
 {
-    const qint64 s = saturatedWaitSeconds(seconds);
+    const qint64 s = std::max<qint64>(seconds, 0);
     if (s < 60)
         return vantroText(language, QString::number(s) + QStringLiteral(" 秒"), QString::number(s) + u's');
     if (s < 3600) {

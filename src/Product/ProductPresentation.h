@@ -30,9 +30,10 @@ class ProductPresentation {
 public:
     ProductPresentation() = delete;
 
-    // The longest wait a text or a deadline ever shows: one day.
-    static constexpr qint64 maximumWaitSeconds = 24 * 60 * 60;
-    // A wait the server sent, as shown and counted: negative → 0, longer than a day → a day.
+    // The longest wait a deadline is armed for: a century, far inside the clock's range, so
+    // that adding a server's number to a date cannot overflow. Texts are never cut to it.
+    static constexpr qint64 maximumWaitSeconds = 100LL * 365 * 24 * 60 * 60;
+    // A wait the server sent, for deadline arithmetic: negative → 0, beyond a century → a century.
     static qint64 saturatedWaitSeconds(qint64 seconds);
 
     // What the HUD shows for an engine state. `shortcut` is used only by idle,
@@ -47,8 +48,9 @@ public:
         const QString& recognisedText, VantroLanguage language);
     static OverlayPresentation cancellation(VantroLanguage language);
 
-    // "45 秒" / "45s", "2 分 05 秒" / "2m 05s", "1 小时 02 分" / "1h 02m"; the seconds
-    // saturate first (saturatedWaitSeconds).
+    // "45 秒" / "45s", "2 分 05 秒" / "2m 05s", "1 小时 02 分" / "1h 02m", "25 小时 01 分" /
+    // "25h 01m": the wait as it is, however long (hours are not folded into days); a negative
+    // one reads as 0.
     static QString retryDuration(qint64 seconds, VantroLanguage language);
 
     // The status-centre status line: ready only with all four prerequisites and an engine

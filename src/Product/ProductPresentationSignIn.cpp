@@ -133,6 +133,13 @@ LoginPresentation ProductPresentation::login(const QString& phone, const QString
             vantroText(language, QStringLiteral("发送次数较多，请 ") + duration() + QStringLiteral("后重试"),
                 QStringLiteral("Too many codes requested. Try again in ") + duration()),
             Placement::topSMS, width(language, 380, 485), base);
+    case Kind::keyringUnavailable:
+        // The session the code opened has been ended, so a new code is needed once the
+        // keyring works.
+        return toast(Visual::serviceUnavailable,
+            text(language, u"系统钥匙环缺失或已锁定，请重新获取验证码",
+                u"System keyring missing or locked. Get a new code"),
+            Placement::topSMS, width(language, 485, 485), false);
     case Kind::sendUnavailable:
         return toast(Visual::sendUnavailable,
             text(language, u"短信验证码发送失败，请稍后重试", u"Couldn’t send code. Try again later"),

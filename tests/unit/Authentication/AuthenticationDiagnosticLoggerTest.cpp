@@ -3,6 +3,8 @@
 #include "Support/CancellationError.h"
 #include "Support/FakeWallClock.h"
 
+#include "support/LinkedHome.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -323,6 +325,30 @@ TEST(AuthenticationDiagnosticLoggerTest, DefaultFileLivesUnderTheStateFolder)
         QDir::homePath() + "/.local/state/Vantro/Vantro.log");
     if (!saved.isNull())
         qputenv("XDG_STATE_HOME", saved);
+}
+
+// A state folder reached through a link (HOME itself, ~/.local, XDG_STATE_HOME): the log is
+// written at the folder's real location instead of being refused line after line.
+TEST(AuthenticationDiagnosticLoggerTest, DefaultFileBehindALinkedStateFolderIsWritten)
+{
+    for (const auto link : { test::LinkedHome::Link::home, test::LinkedHome::Link::dotLocal,
+             test::LinkedHome::Link::stateHome }) {
+        SCOPED_TRACE(test::LinkedHome::name(link));
+        const test::LinkedHome home(link);
+        ASSERT_TRUE(home.isValid());
+        const QString real = home.realStateHome() + QStringLiteral("/Vantro/Vantro.log");
+        EXPECT_EQ(AuthenticationDiagnosticLogger::defaultFileURL(), real);
+
+        const auto logger = AuthenticationDiagnosticLogger::localTextFile(
+            AuthenticationDiagnosticLogger::defaultFileURL(), 4096, versionedInfo(), clockAtFixedTime());
+        logger.recordUndocumentedResponse(Operation::smsChallengeRequest, 502);
+        EXPECT_EQ(contents(real),
+            "2025-03-04T05:06:07Z app=1.2.3 build=45 operation=sms_challenge_request stage=response "
+            "failure=http_502\n");
+        // The same file as the environment names it.
+        EXPECT_EQ(contents(home.stateHome() + QStringLiteral("/Vantro/Vantro.log")), contents(real));
+        EXPECT_EQ(modeOf(real), 0600u);
+    }
 }
 
 } // namespace

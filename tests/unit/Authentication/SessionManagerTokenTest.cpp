@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vantro {
 namespace {
 
@@ -317,6 +319,87 @@ TEST(SessionManagerTokenTest, UnsavedCredentialIsSavedAtTerminationOrSupersededB
         EXPECT_FALSE(f.manager->hasUnsavedCredential());
         EXPECT_EQ(f.store->stored->refreshToken.reveal(), "refresh-9");
         EXPECT_EQ(runUntilFinished(f.manager->accessToken()), "access-9");
+    }
+}
+
+// A rotated credential that the store refused is marked unsaved. Once a logout or an
+// invalidation has begun deleting the session, neither a token request (which retries the
+// save first) nor the termination's save may write it back behind that deletion.
+TEST(SessionManagerTokenTest, UnsavedCredentialIsNeverWrittenBackOnceTheSessionEnds)
+{
+    enum class Ending { logout, invalidation };
+    enum class Retry { tokenRequest, termination, both };
+    struct Case {
+        const char* name;
+        Ending ending;
+        Retry retry;
+    };
+    const std::vector<Case> cases {
+        { "logout, then a token request", Ending::logout, Retry::tokenRequest },
+        { "logout, then termination", Ending::logout, Retry::termination },
+        { "invalidation, then a token request", Ending::invalidation, Retry::tokenRequest },
+        { "invalidation, then termination", Ending::invalidation, Retry::termination },
+        { "invalidation, then both", Ending::invalidation, Retry::both },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionManagerFixture f;
+        f.store->stored = SessionManagerFixture::credential("refresh-1", "session-1");
+        f.refreshAnswers(SessionManagerFixture::rotated("access-2", "refresh-2"));
+        f.store->replaceError = std::make_exception_ptr(std::runtime_error("keyring busy"));
+        EXPECT_EQ(runUntilFinished(f.manager->accessToken()), "access-2");
+        ASSERT_TRUE(f.manager->hasUnsavedCredential());
+
+        test::Gate deleting;
+        f.store->deleteGate = &deleting;
+        std::optional<QCoro::Task<>> ending;
+        std::optional<QCoro::Task<QString>> endingRequest;
+        if (c.ending == Ending::logout) {
+            ending = f.manager->logout();
+        } else {
+            f.clock->advance(900s);
+            f.refreshFails(AuthenticationServiceError(Code::sessionReplaced));
+            endingRequest = f.manager->accessToken();
+        }
+        ASSERT_TRUE(runUntil([&] { return deleting.waitingCount() == 1; }));
+
+        // The keyring works again while the deletion is under way.
+        f.store->replaceError = nullptr;
+        std::optional<QCoro::Task<QString>> request;
+        std::optional<QCoro::Task<>> termination;
+        if (c.retry != Retry::termination)
+            request = f.manager->accessToken();
+        if (c.retry != Retry::tokenRequest)
+            termination = f.manager->saveUnsavedCredential();
+        deleting.open();
+
+        if (ending)
+            runUntilFinished(std::move(*ending));
+        if (endingRequest) {
+            EXPECT_EQ(authenticationFailure(std::move(*endingRequest)),
+                AuthenticationServiceError(Code::sessionReplaced));
+        }
+        if (request) {
+            try {
+                runUntilFinished(std::move(*request));
+            } catch (...) {
+                // Whether the ended session's token is still handed out is not the point here.
+            }
+        }
+        if (termination)
+            runUntilFinished(std::move(*termination));
+        // Let anything queued behind the deletion run.
+        runUntilFinished(f.store->load());
+
+        EXPECT_EQ(f.store->stored, std::nullopt);
+        const auto deletion = std::ranges::find(f.store->calls, "delete");
+        ASSERT_NE(deletion, f.store->calls.end());
+        EXPECT_EQ(std::count(deletion, f.store->calls.end(), "replace"), 0);
+        EXPECT_FALSE(f.manager->hasUnsavedCredential());
+
+        // And a termination after the session ended writes nothing either.
+        runUntilFinished(f.manager->saveUnsavedCredential());
+        EXPECT_EQ(f.store->stored, std::nullopt);
     }
 }
 

@@ -5,8 +5,11 @@
 #include "DiagnosticStoreFixture.h"
 #include "support/EventLoop.h"
 
+#include <QFileInfo>
+
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantro {
 namespace {
@@ -120,6 +123,72 @@ TEST_F(DiagnosticLifecycleStoreTest, UnreadableMarkersFailWithReadFailedAndStayU
         EXPECT_FALSE(exists(running()));
         EXPECT_FALSE(exists(cleanExit()));
         EXPECT_EQ(beginOutcome(store), (std::variant<bool, Code>(false)));
+    }
+}
+
+// What the file layer refuses to use (a link or another kind of entry where the folder or a
+// marker should be) is told apart from a damaged marker: it would fail the same way at every
+// launch, and nothing in it may be removed.
+TEST_F(DiagnosticLifecycleStoreTest, RefusedEntriesAreToldApartFromDamagedMarkers)
+{
+    enum class Setup { linkedFolder, fileAsFolder, linkedMarker, directoryAsMarker, damagedMarker };
+    struct Case {
+        const char* name;
+        Setup setup;
+        Code code;
+        bool unsafe;
+    };
+    const Case cases[] = {
+        { "the diagnostics folder is a link", Setup::linkedFolder, Code::writeFailed, true },
+        { "a file where the folder should be", Setup::fileAsFolder, Code::writeFailed, true },
+        { "the run marker is a link", Setup::linkedMarker, Code::readFailed, true },
+        { "a directory where the run marker should be", Setup::directoryAsMarker, Code::readFailed, true },
+        { "a damaged run marker", Setup::damagedMarker, Code::readFailed, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString vantro = QFileInfo(directory()).path();
+        QDir(vantro).removeRecursively();
+        QDir().mkpath(vantro);
+        const QString elsewhere = m_root + QStringLiteral("/elsewhere");
+        QDir(elsewhere).removeRecursively();
+        QDir().mkpath(elsewhere);
+        switch (c.setup) {
+        case Setup::linkedFolder:
+            ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(),
+                          QFile::encodeName(directory()).constData()),
+                0);
+            break;
+        case Setup::fileAsFolder: {
+            QFile plain(directory());
+            ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+            break;
+        }
+        case Setup::linkedMarker:
+            QDir().mkpath(directory());
+            ASSERT_EQ(::symlink(QFile::encodeName(elsewhere + QStringLiteral("/marker")).constData(),
+                          QFile::encodeName(file(running())).constData()),
+                0);
+            break;
+        case Setup::directoryAsMarker:
+            QDir().mkpath(file(running()));
+            break;
+        case Setup::damagedMarker:
+            writeRaw(running(), "{");
+            break;
+        }
+
+        DiagnosticLifecycleStore store(directory());
+        try {
+            runUntilFinished(store.beginRun());
+            ADD_FAILURE() << "began a run";
+        } catch (const DiagnosticLifecycleStoreError& error) {
+            EXPECT_EQ(error.code(), c.code);
+            EXPECT_EQ(error.isUnsafePath(), c.unsafe);
+        }
+        EXPECT_FALSE(store.hasCurrentRun());
+        // Nothing was written through the link.
+        EXPECT_TRUE(QDir(elsewhere).isEmpty());
     }
 }
 

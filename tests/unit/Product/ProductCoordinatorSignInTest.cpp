@@ -1,5 +1,6 @@
 // The SMS sign-in form: countdowns, cool-downs, locks, rejected codes, dropped results and
 // the installation of the verified session.
+#include "Product/ProductPresentation.h"
 #include "Support/CancellationError.h"
 #include "unit/Product/ProductCoordinatorFixture.h"
 
@@ -61,8 +62,12 @@ TEST(ProductCoordinatorSignInTest, RequestFailuresSetCooldownsAndFeedback)
         { "not allowed", AuthenticationServiceError(Code::phoneNotAllowed), LoginFeedback::sendUnavailable(),
             0 },
         { "negative wait", AuthenticationServiceError::sendCooldown(-5), LoginFeedback::sendCooldown(0), 0 },
-        { "wait beyond a day", AuthenticationServiceError::sendCooldown(10'000'000),
-            LoginFeedback::sendCooldown(86400), 86400 },
+        { "wait beyond a day", AuthenticationServiceError::sendCooldown(90061),
+            LoginFeedback::sendCooldown(90061), 90061 },
+        { "wait beyond any deadline",
+            AuthenticationServiceError::sendCooldown(std::numeric_limits<qint64>::max()),
+            LoginFeedback::sendCooldown(ProductPresentation::maximumWaitSeconds),
+            ProductPresentation::maximumWaitSeconds },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +155,60 @@ TEST(ProductCoordinatorSignInTest, VerificationLockBlocksRequestAndVerify)
     EXPECT_FALSE(f.c().isSMSRequestLocked());
     runUntilFinished(f.c().requestSMSCode());
     EXPECT_EQ(f.codeRequests, 2);
+}
+
+// A wait the server asks for is shown as it is, however long: 90061 s is 25 hours and 1 minute,
+// on the form as on the countdown that follows it.
+TEST(ProductCoordinatorSignInTest, WaitsLongerThanADayAreShownInFull)
+{
+    struct Case {
+        const char* name;
+        bool verifying;
+        AuthenticationServiceError error;
+        const char16_t* chinese;
+        const char16_t* english;
+    };
+    const Case cases[] = {
+        { "code request cooldown", false, AuthenticationServiceError::sendCooldown(90061),
+            u"请 25 小时 01 分后重新获取验证码", u"Get another code in 25h 01m" },
+        { "code request quota", false, AuthenticationServiceError::sendQuotaLimited(90061),
+            u"发送次数较多，请 25 小时 01 分后重试", u"Too many codes requested. Try again in 25h 01m" },
+        { "verification lock", true, AuthenticationServiceError::verificationLocked(90061),
+            u"验证码错误次数过多，请 25 小时 01 分后重试",
+            u"Too many incorrect codes. Try again in 25h 01m" },
+        { "verification retry", true, AuthenticationServiceError::verificationRetryLimited(90061),
+            u"操作太快，请 25 小时 01 分后重试", u"Please wait 25h 01m and try again" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoordinatorFixture f;
+        if (c.verifying) {
+            f.codeSent();
+            f.authentication->onVerify = [&](SMSChallenge, SMSVerificationCode,
+                                             std::stop_token) -> QCoro::Task<AuthenticatedSession> {
+                throw c.error;
+                co_return verifiedSession();
+            };
+            f.c().setVerificationCode(QStringLiteral("123456"));
+            runUntilFinished(f.c().verifySMSCode());
+        } else {
+            f.launchSignedOut();
+            f.failRequestsWith(c.error);
+            f.c().setPhone(validPhone);
+            runUntilFinished(f.c().requestSMSCode());
+        }
+        const auto shown = [&] { return f.c().loginPresentation().toastMessage; };
+        ASSERT_EQ(f.c().language(), VantroLanguage::simplifiedChinese);
+        EXPECT_EQ(shown(), std::optional(QString::fromUtf16(c.chinese)));
+        f.c().toggleLanguage();
+        EXPECT_EQ(shown(), std::optional(QString::fromUtf16(c.english)));
+
+        // The countdown goes on in hours: a minute later, 25 hours are left.
+        f.wallClock->advance(61s);
+        f.c().refreshLoginTiming();
+        ASSERT_TRUE(shown().has_value());
+        EXPECT_TRUE(shown()->contains(QStringLiteral("25h 00m"))) << shown()->toStdString();
+    }
 }
 
 TEST(ProductCoordinatorSignInTest, ChallengeExpiryDuringTheLockKeepsTheLockFeedback)

@@ -159,19 +159,27 @@ TEST(ProductPresentationHudTest, RetryDurationsAndTheirBounds)
         { 3600, u"1 小时 00 分", u"1h 00m" },
         { 3725, u"1 小时 02 分", u"1h 02m" },
         { 86399, u"23 小时 59 分", u"23h 59m" },
-        // A server-sent wait never shows more than a day.
+        // Hours go on counting past a day; what the user reads is never cut short.
         { 86400, u"24 小时 00 分", u"24h 00m" },
-        { 90061, u"24 小时 00 分", u"24h 00m" },
-        { std::numeric_limits<qint64>::max(), u"24 小时 00 分", u"24h 00m" },
+        { 90061, u"25 小时 01 分", u"25h 01m" },
+        { 999999, u"277 小时 46 分", u"277h 46m" },
+        { std::numeric_limits<qint64>::max(), u"2562047788015215 小时 30 分", u"2562047788015215h 30m" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
         EXPECT_EQ(ProductPresentation::retryDuration(c.seconds, zh), QString::fromUtf16(c.chinese));
         EXPECT_EQ(ProductPresentation::retryDuration(c.seconds, en), QString::fromUtf16(c.english));
     }
+    // Only deadline arithmetic is bounded, and far beyond any real wait.
     EXPECT_EQ(ProductPresentation::saturatedWaitSeconds(-1), 0);
-    EXPECT_EQ(ProductPresentation::saturatedWaitSeconds(86401), 86400);
     EXPECT_EQ(ProductPresentation::saturatedWaitSeconds(300), 300);
+    EXPECT_EQ(ProductPresentation::saturatedWaitSeconds(90061), 90061);
+    EXPECT_EQ(ProductPresentation::saturatedWaitSeconds(std::numeric_limits<qint64>::max()),
+        ProductPresentation::maximumWaitSeconds);
+    // The farthest deadline from now still lies within the clock's range (the sanitiser
+    // reports an overflow).
+    const auto now = std::chrono::system_clock::now();
+    EXPECT_GT(now + std::chrono::seconds(ProductPresentation::maximumWaitSeconds), now);
 }
 
 TEST(ProductPresentationHudTest, MenuRowsForEveryPhase)

@@ -437,6 +437,13 @@ TEST(LoginView, Screenshots)
                 state.presentation = ProductPresentation::login(state.phone, state.verificationCode, true,
                     true, LoginFeedback::verificationIncorrect(2), false, language);
             } },
+        { "login-keyring-unavailable",
+            [](LoginView::State& state, VantroLanguage language) {
+                state.phone = QStringLiteral("138 1234 5678");
+                state.termsAccepted = true;
+                state.presentation = ProductPresentation::login(state.phone, QString(), true, false,
+                    LoginFeedback::keyringUnavailable(), false, language);
+            } },
         { "login-terms-required",
             [](LoginView::State& state, VantroLanguage language) {
                 state.phone = QStringLiteral("138 1234 5678");

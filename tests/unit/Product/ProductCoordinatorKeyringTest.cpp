@@ -1,0 +1,228 @@
+// Signing in without a usable keyring: the verified session cannot be kept, the form says why,
+// and the session the server opened for it is ended.
+#include "API/NetworkAPITransport.h"
+#include "Authentication/KeychainCredentialStore.h"
+#include "Authentication/OpenAPIAuthenticationService.h"
+#include "Authentication/SessionManager.h"
+#include "Platform/Secrets/FakeSecretItemStore.h"
+#include "Platform/Secrets/SecretStoreError.h"
+#include "unit/Product/ProductCoordinatorFixture.h"
+
+#include "support/LoopbackHttpServer.h"
+#include "support/TestCertificateAuthority.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace vantro::test {
+namespace {
+
+using StoreCode = SecretStoreError::Code;
+
+const QString keyringChinese = QStringLiteral("系统钥匙环缺失或已锁定，请重新获取验证码");
+const QString keyringEnglish = QStringLiteral("System keyring missing or locked. Get a new code");
+
+// Every installation fails with the next scripted code, then succeeds.
+void failInstallationsWith(CoordinatorFixture& f, std::vector<StoreCode> codes, int& installs)
+{
+    f.session->onInstall = [codes, &installs](AuthenticatedSession) -> QCoro::Task<> {
+        const std::size_t attempt = static_cast<std::size_t>(installs++);
+        if (attempt < codes.size())
+            throw SecretStoreError(codes[attempt]);
+        co_return;
+    };
+}
+
+TEST(ProductCoordinatorKeyringTest, MissingOrLockedKeyringEndsTheNewSessionAndSaysSo)
+{
+    for (const StoreCode code : { StoreCode::unavailable, StoreCode::locked }) {
+        SCOPED_TRACE(SecretStoreError::describe(code));
+        CoordinatorFixture f;
+        f.codeSent();
+        f.answerVerificationsWith(verifiedSession);
+        int installs = 0;
+        failInstallationsWith(f, { code }, installs);
+        f.c().setVerificationCode(QStringLiteral("123456"));
+        runUntilFinished(f.c().verifySMSCode());
+
+        EXPECT_EQ(f.c().loginFeedback(), LoginFeedback::keyringUnavailable());
+        EXPECT_FALSE(f.c().isVerifyingSMSCode());
+        EXPECT_EQ(f.c().phase(), ProductPhase::signedOut());
+        // The code is spent with the session: the form asks for a new one.
+        EXPECT_FALSE(f.c().activeSMSChallenge());
+        EXPECT_TRUE(f.c().verificationCode().isEmpty());
+        ASSERT_TRUE(runUntil([&] { return !f.authentication->logoutTokens.empty(); }));
+        EXPECT_EQ(f.authentication->logoutTokens, std::vector<QString> { QStringLiteral("access") });
+
+        const LoginPresentation chinese = f.c().loginPresentation();
+        EXPECT_EQ(chinese.toastMessage, keyringChinese);
+        EXPECT_EQ(chinese.toastPlacement, LoginToastPlacement::topSMS);
+        EXPECT_FALSE(chinese.canVerify);
+        f.c().toggleLanguage();
+        EXPECT_EQ(f.c().loginPresentation().toastMessage, keyringEnglish);
+
+        // Nothing is left to install: pressing Verify again sends nothing and installs nothing.
+        runUntilFinished(f.c().verifySMSCode());
+        EXPECT_EQ(installs, 1);
+        EXPECT_EQ(f.verifications, 1);
+        EXPECT_EQ(f.authentication->logoutTokens.size(), 1u);
+    }
+}
+
+// A stored sign-in that cannot be read because of the keyring says so, not that the service
+// is unavailable.
+TEST(ProductCoordinatorKeyringTest, RestoreWithoutAKeyringNamesTheKeyring)
+{
+    struct Case {
+        const char* name;
+        std::exception_ptr failure;
+        QString chinese;
+        QString english;
+    };
+    const QString keyringRestoreChinese = QStringLiteral("系统钥匙环缺失或已锁定，无法读取或保存登录状态");
+    const QString keyringRestoreEnglish
+        = QStringLiteral("The system keyring is missing or locked, so the sign-in can't be read or saved.");
+    const Case cases[] = {
+        { "no keyring", std::make_exception_ptr(SecretStoreError(StoreCode::unavailable)),
+            keyringRestoreChinese, keyringRestoreEnglish },
+        { "locked keyring", std::make_exception_ptr(SecretStoreError(StoreCode::locked)),
+            keyringRestoreChinese, keyringRestoreEnglish },
+        { "other store failure", std::make_exception_ptr(SecretStoreError(StoreCode::failed)),
+            QStringLiteral("服务暂时不可用，请稍后重试"),
+            QStringLiteral("The service is temporarily unavailable. Please try again later.") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoordinatorFixture f;
+        f.session->onRestore = [failure = c.failure]() -> QCoro::Task<std::optional<AccountSummary>> {
+            std::rethrow_exception(failure);
+            co_return std::nullopt;
+        };
+        runUntilFinished(f.c().launch());
+        EXPECT_EQ(f.c().phase(), ProductPhase::signedOut());
+        EXPECT_EQ(f.c().formMessage(), c.chinese);
+        f.c().toggleLanguage();
+        EXPECT_EQ(f.c().formMessage(), c.english);
+    }
+}
+
+// Any other failure of the store keeps the verified session for a retry of the installation
+// alone, as before; a retry that then meets a missing keyring ends it.
+TEST(ProductCoordinatorKeyringTest, OtherStoreFailuresKeepTheSessionForARetry)
+{
+    struct Case {
+        const char* name;
+        std::vector<StoreCode> failures;
+        LoginFeedback afterRetry;
+        std::vector<QString> logouts;
+    };
+    const Case cases[] = {
+        { "store failure, then installed", { StoreCode::failed }, LoginFeedback::none(), {} },
+        { "access denied, then installed", { StoreCode::denied }, LoginFeedback::none(), {} },
+        { "store failure, then no keyring", { StoreCode::failed, StoreCode::unavailable },
+            LoginFeedback::keyringUnavailable(), { QStringLiteral("access") } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoordinatorFixture f;
+        f.codeSent();
+        f.answerVerificationsWith(verifiedSession);
+        int installs = 0;
+        failInstallationsWith(f, c.failures, installs);
+        f.c().setVerificationCode(QStringLiteral("123456"));
+        runUntilFinished(f.c().verifySMSCode());
+        EXPECT_EQ(f.c().loginFeedback(), LoginFeedback::serviceUnavailable());
+
+        runUntilFinished(f.c().verifySMSCode());
+        EXPECT_EQ(f.c().loginFeedback(), c.afterRetry);
+        EXPECT_EQ(installs, 2);
+        EXPECT_EQ(f.verifications, 1); // only the installation was retried
+        if (!c.logouts.empty())
+            ASSERT_TRUE(runUntil([&] { return !f.authentication->logoutTokens.empty(); }));
+        EXPECT_EQ(f.authentication->logoutTokens, c.logouts);
+    }
+}
+
+// The production sign-in (the real service client over TLS, the session manager, the keyring
+// credential store) against a loopback server, on a computer without a Secret Service.
+TEST(ProductCoordinatorKeyringTest, WithoutASecretServiceTheServerSessionIsLoggedOut)
+{
+    TestCertificateAuthority authority;
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.listen(authority.serverConfiguration()));
+    const auto json = [](const QJsonObject& body) {
+        LoopbackHttpResponse response = LoopbackHttpResponse::status(200);
+        response.header("Content-Type", "application/json; charset=utf-8")
+            .body(QJsonDocument(body).toJson(QJsonDocument::Compact));
+        return response;
+    };
+    server.setHandler([&](const LoopbackHttpRequest& request) {
+        if (request.path() == QStringLiteral("/v1/auth/sms/send"))
+            return json({ { "outcome", "accepted" }, { "challengeId", challengeID },
+                { "expiresInSeconds", 300 }, { "resendAfterSeconds", 60 } });
+        if (request.path() == QStringLiteral("/v1/auth/sms/verify"))
+            return json({ { "accountCreated", false },
+                { "account", QJsonObject { { "maskedPhone", "138****5678" }, { "loggedIn", true } } },
+                { "session",
+                    QJsonObject { { "access",
+                                      QJsonObject { { "accessToken", "server-access-1" },
+                                          { "accessExpiresInSeconds", 900 }, { "deviceId", challengeID },
+                                          { "sessionId", challengeID } } },
+                        { "refresh",
+                            QJsonObject { { "refreshToken", "server-refresh-1" },
+                                { "refreshSlidingExpiresInSeconds", 2592000 } } } } } });
+        return LoopbackHttpResponse::status(204);
+    });
+
+    NetworkAPITransport::Options options;
+    options.sslConfiguration = authority.clientConfiguration();
+    auto wallClock = std::make_shared<FakeWallClock>();
+    auto service = std::make_shared<OpenAPIAuthenticationService>(server.url(),
+        std::make_shared<NetworkAPITransport>(options),
+        AuthenticationDiagnosticLogger([](auto, const QString&, const QString&) {}), wallClock);
+    auto secrets = std::make_shared<FakeSecretItemStore>();
+    secrets->failure = StoreCode::unavailable;
+    auto manager = std::make_shared<SessionManager>(service,
+        std::make_shared<KeychainCredentialStore>(
+            secrets, QStringLiteral("com.halvorane.Vantro"), QStringLiteral("current-session")),
+        server.url(), wallClock, &SessionManager::makeRequestID, std::chrono::seconds(30),
+        [](AuthenticationServiceError) -> QCoro::Task<> { co_return; });
+
+    CoordinatorFixture fakes;
+    ProductCoordinator::Dependencies d;
+    d.authentication = service;
+    d.session = manager;
+    d.permissions = fakes.permissions;
+    d.microphoneCalibration = fakes.calibration;
+    d.dictation = &fakes.dictation;
+    d.diagnosticRecorder = fakes.recorder;
+    d.onboardingCompletionStore = fakes.onboarding;
+    d.cloudDisclosureStore = fakes.disclosure;
+    d.allowsNewDictation = [] { return true; };
+    d.wallClock = wallClock;
+    d.clock = fakes.clock;
+    d.loginSleep = [](std::stop_token) -> QCoro::Task<> { co_return; };
+    ProductCoordinator coordinator(std::move(d));
+    runUntilFinished(coordinator.launch());
+    coordinator.setPhone(validPhone);
+    coordinator.setTermsAccepted(true);
+    runUntilFinished(coordinator.requestSMSCode(), std::chrono::seconds(20));
+    ASSERT_TRUE(coordinator.activeSMSChallenge());
+    coordinator.setVerificationCode(QStringLiteral("123456"));
+    runUntilFinished(coordinator.verifySMSCode(), std::chrono::seconds(20));
+
+    EXPECT_EQ(coordinator.loginFeedback(), LoginFeedback::keyringUnavailable());
+    EXPECT_EQ(coordinator.loginPresentation().toastMessage, keyringChinese);
+    EXPECT_EQ(coordinator.phase(), ProductPhase::signedOut());
+    ASSERT_TRUE(runUntil([&] { return server.requests().size() == 3; }, std::chrono::seconds(20)));
+    const LoopbackHttpRequest& logout = server.requests().last();
+    EXPECT_EQ(logout.method, "POST");
+    EXPECT_EQ(logout.path(), QStringLiteral("/v1/auth/logout"));
+    EXPECT_EQ(logout.header("Authorization"), "Bearer server-access-1");
+    EXPECT_EQ(secrets->itemCount(), 0u);
+    // The manager holds nothing either: no token is handed out, the keyring is asked again.
+    EXPECT_THROW(runUntilFinished(manager->accessToken()), SecretStoreError);
+}
+
+} // namespace
+} // namespace vantro::test
