@@ -73,7 +73,7 @@ ProductMessage ProductCoordinator::safeMessage(const std::exception_ptr& error)
     const ProductMessage unavailable { QStringLiteral("服务暂时不可用，请稍后重试"),
         QStringLiteral("The service is temporarily unavailable. Please try again later.") };
     if (isKeyringUnavailable(error))
-        return { QStringLiteral("系统钥匙环缺失或已锁定，无法读取或保存登录状态"),
+        return { QStringLiteral("系统密钥环缺失或已锁定，无法读取或保存登录状态"),
             QStringLiteral(
                 "The system keyring is missing or locked, so the sign-in can't be read or saved.") };
     if (!authentication)

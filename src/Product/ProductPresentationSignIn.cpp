@@ -137,7 +137,7 @@ LoginPresentation ProductPresentation::login(const QString& phone, const QString
         // The session the code opened has been ended, so a new code is needed once the
         // keyring works.
         return toast(Visual::serviceUnavailable,
-            text(language, u"系统钥匙环缺失或已锁定，请重新获取验证码",
+            text(language, u"系统密钥环缺失或已锁定，请重新获取验证码",
                 u"System keyring missing or locked. Get a new code"),
             Placement::topSMS, width(language, 485, 485), false);
     case Kind::sendUnavailable:

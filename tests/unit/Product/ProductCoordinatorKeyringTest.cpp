@@ -19,7 +19,7 @@ namespace {
 
 using StoreCode = SecretStoreError::Code;
 
-const QString keyringChinese = QStringLiteral("系统钥匙环缺失或已锁定，请重新获取验证码");
+const QString keyringChinese = QStringLiteral("系统密钥环缺失或已锁定，请重新获取验证码");
 const QString keyringEnglish = QStringLiteral("System keyring missing or locked. Get a new code");
 
 // Every installation fails with the next scripted code, then succeeds.
@@ -79,7 +79,7 @@ TEST(ProductCoordinatorKeyringTest, RestoreWithoutAKeyringNamesTheKeyring)
         QString chinese;
         QString english;
     };
-    const QString keyringRestoreChinese = QStringLiteral("系统钥匙环缺失或已锁定，无法读取或保存登录状态");
+    const QString keyringRestoreChinese = QStringLiteral("系统密钥环缺失或已锁定，无法读取或保存登录状态");
     const QString keyringRestoreEnglish
         = QStringLiteral("The system keyring is missing or locked, so the sign-in can't be read or saved.");
     const Case cases[] = {

@@ -71,7 +71,7 @@ TEST(ProductPresentationLoginTest, EveryFeedbackRowInBothLanguages)
             P::topSMS, 380, 485, std::nullopt },
         // The verified session could not be kept and has been ended: a new code is needed.
         { "keyring unavailable", LoginFeedback::keyringUnavailable(), V::serviceUnavailable,
-            u"系统钥匙环缺失或已锁定，请重新获取验证码", u"System keyring missing or locked. Get a new code",
+            u"系统密钥环缺失或已锁定，请重新获取验证码", u"System keyring missing or locked. Get a new code",
             P::topSMS, 485, 485, false },
         { "send unavailable", LoginFeedback::sendUnavailable(), V::sendUnavailable,
             u"短信验证码发送失败，请稍后重试", u"Couldn’t send code. Try again later", P::topSMS, 330, 375,
