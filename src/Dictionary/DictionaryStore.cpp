@@ -3,6 +3,7 @@
 #include "Dictionary/DictionaryMarkdownError.h"
 #include "Dictionary/DictionaryStoreError.h"
 #include "Dictionary/SecureDictionaryFileSystem.h"
+#include "Support/ResolvedDirectory.h"
 #include "Support/SecureFileError.h"
 #include "Support/Worker.h"
 
@@ -30,8 +31,7 @@ std::unique_ptr<DictionaryStore> DictionaryStore::production()
 
 QUrl DictionaryStore::productionFileURL(const QString& applicationSupportDirectory)
 {
-    const QString canonical = QFileInfo(applicationSupportDirectory).canonicalFilePath();
-    const QString base = canonical.isEmpty() ? QDir::cleanPath(applicationSupportDirectory) : canonical;
+    const QString base = ResolvedDirectory::resolve(applicationSupportDirectory);
     return QUrl::fromLocalFile(base + QStringLiteral("/Vantro/Dictionary/") + fileName);
 }
 

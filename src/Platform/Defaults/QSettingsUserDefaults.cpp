@@ -1,6 +1,7 @@
 #include "Platform/Defaults/QSettingsUserDefaults.h"
 
 #include "Platform/Defaults/UserDefaultsFileFormat.h"
+#include "Support/ResolvedDirectory.h"
 #include "Support/SecureFile.h"
 
 #include <QBuffer>
@@ -76,8 +77,7 @@ QString QSettingsUserDefaults::standardFilePath()
     // Links in the configuration folder's own path are the user's choice and are resolved
     // here; below it, the file access refuses them.
     const QString location = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    const QString canonical = QFileInfo(location).canonicalFilePath();
-    const QString base = canonical.isEmpty() ? QDir::cleanPath(location) : canonical;
+    const QString base = ResolvedDirectory::resolve(location);
     return base + QStringLiteral("/Vantro/") + QLatin1StringView(domain) + QStringLiteral(".json");
 }
 

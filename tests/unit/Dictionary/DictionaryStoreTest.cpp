@@ -350,6 +350,10 @@ TEST_F(DictionaryStoreTest, PlacesTheProductionFileBelowTheResolvedDataDirectory
         QUrl::fromLocalFile(path(QStringLiteral("real-data/Vantro/Dictionary/Vantro-Dictionary.md"))));
     EXPECT_EQ(DictionaryStore::productionFileURL(path(QStringLiteral("missing"))),
         QUrl::fromLocalFile(path(QStringLiteral("missing/Vantro/Dictionary/Vantro-Dictionary.md"))));
+    // A linked home whose data folder does not exist yet still resolves through the link.
+    EXPECT_EQ(DictionaryStore::productionFileURL(path(QStringLiteral("linked-data/.local/share"))),
+        QUrl::fromLocalFile(
+            path(QStringLiteral("real-data/.local/share/Vantro/Dictionary/Vantro-Dictionary.md"))));
 }
 
 } // namespace
