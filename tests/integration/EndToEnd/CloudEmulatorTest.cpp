@@ -263,6 +263,30 @@ TEST_F(CloudEmulatorTest, RecognisesASpokenPhraseInEveryModeAndRecordsEachDictat
         << emulator.openRealtimeSockets();
 }
 
+// A scripted transcript stands in for the recogniser: silence, which the recogniser makes
+// nothing of, comes back as the script's words, partial and final, in every mode.
+TEST_F(CloudEmulatorTest, AnswersWithTheScriptedTranscriptInsteadOfTheRecogniser)
+{
+    const AuthenticatedSession session = signIn();
+    const QString scripted = QStringLiteral("quillomantic brazzlewick");
+    const QByteArray silence(frameBytes * 15, '\0');
+    const auto unscripted = dictate(session.accessToken.reveal(), Mode::dictation, silence);
+    ASSERT_TRUE(std::holds_alternative<Code>(unscripted)) << "the recogniser heard words in silence";
+    EXPECT_EQ(std::get<Code>(unscripted), Code::serviceUnavailable);
+    emulator.setFaults(QJsonObject { { QStringLiteral("transcript"), scripted } });
+    for (const Mode mode : { Mode::dictation, Mode::verbatim, Mode::smart }) {
+        SCOPED_TRACE(rawValue(mode).toStdString());
+        const auto outcome = dictate(session.accessToken.reveal(), mode, silence);
+        ASSERT_TRUE(std::holds_alternative<QString>(outcome))
+            << "ended with code " << int(std::get<Code>(outcome));
+        EXPECT_EQ(std::get<QString>(outcome), scripted);
+    }
+    // A blank transcript is a broken script: the connection is refused, not answered.
+    emulator.setFaults(QJsonObject { { QStringLiteral("transcript"), QStringLiteral("  ") } });
+    EXPECT_TRUE(
+        std::holds_alternative<Code>(dictate(session.accessToken.reveal(), Mode::dictation, silence)));
+}
+
 TEST_F(CloudEmulatorTest, RefusesADictationWithoutAValidAccessToken)
 {
     const auto outcome
@@ -274,8 +298,8 @@ TEST_F(CloudEmulatorTest, RefusesADictationWithoutAValidAccessToken)
 TEST_F(CloudEmulatorTest, DelaysTheStartAndTheFinalByTheScriptedDelays)
 {
     const AuthenticatedSession session = signIn();
-    emulator.setFaults(
-        QJsonObject { { QStringLiteral("handshakeDelayMs"), 1500 }, { QStringLiteral("finalDelayMs"), 1200 } });
+    emulator.setFaults(QJsonObject {
+        { QStringLiteral("handshakeDelayMs"), 1500 }, { QStringLiteral("finalDelayMs"), 1200 } });
     const auto client = dictationClient();
     QElapsedTimer elapsed;
     elapsed.start();
@@ -354,9 +378,8 @@ QJsonObject at(const char* key, int index)
 // Messages of a dictation-mode dictation: 0 started, 1 partial, 2 final, 3 ended; smart
 // adds "organizing" before the final.
 INSTANTIATE_TEST_SUITE_P(Faults, CloudEmulatorFaultTest,
-    ::testing::Values(
-        FaultCase {
-            "CloseAtStarted", at("closeAtMessage", 0), Mode::dictation, Code::serviceUnavailable, "close" },
+    ::testing::Values(FaultCase { "CloseAtStarted", at("closeAtMessage", 0), Mode::dictation,
+                          Code::serviceUnavailable, "close" },
         FaultCase {
             "CloseAtPartial", at("closeAtMessage", 1), Mode::dictation, Code::serviceUnavailable, "close" },
         FaultCase {
@@ -392,7 +415,8 @@ TEST(PcmComparisonTest, FindsEverySpokenFrameAndNoticesALostOne)
     QProcess sox;
     sox.start(QStringLiteral("sh"),
         { QStringLiteral("-c"),
-            QStringLiteral("sox %1 - -r44100 -c2 -traw - | sox -traw -r44100 -c2 -b16 -esigned-integer - %1 -")
+            QStringLiteral(
+                "sox %1 - -r44100 -c2 -traw - | sox -traw -r44100 -c2 -b16 -esigned-integer - %1 -")
                 .arg(raw) });
     ASSERT_TRUE(sox.waitForStarted());
     sox.write(phrase.pcm);
@@ -413,7 +437,8 @@ TEST(PcmComparisonTest, FindsEverySpokenFrameAndNoticesALostOne)
     const qsizetype middle = speechStart + phrase.pcm.size() / 6 * 2; // a sample boundary a third in
     const QByteArray lateStart = arrived.mid(speechStart + 6400);
     const QByteArray gap = arrived.left(middle) + arrived.mid(middle + 3200);
-    for (const auto& [name, cut] : { std::pair { "FirstSpokenFrames", lateStart }, std::pair { "OneFrame", gap } }) {
+    for (const auto& [name, cut] :
+        { std::pair { "FirstSpokenFrames", lateStart }, std::pair { "OneFrame", gap } }) {
         SCOPED_TRACE(name);
         const auto lossy = test::PcmComparison::compare(phrase.pcm, cut);
         EXPECT_FALSE(lossy.complete()) << lossy.describe().toStdString();
