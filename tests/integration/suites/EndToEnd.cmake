@@ -16,12 +16,14 @@ add_dependencies(integration_CloudEmulator vantro-local-service)
 # The real application against the loopback service on a private desktop, driven through
 # DesktopApplicationHarness; every *Test.cpp beside it but the service's own is a case file.
 file(GLOB VANTRO_E2E_CASES CONFIGURE_DEPENDS ${VANTRO_E2E_DIR}/*Test.cpp)
-list(FILTER VANTRO_E2E_CASES EXCLUDE REGEX "(CloudEmulator|SignInEndToEnd|DesktopTools|LocalTrialEndToEnd)Test\\.cpp$")
+list(FILTER VANTRO_E2E_CASES EXCLUDE REGEX "(CloudEmulator|SignInEndToEnd|DesktopTools|AbnormalExitReportEndToEnd|LocalTrialEndToEnd)Test\\.cpp$")
 # The sign-in cases first: the last of them hands its signed-in application to later cases.
 list(PREPEND VANTRO_E2E_CASES ${VANTRO_E2E_DIR}/SignInEndToEndTest.cpp)
-# The local trial last: it runs an application and a service of its own through scripts/run,
+# The abnormal exit after the cases that dictate (it kills the shared application), and the
+# local trial last: it runs an application and a service of its own through scripts/run,
 # and its sign-in replaces the keyring item the shared application uses.
-list(APPEND VANTRO_E2E_CASES ${VANTRO_E2E_DIR}/LocalTrialEndToEndTest.cpp)
+list(APPEND VANTRO_E2E_CASES ${VANTRO_E2E_DIR}/AbnormalExitReportEndToEndTest.cpp
+  ${VANTRO_E2E_DIR}/LocalTrialEndToEndTest.cpp)
 vantro_add_integration_suite(integration_EndToEnd
   SOURCES ${VANTRO_E2E_CASES}
     ${VANTRO_E2E_DIR}/DesktopApplicationHarness.cpp ${VANTRO_E2E_DIR}/DesktopApplicationHarness.h
