@@ -8,6 +8,7 @@
 #include "Authentication/OpenAPIAuthenticationService.h"
 #include "Authentication/SMSVerificationCode.h"
 #include "Billing/BillingServiceError.h"
+#include "Billing/BillingOrderID.h"
 #include "Billing/OpenAPIBillingService.h"
 #include "Streaming/HalvoraneWebSocketTransport.h"
 #include "Streaming/RealtimeDictationError.h"
@@ -23,6 +24,10 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QUuid>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QTemporaryDir>
@@ -30,10 +35,12 @@
 #include <cstdlib>
 #include <iostream>
 
-// The loopback cloud service on its own, driven by the product's own clients (so every
-// answer is read by the same strict decoders the application uses): it signs in with the
-// fixed code, rotates sessions, answers the account operations, recognises a phrase spoken
-// by espeak-ng, and injects the faults its script names.
+// The local cloud service on its own, driven by the product's own clients (so every answer
+// is read by the same strict decoders the application uses): it signs in with the fixed
+// code, rotates sessions, answers the account and billing operations, takes an order to
+// payment through its control socket, keeps diagnostic reports, recognises a phrase spoken
+// by espeak-ng, answers a scripted transcript instead where asked, and injects the faults its
+// script names.
 
 namespace vantro {
 namespace {
@@ -131,6 +138,23 @@ protected:
         }
     }
 
+    // A POST with a JSON body and no credentials: the status and the body of the answer.
+    std::pair<int, QByteArray> post(const QString& path, const QByteArray& body)
+    {
+        QNetworkAccessManager network;
+        QUrl url = emulator.apiOrigin();
+        url.setPath(path);
+        QNetworkRequest request(url);
+        request.setSslConfiguration(tls);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json; charset=utf-8"));
+        QNetworkReply* reply = network.post(request, body);
+        test::runUntil([&] { return reply->isFinished(); });
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray answer = reply->readAll();
+        delete reply;
+        return { status, answer };
+    }
+
     int openRealtimeConnections() const
     {
         return emulator.status().value(QStringLiteral("openRealtimeConnections")).toInt(-1);
@@ -213,6 +237,108 @@ TEST_F(CloudEmulatorTest, AnswersTheUsageReadsForASignedInAccount)
     EXPECT_THROW(test::runUntilFinished(billing.fetchStatus()), BillingServiceError);
 }
 
+// An order from creation to payment, through the product's own billing client: a retry
+// with the same key gets the same order, a second order while one is pending is refused, the
+// current order and a recovered link are that order's; once the control interface marks it
+// paid, the order reads paid, nothing is current any more and the account holds an active
+// membership. Paying twice is refused.
+TEST_F(CloudEmulatorTest, TakesAnOrderThroughPaymentToAnActiveMembership)
+{
+    const AuthenticatedSession session = signIn();
+    auto tokens = std::make_shared<test::FakeDictationAccessTokenProvider>();
+    tokens->token = session.accessToken.reveal();
+    BillingSessionConfiguration configuration;
+    configuration.sslConfiguration = tls;
+    OpenAPIBillingService billing(tokens, emulator.apiOrigin(), configuration);
+    const auto key = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+
+    const QString orderKey = key();
+    const BillingOrder order = test::runUntilFinished(billing.createOrder(orderKey));
+    EXPECT_EQ(order.state, BillingOrderState::pending);
+    ASSERT_TRUE(order.codeURL.has_value());
+    EXPECT_EQ(test::runUntilFinished(billing.createOrder(orderKey)).id, order.id);
+    try {
+        test::runUntilFinished(billing.createOrder(key()));
+        ADD_FAILURE() << "a second order was created while one is pending";
+    } catch (const BillingServiceError& error) {
+        EXPECT_EQ(error.code(), BillingServiceError::Code::orderPendingUnknown);
+    }
+    const std::optional<BillingOrder> current = test::runUntilFinished(billing.fetchCurrentOrder());
+    ASSERT_TRUE(current.has_value());
+    EXPECT_EQ(current->id, order.id);
+    const BillingOrder recovered = test::runUntilFinished(billing.recoverOrder(order.id, key()));
+    EXPECT_EQ(recovered.id, order.id);
+    ASSERT_TRUE(recovered.codeURL.has_value());
+    EXPECT_NE(*recovered.codeURL, *order.codeURL) << "the recovered link is not a new one";
+    EXPECT_THROW(test::runUntilFinished(billing.fetchOrder(*BillingOrderID::make(QString(32, u'Z')))),
+        BillingServiceError);
+
+    EXPECT_EQ(emulator.pay(), QStringLiteral("paid ") + order.id.rawValue());
+    const BillingOrder paid = test::runUntilFinished(billing.fetchOrder(order.id));
+    EXPECT_EQ(paid.state, BillingOrderState::paid);
+    EXPECT_TRUE(paid.paidAt.has_value());
+    EXPECT_FALSE(paid.codeURL.has_value());
+    EXPECT_EQ(test::runUntilFinished(billing.fetchCurrentOrder()), std::nullopt);
+    const BillingStatus status = test::runUntilFinished(billing.fetchStatus());
+    EXPECT_EQ(status.kind, BillingEntitlementKind::monthlyMembership);
+    EXPECT_EQ(status.state, BillingEntitlementState::active);
+    EXPECT_EQ(status.actualPaidAmountMinorUnits, std::optional<qint64>(2990));
+    EXPECT_TRUE(emulator.pay().startsWith(QStringLiteral("error"))) << "an order was paid twice";
+    const QJsonArray orders = emulator.status().value(QStringLiteral("orders")).toArray();
+    ASSERT_FALSE(orders.isEmpty());
+    EXPECT_EQ(orders.last().toObject().value(QStringLiteral("status")).toString(), QStringLiteral("paid"));
+}
+
+// Diagnostic reports arrive without credentials: a new report is created and kept byte for
+// byte, the same report again is a replay with the same number, another report under a
+// known id is a conflict, and what is no report at all is refused.
+TEST_F(CloudEmulatorTest, KeepsADiagnosticReportAndAnswersReplaysAndConflicts)
+{
+    const QString reportId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QJsonObject report {
+        { QStringLiteral("schemaVersion"), 1 },
+        { QStringLiteral("reportId"), reportId },
+        { QStringLiteral("installationId"), QUuid::createUuid().toString(QUuid::WithoutBraces) },
+        { QStringLiteral("consent"),
+            QJsonObject { { QStringLiteral("promptVersion"), 1 },
+                { QStringLiteral("confirmedAt"), QStringLiteral("2026-12-15T00:00:00.000Z") } } },
+        { QStringLiteral("occurredAt"), QStringLiteral("2026-12-15T00:00:00.000Z") },
+        { QStringLiteral("app"), QJsonObject {} },
+        { QStringLiteral("system"), QJsonObject {} },
+        { QStringLiteral("service"), QJsonObject { { QStringLiteral("mode"), QStringLiteral("vantro_cloud") } } },
+        { QStringLiteral("incident"),
+            QJsonObject { { QStringLiteral("category"), QStringLiteral("application") },
+                { QStringLiteral("stage"), QStringLiteral("lifecycle") },
+                { QStringLiteral("code"), QStringLiteral("ABNORMAL_EXIT") } } },
+        { QStringLiteral("events"), QJsonArray {} },
+    };
+    const QByteArray body = QJsonDocument(report).toJson(QJsonDocument::Compact);
+    const auto [created, createdBody] = post(QStringLiteral("/v1/diagnostic-reports"), body);
+    ASSERT_EQ(created, 201) << createdBody.toStdString();
+    const QJsonObject success = QJsonDocument::fromJson(createdBody).object();
+    EXPECT_EQ(success.value(QStringLiteral("reportId")).toString(), reportId);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^RV-[2-9A-HJ-NP-Z]{8}$"))
+                    .match(success.value(QStringLiteral("diagnosticNumber")).toString())
+                    .hasMatch())
+        << createdBody.toStdString();
+    const QJsonObject record
+        = emulator.status().value(QStringLiteral("diagnosticReports")).toArray().last().toObject();
+    QFile kept(record.value(QStringLiteral("path")).toString());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), body);
+
+    const auto [replayed, replayedBody] = post(QStringLiteral("/v1/diagnostic-reports"), body);
+    EXPECT_EQ(replayed, 200);
+    EXPECT_EQ(QJsonDocument::fromJson(replayedBody).object(), success);
+
+    report.insert(QStringLiteral("occurredAt"), QStringLiteral("2026-12-15T00:00:01.000Z"));
+    EXPECT_EQ(post(QStringLiteral("/v1/diagnostic-reports"), QJsonDocument(report).toJson()).first, 409);
+    report.insert(QStringLiteral("transcript"), QStringLiteral("a stray key"));
+    report.insert(QStringLiteral("reportId"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    EXPECT_EQ(post(QStringLiteral("/v1/diagnostic-reports"), QJsonDocument(report).toJson()).first, 400);
+    EXPECT_EQ(post(QStringLiteral("/v1/diagnostic-reports"), "not json").first, 400);
+}
+
 // Every mode returns the recogniser's own text for the spoken phrase in the messages the
 // mode expects, and each dictation's record names a file holding exactly the PCM sent.
 TEST_F(CloudEmulatorTest, RecognisesASpokenPhraseInEveryModeAndRecordsEachDictation)
@@ -263,6 +389,30 @@ TEST_F(CloudEmulatorTest, RecognisesASpokenPhraseInEveryModeAndRecordsEachDictat
         << emulator.openRealtimeSockets();
 }
 
+// A scripted transcript stands in for the recogniser: silence, which the recogniser makes
+// nothing of, comes back as the script's words, partial and final, in every mode.
+TEST_F(CloudEmulatorTest, AnswersWithTheScriptedTranscriptInsteadOfTheRecogniser)
+{
+    const AuthenticatedSession session = signIn();
+    const QString scripted = QStringLiteral("quillomantic brazzlewick");
+    const QByteArray silence(frameBytes * 15, '\0');
+    const auto unscripted = dictate(session.accessToken.reveal(), Mode::dictation, silence);
+    ASSERT_TRUE(std::holds_alternative<Code>(unscripted)) << "the recogniser heard words in silence";
+    EXPECT_EQ(std::get<Code>(unscripted), Code::serviceUnavailable);
+    emulator.setFaults(QJsonObject { { QStringLiteral("transcript"), scripted } });
+    for (const Mode mode : { Mode::dictation, Mode::verbatim, Mode::smart }) {
+        SCOPED_TRACE(rawValue(mode).toStdString());
+        const auto outcome = dictate(session.accessToken.reveal(), mode, silence);
+        ASSERT_TRUE(std::holds_alternative<QString>(outcome))
+            << "ended with code " << int(std::get<Code>(outcome));
+        EXPECT_EQ(std::get<QString>(outcome), scripted);
+    }
+    // A blank transcript is a broken script: the connection is refused, not answered.
+    emulator.setFaults(QJsonObject { { QStringLiteral("transcript"), QStringLiteral("  ") } });
+    EXPECT_TRUE(
+        std::holds_alternative<Code>(dictate(session.accessToken.reveal(), Mode::dictation, silence)));
+}
+
 TEST_F(CloudEmulatorTest, RefusesADictationWithoutAValidAccessToken)
 {
     const auto outcome
@@ -274,8 +424,8 @@ TEST_F(CloudEmulatorTest, RefusesADictationWithoutAValidAccessToken)
 TEST_F(CloudEmulatorTest, DelaysTheStartAndTheFinalByTheScriptedDelays)
 {
     const AuthenticatedSession session = signIn();
-    emulator.setFaults(
-        QJsonObject { { QStringLiteral("handshakeDelayMs"), 1500 }, { QStringLiteral("finalDelayMs"), 1200 } });
+    emulator.setFaults(QJsonObject {
+        { QStringLiteral("handshakeDelayMs"), 1500 }, { QStringLiteral("finalDelayMs"), 1200 } });
     const auto client = dictationClient();
     QElapsedTimer elapsed;
     elapsed.start();
@@ -354,9 +504,8 @@ QJsonObject at(const char* key, int index)
 // Messages of a dictation-mode dictation: 0 started, 1 partial, 2 final, 3 ended; smart
 // adds "organizing" before the final.
 INSTANTIATE_TEST_SUITE_P(Faults, CloudEmulatorFaultTest,
-    ::testing::Values(
-        FaultCase {
-            "CloseAtStarted", at("closeAtMessage", 0), Mode::dictation, Code::serviceUnavailable, "close" },
+    ::testing::Values(FaultCase { "CloseAtStarted", at("closeAtMessage", 0), Mode::dictation,
+                          Code::serviceUnavailable, "close" },
         FaultCase {
             "CloseAtPartial", at("closeAtMessage", 1), Mode::dictation, Code::serviceUnavailable, "close" },
         FaultCase {
@@ -392,7 +541,8 @@ TEST(PcmComparisonTest, FindsEverySpokenFrameAndNoticesALostOne)
     QProcess sox;
     sox.start(QStringLiteral("sh"),
         { QStringLiteral("-c"),
-            QStringLiteral("sox %1 - -r44100 -c2 -traw - | sox -traw -r44100 -c2 -b16 -esigned-integer - %1 -")
+            QStringLiteral(
+                "sox %1 - -r44100 -c2 -traw - | sox -traw -r44100 -c2 -b16 -esigned-integer - %1 -")
                 .arg(raw) });
     ASSERT_TRUE(sox.waitForStarted());
     sox.write(phrase.pcm);
@@ -413,7 +563,8 @@ TEST(PcmComparisonTest, FindsEverySpokenFrameAndNoticesALostOne)
     const qsizetype middle = speechStart + phrase.pcm.size() / 6 * 2; // a sample boundary a third in
     const QByteArray lateStart = arrived.mid(speechStart + 6400);
     const QByteArray gap = arrived.left(middle) + arrived.mid(middle + 3200);
-    for (const auto& [name, cut] : { std::pair { "FirstSpokenFrames", lateStart }, std::pair { "OneFrame", gap } }) {
+    for (const auto& [name, cut] :
+        { std::pair { "FirstSpokenFrames", lateStart }, std::pair { "OneFrame", gap } }) {
         SCOPED_TRACE(name);
         const auto lossy = test::PcmComparison::compare(phrase.pcm, cut);
         EXPECT_FALSE(lossy.complete()) << lossy.describe().toStdString();

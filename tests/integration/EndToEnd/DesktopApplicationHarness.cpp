@@ -189,9 +189,8 @@ QString DesktopApplicationHarness::informationFile()
     return path;
 }
 
-bool DesktopApplicationHarness::launch(bool signedIn)
+QProcessEnvironment DesktopApplicationHarness::applicationEnvironment() const
 {
-    const int readsBefore = serviceCount(usageRead);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString homeDirectory = home();
     environment.insert(QStringLiteral("HOME"), homeDirectory);
@@ -199,15 +198,55 @@ bool DesktopApplicationHarness::launch(bool signedIn)
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), homeDirectory + QStringLiteral("/.config"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), homeDirectory + QStringLiteral("/.cache"));
     environment.insert(QStringLiteral("XDG_STATE_HOME"), homeDirectory + QStringLiteral("/.local/state"));
-    environment.insert(QStringLiteral("VANTRO_TEST_INFORMATION_FILE"), m_informationFile);
-    environment.insert(QStringLiteral("VANTRO_TEST_AUTHORITY_FILE"), m_emulator.authorityPath());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    return environment;
+}
+
+bool DesktopApplicationHarness::launch(bool signedIn)
+{
+    const int readsBefore = serviceCount(usageRead);
+    QProcessEnvironment environment = applicationEnvironment();
+    environment.insert(QStringLiteral("VANTRO_TEST_INFORMATION_FILE"), m_informationFile);
+    environment.insert(QStringLiteral("VANTRO_TEST_AUTHORITY_FILE"), m_emulator.authorityPath());
     m_application.setProcessEnvironment(environment);
     m_application.start(m_applicationPath, {});
     if (!m_application.waitForStarted(10000))
         return fail(QStringLiteral("the application did not start"));
+    if (!waitForWindow())
+        return false;
+    if (signedIn && !waitFor([&] { return serviceCount(usageRead) > readsBefore; }, 20s))
+        return fail(QStringLiteral("the signed-in application did not reach its ready screen"));
+    return true;
+}
 
+bool DesktopApplicationHarness::startThroughTrialScript(QByteArray* output)
+{
+    if (!m_scratch.isValid() || !QDir().mkpath(home()))
+        return fail(QStringLiteral("no scratch directory"));
+    if (sharedHarness() && sharedHarness().get() != this)
+        sharedHarness()->quit();
+    QProcessEnvironment environment = applicationEnvironment();
+    environment.remove(QStringLiteral("VANTRO_API_BASE_URL"));
+    environment.remove(QStringLiteral("VANTRO_REALTIME_BASE_URL"));
+    environment.insert(QStringLiteral("VANTRO_TRIAL_BUILD_DIR"), QStringLiteral(VANTRO_BUILD_DIRECTORY));
+    m_application.setProcessEnvironment(environment);
+    m_application.setProcessChannelMode(QProcess::MergedChannels);
+    m_application.start(QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR")).filePath(QStringLiteral("scripts/run")), {});
+    if (!m_application.waitForStarted(10000))
+        return fail(QStringLiteral("scripts/run did not start"));
+    const QString serviceState = home() + QStringLiteral("/.local/state/vantro/local-service/run");
+    const bool attached = m_emulator.attach(serviceState);
+    // The script installs the application once the service is ready, then launches it.
+    const bool shown = attached && waitForWindow(60s);
+    *output += m_application.readAll();
+    if (!attached)
+        return fail(m_emulator.error() + QStringLiteral("; the script printed: ") + QString::fromLocal8Bit(*output));
+    return shown;
+}
+
+bool DesktopApplicationHarness::waitForWindow(std::chrono::milliseconds bound)
+{
     m_window.clear();
     const bool appeared = waitFor(
         [&] {
@@ -216,12 +255,8 @@ bool DesktopApplicationHarness::launch(bool signedIn)
                 m_window = windows.front();
             return !m_window.isEmpty();
         },
-        20s);
-    if (!appeared)
-        return fail(QStringLiteral("the application's window did not appear"));
-    if (signedIn && !waitFor([&] { return serviceCount(usageRead) > readsBefore; }, 20s))
-        return fail(QStringLiteral("the signed-in application did not reach its ready screen"));
-    return true;
+        bound);
+    return appeared || fail(QStringLiteral("the application's window did not appear"));
 }
 
 bool DesktopApplicationHarness::quit()

@@ -76,6 +76,12 @@ public:
     // Starts the loopback service, installs the application (binary, then a fresh install
     // receipt, as the install step does) into a prefix outside HOME and starts it.
     bool start();
+    // The local trial as scripts/run runs it, on this build's programs (VANTRO_TRIAL_BUILD_DIR):
+    // the script starts the local service with its private authority, installs and launches
+    // the application; this harness attaches to that service and waits for the window. Here
+    // application() is the script: quit() ends the script, which ends the application and
+    // the service. `output` receives what the script printed so far.
+    bool startThroughTrialScript(QByteArray* output);
     // Starts the installed application again (after quit()) and waits for its window. When
     // `signedIn`, also waits until it reached the ready screen by itself (the ready screen
     // asks the service for the usage figures each time it shows).
@@ -143,6 +149,8 @@ public:
 
 private:
     bool install();
+    QProcessEnvironment applicationEnvironment() const;
+    bool waitForWindow(std::chrono::milliseconds bound = std::chrono::seconds(20));
     QString informationFile();
     bool fail(const QString& reason);
     bool clickUntil(QPoint at, const std::function<bool()>& condition, std::chrono::milliseconds bound);

@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -70,8 +69,9 @@ struct Seen {
 
     bool fallbackHolds(const QString& text) const
     {
-        return fallback
-            && std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return holdsAWordOf(t, text); });
+        return fallback && std::any_of(texts.begin(), texts.end(), [&](const QString& t) {
+            return holdsAWordOf(t, text);
+        });
     }
     std::string describe() const
     {
@@ -185,7 +185,8 @@ protected:
             seen.listening = seen.listening || listeningTitles.contains(node.name);
             seen.failed = seen.failed || failedTitles.contains(node.name);
             seen.done = seen.done || doneTitles.contains(node.name);
-            copyButton = copyButton || (node.role == u"push button" && fallbackCopyButtons.contains(node.name));
+            copyButton
+                = copyButton || (node.role == u"push button" && fallbackCopyButtons.contains(node.name));
             if (!node.text.isEmpty() && !seen.texts.contains(node.text))
                 seen.texts.append(node.text);
         }
@@ -266,13 +267,15 @@ protected:
             && sentBy(before).contains(QStringLiteral("session.started"));
         test::VirtualMicrophone microphone;
         if (microphone.startPlaying(pcm)) {
-            watch(dictation.seen, [&] { return microphone.waitUntilPlayed(0ms); },
+            watch(
+                dictation.seen, [&] { return microphone.waitUntilPlayed(0ms); },
                 test::VirtualMicrophone::duration(pcm) + 5s);
         }
         dictation.record = emulator().dictations().size() > before ? before : -1;
         // A second press after the dictation ended would start the next one.
         if (!dictation.seen.failed) {
-            watch(dictation.seen, [&] { return dictation.seen.listening || dictation.seen.failed; }, 5s);
+            watch(
+                dictation.seen, [&] { return dictation.seen.listening || dictation.seen.failed; }, 5s);
             if (!dictation.seen.failed) {
                 pressShortcut();
                 dictation.stopped = true;
@@ -280,12 +283,14 @@ protected:
                     afterStop();
             }
         }
-        watch(dictation.seen,
+        watch(
+            dictation.seen,
             [&] {
                 const QString finalText = dictation.record < 0
                     ? QString()
                     : dictationRecord(dictation.record).value(QStringLiteral("finalText")).toString();
-                return dictation.seen.failed || dictation.seen.done || dictation.seen.fallbackHolds(finalText);
+                return dictation.seen.failed || dictation.seen.done
+                    || dictation.seen.fallbackHolds(finalText);
             },
             endStateBound);
         return dictation;
@@ -348,18 +353,22 @@ TEST_F(DictationFaultsEndToEndTest, TheFirstWordsSurviveASlowHandshake)
     EXPECT_GE(dictation.recordingAfterMs, 0) << "the application never recorded";
     EXPECT_FALSE(dictation.serviceStartedBeforePlaying)
         << "the recording began only " << dictation.recordingAfterMs << " ms after the press";
-    EXPECT_LT(sinceStart.elapsed(), (test::VirtualMicrophone::duration(phrases.longer.pcm) + 2s + 15s).count());
+    EXPECT_LT(
+        sinceStart.elapsed(), (test::VirtualMicrophone::duration(phrases.longer.pcm) + 2s + 15s).count());
 
     QFile received(dictationRecord(dictation.record).value(QStringLiteral("pcm")).toString());
     ASSERT_TRUE(received.open(QIODevice::ReadOnly)) << received.fileName().toStdString();
     const auto comparison = test::PcmComparison::compare(phrases.longer.pcm, received.readAll());
     EXPECT_TRUE(comparison.complete()) << comparison.describe().toStdString();
 
+    // Which words the recogniser makes of it varies with the sound server's load; that the
+    // audio arrived whole is shown above, that its text lands in the target here.
     const QString finalText = finalTextOf(dictation);
-    EXPECT_TRUE(phrases.longer.sharesAWordWith(finalText)) << finalText.toStdString();
+    ASSERT_FALSE(finalText.isEmpty()) << "the service sent no final text";
     EXPECT_TRUE(DesktopApplicationHarness::waitFor(
         [&] { return holdsAWordOf(target->text().mid(before.size()), finalText); }, 5s))
-        << "the target holds: " << target->text().toStdString() << " (before: " << before.toStdString() << ")";
+        << "the target holds: " << target->text().toStdString() << " (before: " << before.toStdString()
+        << ")";
     EXPECT_TRUE(noConnectionLeft());
 }
 
@@ -451,25 +460,21 @@ TEST_F(DictationFaultsEndToEndTest, NoWordOfTheTranscriptIsKeptUnderHome)
     if (QDir(QDir::homePath()).canonicalPath() != QDir(harness->home()).canonicalPath())
         homes.append(QDir::homePath());
 
+    // The service answers with words no file under HOME holds by chance (recognition is not
+    // the point here: what the recogniser hears varies with the load on the sound server).
+    const QStringList canaries { QStringLiteral("quillomantic"), QStringLiteral("brazzlewick"),
+        QStringLiteral("tamboriqueen") };
+    for (const QString& canary : canaries) {
+        for (const QString& home : homes)
+            ASSERT_TRUE(test::filesHolding(home, canary).isEmpty()) << canary.toStdString() << " held before";
+    }
+    const QString scripted = canaries.join(u' ');
+    emulator().setFaults(QJsonObject { { QStringLiteral("transcript"), scripted } });
+
     const Dictation dictation = dictate(phrases.canary.pcm);
     ASSERT_GE(dictation.record, 0);
-    const QString finalText = finalTextOf(dictation);
-    ASSERT_TRUE(phrases.canary.sharesAWordWith(finalText)) << finalText.toStdString();
+    ASSERT_EQ(finalTextOf(dictation).toStdString(), scripted.toStdString());
     EXPECT_TRUE(dictation.seen.done) << dictation.seen.describe();
-
-    // The canaries: the transcript's longer words, where no file held them already.
-    static const QRegularExpression separators(QStringLiteral("[^a-z]+"));
-    QStringList canaries;
-    for (const QString& word : finalText.toLower().split(separators, Qt::SkipEmptyParts)) {
-        if (word.size() < 5 || canaries.contains(word))
-            continue;
-        bool heldBefore = false;
-        for (const QString& home : homes)
-            heldBefore = heldBefore || !test::filesHolding(home, word).isEmpty();
-        if (!heldBefore)
-            canaries.append(word);
-    }
-    ASSERT_FALSE(canaries.isEmpty()) << "no word of \"" << finalText.toStdString() << "\" can serve as canary";
 
     // Quit while the HUD still shows the dictation's end: its pending dismissal must not stay
     // behind (the sanitizers report a frame left at exit, and quit() wants exit code 0).

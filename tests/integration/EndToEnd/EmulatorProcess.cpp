@@ -1,9 +1,11 @@
 #include "EmulatorProcess.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QThread>
 
 namespace vantro::test {
 namespace {
@@ -19,6 +21,7 @@ QJsonObject readObject(const QString& path)
 } // namespace
 
 EmulatorProcess::EmulatorProcess()
+    : m_stateDirectory(m_directory.path())
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
 }
@@ -40,7 +43,7 @@ bool EmulatorProcess::start(std::chrono::milliseconds bound)
         m_error = QStringLiteral("no temporary directory");
         return false;
     }
-    m_process.start(QStringLiteral(VANTRO_CLOUD_EMULATOR),
+    m_process.start(QStringLiteral(VANTRO_LOCAL_SERVICE),
         { QStringLiteral("--state-dir"), m_directory.path(), QStringLiteral("--fault-script"),
             path(QStringLiteral("faults.json")), QStringLiteral("--code"), verificationCode() });
     QElapsedTimer elapsed;
@@ -58,14 +61,44 @@ bool EmulatorProcess::start(std::chrono::milliseconds bound)
             return true;
         }
     }
-    m_error = QStringLiteral("the cloud service emulator did not start: ")
+    m_error = QStringLiteral("the local service did not start: ")
         + QString::fromLocal8Bit(m_process.readAllStandardError());
     return false;
 }
 
+bool EmulatorProcess::attach(const QString& stateDirectory, std::chrono::milliseconds bound)
+{
+    m_stateDirectory = stateDirectory;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Info.json is written before status.json, and both before "ready".
+    while (elapsed.elapsed() < bound.count()) {
+        if (QFile::exists(path(QStringLiteral("status.json")))) {
+            m_information = readObject(informationPath());
+            if (!m_information.isEmpty())
+                return true;
+        }
+        QThread::msleep(100);
+    }
+    m_error = QStringLiteral("no local service wrote its files into ") + stateDirectory;
+    return false;
+}
+
+QString EmulatorProcess::pay(const QString& orderId) const
+{
+    QStringList arguments { QStringLiteral("--state-dir"), m_stateDirectory, QStringLiteral("--pay") };
+    if (!orderId.isEmpty())
+        arguments << QStringLiteral("--order") << orderId;
+    QProcess control;
+    control.start(QStringLiteral(VANTRO_LOCAL_SERVICE), arguments);
+    if (!control.waitForFinished(10000))
+        return QStringLiteral("error the control command did not finish");
+    return QString::fromLocal8Bit(control.readAllStandardOutput() + control.readAllStandardError()).trimmed();
+}
+
 QString EmulatorProcess::path(const QString& name) const
 {
-    return m_directory.filePath(name);
+    return QDir(m_stateDirectory).filePath(name);
 }
 
 QString EmulatorProcess::authorityPath() const

@@ -11,8 +11,9 @@
 
 namespace vantro::test {
 
-// The loopback cloud service started as a process of its own for one test, with its state
-// directory outside the test's HOME (so nothing it records counts as the application's).
+// The local cloud service (local-service/) started as a process of its own for one test, with
+// its state directory outside the test's HOME (so nothing it records counts as the
+// application's); or one that someone else started, attached to by its state directory.
 class EmulatorProcess {
 public:
     EmulatorProcess();
@@ -21,6 +22,9 @@ public:
     // Starts it and waits for "ready"; false (with the reason in error()) when it did not
     // start within `bound`.
     bool start(std::chrono::milliseconds bound = std::chrono::seconds(20));
+    // Reads the files of a service another program started on `stateDirectory` once it
+    // wrote them (within `bound`); this object then neither owns nor stops that service.
+    bool attach(const QString& stateDirectory, std::chrono::milliseconds bound = std::chrono::seconds(60));
     const QString& error() const { return m_error; }
 
     QString authorityPath() const;
@@ -31,6 +35,9 @@ public:
 
     // Replaces the fault script the service reads for its next request or connection.
     void setFaults(const QJsonObject& script);
+    // Marks the order `orderId` paid (empty: the newest pending one) through the service's
+    // control socket; its answer ("paid <id>", or "error ..." when it refused or is gone).
+    QString pay(const QString& orderId = {}) const;
     // status.json as last written.
     QJsonObject status() const;
     // The record of every dictation so far, in order (see CloudServiceEmulator).
@@ -41,6 +48,7 @@ public:
 
 private:
     QTemporaryDir m_directory;
+    QString m_stateDirectory;
     QProcess m_process;
     QString m_error;
     QJsonObject m_information;

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "EmulatedAccountService.h"
+#include "EmulatedBillingService.h"
+#include "EmulatedDiagnosticReports.h"
 #include "SpeechRecognizer.h"
 
 #include <QDir>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QStringList>
 
 #include <memory>
@@ -17,22 +20,31 @@ class EmulatedDictation;
 class LoopbackHttpServer;
 class LoopbackWebSocketServer;
 class LoopbackWebSocketSession;
+class ServiceControl;
 class TestCertificateAuthority;
 
-// The loopback cloud service the end-to-end suites run the real application against: the
-// HTTP API over TLS and the realtime dictation protocol over TLS WebSocket, both on
-// 127.0.0.1 with certificates from a test authority made at start.
+// The cloud service on this machine: every operation of the HTTP API over TLS (sign-in,
+// account, usage, offer, orders, diagnostic reports) and the realtime dictation protocol
+// over TLS WebSocket with a real recogniser, both on 127.0.0.1. The end-to-end suites run
+// the real application against it, and scripts/run's local trial lets a person use it.
+//
+// Its certificate comes from the files given (the trial's private authority, kept under
+// the user's state folder) or, when none are given, from an authority made at start.
 //
 // In its state directory it writes, once listening:
-//   authority.pem  the authority's certificate, for the client to trust
-//   Info.json      the two origins, in the application's information-dictionary keys
+//   authority.pem         the authority's certificate, for the client to trust
+//   Info.json             the two origins, in the application's information-dictionary keys
+//   ApplicationInfo.json  when asked for: a build's information dictionary with those origins
+//   control.sock          the control socket (see ServiceControl)
 // and, after every change, status.json: the open realtime connections (WebSocket sessions
 // the service still holds) and the open TCP sockets on the realtime port (either end, so a
 // client that never closed its side shows too), the number of realtime connections so far,
 // one record per dictation (its audio file "dictation-N.pcm" in the state directory, what
 // the service sent, its final text, whether it is still connected), every final transcript
-// sent, every HTTP request as "METHOD path status", and the refresh token currently valid.
-class CloudServiceEmulator : public QObject {
+// sent, every HTTP request as "METHOD path status", the refresh token currently valid, every
+// order as the API writes it and every diagnostic report received (its file
+// "report-N.json" holds the bytes that arrived).
+class LocalCloudService : public QObject {
     Q_OBJECT
 public:
     struct Options {
@@ -40,10 +52,16 @@ public:
         QString faultScriptPath; // read afresh per request and per connection; may be empty
         QString verificationCode = QStringLiteral("246810");
         QString modelDirectory = SpeechRecognizer::defaultModelDirectory();
+        // PEM files of the server's certificate chain (server first, then its authority)
+        // and key; both empty: a fresh authority of its own.
+        QString certificateChainPath;
+        QString keyPath;
+        // A build's information dictionary to write out again with the origins in it.
+        QString applicationInformationPath;
     };
 
-    explicit CloudServiceEmulator(Options options, QObject* parent = nullptr);
-    ~CloudServiceEmulator() override;
+    explicit LocalCloudService(Options options, QObject* parent = nullptr);
+    ~LocalCloudService() override;
 
     // Throws std::runtime_error when a server cannot listen or a file cannot be written.
     void start();
@@ -52,6 +70,10 @@ public:
     QUrl realtimeOrigin() const;
 
 private:
+    QSslConfiguration serverConfiguration();
+    LoopbackHttpResponse respond(const LoopbackHttpRequest& request);
+    QByteArray control(const QByteArray& command);
+    void writeInformation();
     void acceptSession(LoopbackWebSocketSession* session);
     void writeStatus();
     // Rewrites the status when the number of open sockets on the realtime port changed
@@ -64,6 +86,10 @@ private:
     LoopbackWebSocketServer* m_realtime;
     SpeechRecognizer m_recognizer;
     EmulatedAccountService m_accounts;
+    EmulatedBillingService m_billing;
+    EmulatedDiagnosticReports m_reports;
+    ServiceControl* m_control;
+    QSslCertificate m_authorityCertificate;
     QHash<LoopbackWebSocketSession*, EmulatedDictation*> m_dictations;
     QList<QPointer<EmulatedDictation>> m_dictationLog; // every dictation, in order
     QList<LoopbackWebSocketSession*> m_dictationSessions; // the same order

@@ -94,7 +94,7 @@ void EmulatedDictation::sendPartialOnce()
     if (m_partialSent)
         return;
     m_partialSent = true;
-    QString text = m_recognizer.recognise(m_audio);
+    QString text = recognised();
     if (text.isEmpty())
         text = QStringLiteral("…");
     QJsonObject partial = typed("transcript.partial");
@@ -116,7 +116,7 @@ void EmulatedDictation::finish()
 void EmulatedDictation::answerFinish()
 {
     sendPartialOnce();
-    const QString text = m_recognizer.recognise(m_audio);
+    const QString text = recognised();
     if (m_script.failureCode || text.isEmpty()) {
         // Nothing recognised is the service's failure too: a final transcript is never empty.
         QJsonObject failed = typed("session.failed");
@@ -141,6 +141,11 @@ void EmulatedDictation::answerFinish()
     send(encode(typed("session.ended")));
 }
 
+QString EmulatedDictation::recognised() const
+{
+    return m_script.transcript ? *m_script.transcript : m_recognizer.recognise(m_audio);
+}
+
 bool EmulatedDictation::send(const QString& json)
 {
     if (m_silent || !m_session || !m_session->isConnected())
@@ -161,7 +166,8 @@ bool EmulatedDictation::send(const QString& json)
         return false;
     }
     m_session->sendText(json);
-    m_sentLog.append(QJsonDocument::fromJson(json.toUtf8()).object().value(QStringLiteral("type")).toString());
+    m_sentLog.append(
+        QJsonDocument::fromJson(json.toUtf8()).object().value(QStringLiteral("type")).toString());
     Q_EMIT changed();
     return true;
 }

@@ -59,6 +59,10 @@ EmulatorFaultScript EmulatorFaultScript::parse(const QByteArray& json)
             if (!it->isString())
                 refuse(key + " must be a path");
             script.recordPcm = it->toString();
+        } else if (key == u"transcript") {
+            if (!it->isString() || it->toString().trimmed().isEmpty())
+                refuse(key + " must be a text that is not blank");
+            script.transcript = it->toString();
         } else {
             refuse(QStringLiteral("unknown key ") + key);
         }

@@ -1,7 +1,9 @@
-#include "CloudServiceEmulator.h"
+#include "LocalCloudService.h"
 
 #include "EmulatedDictation.h"
 #include "EmulatorFaultScript.h"
+#include "ServiceControl.h"
+#include "ServiceResponses.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackWebSocketServer.h"
 #include "support/TestCertificateAuthority.h"
@@ -11,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSslKey>
 #include <QTimer>
 
 #include <stdexcept>
@@ -59,71 +62,149 @@ int openSocketsOnPort(quint16 port)
 
 } // namespace
 
-CloudServiceEmulator::CloudServiceEmulator(Options options, QObject* parent)
+LocalCloudService::LocalCloudService(Options options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
     , m_http(new LoopbackHttpServer(this))
     , m_realtime(new LoopbackWebSocketServer(this))
     , m_recognizer(m_options.modelDirectory)
     , m_accounts(m_options.verificationCode)
+    , m_reports(m_options.stateDirectory)
+    , m_control(new ServiceControl(
+          m_options.stateDirectory.filePath(QStringLiteral("control.sock")),
+          [this](const QByteArray& command) { return control(command); }, this))
 {
 }
 
-CloudServiceEmulator::~CloudServiceEmulator() = default;
+LocalCloudService::~LocalCloudService() = default;
 
-QUrl CloudServiceEmulator::apiOrigin() const
+QUrl LocalCloudService::apiOrigin() const
 {
     return origin(m_http->url());
 }
 
-QUrl CloudServiceEmulator::realtimeOrigin() const
+QUrl LocalCloudService::realtimeOrigin() const
 {
     return origin(m_realtime->url());
 }
 
-void CloudServiceEmulator::start()
+QSslConfiguration LocalCloudService::serverConfiguration()
 {
-    m_authority = std::make_unique<TestCertificateAuthority>();
-    if (!m_http->listen(m_authority->serverConfiguration())
-        || !m_realtime->listen(m_authority->serverConfiguration()))
+    if (m_options.certificateChainPath.isEmpty() && m_options.keyPath.isEmpty()) {
+        m_authority = std::make_unique<TestCertificateAuthority>();
+        m_authorityCertificate = m_authority->certificate();
+        return m_authority->serverConfiguration();
+    }
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(m_options.certificateChainPath, QSsl::Pem);
+    QFile keyFile(m_options.keyPath);
+    if (chain.size() < 2 || !keyFile.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            "the certificate chain must hold the server's certificate and its authority's, "
+            "and the key must be readable");
+    QSslKey key(&keyFile, QSsl::Ec, QSsl::Pem);
+    if (key.isNull()) {
+        keyFile.seek(0);
+        key = QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem);
+    }
+    if (key.isNull())
+        throw std::runtime_error("cannot read the key " + m_options.keyPath.toStdString());
+    m_authorityCertificate = chain.last();
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificateChain(chain);
+    configuration.setPrivateKey(key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone); // clients present no certificate
+    // Only HTTP/1.1: the servers speak nothing else, so clients must not pick HTTP/2.
+    configuration.setAllowedNextProtocols({ QSslConfiguration::NextProtocolHttp1_1 });
+    return configuration;
+}
+
+void LocalCloudService::start()
+{
+    const QSslConfiguration tls = serverConfiguration();
+    if (!m_http->listen(tls) || !m_realtime->listen(tls))
         throw std::runtime_error("cannot listen on 127.0.0.1");
 
     m_http->setHandler([this](const LoopbackHttpRequest& request) {
-        LoopbackHttpResponse response = LoopbackHttpResponse::status(500);
-        try {
-            response = m_accounts.respond(request, EmulatorFaultScript::read(m_options.faultScriptPath));
-        } catch (const std::exception&) {
-            // A broken script is the test's fault: answer so that it shows.
-        }
+        const LoopbackHttpResponse response = respond(request);
         const QByteArray statusLine = response.bytes().left(response.bytes().indexOf('\r'));
         m_requestLog.append(QString::fromLatin1(
             request.method + ' ' + request.path().toLatin1() + ' ' + statusLine.mid(9, 3)));
         writeStatus();
         return response;
     });
-    connect(m_realtime, &LoopbackWebSocketServer::sessionStarted, this, &CloudServiceEmulator::acceptSession);
+    connect(m_realtime, &LoopbackWebSocketServer::sessionStarted, this, &LocalCloudService::acceptSession);
     m_realtime->setMessageHandler(
         [this](LoopbackWebSocketSession& session, const LoopbackWebSocketMessage& message) {
             if (EmulatedDictation* dictation = m_dictations.value(&session))
                 dictation->receive(message);
         });
+    m_control->listen();
+    writeInformation();
+    writeStatus();
 
-    writeFile(m_options.stateDirectory.filePath(QStringLiteral("authority.pem")),
-        m_authority->certificate().toPem());
-    const QJsonObject information {
+    auto* sockets = new QTimer(this);
+    connect(sockets, &QTimer::timeout, this, &LocalCloudService::watchSockets);
+    sockets->start(100);
+}
+
+LoopbackHttpResponse LocalCloudService::respond(const LoopbackHttpRequest& request)
+{
+    const QString path = request.path();
+    try {
+        const EmulatorFaultScript script = EmulatorFaultScript::read(m_options.faultScriptPath);
+        if (const auto status = script.httpStatus.find(path); status != script.httpStatus.end())
+            return ServiceResponses::scriptedError(path, *status);
+    } catch (const std::exception&) {
+        // A broken script is the test's fault: answer so that it shows.
+        return LoopbackHttpResponse::status(500);
+    }
+    if (path == u"/v1/diagnostic-reports") // sent without credentials
+        return m_reports.respond(request);
+    if (path.startsWith(QLatin1String("/v1/auth/")))
+        return m_accounts.respond(request);
+    if (ServiceResponses::isBillingPath(path)) {
+        if (!m_accounts.authorised(request))
+            return ServiceResponses::json(
+                401, ServiceResponses::error("AUTH_REQUIRED", QStringLiteral("请先登录")), true);
+        return m_billing.respond(request);
+    }
+    return LoopbackHttpResponse::status(404);
+}
+
+QByteArray LocalCloudService::control(const QByteArray& command)
+{
+    const QList<QByteArray> words = command.simplified().split(' ');
+    if (words.value(0) == "pay" && words.size() <= 2) {
+        const QString paid = m_billing.markPaid(QString::fromLatin1(words.value(1)));
+        writeStatus();
+        return paid.isEmpty() ? QByteArray("error no such pending order") : "paid " + paid.toLatin1();
+    }
+    return "error unknown command: " + command;
+}
+
+void LocalCloudService::writeInformation()
+{
+    writeFile(
+        m_options.stateDirectory.filePath(QStringLiteral("authority.pem")), m_authorityCertificate.toPem());
+    const QJsonObject origins {
         { QStringLiteral("HALVORANE_API_BASE_URL"), apiOrigin().toString() },
         { QStringLiteral("HALVORANE_REALTIME_BASE_URL"), realtimeOrigin().toString() },
     };
     writeFile(
-        m_options.stateDirectory.filePath(QStringLiteral("Info.json")), QJsonDocument(information).toJson());
-    writeStatus();
-
-    auto* sockets = new QTimer(this);
-    connect(sockets, &QTimer::timeout, this, &CloudServiceEmulator::watchSockets);
-    sockets->start(100);
+        m_options.stateDirectory.filePath(QStringLiteral("Info.json")), QJsonDocument(origins).toJson());
+    if (m_options.applicationInformationPath.isEmpty())
+        return;
+    QFile built(m_options.applicationInformationPath);
+    if (!built.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + m_options.applicationInformationPath.toStdString());
+    QJsonObject information = QJsonDocument::fromJson(built.readAll()).object();
+    for (auto it = origins.begin(); it != origins.end(); ++it)
+        information.insert(it.key(), it.value());
+    writeFile(m_options.stateDirectory.filePath(QStringLiteral("ApplicationInfo.json")),
+        QJsonDocument(information).toJson());
 }
 
-void CloudServiceEmulator::watchSockets()
+void LocalCloudService::watchSockets()
 {
     const int open = openSocketsOnPort(m_realtime->port());
     if (open != m_openSockets) {
@@ -132,7 +213,7 @@ void CloudServiceEmulator::watchSockets()
     }
 }
 
-void CloudServiceEmulator::acceptSession(LoopbackWebSocketSession* session)
+void LocalCloudService::acceptSession(LoopbackWebSocketSession* session)
 {
     const QByteArray authorization = session->upgradeRequest().header("Authorization");
     const bool authorised
@@ -144,8 +225,8 @@ void CloudServiceEmulator::acceptSession(LoopbackWebSocketSession* session)
         session->close(QWebSocketProtocol::CloseCodeBadOperation, QStringLiteral("broken fault script"));
         return;
     }
-    const QString recording = m_options.stateDirectory.filePath(
-        QStringLiteral("dictation-%1.pcm").arg(m_dictationLog.size()));
+    const QString recording
+        = m_options.stateDirectory.filePath(QStringLiteral("dictation-%1.pcm").arg(m_dictationLog.size()));
     auto* dictation
         = new EmulatedDictation(session, authorised, std::move(script), m_recognizer, recording, session);
     m_dictations.insert(session, dictation);
@@ -155,7 +236,7 @@ void CloudServiceEmulator::acceptSession(LoopbackWebSocketSession* session)
         m_transcripts.append(text);
         writeStatus();
     });
-    connect(dictation, &EmulatedDictation::changed, this, &CloudServiceEmulator::writeStatus);
+    connect(dictation, &EmulatedDictation::changed, this, &LocalCloudService::writeStatus);
     connect(dictation, &EmulatedDictation::audioArrived, this, [this] {
         ++m_dictationsWithAudio;
         writeStatus();
@@ -167,7 +248,7 @@ void CloudServiceEmulator::acceptSession(LoopbackWebSocketSession* session)
     writeStatus();
 }
 
-void CloudServiceEmulator::writeStatus()
+void LocalCloudService::writeStatus()
 {
     int open = 0;
     for (const LoopbackWebSocketSession* session : m_realtime->sessions())
@@ -196,6 +277,8 @@ void CloudServiceEmulator::writeStatus()
         // For the suites' checks of where the application keeps it (this file lives
         // outside the application's HOME).
         { QStringLiteral("currentRefreshToken"), m_accounts.currentRefreshToken() },
+        { QStringLiteral("orders"), m_billing.orders() },
+        { QStringLiteral("diagnosticReports"), m_reports.reports() },
     };
     writeFile(
         m_options.stateDirectory.filePath(QStringLiteral("status.json")), QJsonDocument(status).toJson());

@@ -19,7 +19,8 @@ namespace vantro {
 //     "malformedAtMessage": 1,           // send broken JSON instead of message N
 //     "failureCode": "FINAL_TIMEOUT",    // answer the finish with "session.failed"
 //     "httpStatus": { "/v1/auth/me": 503 },  // answer a path with a documented error
-//     "recordPcm": "/tmp/x/received.pcm" }   // also write each dictation's audio here
+//     "recordPcm": "/tmp/x/received.pcm",    // also write each dictation's audio here
+//     "transcript": "zephyr quokka" }        // answer with this text, not the recogniser's
 //
 // Server messages of one dictation are numbered from 0 ("session.started"). Every key is
 // optional; a missing file means no faults at all.
@@ -31,6 +32,9 @@ struct EmulatorFaultScript {
     std::optional<QString> failureCode;
     QHash<QString, int> httpStatus;
     QString recordPcm;
+    // What every dictation's partial and final transcript say instead of what the
+    // recogniser heard (a test that is not about recognition knows the words beforehand).
+    std::optional<QString> transcript;
 
     // Throws std::runtime_error naming the key when the JSON is not an object of the shape
     // above (a misspelt key is an error too, so a typo never silently disables a fault).

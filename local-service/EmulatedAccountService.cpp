@@ -1,61 +1,16 @@
 #include "EmulatedAccountService.h"
 
-#include "EmulatorFaultScript.h"
+#include "ServiceResponses.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUuid>
 
 namespace vantro {
 namespace {
 
-LoopbackHttpResponse json(int status, const QJsonObject& body, bool noStore = false)
-{
-    LoopbackHttpResponse response = LoopbackHttpResponse::status(status);
-    response.header("Content-Type", "application/json; charset=utf-8");
-    if (noStore)
-        response.header("Cache-Control", "no-store");
-    response.body(QJsonDocument(body).toJson(QJsonDocument::Compact));
-    return response;
-}
-
-QJsonObject error(const char* code, const QString& message)
-{
-    return { { QStringLiteral("code"), QLatin1String(code) }, { QStringLiteral("message"), message } };
-}
-
-bool isUsagePath(const QString& path)
-{
-    return path.startsWith(QLatin1String("/v1/billing/"));
-}
-
-// The documented error body of `status` for the operation at `path`.
-LoopbackHttpResponse scriptedError(const QString& path, int status)
-{
-    const bool usage = isUsagePath(path);
-    switch (status) {
-    case 401:
-        return json(status, error("SESSION_EXPIRED", QStringLiteral("会话已过期")), usage);
-    case 403:
-        return json(status, error("ACCOUNT_DISABLED", QStringLiteral("账户当前不可用")), usage);
-    case 429: {
-        QJsonObject body = error("TOO_MANY_REQUESTS", QStringLiteral("请求过于频繁，请稍后重试"));
-        body.insert(QStringLiteral("retryAfterSeconds"), 30);
-        LoopbackHttpResponse response = json(status, body, usage);
-        response.header("Retry-After", "30");
-        return response;
-    }
-    case 503:
-        if (usage)
-            return json(
-                status, error("BILLING_SERVICE_UNAVAILABLE", QStringLiteral("会员服务暂时不可用")), true);
-        return json(status, error("SERVICE_UNAVAILABLE", QStringLiteral("服务暂时不可用，请稍后再试")));
-    default:
-        return LoopbackHttpResponse::status(status);
-    }
-}
+using namespace ServiceResponses;
 
 QJsonObject bodyOf(const LoopbackHttpRequest& request)
 {
@@ -66,16 +21,6 @@ QString token(const char* prefix)
 {
     // b64token characters only, as the client insists.
     return QLatin1String(prefix) + QUuid::createUuid().toString(QUuid::Id128);
-}
-
-// The service's identifier form: 32 characters of Crockford's base-32 alphabet.
-QString identifier()
-{
-    static constexpr char alphabet[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
-    QString id;
-    for (int i = 0; i < 32; ++i)
-        id.append(QLatin1Char(alphabet[QRandomGenerator::global()->bounded(32)]));
-    return id;
 }
 
 } // namespace
@@ -104,13 +49,9 @@ QString EmulatedAccountService::maskedPhone() const
     return digits.left(3) + QStringLiteral("****") + digits.right(4);
 }
 
-LoopbackHttpResponse EmulatedAccountService::respond(
-    const LoopbackHttpRequest& request, const EmulatorFaultScript& script)
+LoopbackHttpResponse EmulatedAccountService::respond(const LoopbackHttpRequest& request)
 {
     const QString path = request.path();
-    if (const auto status = script.httpStatus.find(path); status != script.httpStatus.end())
-        return scriptedError(path, *status);
-
     const bool post = request.method == "POST";
     if (post && path == u"/v1/auth/sms/send")
         return sendChallenge(request);
@@ -120,11 +61,8 @@ LoopbackHttpResponse EmulatedAccountService::respond(
         return refresh(request);
 
     // Everything else needs a live access token.
-    if (!authorised(request)) {
-        if (path.startsWith(QLatin1String("/v1/")))
-            return json(401, error("AUTH_REQUIRED", QStringLiteral("请先登录")), isUsagePath(path));
-        return LoopbackHttpResponse::status(404);
-    }
+    if (!authorised(request))
+        return json(401, error("AUTH_REQUIRED", QStringLiteral("请先登录")));
     if (post && path == u"/v1/auth/logout") {
         m_accessTokens.clear();
         m_refreshToken.clear();
@@ -137,28 +75,6 @@ LoopbackHttpResponse EmulatedAccountService::respond(
             200, { { QStringLiteral("maskedPhone"), maskedPhone() }, { QStringLiteral("loggedIn"), true } });
     if (path == u"/v1/auth/account-context")
         return json(200, { { QStringLiteral("accountId"), m_accountId } }, true);
-    if (path == u"/v1/billing/status") {
-        return json(200,
-            { { QStringLiteral("kind"), QStringLiteral("trial") },
-                { QStringLiteral("status"), QStringLiteral("active") },
-                { QStringLiteral("remainingDurationMs"), 3'600'000 },
-                { QStringLiteral("purchaseAllowed"), true } },
-            true);
-    }
-    if (path == u"/v1/billing/offer") {
-        return json(200,
-            { { QStringLiteral("productId"), QStringLiteral("vantro-monthly-cloud-10h") },
-                { QStringLiteral("displayName"), QStringLiteral("月度会员") },
-                { QStringLiteral("amountFen"), 2990 }, { QStringLiteral("currency"), QStringLiteral("CNY") },
-                { QStringLiteral("includedDurationMs"), 36'000'000 },
-                { QStringLiteral("purchasable"), true } },
-            true);
-    }
-    if (path == u"/v1/billing/orders/current") {
-        LoopbackHttpResponse none = LoopbackHttpResponse::status(204);
-        none.header("Cache-Control", "no-store");
-        return none;
-    }
     return LoopbackHttpResponse::status(404);
 }
 

@@ -19,7 +19,8 @@ class SpeechRecognizer;
 // the recogniser, sends one partial transcript once a second of audio is in, and answers
 // "session.finish" (after the script's final delay) with the final transcript in the form
 // the start's mode asks for (smart mode returns the recogniser's text too, after
-// "transcript.organizing"), then "session.ended". The script may replace server message N
+// "transcript.organizing"), then "session.ended". A script's transcript stands in for the
+// recogniser's text. The script may replace server message N
 // by a close or by broken JSON, or answer the finish with a failure.
 //
 // Every audio frame received after the start is appended to the recording file as it
@@ -55,6 +56,8 @@ private:
     // dictation has stopped talking.
     bool send(const QString& json);
     void sendPartialOnce();
+    // The script's transcript when it has one, else what the recogniser makes of the audio.
+    QString recognised() const;
 
     QPointer<LoopbackWebSocketSession> m_session;
     bool m_authorised;

@@ -8,17 +8,17 @@
 
 namespace vantro {
 
-struct EmulatorFaultScript;
-
-// The account and usage half of the loopback cloud service: SMS sign-in with one fixed
-// code, session refresh with rotation, the current account, the account context, logout and
-// the usage (membership) reads, answered in the API's wire shapes. One account; the phone
-// of the latest accepted challenge is the account's.
+// The account half of the local service: SMS sign-in with one fixed code, session refresh
+// with rotation, the current account, the account context and logout, answered in the API's
+// wire shapes. One account; the phone of the latest accepted challenge is the account's.
 class EmulatedAccountService {
 public:
     explicit EmulatedAccountService(QString verificationCode);
 
-    LoopbackHttpResponse respond(const LoopbackHttpRequest& request, const EmulatorFaultScript& script);
+    // Answers an account request ("/v1/auth/..."); 401 where a live access token is needed.
+    LoopbackHttpResponse respond(const LoopbackHttpRequest& request);
+    // Whether the request carries an access token this service issued and has not revoked.
+    bool authorised(const LoopbackHttpRequest& request) const;
 
     // Whether `token` is an access token this service issued and has not revoked.
     bool isValidAccessToken(const QByteArray& token) const;
@@ -30,7 +30,6 @@ private:
     LoopbackHttpResponse verify(const LoopbackHttpRequest& request);
     LoopbackHttpResponse refresh(const LoopbackHttpRequest& request);
     QByteArray issueSession();
-    bool authorised(const LoopbackHttpRequest& request) const;
     QString maskedPhone() const;
 
     QString m_verificationCode;
