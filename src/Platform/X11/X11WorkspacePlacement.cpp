@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace vantro {
@@ -67,19 +68,40 @@ private:
 
 } // namespace
 
-void askForEveryWorkspace(QWidget& widget)
+namespace {
+
+// The window and the atoms both placements need; nothing when there is no X11 window or the
+// window manager has no desktops. A window manager without the sticky state (openbox) keeps
+// a window on every desktop through the desktop number alone, so sticky may be none.
+struct WorkspaceTarget {
+    xcb_connection_t* connection;
+    xcb_window_t window;
+    xcb_atom_t desktop;
+    xcb_atom_t state;
+    xcb_atom_t sticky;
+};
+
+std::optional<WorkspaceTarget> workspaceTarget(QWidget& widget)
 {
     xcb_connection_t* connection = applicationX11Connection();
     if (!connection)
+        return std::nullopt;
+    const WorkspaceTarget target { connection, static_cast<xcb_window_t>(widget.winId()),
+        existingAtom(connection, "_NET_WM_DESKTOP"), existingAtom(connection, "_NET_WM_STATE"),
+        existingAtom(connection, "_NET_WM_STATE_STICKY") };
+    if (target.window == XCB_WINDOW_NONE || target.desktop == XCB_ATOM_NONE)
+        return std::nullopt;
+    return target;
+}
+
+} // namespace
+
+void askForEveryWorkspace(QWidget& widget)
+{
+    const std::optional<WorkspaceTarget> target = workspaceTarget(widget);
+    if (!target)
         return;
-    const auto window = static_cast<xcb_window_t>(widget.winId());
-    const xcb_atom_t desktop = existingAtom(connection, "_NET_WM_DESKTOP");
-    const xcb_atom_t state = existingAtom(connection, "_NET_WM_STATE");
-    // A window manager without the sticky state (openbox) keeps a window on every desktop
-    // through the desktop number alone.
-    const xcb_atom_t sticky = existingAtom(connection, "_NET_WM_STATE_STICKY");
-    if (window == XCB_WINDOW_NONE || desktop == XCB_ATOM_NONE)
-        return;
+    const auto [connection, window, desktop, state, sticky] = *target;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     askWindowManager(connection, root, window, desktop, { everyDesktop, sourceApplication, 0, 0, 0 });
     if (state != XCB_ATOM_NONE && sticky != XCB_ATOM_NONE)
@@ -89,15 +111,12 @@ void askForEveryWorkspace(QWidget& widget)
 
 void placeOnEveryWorkspace(QWidget& widget)
 {
-    xcb_connection_t* connection = applicationX11Connection();
-    if (!connection || !widget.isWindow())
+    if (!widget.isWindow())
         return;
-    const auto window = static_cast<xcb_window_t>(widget.winId());
-    const xcb_atom_t desktop = existingAtom(connection, "_NET_WM_DESKTOP");
-    const xcb_atom_t state = existingAtom(connection, "_NET_WM_STATE");
-    const xcb_atom_t sticky = existingAtom(connection, "_NET_WM_STATE_STICKY");
-    if (window == XCB_WINDOW_NONE || desktop == XCB_ATOM_NONE)
+    const std::optional<WorkspaceTarget> target = workspaceTarget(widget);
+    if (!target)
         return;
+    const auto [connection, window, desktop, state, sticky] = *target;
 
     xcb_change_property(
         connection, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &everyDesktop);
