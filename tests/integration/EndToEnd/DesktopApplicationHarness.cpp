@@ -232,7 +232,8 @@ bool DesktopApplicationHarness::startThroughTrialScript(QByteArray* output)
     environment.insert(QStringLiteral("VANTRO_TRIAL_BUILD_DIR"), QStringLiteral(VANTRO_BUILD_DIRECTORY));
     m_application.setProcessEnvironment(environment);
     m_application.setProcessChannelMode(QProcess::MergedChannels);
-    m_application.start(QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR")).filePath(QStringLiteral("scripts/run")), {});
+    m_application.start(
+        QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR")).filePath(QStringLiteral("scripts/run")), {});
     if (!m_application.waitForStarted(10000))
         return fail(QStringLiteral("scripts/run did not start"));
     const QString serviceState = home() + QStringLiteral("/.local/state/vantro/local-service/run");
@@ -241,7 +242,8 @@ bool DesktopApplicationHarness::startThroughTrialScript(QByteArray* output)
     const bool shown = attached && waitForWindow(60s);
     *output += m_application.readAll();
     if (!attached)
-        return fail(m_emulator.error() + QStringLiteral("; the script printed: ") + QString::fromLocal8Bit(*output));
+        return fail(
+            m_emulator.error() + QStringLiteral("; the script printed: ") + QString::fromLocal8Bit(*output));
     return shown;
 }
 
@@ -264,11 +266,26 @@ bool DesktopApplicationHarness::quit()
     if (m_application.state() == QProcess::NotRunning)
         return true;
     ::kill(static_cast<pid_t>(m_application.processId()), SIGTERM);
+    return endedCleanly(QStringLiteral("SIGTERM"));
+}
+
+bool DesktopApplicationHarness::quitWithKeys()
+{
+    if (m_application.state() == QProcess::NotRunning)
+        return true;
+    if (!activate(m_window))
+        return fail(QStringLiteral("the main window did not take the focus"));
+    pressKeys(QStringLiteral("ctrl+q"));
+    return endedCleanly(QStringLiteral("Ctrl+Q"));
+}
+
+bool DesktopApplicationHarness::endedCleanly(const QString& how)
+{
     const bool ended = m_application.waitForFinished(8000);
     if (!ended) {
         m_application.kill();
         m_application.waitForFinished(2000);
-        return fail(QStringLiteral("the application did not end on SIGTERM"));
+        return fail(QStringLiteral("the application did not end on ") + how);
     }
     if (m_application.exitStatus() != QProcess::NormalExit || m_application.exitCode() != 0)
         return fail(QStringLiteral("the application ended with status %1").arg(m_application.exitCode()));

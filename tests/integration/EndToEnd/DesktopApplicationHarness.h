@@ -89,6 +89,9 @@ public:
     // SIGTERM, as a desktop session's logout sends it; true when the application ended by
     // itself, in time and with exit code 0.
     bool quit();
+    // Ctrl+Q in the main window, as a person quits; true when the application ended by
+    // itself, in time and with exit code 0.
+    bool quitWithKeys();
     // quit() then launch(true): the signed-in application back on its ready screen.
     bool restart();
 
@@ -154,6 +157,7 @@ private:
     QString informationFile();
     bool fail(const QString& reason);
     bool clickUntil(QPoint at, const std::function<bool()>& condition, std::chrono::milliseconds bound);
+    bool endedCleanly(const QString& how);
 
     EmulatorProcess m_emulator;
     QTemporaryDir m_scratch;

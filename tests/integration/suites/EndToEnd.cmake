@@ -41,10 +41,11 @@ target_compile_definitions(integration_EndToEnd PRIVATE
   VANTRO_BUILD_DIRECTORY="${CMAKE_BINARY_DIR}"
   VANTRO_BUILD_INFORMATION="${CMAKE_BINARY_DIR}/generated/Info.json")
 # The clipboard holder and reader of the paste suite (suites/Paste.cmake) hold the user's
-# clipboard during a dictation.
-add_dependencies(integration_EndToEnd vantro-local-service vantro paste_target_window)
+# clipboard during a dictation; its plain xcb owner holds it across the application's quit.
+add_dependencies(integration_EndToEnd vantro-local-service vantro paste_target_window clipboard_owner)
 set_property(TEST integration_EndToEnd APPEND PROPERTY ENVIRONMENT
   "PASTE_TARGET_WINDOW=$<TARGET_FILE:paste_target_window>"
+  "CLIPBOARD_OWNER=$<TARGET_FILE:clipboard_owner>"
   "VANTRO_E2E_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots/EndToEnd")
 
 # The instruments the end-to-end suites measure the application with, on the same desktop
