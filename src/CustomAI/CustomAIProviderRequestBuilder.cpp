@@ -4,10 +4,14 @@
 #include "CustomAI/CustomAIProviderHosts.h"
 #include "CustomAI/CustomAITextValidity.h"
 #include "Support/JsonWriter.h"
+#include "Support/SecureZero.h"
 #include "Support/Unicode.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+
+#include <algorithm>
+#include <stdexcept>
 
 namespace vantro {
 
@@ -45,6 +49,32 @@ CustomAIHTTPRequest jsonRequest(QUrl url, const QJsonObject& body)
     return request;
 }
 
+// The body with the recording, as base64 after `prefix`, written into the empty string of the
+// first `slot` (a member name, colon and ""). The audio member sorts before every other, so
+// the first match is the one left empty for it. The whole body is one buffer the caller can
+// zero once it is sent, and the base64 made on the way is zeroed here; "/" is written "\/"
+// as the JSON writer writes it.
+QByteArray withAudio(
+    const QByteArray& skeleton, QByteArrayView slot, QByteArrayView prefix, const QByteArray& wav)
+{
+    const qsizetype found = skeleton.indexOf(slot);
+    if (found < 0)
+        throw std::logic_error("audio slot missing from the request body");
+    const qsizetype at = found + slot.size() - 1; // before the closing quote
+    QByteArray base64 = wav.toBase64();
+    QByteArray body(skeleton.size() + prefix.size() + base64.size() + base64.count('/'), Qt::Uninitialized);
+    char* out = std::copy_n(skeleton.constData(), at, body.data());
+    out = std::copy(prefix.begin(), prefix.end(), out);
+    for (const char c : std::as_const(base64)) {
+        if (c == '/')
+            *out++ = '\\';
+        *out++ = c;
+    }
+    std::copy(skeleton.constData() + at, skeleton.constData() + skeleton.size(), out);
+    secureZero(base64);
+    return body;
+}
+
 QByteArray bearer(const QString& apiKey)
 {
     return "Bearer " + apiKey.toUtf8();
@@ -61,11 +91,11 @@ CustomAIHTTPRequest CustomAIProviderRequestBuilder::alibabaASR(
     const QByteArray& wav, const CustomAIRuntimeSelection& selection)
 {
     const QString apiKey = apiKeyOf(selection);
-    const QString dataURL = QStringLiteral("data:audio/wav;base64,") + QString::fromLatin1(wav.toBase64());
     QJsonObject body;
+    QByteArrayView slot;
     if (selection.modelID.startsWith(u"fun-asr-flash")) {
         const QJsonObject content { { "type", "input_audio" },
-            { "input_audio", QJsonObject { { "data", dataURL } } } };
+            { "input_audio", QJsonObject { { "data", QString() } } } };
         body = QJsonObject {
             { "model", selection.modelID },
             { "input",
@@ -74,8 +104,9 @@ CustomAIHTTPRequest CustomAIProviderRequestBuilder::alibabaASR(
                         QJsonObject { { "role", "user" }, { "content", QJsonArray { content } } } } } } },
             { "parameters", QJsonObject { { "format", "wav" }, { "sample_rate", "16000" } } },
         };
+        slot = R"("data":"")";
     } else if (selection.modelID.startsWith(u"qwen3-asr-flash")) {
-        const QJsonObject content { { "audio", dataURL } };
+        const QJsonObject content { { "audio", QString() } };
         body = QJsonObject {
             { "model", selection.modelID },
             { "input",
@@ -84,6 +115,7 @@ CustomAIHTTPRequest CustomAIProviderRequestBuilder::alibabaASR(
                         QJsonObject { { "role", "user" }, { "content", QJsonArray { content } } } } } } },
             { "parameters", QJsonObject { { "asr_options", QJsonObject { { "enable_itn", false } } } } },
         };
+        slot = R"("audio":"")";
     } else {
         throw CustomAIProviderError(Code::invalidConfiguration);
     }
@@ -91,6 +123,7 @@ CustomAIHTTPRequest CustomAIProviderRequestBuilder::alibabaASR(
         = jsonRequest(httpsURL(CustomAIProviderHosts::alibabaBailian,
                           QStringLiteral("/api/v1/services/aigc/multimodal-generation/generation")),
             body);
+    request.body = withAudio(request.body, slot, R"(data:audio\/wav;base64,)", wav);
     request.headers.append(CustomAIHTTPRequest::Header { "Authorization", bearer(apiKey) });
     request.headers.append(CustomAIHTTPRequest::Header { "X-DashScope-SSE", "disable" });
     return request;
@@ -102,13 +135,14 @@ CustomAIHTTPRequest CustomAIProviderRequestBuilder::volcengineASR(
     const QString apiKey = apiKeyOf(selection);
     const QString identifier = requestID.toString(QUuid::WithoutBraces).toLower();
     const QJsonObject body {
-        { "audio", QJsonObject { { "data", QString::fromLatin1(wav.toBase64()) } } },
+        { "audio", QJsonObject { { "data", QString() } } },
         { "request", QJsonObject { { "model_name", "bigmodel" } } },
         { "user", QJsonObject { { "uid", identifier } } },
     };
     CustomAIHTTPRequest request = jsonRequest(httpsURL(CustomAIProviderHosts::volcengineSpeech,
                                                   QStringLiteral("/api/v3/auc/bigmodel/recognize/flash")),
         body);
+    request.body = withAudio(request.body, R"("data":"")", {}, wav);
     request.headers.append(CustomAIHTTPRequest::Header { "X-Api-Key", apiKey.toUtf8() });
     request.headers.append(CustomAIHTTPRequest::Header { "X-Api-Resource-Id", "volc.bigasr.auc_turbo" });
     request.headers.append(CustomAIHTTPRequest::Header { "X-Api-Request-Id", identifier.toUtf8() });

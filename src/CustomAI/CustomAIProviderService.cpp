@@ -3,6 +3,7 @@
 #include "CustomAI/CustomAIProviderError.h"
 #include "CustomAI/CustomAIProviderRequestBuilder.h"
 #include "CustomAI/CustomAIProviderResponseParser.h"
+#include "Support/SecureZero.h"
 
 #include <QUuid>
 
@@ -26,10 +27,24 @@ QCoro::Task<QString> CustomAIProviderService::transcribe(
         request = CustomAIProviderRequestBuilder::volcengineASR(wavAudio, selection, requestID);
     else
         throw CustomAIProviderError(CustomAIProviderError::Code::unsupportedProvider);
-    // The request holds its own copy, as base64.
-    wavAudio = QByteArray();
-    auto sending = m_http->send(std::move(request), CustomAIHTTPTransporting::maximumResponseBytes, token);
-    const CustomAIHTTPResponse response = co_await sending;
+    // The request body holds the recording from here on, as base64.
+    secureZero(wavAudio);
+    const QByteArray body = request.body;
+    CustomAIHTTPResponse response;
+    std::exception_ptr failure;
+    try {
+        auto sending
+            = m_http->send(std::move(request), CustomAIHTTPTransporting::maximumResponseBytes, token);
+        response = co_await sending;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Sent or failed, nothing reads the body again. The transport may still hold a reference
+    // (a network reply is let go at a later turn of the event loop), and a detaching write
+    // would zero only a private copy, so the shared bytes are overwritten in place.
+    secureZero(const_cast<char*>(body.constData()), static_cast<std::size_t>(body.size()));
+    if (failure)
+        std::rethrow_exception(failure);
     co_return CustomAIProviderResponseParser::asrText(selection.providerID, selection.modelID, response);
 }
 

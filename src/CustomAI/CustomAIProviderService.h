@@ -12,7 +12,8 @@ namespace vantro {
 // builds the provider's request, sends it with a 2 MiB answer cap and reads the text back.
 // Only Alibaba Bailian and Volcengine transcribe; Alibaba Bailian, Volcengine, DeepSeek,
 // Kimi and GLM refine; any other provider fails with unsupportedProvider. Errors of the
-// builder, the transport and the parser pass through unchanged.
+// builder, the transport and the parser pass through unchanged. A transcription's request body
+// holds the recording; its bytes are zeroed once the exchange ends, however it ends.
 class CustomAIProviderService final : public CustomAIASRServing, public CustomAIOptimizationServing {
 public:
     static constexpr qsizetype maximumWAVBytes = 10000000;

@@ -10,7 +10,9 @@
 namespace vantro::test {
 
 // A transport that records each request and answers from a queue of scripted responses or
-// errors, at a later turn of the event loop.
+// errors, at a later turn of the event loop. The record holds the body as it went out; the
+// buffer the caller handed over is kept as well, still shared, to show what the caller did
+// to it afterwards.
 class FakeCustomAIHTTPTransport final : public CustomAIHTTPTransporting {
 public:
     using Answer = std::variant<CustomAIHTTPResponse, std::exception_ptr>;
@@ -24,6 +26,8 @@ public:
     QCoro::Task<CustomAIHTTPResponse> send(
         CustomAIHTTPRequest request, qint64 maximumResponseBytes, std::stop_token) override
     {
+        givenBodies.push_back(request.body);
+        request.body = QByteArray(request.body.constData(), request.body.size());
         requests.push_back(request);
         maximums.push_back(maximumResponseBytes);
         if (answers.empty())
@@ -38,6 +42,7 @@ public:
     std::deque<Answer> answers;
     std::vector<CustomAIHTTPRequest> requests;
     std::vector<qint64> maximums;
+    std::vector<QByteArray> givenBodies;
 };
 
 inline CustomAIHTTPResponse jsonResponse(int status, QByteArray body, std::map<QString, QString> headers = {})
