@@ -13,6 +13,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <optional>
 
@@ -100,6 +101,20 @@ TEST_F(PortalColorSchemeSourceIntegrationTest, FollowsEverySwitchThePortalAnnoun
 
     PortalOnTheBus portal;
     ASSERT_TRUE(portal.start());
+
+    // This process learns who the new portal is from the bus's NameOwnerChanged, which QtDBus
+    // takes in on its own thread: a switch announced in the instant the portal appears can
+    // arrive before that and go unheard, as at a desktop's start. So the first switch (to
+    // light) is announced until it is heard; a repeat of an unchanged value changes nothing.
+    QTimer again;
+    again.setInterval(20);
+    QObject::connect(
+        &again, &QTimer::timeout, [&portal] { portal.announce(appearanceNamespace, colorSchemeKey, 2); });
+    again.start();
+    ASSERT_TRUE(test::runUntil([&] { return changed.count() >= 1; }));
+    again.stop();
+    EXPECT_EQ(source.preference(), ColorSchemePreference::preferLight);
+    changed.clear();
 
     // Announcements of other settings come between the switches; were one of them taken for
     // the colour scheme, the preference would change once more than the switches say.
