@@ -155,7 +155,9 @@ bool DesktopApplicationHarness::install()
         if (!QDir().mkpath(directory))
             return fail(QStringLiteral("cannot create ") + directory);
     }
-    if (!QFile::copy(built, m_applicationPath)
+    // A reinstall replaces the binary, as the install step does.
+    if ((QFile::exists(m_applicationPath) && !QFile::remove(m_applicationPath))
+        || !QFile::copy(built, m_applicationPath)
         || !QFile::setPermissions(m_applicationPath, QFile::permissions(built)))
         return fail(QStringLiteral("cannot install ") + built);
     QProcess cmake;
@@ -169,6 +171,29 @@ bool DesktopApplicationHarness::install()
         return fail(QStringLiteral("the install receipt was not written"));
     m_informationFile = informationFile();
     return !m_informationFile.isEmpty() || fail(QStringLiteral("no information file"));
+}
+
+bool DesktopApplicationHarness::reinstall()
+{
+    if (m_application.state() != QProcess::NotRunning)
+        return fail(QStringLiteral("the application still runs"));
+    return install();
+}
+
+QByteArray DesktopApplicationHarness::installReceipt() const
+{
+    QFile file(m_scratch.filePath(QStringLiteral("prefix/share/vantro/VantroInstallReceipt.json")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray DesktopApplicationHarness::preferences() const
+{
+    const QDir directory(home() + QStringLiteral("/.config/Vantro"));
+    const QStringList files = directory.entryList({ QStringLiteral("*.json") }, QDir::Files);
+    if (files.size() != 1)
+        return {};
+    QFile file(directory.filePath(files.first()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The build's own information dictionary with the loopback service's origins in it.

@@ -94,6 +94,13 @@ public:
     bool quitWithKeys();
     // quit() then launch(true): the signed-in application back on its ready screen.
     bool restart();
+    // After quit(): the install step run again over the same prefix (the binary replaced, the
+    // receipt rewritten, which records an upgrade), as a reinstall or an update leaves it.
+    bool reinstall();
+    // The installed receipt's bytes.
+    QByteArray installReceipt() const;
+    // The application's preferences file under HOME (empty while there is none).
+    QByteArray preferences() const;
 
     // Types the phone number and the code into the sign-in form, agrees to the terms, verifies
     // and accepts the cloud-service disclosure that a first sign-in shows. The refresh token
