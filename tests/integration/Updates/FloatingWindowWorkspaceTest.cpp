@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,8 @@ struct FloatingWindowCase {
     // focus where the user types. The result fallback appears once the dictation has ended
     // and is activated on purpose: the user copies the text from it.
     bool takesFocus;
+
+    friend void PrintTo(const FloatingWindowCase& value, std::ostream* out) { *out << value.name; }
 };
 
 ShownWindow showUpdateWindow()
