@@ -7,7 +7,7 @@ vantro_add_integration_suite(integration_Updates
 add_dependencies(integration_Updates vantro)
 set_property(TEST integration_Updates APPEND PROPERTY ENVIRONMENT "VANTRO_BUILD_DIR=${PROJECT_BINARY_DIR}")
 
-# The update window on every workspace of a window manager with several, without the focus.
+# The floating windows on every workspace of a window manager with several, without the focus.
 vantro_add_integration_suite(integration_UpdatesWindow
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Updates/FloatingWindowWorkspaceTest.cpp
   FACILITIES x11 wm)

@@ -8,6 +8,7 @@
 #include "Updates/SoftwareUpdateInstaller.h"
 
 #include "support/EventLoop.h"
+#include "support/ForkedChild.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestCertificateAuthority.h"
 
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -25,7 +27,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <sanitizer/allocator_interface.h>
@@ -289,6 +294,77 @@ private:
     int m_port = 0;
 };
 
+// A TLS server in a process of its own on the loopback interface that answers every request
+// with the file of that name from a directory (404 when there is none), each connection on a
+// thread of its own: a forked run can download from it while the test only waits.
+class FileTlsServer {
+public:
+    FileTlsServer(const QSslConfiguration& configuration, const QString& directory)
+    {
+        const QString certificate = m_files.filePath(QStringLiteral("server.pem"));
+        const QString key = m_files.filePath(QStringLiteral("server.key"));
+        writeAll(certificate, configuration.localCertificate().toPem());
+        writeAll(key, configuration.privateKey().toPem());
+        static const char* const script = R"(
+import os, socket, ssl, sys, threading
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(sys.argv[1], sys.argv[2])
+listener = socket.socket()
+listener.bind(("127.0.0.1", 0))
+listener.listen(8)
+print(listener.getsockname()[1], flush=True)
+def serve(raw):
+    try:
+        connection = context.wrap_socket(raw, server_side=True)
+        request = b""
+        while b"\r\n\r\n" not in request:
+            chunk = connection.recv(4096)
+            if not chunk:
+                return
+            request += chunk
+        path = os.path.join(sys.argv[3], os.path.basename(request.split(b" ")[1].decode()))
+        if not os.path.isfile(path):
+            connection.sendall(b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+            return
+        with open(path, "rb") as body:
+            data = body.read()
+        connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\nConnection: close\r\n\r\n" % len(data))
+        connection.sendall(data)
+        connection.close()
+    except OSError:
+        pass
+while True:
+    threading.Thread(target=serve, args=(listener.accept()[0],), daemon=True).start()
+)";
+        m_process.start(QStringLiteral("python3"),
+            { QStringLiteral("-c"), QString::fromLatin1(script), certificate, key, directory });
+        if (m_process.waitForStarted() && m_process.waitForReadyRead(10'000) && m_process.canReadLine())
+            m_port = m_process.readLine().trimmed().toInt();
+    }
+    ~FileTlsServer()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    bool isListening() const { return m_port > 0; }
+    QUrl url(const QString& path) const
+    {
+        return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(m_port).arg(path));
+    }
+
+private:
+    static void writeAll(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+
+    QTemporaryDir m_files;
+    QProcess m_process;
+    int m_port = 0;
+};
+
 // The memory this process holds: under AddressSanitizer the bytes allocated and not yet freed
 // (its resident set also counts the quarantine of freed blocks, which says nothing about what
 // the code keeps), elsewhere the resident set.
@@ -364,12 +440,12 @@ struct EngineFixture : ::testing::Test {
     }
 
     std::unique_ptr<SoftwareUpdateEngine> engine(QByteArray publicKey = {},
-        qint64 maximumArchiveSize = SoftwareUpdateEngine::defaultMaximumArchiveSize)
+        qint64 maximumArchiveSize = SoftwareUpdateEngine::defaultMaximumArchiveSize, QUrl feedURL = {})
     {
         SoftwareUpdateEngine::Options options;
         options.maximumArchiveSize = maximumArchiveSize;
         options.clock = clock;
-        options.feedURL = server.url(QStringLiteral("/feed.xml"));
+        options.feedURL = feedURL.isEmpty() ? server.url(QStringLiteral("/feed.xml")) : feedURL;
         options.publicKey = publicKey.isEmpty() ? signingKey.publicKey() : publicKey;
         options.currentBuild = 200;
         options.installPrefix = prefix;
@@ -816,6 +892,90 @@ TEST_F(EngineFixture, NoStagedReleaseRemainsAfterQuitOrTheNextLaunch)
     EXPECT_TRUE(staged().isEmpty());
     EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("cache/download-killed"))));
     EXPECT_EQ(snapshot(prefix), prefixBefore) << "the link in the leftover is removed, not followed";
+}
+
+// A real run killed with SIGKILL in the middle of unpacking a large release leaves a partial
+// staged tree and its download behind; the next launch over the same prefix removes both and
+// the install is as it was.
+TEST_F(EngineFixture, AKillDuringTheUnpackLeavesNothingAfterTheNextLaunch)
+{
+    constexpr int files = 1024;
+    auto entries = goodRelease();
+    entries.push_back({ "share/vantro/data/", {}, AE_IFDIR, 0755 });
+    for (int i = 0; i < files; ++i) {
+        // Random bytes do not compress: the unpacked size stays within the unpack limit and the
+        // unpack takes long enough to be caught in the middle.
+        QByteArray contents(64 * 1024, '\0');
+        QRandomGenerator::global()->fillRange(
+            reinterpret_cast<quint32*>(contents.data()), contents.size() / sizeof(quint32));
+        entries.push_back({ "share/vantro/data/" + QByteArray::number(i), contents });
+    }
+    // Served by a process of its own: the forked run must not share a server with the test.
+    QTemporaryDir served;
+    const QByteArray archive = makeArchive(entries);
+    writeFile(served.filePath(QStringLiteral("release.tar.gz")), archive);
+    FileTlsServer releases(authority.serverConfiguration(), served.path());
+    ASSERT_TRUE(releases.isListening());
+    writeFile(served.filePath(QStringLiteral("feed.xml")),
+        feedFor(releases.url(QStringLiteral("/release.tar.gz")), archive.size(), signingKey.sign(archive)));
+    driver.answerReady = false;
+    const QStringList prefixBefore = snapshot(prefix);
+    const auto staged = [this] {
+        return QDir(root.path())
+            .entryList({ QStringLiteral(".prefix.update-*") }, QDir::AllEntries | QDir::Hidden);
+    };
+    const auto downloads = [this] {
+        return QDir(root.filePath(QStringLiteral("cache")))
+            .entryList({ QStringLiteral("download-*") }, QDir::AllEntries | QDir::Hidden);
+    };
+    const auto unpacking = [&] {
+        const QStringList trees = staged();
+        return trees.size() == 1
+            && QFile::exists(root.filePath(trees.front() + QStringLiteral("/share/vantro/data/0")));
+    };
+
+    test::ForkedChild run([&](const std::function<void()>&) {
+        auto updater = engine(
+            {}, SoftwareUpdateEngine::defaultMaximumArchiveSize, releases.url(QStringLiteral("/feed.xml")));
+        if (!updater->start())
+            return;
+        updater->checkInBackground();
+        test::runUntil([&] { return driver.settled(); }, std::chrono::minutes(5));
+    });
+    // Waited for without this process's event loop: the forked run shares its wake-up
+    // descriptors, and an event loop here would take the run's wake-ups from it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!unpacking() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto downloaded = [&] {
+        const QStringList present = downloads();
+        return present.isEmpty()
+            ? qint64 { -1 }
+            : QFileInfo(
+                root.filePath(QStringLiteral("cache/") + present.front() + QStringLiteral("/archive")))
+                  .size();
+    };
+    ASSERT_TRUE(unpacking()) << "the run began to unpack; downloaded " << downloaded() << " of "
+                             << archive.size();
+    const int status = run.kill();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const QStringList left = staged();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_FALSE(QFile::exists(
+        root.filePath(left.front() + QStringLiteral("/share/vantro/data/") + QString::number(files - 1))))
+        << "killed before the unpack ended";
+    EXPECT_EQ(downloads().size(), 1) << "the killed run's download is left behind";
+    EXPECT_EQ(snapshot(prefix), prefixBefore);
+
+    auto next = engine();
+    ASSERT_TRUE(next->start());
+    EXPECT_TRUE(staged().isEmpty()) << staged().join(u',').toStdString();
+    EXPECT_TRUE(downloads().isEmpty()) << downloads().join(u',').toStdString();
+    EXPECT_EQ(snapshot(prefix), prefixBefore);
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList { QStringLiteral("cache"), QStringLiteral("prefix") }));
+    EXPECT_TRUE(relaunched.isEmpty());
+    EXPECT_EQ(terminations, 0);
 }
 
 TEST(SoftwareUpdateFeedParserTest, ReadsItemsAndLeavesOutIncompleteOnes)
