@@ -235,42 +235,24 @@ QStringList snapshot(const QString& directory)
     return entries;
 }
 
-// A TLS server in a process of its own on the loopback interface: it answers a request with a
-// body that has no declared length and sends zeros until the client goes away.
-class EndlessTlsServer {
+// A TLS server in a process of its own on the loopback interface: a Python script that is
+// handed the certificate, the key and any further arguments, and prints its port once it
+// listens.
+class ScriptedTlsServer {
 public:
-    explicit EndlessTlsServer(const QSslConfiguration& configuration)
+    ScriptedTlsServer(
+        const QSslConfiguration& configuration, const char* script, const QStringList& arguments = {})
     {
         const QString certificate = m_files.filePath(QStringLiteral("server.pem"));
         const QString key = m_files.filePath(QStringLiteral("server.key"));
         writeAll(certificate, configuration.localCertificate().toPem());
         writeAll(key, configuration.privateKey().toPem());
-        static const char* const script = R"(
-import socket, ssl, sys
-context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-context.load_cert_chain(sys.argv[1], sys.argv[2])
-listener = socket.socket()
-listener.bind(("127.0.0.1", 0))
-listener.listen(1)
-print(listener.getsockname()[1], flush=True)
-connection = context.wrap_socket(listener.accept()[0], server_side=True)
-request = b""
-while b"\r\n\r\n" not in request:
-    request += connection.recv(4096)
-connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/gzip\r\nConnection: close\r\n\r\n")
-chunk = bytes(256 * 1024)
-try:
-    while True:
-        connection.sendall(chunk)
-except OSError:
-    pass
-)";
         m_process.start(QStringLiteral("python3"),
-            { QStringLiteral("-c"), QString::fromLatin1(script), certificate, key });
+            QStringList { QStringLiteral("-c"), QString::fromLatin1(script), certificate, key } + arguments);
         if (m_process.waitForStarted() && m_process.waitForReadyRead(10'000) && m_process.canReadLine())
             m_port = m_process.readLine().trimmed().toInt();
     }
-    ~EndlessTlsServer()
+    ~ScriptedTlsServer()
     {
         m_process.kill();
         m_process.waitForFinished();
@@ -294,18 +276,50 @@ private:
     int m_port = 0;
 };
 
+// A TLS server in a process of its own on the loopback interface: it answers a request with a
+// body that has no declared length and sends zeros until the client goes away.
+class EndlessTlsServer : public ScriptedTlsServer {
+public:
+    explicit EndlessTlsServer(const QSslConfiguration& configuration)
+        : ScriptedTlsServer(configuration, script)
+    {
+    }
+
+private:
+    static constexpr const char* script = R"(
+import socket, ssl, sys
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(sys.argv[1], sys.argv[2])
+listener = socket.socket()
+listener.bind(("127.0.0.1", 0))
+listener.listen(1)
+print(listener.getsockname()[1], flush=True)
+connection = context.wrap_socket(listener.accept()[0], server_side=True)
+request = b""
+while b"\r\n\r\n" not in request:
+    request += connection.recv(4096)
+connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/gzip\r\nConnection: close\r\n\r\n")
+chunk = bytes(256 * 1024)
+try:
+    while True:
+        connection.sendall(chunk)
+except OSError:
+    pass
+)";
+};
+
 // A TLS server in a process of its own on the loopback interface that answers every request
 // with the file of that name from a directory (404 when there is none), each connection on a
 // thread of its own: a forked run can download from it while the test only waits.
-class FileTlsServer {
+class FileTlsServer : public ScriptedTlsServer {
 public:
     FileTlsServer(const QSslConfiguration& configuration, const QString& directory)
+        : ScriptedTlsServer(configuration, script, { directory })
     {
-        const QString certificate = m_files.filePath(QStringLiteral("server.pem"));
-        const QString key = m_files.filePath(QStringLiteral("server.key"));
-        writeAll(certificate, configuration.localCertificate().toPem());
-        writeAll(key, configuration.privateKey().toPem());
-        static const char* const script = R"(
+    }
+
+private:
+    static constexpr const char* script = R"(
 import os, socket, ssl, sys, threading
 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
 context.load_cert_chain(sys.argv[1], sys.argv[2])
@@ -336,33 +350,6 @@ def serve(raw):
 while True:
     threading.Thread(target=serve, args=(listener.accept()[0],), daemon=True).start()
 )";
-        m_process.start(QStringLiteral("python3"),
-            { QStringLiteral("-c"), QString::fromLatin1(script), certificate, key, directory });
-        if (m_process.waitForStarted() && m_process.waitForReadyRead(10'000) && m_process.canReadLine())
-            m_port = m_process.readLine().trimmed().toInt();
-    }
-    ~FileTlsServer()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    bool isListening() const { return m_port > 0; }
-    QUrl url(const QString& path) const
-    {
-        return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(m_port).arg(path));
-    }
-
-private:
-    static void writeAll(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(bytes);
-    }
-
-    QTemporaryDir m_files;
-    QProcess m_process;
-    int m_port = 0;
 };
 
 // The memory this process holds: under AddressSanitizer the bytes allocated and not yet freed
