@@ -17,7 +17,7 @@ JsonCodingPath JsonArrayContainer::codingPath() const
 
 qsizetype JsonArrayContainer::count() const
 {
-    return static_cast<qsizetype>(m_node->elements.size());
+    return static_cast<qsizetype>(m_node->childCount);
 }
 
 JsonDecoder JsonArrayContainer::nextDecoder()
@@ -28,7 +28,7 @@ JsonDecoder JsonArrayContainer::nextDecoder()
         throw JsonDecodingError(JsonDecodingError::Code::valueNotFound, path,
             QStringLiteral("The array has no element at this index."));
     }
-    JsonDecoder element(m_document, &m_node->elements[static_cast<std::size_t>(m_currentIndex)]);
+    JsonDecoder element(m_document, &m_node->children[m_currentIndex]);
     ++m_currentIndex;
     return element;
 }

@@ -55,7 +55,7 @@ QString JsonDecoder::decodeString() const
     requireNotNull("a string");
     if (m_node->kind != Kind::string)
         failTypeMismatch("a string");
-    return m_node->text;
+    return m_node->text.toString();
 }
 
 qint64 JsonDecoder::decodeInteger() const
@@ -110,9 +110,12 @@ QDateTime JsonDecoder::decodeDate() const
 
 qsizetype JsonDecoder::decodeOneOf(std::span<const QStringView> wireValues) const
 {
-    const QString text = decodeString();
+    requireNotNull("a string");
+    if (m_node->kind != Kind::string)
+        failTypeMismatch("a string");
+    const QStringView text = m_node->text;
     for (std::size_t i = 0; i < wireValues.size(); ++i) {
-        if (QStringView(text) == wireValues[i])
+        if (text == wireValues[i])
             return static_cast<qsizetype>(i);
     }
     fail(Code::dataCorrupted,

@@ -91,9 +91,9 @@ void JsonKeyedContainer::rejectUndeclaredKeys(std::span<const QStringView> decla
             [key](QStringView declaredKey) { return key == declaredKey; });
     };
     QStringList undeclared;
-    for (const JsonMember& member : m_node->members) {
+    for (const JsonNode& member : m_node->childNodes()) {
         if (!isDeclared(member.key))
-            undeclared.append(member.key);
+            undeclared.append(member.key.toString());
     }
     if (undeclared.isEmpty())
         return;

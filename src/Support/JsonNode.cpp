@@ -4,28 +4,53 @@
 
 namespace vantro {
 
-const JsonNode* JsonNode::member(QStringView key) const
+namespace {
+
+// Blocks hold this much unless one value needs more.
+constexpr std::size_t blockSize = 4096;
+
+} // namespace
+
+void* JsonArena::allocateBytes(std::size_t size, std::size_t alignment)
 {
-    if (membersByKey.empty()) {
-        for (const JsonMember& candidate : members) {
-            if (QStringView(candidate.key) == key)
-                return &candidate.value;
+    const std::size_t padding
+        = (alignment - reinterpret_cast<std::uintptr_t>(m_next) % alignment) % alignment;
+    if (m_left < padding + size) {
+        const std::size_t length = std::max(blockSize, size + alignment);
+        m_blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(length));
+        m_next = m_blocks.back().get();
+        m_left = length;
+        return allocateBytes(size, alignment);
+    }
+    void* placed = m_next + padding;
+    m_next += padding + size;
+    m_left -= padding + size;
+    return placed;
+}
+
+const JsonNode* JsonNode::member(QStringView wanted) const
+{
+    if (!membersByKey) {
+        for (const JsonNode& candidate : childNodes()) {
+            if (candidate.key == wanted)
+                return &candidate;
         }
         return nullptr;
     }
-    const auto found = std::lower_bound(membersByKey.begin(), membersByKey.end(), key,
-        [this](std::uint32_t index, QStringView wanted) { return QStringView(members[index].key) < wanted; });
-    if (found == membersByKey.end() || QStringView(members[*found].key) != key)
+    const std::uint32_t* end = membersByKey + childCount;
+    const std::uint32_t* found = std::lower_bound(membersByKey, end, wanted,
+        [this](std::uint32_t index, QStringView key) { return children[index].key < key; });
+    if (found == end || children[*found].key != wanted)
         return nullptr;
-    return &members[*found].value;
+    return &children[*found];
 }
 
 QStringList JsonNode::keys() const
 {
     QStringList list;
-    list.reserve(static_cast<qsizetype>(members.size()));
-    for (const JsonMember& candidate : members)
-        list.append(candidate.key);
+    list.reserve(static_cast<qsizetype>(childCount));
+    for (const JsonNode& candidate : childNodes())
+        list.append(candidate.key.toString());
     std::sort(list.begin(), list.end());
     return list;
 }
@@ -35,7 +60,7 @@ JsonCodingPath JsonNode::codingPath() const
     JsonCodingPath path;
     for (const JsonNode* node = this; node->parent; node = node->parent) {
         if (node->parent->kind == Kind::object)
-            path.prepend(JsonCodingKey::key(node->parent->members[node->indexInParent].key));
+            path.prepend(JsonCodingKey::key(node->key.toString()));
         else
             path.prepend(JsonCodingKey::index(node->indexInParent));
     }

@@ -78,15 +78,24 @@ std::optional<qint64> integerFormOfNumber(std::string_view token)
     return negative ? -magnitude : magnitude;
 }
 
-// Text the parser has checked to be UTF-8, kept exactly: QString::fromUtf8 would drop a
-// U+FEFF at the start as a byte order mark.
-QString textOf(const std::string& utf8)
+// Text the parser has checked to be UTF-8, kept exactly in the arena: the conversion keeps
+// a U+FEFF at the start, which QString::fromUtf8 would drop as a byte order mark.
+QStringView textOf(const std::string& utf8, JsonArena& arena)
 {
-    const QByteArrayView bytes(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    if (!bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes);
+    if (utf8.empty())
+        return {};
+    // UTF-8 never takes fewer bytes than UTF-16 takes code units.
+    char16_t* out = arena.allocate<char16_t>(utf8.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    std::size_t i = 0;
+    for (; i < utf8.size() && bytes[i] < 0x80; ++i)
+        out[i] = bytes[i];
+    if (i == utf8.size())
+        return QStringView(out, static_cast<qsizetype>(i));
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(bytes);
+    const QChar* end = decoder.appendToBuffer(
+        reinterpret_cast<QChar*>(out), QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    return QStringView(out, end - reinterpret_cast<QChar*>(out));
 }
 
 // A refusal found while building: where it lies and what it is.
@@ -114,22 +123,16 @@ JsonNode numberNode(std::optional<qint64> integer, double nearest)
 // Objects with more members than this get a sorted index for lookups and a set for the
 // repeated-key check; smaller ones are searched member by member, which is faster for them.
 constexpr std::size_t linearSearchLimit = 16;
-// Room made for an object's members up front: the bodies read here mostly have fewer.
-constexpr std::size_t typicalMemberCount = 12;
+// Room made up front for the open containers and their values: the bodies read here
+// mostly stay within it.
+constexpr std::size_t typicalDepth = 8;
+constexpr std::size_t typicalValueCount = 32;
 
-// Gives every node its parent, once the tree no longer moves.
-void link(JsonNode& node)
+// Gives the values a node holds their parent, once the node has its final place.
+void adopt(JsonNode& node)
 {
-    for (std::size_t i = 0; i < node.elements.size(); ++i) {
-        node.elements[i].parent = &node;
-        node.elements[i].indexInParent = static_cast<std::uint32_t>(i);
-        link(node.elements[i]);
-    }
-    for (std::size_t i = 0; i < node.members.size(); ++i) {
-        node.members[i].value.parent = &node;
-        node.members[i].value.indexInParent = static_cast<std::uint32_t>(i);
-        link(node.members[i].value);
-    }
+    for (std::uint32_t i = 0; i < node.childCount; ++i)
+        node.children[i].parent = &node;
 }
 
 // Builds the document from nlohmann-json's SAX events. The parser does the RFC 8259
@@ -138,8 +141,19 @@ void link(JsonNode& node)
 // open and the application does not take: a key twice in one object (the second would
 // silently win), the character U+0000 (it ends text in C interfaces the text reaches),
 // and nesting deeper than maximumDepth. Integers keep all 64 bits.
+//
+// The values of the open containers wait on one stack, in document order; when a
+// container closes, its values move to one run in the arena, and the values they hold
+// learn their parent's place there.
 class DocumentBuilder final : public nlohmann::json_sax<Json> {
 public:
+    explicit DocumentBuilder(JsonArena& arena)
+        : m_arena(arena)
+    {
+        m_open.reserve(typicalDepth);
+        m_values.reserve(typicalValueCount);
+    }
+
     std::optional<JsonNode> root;
     std::optional<Refusal> refusal;
     std::optional<std::pair<std::size_t, int>> syntaxError; // byte position, nlohmann error id
@@ -149,7 +163,7 @@ public:
     {
         JsonNode node = scalar(JsonNode::Kind::boolean);
         node.boolean = value;
-        return addValue(std::move(node));
+        return addValue(node);
     }
     bool number_integer(number_integer_t value) override
     {
@@ -170,60 +184,25 @@ public:
         if (value.find('\0') != std::string::npos)
             return refuse(valuePath(), QStringLiteral("The string holds the character U+0000."));
         JsonNode node = scalar(JsonNode::Kind::string);
-        node.text = textOf(value);
-        return addValue(std::move(node));
+        node.text = textOf(value, m_arena);
+        return addValue(node);
     }
     bool binary(binary_t&) override { return false; } // not produced by the JSON grammar
 
-    bool start_object(std::size_t) override
-    {
-        if (!enter())
-            return false;
-        m_open.push_back(scalar(JsonNode::Kind::object));
-        m_open.back().members.reserve(typicalMemberCount);
-        m_frames.emplace_back();
-        return true;
-    }
+    bool start_object(std::size_t) override { return open(JsonNode::Kind::object); }
     bool key(string_t& value) override
     {
-        Frame& frame = m_frames.back();
-        frame.key = textOf(value);
+        Open& container = m_open.back();
+        container.key = textOf(value, m_arena);
         if (value.find('\0') != std::string::npos)
             return refuse(valuePath(), QStringLiteral("The key holds the character U+0000."));
-        if (isRepeated(frame))
+        if (isRepeated(container))
             return refuse(valuePath(), QStringLiteral("The object holds this key more than once."));
         return true;
     }
-    bool end_object() override
-    {
-        JsonNode node = std::move(m_open.back());
-        m_open.pop_back();
-        m_frames.pop_back();
-        if (node.members.size() > linearSearchLimit) {
-            node.membersByKey.resize(node.members.size());
-            for (std::size_t i = 0; i < node.membersByKey.size(); ++i)
-                node.membersByKey[i] = static_cast<std::uint32_t>(i);
-            std::sort(node.membersByKey.begin(), node.membersByKey.end(),
-                [&node](
-                    std::uint32_t a, std::uint32_t b) { return node.members[a].key < node.members[b].key; });
-        }
-        return addValue(std::move(node));
-    }
-    bool start_array(std::size_t) override
-    {
-        if (!enter())
-            return false;
-        m_open.push_back(scalar(JsonNode::Kind::array));
-        m_frames.emplace_back();
-        return true;
-    }
-    bool end_array() override
-    {
-        JsonNode node = std::move(m_open.back());
-        m_open.pop_back();
-        m_frames.pop_back();
-        return addValue(std::move(node));
-    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(JsonNode::Kind::array); }
+    bool end_array() override { return close(); }
 
     bool parse_error(
         std::size_t position, const std::string&, const nlohmann::detail::exception& error) override
@@ -238,48 +217,81 @@ public:
     }
 
 private:
-    // What an open container needs while it is built, beside its node.
-    struct Frame {
-        QString key; // the key just read, in an object
-        QSet<QString> keys; // the keys so far, once the object is past linearSearchLimit
+    // A container being built.
+    struct Open {
+        JsonNode::Kind kind;
+        std::size_t firstValue; // where its values start on the stack
+        QStringView key; // the key just read, in an object
+        QSet<QStringView> keys; // the keys so far, once the object is past linearSearchLimit
     };
 
-    bool isRepeated(Frame& frame)
+    std::size_t valueCount(const Open& container) const { return m_values.size() - container.firstValue; }
+
+    bool isRepeated(Open& container)
     {
-        const std::vector<JsonMember>& members = m_open.back().members;
-        if (members.size() < linearSearchLimit) {
-            return std::any_of(members.begin(), members.end(),
-                [&frame](const JsonMember& member) { return member.key == frame.key; });
+        const auto first = m_values.begin() + static_cast<std::ptrdiff_t>(container.firstValue);
+        if (valueCount(container) < linearSearchLimit) {
+            return std::any_of(first, m_values.end(),
+                [&container](const JsonNode& member) { return member.key == container.key; });
         }
-        if (frame.keys.isEmpty()) {
-            for (const JsonMember& member : members)
-                frame.keys.insert(member.key);
+        if (container.keys.isEmpty()) {
+            for (auto member = first; member != m_values.end(); ++member)
+                container.keys.insert(member->key);
         }
-        if (frame.keys.contains(frame.key))
+        if (container.keys.contains(container.key))
             return true;
-        frame.keys.insert(frame.key);
+        container.keys.insert(container.key);
         return false;
     }
 
-    bool enter()
+    bool open(JsonNode::Kind kind)
     {
         if (m_open.size() >= maximumDepth)
             return refuse(
                 valuePath(), QStringLiteral("The value nests deeper than %1 levels.").arg(maximumDepth));
+        m_open.push_back(Open { kind, m_values.size(), {}, {} });
         return true;
+    }
+
+    bool close()
+    {
+        const Open& container = m_open.back();
+        const std::size_t count = valueCount(container);
+        JsonNode node = scalar(container.kind);
+        node.childCount = static_cast<std::uint32_t>(count);
+        if (count > 0) {
+            JsonNode* children = m_arena.allocate<JsonNode>(count);
+            std::uninitialized_copy(m_values.begin() + static_cast<std::ptrdiff_t>(container.firstValue),
+                m_values.end(), children);
+            for (std::size_t i = 0; i < count; ++i)
+                adopt(children[i]);
+            node.children = children;
+        }
+        if (node.kind == JsonNode::Kind::object && count > linearSearchLimit) {
+            std::uint32_t* order = m_arena.allocate<std::uint32_t>(count);
+            for (std::uint32_t i = 0; i < count; ++i)
+                order[i] = i;
+            std::sort(order, order + count, [&node](std::uint32_t a, std::uint32_t b) {
+                return node.children[a].key < node.children[b].key;
+            });
+            node.membersByKey = order;
+        }
+        m_values.resize(container.firstValue);
+        m_open.pop_back();
+        return addValue(node);
     }
 
     bool addValue(JsonNode value)
     {
         if (m_open.empty()) {
-            root = std::move(value);
+            root = value;
             return true;
         }
-        JsonNode& container = m_open.back();
+        const Open& container = m_open.back();
         if (container.kind == JsonNode::Kind::object)
-            container.members.push_back(JsonMember { m_frames.back().key, std::move(value) });
-        else
-            container.elements.push_back(std::move(value));
+            value.key = container.key;
+        value.indexInParent = static_cast<std::uint32_t>(valueCount(container));
+        m_values.push_back(value);
         return true;
     }
 
@@ -289,10 +301,12 @@ private:
     {
         JsonCodingPath path;
         for (std::size_t i = 0; i < m_open.size(); ++i) {
-            if (m_open[i].kind == JsonNode::Kind::object)
-                path.append(JsonCodingKey::dataKey(m_frames[i].key));
-            else
-                path.append(JsonCodingKey::index(static_cast<qsizetype>(m_open[i].elements.size())));
+            if (m_open[i].kind == JsonNode::Kind::object) {
+                path.append(JsonCodingKey::dataKey(m_open[i].key.toString()));
+            } else {
+                const std::size_t next = i + 1 < m_open.size() ? m_open[i + 1].firstValue : m_values.size();
+                path.append(JsonCodingKey::index(static_cast<qsizetype>(next - m_open[i].firstValue)));
+            }
         }
         return path;
     }
@@ -303,8 +317,9 @@ private:
         return false;
     }
 
-    std::vector<JsonNode> m_open; // the containers being built, outermost first
-    std::vector<Frame> m_frames; // one for each of m_open
+    JsonArena& m_arena;
+    std::vector<Open> m_open; // the containers being built, outermost first
+    std::vector<JsonNode> m_values; // the values of the open containers, in document order
 };
 
 [[noreturn]] void failNotJson(const QString& reason, std::size_t offset)
@@ -342,7 +357,9 @@ JsonDecoder JsonReader::read(QByteArrayView data, qsizetype maxBytes, JsonDecodi
     if (data.startsWith("\xEF\xBB\xBF"))
         failNotJson(QStringLiteral("a byte order mark"), 0);
 
-    DocumentBuilder builder;
+    auto document = std::make_shared<JsonDocument>();
+    document->options = std::move(options);
+    DocumentBuilder builder(document->arena);
     const bool parsed
         = Json::sax_parse(data.begin(), data.end(), &builder, nlohmann::detail::input_format_t::json,
             /*strict=*/true, /*ignore_comments=*/false);
@@ -358,9 +375,8 @@ JsonDecoder JsonReader::read(QByteArrayView data, qsizetype maxBytes, JsonDecodi
     // value, where the bytes are not JSON any more.
     if (const qsizetype nul = data.indexOf('\0'); nul >= 0)
         failNotJson(QStringLiteral("a NUL byte"), static_cast<std::size_t>(nul));
-    auto document
-        = std::make_shared<JsonDocument>(JsonDocument { std::move(*builder.root), std::move(options) });
-    link(document->root);
+    document->root = *builder.root;
+    adopt(document->root);
     const JsonNode* root = &document->root;
     return JsonDecoder(std::move(document), root);
 }
