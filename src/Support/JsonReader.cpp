@@ -5,10 +5,14 @@
 #include <QSet>
 #include <QStringDecoder>
 
-#include <nlohmann/json.hpp>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace vantro {
@@ -16,8 +20,6 @@ namespace vantro {
 using Code = JsonDecodingError::Code;
 
 namespace {
-
-using Json = nlohmann::json;
 
 // Deeper documents are refused: nothing the application reads nests like this, and the
 // values built here are taken apart recursively.
@@ -80,7 +82,7 @@ std::optional<qint64> integerFormOfNumber(std::string_view token)
 
 // Text the parser has checked to be UTF-8, kept exactly in the arena: the conversion keeps
 // a U+FEFF at the start, which QString::fromUtf8 would drop as a byte order mark.
-QStringView textOf(const std::string& utf8, JsonArena& arena)
+QStringView textOf(std::string_view utf8, JsonArena& arena)
 {
     if (utf8.empty())
         return {};
@@ -135,20 +137,24 @@ void adopt(JsonNode& node)
         node.children[i].parent = &node;
 }
 
-// Builds the document from nlohmann-json's SAX events. The parser does the RFC 8259
-// grammar (no leading zeros, ".5", "1.", unknown escapes, raw control characters,
-// ill-formed UTF-8, lone surrogate escapes, trailing text); this adds what RFC 8259 leaves
-// open and the application does not take: a key twice in one object (the second would
-// silently win), the character U+0000 (it ends text in C interfaces the text reaches),
-// and nesting deeper than maximumDepth. Integers keep all 64 bits.
+// Builds the document from RapidJSON's SAX events. The parser does the RFC 8259 grammar
+// (no leading zeros, ".5", "1.", unknown escapes, raw control characters, ill-formed
+// UTF-8, comments, trailing commas, trailing text); this adds what RFC 8259 leaves open and
+// the application does not take: a key twice in one object (the second would silently
+// win), the character U+0000 (it ends text in C interfaces the text reaches), a low
+// surrogate escape with no high one before it, and nesting deeper than maximumDepth.
+// Integers keep all 64 bits.
 //
 // The values of the open containers wait on one stack, in document order; when a
 // container closes, its values move to one run in the arena, and the values they hold
 // learn their parent's place there.
-class DocumentBuilder final : public nlohmann::json_sax<Json> {
+class DocumentBuilder final {
 public:
-    explicit DocumentBuilder(JsonArena& arena)
+    using Ch = char;
+
+    DocumentBuilder(JsonArena& arena, const rapidjson::MemoryStream& input)
         : m_arena(arena)
+        , m_input(input)
     {
         m_open.reserve(typicalDepth);
         m_values.reserve(typicalValueCount);
@@ -156,64 +162,69 @@ public:
 
     std::optional<JsonNode> root;
     std::optional<Refusal> refusal;
-    std::optional<std::pair<std::size_t, int>> syntaxError; // byte position, nlohmann error id
+    std::optional<std::pair<QString, std::size_t>> notJson; // why, and near which byte
 
-    bool null() override { return addValue(scalar(JsonNode::Kind::null)); }
-    bool boolean(bool value) override
+    bool Null() { return addValue(scalar(JsonNode::Kind::null)); }
+    bool Bool(bool value)
     {
         JsonNode node = scalar(JsonNode::Kind::boolean);
         node.boolean = value;
         return addValue(node);
     }
-    bool number_integer(number_integer_t value) override
+    bool Int(int value) { return Int64(value); }
+    bool Uint(unsigned value) { return Int64(value); }
+    bool Int64(std::int64_t value)
     {
         return addValue(numberNode(qint64 { value }, static_cast<double>(value)));
     }
-    bool number_unsigned(number_unsigned_t value) override
+    bool Uint64(std::uint64_t value)
     {
-        const bool fits = value <= static_cast<number_unsigned_t>(std::numeric_limits<qint64>::max());
+        const bool fits = value <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max());
         return addValue(numberNode(fits ? std::optional<qint64>(static_cast<qint64>(value)) : std::nullopt,
             static_cast<double>(value)));
     }
-    bool number_float(number_float_t value, const string_t& token) override
+    bool Double(double value)
     {
-        return addValue(numberNode(integerFormOfNumber(token), value));
+        if (!std::isfinite(value))
+            return refuseNumberOutOfRange();
+        return addValue(numberNode(integerFormOfNumber(numberJustRead()), value));
     }
-    bool string(string_t& value) override
+    bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return false; } // not asked for
+    bool String(const Ch* text, rapidjson::SizeType length, bool)
     {
-        if (value.find('\0') != std::string::npos)
+        const std::string_view utf8(text, length);
+        if (utf8.find('\0') != std::string_view::npos)
             return refuse(valuePath(), QStringLiteral("The string holds the character U+0000."));
+        if (holdsLoneSurrogate(utf8))
+            return refuseNotJson();
         JsonNode node = scalar(JsonNode::Kind::string);
-        node.text = textOf(value, m_arena);
+        node.text = textOf(utf8, m_arena);
         return addValue(node);
     }
-    bool binary(binary_t&) override { return false; } // not produced by the JSON grammar
-
-    bool start_object(std::size_t) override { return open(JsonNode::Kind::object); }
-    bool key(string_t& value) override
+    bool StartObject() { return open(JsonNode::Kind::object); }
+    bool Key(const Ch* text, rapidjson::SizeType length, bool)
     {
+        const std::string_view utf8(text, length);
+        if (holdsLoneSurrogate(utf8))
+            return refuseNotJson();
         Open& container = m_open.back();
-        container.key = textOf(value, m_arena);
-        if (value.find('\0') != std::string::npos)
+        container.key = textOf(utf8, m_arena);
+        if (utf8.find('\0') != std::string_view::npos)
             return refuse(valuePath(), QStringLiteral("The key holds the character U+0000."));
         if (isRepeated(container))
             return refuse(valuePath(), QStringLiteral("The object holds this key more than once."));
         return true;
     }
-    bool end_object() override { return close(); }
-    bool start_array(std::size_t) override { return open(JsonNode::Kind::array); }
-    bool end_array() override { return close(); }
+    bool EndObject(rapidjson::SizeType) { return close(); }
+    bool StartArray() { return open(JsonNode::Kind::array); }
+    bool EndArray(rapidjson::SizeType) { return close(); }
 
-    bool parse_error(
-        std::size_t position, const std::string&, const nlohmann::detail::exception& error) override
+    // A number beyond the double range: a value the grammar allows, refused where it stands
+    // like any other number an integer read refuses.
+    bool refuseNumberOutOfRange()
     {
-        // Number overflow (406) is a number beyond the double range: a value the grammar
-        // allows, refused where it stands like any other number an integer read refuses.
-        if (error.id == 406)
-            return refuse(
-                valuePath(), QStringLiteral("The number is not a whole number in the signed 64-bit range."));
-        syntaxError = std::make_pair(position, error.id);
-        return false;
+        return refuse(
+            valuePath(), QStringLiteral("The number is not a whole number in the signed 64-bit range."));
     }
 
 private:
@@ -295,6 +306,36 @@ private:
         return true;
     }
 
+    // The text of the number the parser has just read: it ends where the input stands now,
+    // and only a structural character or white space comes before it.
+    std::string_view numberJustRead() const
+    {
+        const char* end = m_input.src_;
+        const char* start = end;
+        while (start > m_input.begin_ && std::strchr("0123456789+-.eE", start[-1]) && start[-1] != '\0')
+            --start;
+        return std::string_view(start, static_cast<std::size_t>(end - start));
+    }
+
+    // The parser refuses a high surrogate escape without its low one, and refuses raw
+    // surrogates as ill-formed UTF-8, but writes a lone low surrogate escape out as the
+    // three bytes of its code unit (ED B0-BF); those are the only way such bytes get in.
+    static bool holdsLoneSurrogate(std::string_view utf8)
+    {
+        for (std::size_t at = utf8.find('\xED'); at != std::string_view::npos;
+             at = utf8.find('\xED', at + 1)) {
+            if (at + 1 < utf8.size() && static_cast<unsigned char>(utf8[at + 1]) >= 0xA0)
+                return true;
+        }
+        return false;
+    }
+
+    bool refuseNotJson()
+    {
+        notJson = std::make_pair(QStringLiteral("invalid unicode escape"), m_input.Tell());
+        return false;
+    }
+
     // The path of the value being read: the key just read in an object, the next index in
     // an array. Keys come from the data, so they are marked as such.
     JsonCodingPath valuePath() const
@@ -318,6 +359,7 @@ private:
     }
 
     JsonArena& m_arena;
+    const rapidjson::MemoryStream& m_input;
     std::vector<Open> m_open; // the containers being built, outermost first
     std::vector<JsonNode> m_values; // the values of the open containers, in document order
 };
@@ -328,18 +370,15 @@ private:
         QStringLiteral("The data is not valid JSON: %1 (near byte %2).").arg(reason).arg(offset));
 }
 
-// A fixed reason for each kind of parser error: the parser's own message quotes the text it
-// read, which must not reach a description.
-QString syntaxReason(int errorId)
+// A fixed reason for each kind of parser error; the parser's own texts are not used.
+QString syntaxReason(rapidjson::ParseErrorCode code)
 {
-    switch (errorId) {
-    case 101:
-        return QStringLiteral("unexpected or malformed text");
-    case 102:
-    case 103:
+    switch (code) {
+    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
+    case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
         return QStringLiteral("invalid unicode escape");
     default:
-        return QStringLiteral("unreadable text");
+        return QStringLiteral("unexpected or malformed text");
     }
 }
 
@@ -353,25 +392,29 @@ JsonDecoder JsonReader::read(QByteArrayView data, qsizetype maxBytes, JsonDecodi
                 .arg(data.size())
                 .arg(maxBytes));
     }
-    // The parser would skip a byte order mark; RFC 8259 texts in a network exchange have none.
+    // RFC 8259 texts in a network exchange have no byte order mark; it is refused by name.
     if (data.startsWith("\xEF\xBB\xBF"))
         failNotJson(QStringLiteral("a byte order mark"), 0);
 
     auto document = std::make_shared<JsonDocument>();
     document->options = std::move(options);
-    DocumentBuilder builder(document->arena);
-    const bool parsed
-        = Json::sax_parse(data.begin(), data.end(), &builder, nlohmann::detail::input_format_t::json,
-            /*strict=*/true, /*ignore_comments=*/false);
+    // Exactly the bytes given: the stream reads as NUL past their end.
+    rapidjson::MemoryStream input(data.data(), static_cast<std::size_t>(data.size()));
+    DocumentBuilder builder(document->arena, input);
+    rapidjson::Reader parser;
+    constexpr unsigned flags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+    const rapidjson::ParseResult result = parser.Parse<flags>(input, builder);
+    if (result.Code() == rapidjson::kParseErrorNumberTooBig && !builder.refusal)
+        builder.refuseNumberOutOfRange();
     if (builder.refusal)
         throw JsonDecodingError(
             Code::dataCorrupted, builder.refusal->codingPath, builder.refusal->description);
-    if (!parsed || !builder.root) {
-        const auto [position, errorId] = builder.syntaxError.value_or(std::make_pair(std::size_t { 0 }, 0));
-        failNotJson(syntaxReason(errorId), position > 0 ? position - 1 : 0);
-    }
+    if (builder.notJson)
+        failNotJson(builder.notJson->first, builder.notJson->second);
+    if (result.IsError() || !builder.root)
+        failNotJson(syntaxReason(result.Code()), result.Offset());
     // The parser takes a NUL byte for the end of its input. Inside a string it refuses one as
-    // a control character; a document it accepted can therefore hold one only after its
+    // an unterminated string; a document it accepted can therefore hold one only after its
     // value, where the bytes are not JSON any more.
     if (const qsizetype nul = data.indexOf('\0'); nul >= 0)
         failNotJson(QStringLiteral("a NUL byte"), static_cast<std::size_t>(nul));

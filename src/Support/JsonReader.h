@@ -12,7 +12,7 @@ namespace vantro {
 // positioned at the document's root value.
 //
 // The text is exactly the bytes given, by their length: a NUL byte does not end it. It must
-// be one RFC 8259 JSON value, parsed by nlohmann-json's SAX interface (a
+// be one RFC 8259 JSON value, parsed by RapidJSON's SAX reader with UTF-8 validation (a
 // strict parser, unlike QJsonDocument, which takes ".5", "\x", a leading byte order mark
 // and drops a U+FEFF at the start of a string). On top of the grammar the reader refuses a
 // key given twice in one object, the character U+0000 (escaped or not) in strings and keys,
@@ -21,7 +21,9 @@ namespace vantro {
 // not JSON (nothing may follow the value); inside a string it is a raw control character,
 // which the grammar refuses. Integers are exact: a number whose value is a whole number in
 // the signed 64-bit range reads as that integer (9007199254740993.0 and 3e2 included); any
-// other number is refused by integer reads and read only as a double.
+// other number is refused by integer reads and read only as a double. A number whose
+// written exponent takes it past the double range is refused where it stands, even when
+// its digits are all zero (0e400).
 //
 // The document is built straight from the parser's events into a tree that the readers
 // share, so reading a body costs about what parsing it costs.

@@ -176,6 +176,17 @@ INSTANTIATE_TEST_SUITE_P(Table, JsonReaderFailureTest, testing::Values(
     FailureCase{"ByteOrderMark", "\xEF\xBB\xBF" + valid(), Kind::dataCorrupted, ""},
     FailureCase{"PlusSign", valid("+1"), Kind::dataCorrupted, ""},
     FailureCase{"InvalidUtf8", edited(R"("a-1")", "\"a\xff\""), Kind::dataCorrupted, ""},
+    FailureCase{"RawSurrogateInUtf8", edited(R"("a-1")", "\"a\xED\xB8\x80\""), Kind::dataCorrupted, ""},
+    FailureCase{"OverlongUtf8", edited(R"("a-1")", "\"a\xC0\xAF\""), Kind::dataCorrupted, ""},
+    // What lenient parsers take beyond the grammar.
+    FailureCase{"LineComment", edited(R"({"id")", "{// note\n\"id\""), Kind::dataCorrupted, ""},
+    FailureCase{"BlockComment", edited(R"({"id")", R"({/* note */"id")"), Kind::dataCorrupted, ""},
+    FailureCase{"TrailingCommaInObject", edited(R"("count":1})", R"("count":1,})"), Kind::dataCorrupted, ""},
+    FailureCase{"TrailingCommaInArray", edited(R"("count":3}])", R"("count":3},])"), Kind::dataCorrupted, ""},
+    FailureCase{"NotANumber", valid("NaN"), Kind::dataCorrupted, ""},
+    FailureCase{"Infinity", valid("Infinity"), Kind::dataCorrupted, ""},
+    FailureCase{"SingleQuotes", edited(R"("a-1")", "'a-1'"), Kind::dataCorrupted, ""},
+    FailureCase{"HexNumber", valid("0x10"), Kind::dataCorrupted, ""},
     // Adjacent numbers are two tokens, never one merged number.
     FailureCase{"AdjacentNumbers", valid("5-0"), Kind::dataCorrupted, ""},
     FailureCase{"ExponentTwice", valid("1e1e1"), Kind::dataCorrupted, ""},
@@ -193,6 +204,8 @@ INSTANTIATE_TEST_SUITE_P(Table, JsonReaderFailureTest, testing::Values(
     // Escapes that stand for no character, and U+0000.
     FailureCase{"LoneHighSurrogateEscape", edited(R"("a-1")", R"("a\ud83d")"), Kind::dataCorrupted, ""},
     FailureCase{"LoneLowSurrogateEscape", edited(R"("a-1")", R"("\ude00a")"), Kind::dataCorrupted, ""},
+    FailureCase{"LoneLowSurrogateEscapeInKey", edited(R"({"id")", R"({"\udc00":1,"id")"), Kind::dataCorrupted, ""},
+    FailureCase{"LoneLowSurrogateEscapeAfterAPair", edited(R"("a-1")", R"("\ud83d\ude00\ude00")"), Kind::dataCorrupted, ""},
     FailureCase{"SurrogateEscapesReversed", edited(R"("a-1")", R"("\ude00\ud83d")"), Kind::dataCorrupted, ""},
     FailureCase{"HighSurrogateEscapeBeforeLetter", edited(R"("a-1")", R"("\ud83dx")"), Kind::dataCorrupted, ""},
     FailureCase{"NulEscape", edited(R"("a-1")", R"("a\u0000b")"), Kind::dataCorrupted, "id"},
