@@ -88,7 +88,7 @@ void JsonKeyedContainer::rejectUndeclaredKeys(std::span<const QStringView> decla
 {
     const auto isDeclared = [declaredKeys](QStringView key) {
         return std::any_of(declaredKeys.begin(), declaredKeys.end(),
-            [key](QStringView declaredKey) { return key == declaredKey; });
+            [key](QStringView declaredKey) { return sameText(key, declaredKey); });
     };
     QStringList undeclared;
     for (const JsonNode& member : m_node->childNodes()) {

@@ -11,6 +11,10 @@ constexpr std::size_t blockSize = 4096;
 
 } // namespace
 
+// Defined here, not defaulted in the class, so that a value-initialised document does not
+// clear the inline block first.
+JsonArena::JsonArena() { }
+
 void* JsonArena::allocateBytes(std::size_t size, std::size_t alignment)
 {
     const std::size_t padding
@@ -32,7 +36,7 @@ const JsonNode* JsonNode::member(QStringView wanted) const
 {
     if (!membersByKey) {
         for (const JsonNode& candidate : childNodes()) {
-            if (candidate.key == wanted)
+            if (sameText(candidate.key, wanted))
                 return &candidate;
         }
         return nullptr;
@@ -40,7 +44,7 @@ const JsonNode* JsonNode::member(QStringView wanted) const
     const std::uint32_t* end = membersByKey + childCount;
     const std::uint32_t* found = std::lower_bound(membersByKey, end, wanted,
         [this](std::uint32_t index, QStringView key) { return children[index].key < key; });
-    if (found == end || children[*found].key != wanted)
+    if (found == end || !sameText(children[*found].key, wanted))
         return nullptr;
     return &children[*found];
 }

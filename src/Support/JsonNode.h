@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <type_traits>
@@ -27,7 +28,7 @@ public:
         return static_cast<T*>(allocateBytes(count * sizeof(T), alignof(T)));
     }
 
-    JsonArena() = default;
+    JsonArena(); // leaves the inline block uninitialised
     JsonArena(const JsonArena&) = delete;
     JsonArena& operator=(const JsonArena&) = delete;
 
@@ -40,6 +41,15 @@ private:
     std::byte* m_next = m_inline;
     std::size_t m_left = sizeof(m_inline);
 };
+
+// Whether two texts are the same UTF-16 code units: what key lookups ask, without
+// QStringView's general comparison.
+inline bool sameText(QStringView a, QStringView b)
+{
+    return a.size() == b.size()
+        && (a.isEmpty()
+            || std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.size()) * sizeof(QChar)) == 0);
+}
 
 // One value of a document the strict reader built, as the reader's SAX events gave it. The
 // tree is built once and then only read; every node knows its parent, so a failure can name

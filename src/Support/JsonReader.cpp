@@ -80,24 +80,54 @@ std::optional<qint64> integerFormOfNumber(std::string_view token)
     return negative ? -magnitude : magnitude;
 }
 
-// Text the parser has checked to be UTF-8, kept exactly in the arena: the conversion keeps
-// a U+FEFF at the start, which QString::fromUtf8 would drop as a byte order mark.
-QStringView textOf(std::string_view utf8, JsonArena& arena)
+// The parser refuses a high surrogate escape without its low one, and refuses raw
+// surrogates as ill-formed UTF-8, but writes a lone low surrogate escape out as the three
+// bytes of its code unit (ED B0-BF); those are the only way such bytes get in.
+bool holdsLoneSurrogate(std::string_view utf8)
 {
+    for (std::size_t at = utf8.find('\xED'); at != std::string_view::npos; at = utf8.find('\xED', at + 1)) {
+        if (at + 1 < utf8.size() && static_cast<unsigned char>(utf8[at + 1]) >= 0xA0)
+            return true;
+    }
+    return false;
+}
+
+// A string or key as the parser gave it, placed in the arena, with what the builder
+// refuses in it.
+struct Text {
+    QStringView view;
+    bool holdsNul = false;
+    bool holdsLoneSurrogate = false;
+};
+
+// Text the parser has checked to be UTF-8, kept exactly in the arena: the conversion keeps
+// a U+FEFF at the start, which QString::fromUtf8 would drop as a byte order mark. Most
+// texts are ASCII and take one pass.
+Text textOf(std::string_view utf8, JsonArena& arena)
+{
+    Text text;
     if (utf8.empty())
-        return {};
+        return text;
     // UTF-8 never takes fewer bytes than UTF-16 takes code units.
     char16_t* out = arena.allocate<char16_t>(utf8.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     std::size_t i = 0;
-    for (; i < utf8.size() && bytes[i] < 0x80; ++i)
+    for (; i < utf8.size() && bytes[i] < 0x80; ++i) {
+        text.holdsNul |= bytes[i] == 0;
         out[i] = bytes[i];
-    if (i == utf8.size())
-        return QStringView(out, static_cast<qsizetype>(i));
+    }
+    if (i == utf8.size()) {
+        text.view = QStringView(out, static_cast<qsizetype>(i));
+        return text;
+    }
+    const std::string_view rest = utf8.substr(i);
+    text.holdsNul |= rest.find('\0') != std::string_view::npos;
+    text.holdsLoneSurrogate = holdsLoneSurrogate(rest);
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     const QChar* end = decoder.appendToBuffer(
         reinterpret_cast<QChar*>(out), QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
-    return QStringView(out, end - reinterpret_cast<QChar*>(out));
+    text.view = QStringView(out, end - reinterpret_cast<QChar*>(out));
+    return text;
 }
 
 // A refusal found while building: where it lies and what it is.
@@ -192,24 +222,24 @@ public:
     bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return false; } // not asked for
     bool String(const Ch* text, rapidjson::SizeType length, bool)
     {
-        const std::string_view utf8(text, length);
-        if (utf8.find('\0') != std::string_view::npos)
+        const Text read = textOf(std::string_view(text, length), m_arena);
+        if (read.holdsNul)
             return refuse(valuePath(), QStringLiteral("The string holds the character U+0000."));
-        if (holdsLoneSurrogate(utf8))
+        if (read.holdsLoneSurrogate)
             return refuseNotJson();
         JsonNode node = scalar(JsonNode::Kind::string);
-        node.text = textOf(utf8, m_arena);
+        node.text = read.view;
         return addValue(node);
     }
     bool StartObject() { return open(JsonNode::Kind::object); }
     bool Key(const Ch* text, rapidjson::SizeType length, bool)
     {
-        const std::string_view utf8(text, length);
-        if (holdsLoneSurrogate(utf8))
+        const Text read = textOf(std::string_view(text, length), m_arena);
+        if (read.holdsLoneSurrogate)
             return refuseNotJson();
         Open& container = m_open.back();
-        container.key = textOf(utf8, m_arena);
-        if (utf8.find('\0') != std::string_view::npos)
+        container.key = read.view;
+        if (read.holdsNul)
             return refuse(valuePath(), QStringLiteral("The key holds the character U+0000."));
         if (isRepeated(container))
             return refuse(valuePath(), QStringLiteral("The object holds this key more than once."));
@@ -243,7 +273,7 @@ private:
         const auto first = m_values.begin() + static_cast<std::ptrdiff_t>(container.firstValue);
         if (valueCount(container) < linearSearchLimit) {
             return std::any_of(first, m_values.end(),
-                [&container](const JsonNode& member) { return member.key == container.key; });
+                [&container](const JsonNode& member) { return sameText(member.key, container.key); });
         }
         if (container.keys.isEmpty()) {
             for (auto member = first; member != m_values.end(); ++member)
@@ -315,19 +345,6 @@ private:
         while (start > m_input.begin_ && std::strchr("0123456789+-.eE", start[-1]) && start[-1] != '\0')
             --start;
         return std::string_view(start, static_cast<std::size_t>(end - start));
-    }
-
-    // The parser refuses a high surrogate escape without its low one, and refuses raw
-    // surrogates as ill-formed UTF-8, but writes a lone low surrogate escape out as the
-    // three bytes of its code unit (ED B0-BF); those are the only way such bytes get in.
-    static bool holdsLoneSurrogate(std::string_view utf8)
-    {
-        for (std::size_t at = utf8.find('\xED'); at != std::string_view::npos;
-             at = utf8.find('\xED', at + 1)) {
-            if (at + 1 < utf8.size() && static_cast<unsigned char>(utf8[at + 1]) >= 0xA0)
-                return true;
-        }
-        return false;
     }
 
     bool refuseNotJson()
