@@ -6,6 +6,7 @@
 #include "Billing/BillingServiceError.h"
 #include "Billing/BillingServing.h"
 #include "Billing/BillingStatus.h"
+#include "Support/Attempt.h"
 #include "Support/ContinuousClock.h"
 #include "Support/Task.h"
 
@@ -118,7 +119,7 @@ Q_SIGNALS:
 
 private:
     enum class ErrorSource { offer, status, operation };
-    using StatusResult = std::variant<BillingStatus, std::exception_ptr>;
+    using StatusResult = Attempt<BillingStatus>;
     using Self = QPointer<BillingCoordinator>;
     using Body
         = std::function<QCoro::Task<>(BillingCoordinator& coordinator, quint64 generation, std::stop_token)>;
