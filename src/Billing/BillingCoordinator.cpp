@@ -82,6 +82,18 @@ bool BillingCoordinator::passes(const Self& self, quint64 generation, const std:
     return self && self->m_sessionGeneration == generation && !token.stop_requested();
 }
 
+bool BillingCoordinator::recordOrderFailure(
+    const std::exception_ptr& error, quint64 generation, const std::stop_token& token)
+{
+    const BillingServiceError mapped(*mappedCode(error));
+    if (mapped.isSignInError()) {
+        handle(error, generation, ErrorSource::operation, token);
+        return false;
+    }
+    setOrderSynchronizationError(mapped);
+    return true;
+}
+
 std::optional<BillingServiceError::Code> BillingCoordinator::mappedCode(const std::exception_ptr& error)
 {
     if (!error)
@@ -300,13 +312,9 @@ QCoro::Task<> BillingCoordinator::performDiscovery(quint64 generation, std::stop
     if (attempted.stale())
         co_return;
     if (attempted.failed()) {
-        const BillingServiceError mapped(*mappedCode(attempted.error()));
-        if (mapped.isSignInError()) {
-            handle(attempted.error(), generation, ErrorSource::operation, token);
+        if (!recordOrderFailure(attempted.error(), generation, token))
             co_return;
-        }
         // Not discovered: the next refresh of the membership context or purchase tries again.
-        setOrderSynchronizationError(mapped);
         setPaymentState(BillingPaymentState::unconfirmed);
         co_return;
     }

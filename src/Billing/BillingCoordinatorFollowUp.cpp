@@ -58,12 +58,8 @@ QCoro::Task<> BillingCoordinator::performSynchronizeKnownOrder(
             co_await refreshStatusAfterPayment(generation, token);
         co_return;
     }
-    const BillingServiceError mapped(*mappedCode(fetched.error()));
-    if (mapped.isSignInError()) {
-        handle(fetched.error(), generation, ErrorSource::operation, token);
+    if (!recordOrderFailure(fetched.error(), generation, token))
         co_return;
-    }
-    setOrderSynchronizationError(mapped);
     if (m_order && m_order->state == BillingOrderState::paid)
         setPaymentState(BillingPaymentState::membershipSyncPending);
     else if (knownOrderHasValidCodeURL())
@@ -169,13 +165,9 @@ QCoro::Task<> BillingCoordinator::performRecovery(
     if (attempted.stale())
         co_return;
     if (attempted.failed()) {
-        const BillingServiceError mapped(*mappedCode(attempted.error()));
-        if (mapped.isSignInError()) {
-            handle(attempted.error(), generation, ErrorSource::operation, token);
-            co_return;
-        }
         // The key stays for the next attempt.
-        setOrderSynchronizationError(mapped);
+        if (!recordOrderFailure(attempted.error(), generation, token))
+            co_return;
         setPaymentState(
             knownOrderHasValidCodeURL() ? BillingPaymentState::qrReady : BillingPaymentState::unconfirmed);
         co_return;
