@@ -307,12 +307,20 @@ QCoro::Task<QString> OpenAPIBillingService::refreshedAccessToken(
     co_return co_await std::move(answering);
 }
 
+template <typename Output>
+QCoro::Task<Output> OpenAPIBillingService::authorized(
+    std::function<QCoro::Task<Output>(BillingAPIClient& client)> operation, std::stop_token token) const
+{
+    QCoro::Task<QString> asking = accessToken(token);
+    QCoro::Task<Output> performing
+        = perform<Output>(std::move(asking), m_clientFactory, std::move(operation), std::move(token));
+    co_return co_await std::move(performing);
+}
+
 QCoro::Task<BillingOffer> OpenAPIBillingService::fetchOffer(std::stop_token token)
 {
     namespace Operation = Operations::GetBillingOffer;
-    QCoro::Task<QString> asking = accessToken(token);
-    QCoro::Task<Operation::Output> call = perform<Operation::Output>(
-        std::move(asking), m_clientFactory,
+    QCoro::Task<Operation::Output> call = authorized<Operation::Output>(
         [token](BillingAPIClient& client) { return client.getBillingOffer(Operation::Input {}, token); },
         token);
     const Operation::Output output = co_await std::move(call);
@@ -329,9 +337,7 @@ QCoro::Task<BillingOffer> OpenAPIBillingService::fetchOffer(std::stop_token toke
 QCoro::Task<BillingStatus> OpenAPIBillingService::fetchStatus(std::stop_token token)
 {
     namespace Operation = Operations::GetBillingStatus;
-    QCoro::Task<QString> asking = accessToken(token);
-    QCoro::Task<Operation::Output> call = perform<Operation::Output>(
-        std::move(asking), m_clientFactory,
+    QCoro::Task<Operation::Output> call = authorized<Operation::Output>(
         [token](BillingAPIClient& client) { return client.getBillingStatus(Operation::Input {}, token); },
         token);
     const Operation::Output output = co_await std::move(call);
@@ -381,9 +387,7 @@ QCoro::Task<BillingOrder> OpenAPIBillingService::fetchOrder(BillingOrderID id, s
     namespace Operation = Operations::GetBillingOrder;
     Operation::Input input;
     input.path.orderId = id.rawValue();
-    QCoro::Task<QString> asking = accessToken(token);
-    QCoro::Task<Operation::Output> call = perform<Operation::Output>(
-        std::move(asking), m_clientFactory,
+    QCoro::Task<Operation::Output> call = authorized<Operation::Output>(
         [input, token](BillingAPIClient& client) { return client.getBillingOrder(input, token); }, token);
     const Operation::Output output = co_await std::move(call);
     switch (output.kind()) {
@@ -403,9 +407,7 @@ QCoro::Task<BillingOrder> OpenAPIBillingService::fetchOrder(BillingOrderID id, s
 QCoro::Task<std::optional<BillingOrder>> OpenAPIBillingService::fetchCurrentOrder(std::stop_token token)
 {
     namespace Operation = Operations::GetCurrentBillingOrder;
-    QCoro::Task<QString> asking = accessToken(token);
-    QCoro::Task<Operation::Output> call = perform<Operation::Output>(
-        std::move(asking), m_clientFactory,
+    QCoro::Task<Operation::Output> call = authorized<Operation::Output>(
         [token](
             BillingAPIClient& client) { return client.getCurrentBillingOrder(Operation::Input {}, token); },
         token);
@@ -427,9 +429,7 @@ QCoro::Task<BillingOrder> OpenAPIBillingService::recoverOrder(
     Operation::Input input;
     input.path.orderId = id.rawValue();
     input.headers.idempotencyKey = idempotencyKey;
-    QCoro::Task<QString> asking = accessToken(token);
-    QCoro::Task<Operation::Output> call = perform<Operation::Output>(
-        std::move(asking), m_clientFactory,
+    QCoro::Task<Operation::Output> call = authorized<Operation::Output>(
         [input, token](BillingAPIClient& client) { return client.recoverBillingOrderCode(input, token); },
         token);
     const Operation::Output output = co_await std::move(call);
