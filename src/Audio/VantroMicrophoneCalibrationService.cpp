@@ -5,6 +5,7 @@
 #include "Audio/VantroCalibrationPolicy.h"
 #include "Audio/VantroInputDeviceProviding.h"
 #include "Persistence/MicrophoneCalibrationStoring.h"
+#include "Support/Attempt.h"
 #include "Support/CancellationError.h"
 #include "Support/ContinuousClock.h"
 #include "Support/Sleep.h"
@@ -107,46 +108,42 @@ QCoro::Task<VantroDistanceGateProfile> VantroMicrophoneCalibrationService::calib
     speech.reserve(speechBufferBytes);
 
     std::shared_ptr<PCM16AudioSourcing> source;
-    std::optional<VantroDistanceGateProfile> profile;
-    std::exception_ptr error;
-    try {
-        source = m_sourceFactory();
-        QCoro::Task<> publishing = publish(onProgress, MicrophoneCalibrationPhase::samplingQuiet(0, device.displayName));
-        co_await std::move(publishing);
-        profile = co_await measure(onProgress, source, device, quiet, speech);
-        source->finish(nullptr);
-        co_await publish(
-            onProgress, MicrophoneCalibrationPhase::ready(device.displayName, profile->createdAt));
-    } catch (...) {
-        error = std::current_exception();
-    }
-
-    if (!error) {
+    QCoro::Task<Attempt<VantroDistanceGateProfile>> calibrating
+        = attempt(calibrate(onProgress, source, device, quiet, speech));
+    const Attempt<VantroDistanceGateProfile> profile = co_await std::move(calibrating);
+    if (!profile.failed()) {
         endCalibration(quiet, speech);
-        VantroDistanceGateProfile made = *profile;
+        VantroDistanceGateProfile made = profile.value();
         co_return made;
     }
 
     m_watchdog.cancel();
     if (source)
         source->finish(std::make_exception_ptr(CancellationError()));
-    Code failure = Code::invalidPCM;
-    try {
-        std::rethrow_exception(error);
-    } catch (const MicrophoneCalibrationFailure& calibrationFailure) {
-        failure = calibrationFailure.code();
-    } catch (...) {
-        // Anything else (the source, the stream, the watchdog's cancellation, the store)
-        // reaches the caller as invalid audio.
-    }
-    try {
-        QCoro::Task<> publishing = publish(onProgress, MicrophoneCalibrationPhase::failed(failure));
-        co_await std::move(publishing);
-    } catch (...) {
-        // The failure is what the caller needs; a progress handler that throws adds nothing.
-    }
+    // Anything but a calibration failure (the source, the stream, the watchdog's
+    // cancellation, the store) reaches the caller as invalid audio.
+    const auto* calibrationFailure = profile.error<MicrophoneCalibrationFailure>();
+    const Code failure = calibrationFailure ? calibrationFailure->code() : Code::invalidPCM;
+    // The failure is what the caller needs; a progress handler that throws adds nothing.
+    QCoro::Task<Attempt<void>> publishing
+        = attempt(publish(onProgress, MicrophoneCalibrationPhase::failed(failure)));
+    co_await std::move(publishing);
     endCalibration(quiet, speech);
     fail(failure);
+}
+
+QCoro::Task<VantroDistanceGateProfile> VantroMicrophoneCalibrationService::calibrate(
+    MicrophoneCalibrationProgressHandler onProgress, std::shared_ptr<PCM16AudioSourcing>& source,
+    VantroInputDeviceIdentity device, std::vector<char>& quiet, std::vector<char>& speech)
+{
+    source = m_sourceFactory();
+    QCoro::Task<> publishing
+        = publish(onProgress, MicrophoneCalibrationPhase::samplingQuiet(0, device.displayName));
+    co_await std::move(publishing);
+    const VantroDistanceGateProfile profile = co_await measure(onProgress, source, device, quiet, speech);
+    source->finish(nullptr);
+    co_await publish(onProgress, MicrophoneCalibrationPhase::ready(device.displayName, profile.createdAt));
+    co_return profile;
 }
 
 QCoro::Task<VantroDistanceGateProfile> VantroMicrophoneCalibrationService::measure(
@@ -182,7 +179,8 @@ QCoro::Task<VantroDistanceGateProfile> VantroMicrophoneCalibrationService::measu
             fail(Code::invalidPCM);
 
         if (quietBefore < quietBufferBytes && quiet.size() == quietBufferBytes) {
-            QCoro::Task<> publishing = publish(onProgress, MicrophoneCalibrationPhase::samplingSpeech(0, device.displayName));
+            QCoro::Task<> publishing
+                = publish(onProgress, MicrophoneCalibrationPhase::samplingSpeech(0, device.displayName));
             co_await std::move(publishing);
         }
         if (quiet.size() == quietBufferBytes) {

@@ -58,6 +58,11 @@ private:
     QCoro::Task<VantroDistanceGateProfile> measure(MicrophoneCalibrationProgressHandler onProgress,
         std::shared_ptr<PCM16AudioSourcing> source, VantroInputDeviceIdentity device,
         std::vector<char>& quiet, std::vector<char>& speech);
+    // The whole run from making the source (kept in `source` for the caller to end) to
+    // publishing the ready phase; throws on any failure.
+    QCoro::Task<VantroDistanceGateProfile> calibrate(MicrophoneCalibrationProgressHandler onProgress,
+        std::shared_ptr<PCM16AudioSourcing>& source, VantroInputDeviceIdentity device,
+        std::vector<char>& quiet, std::vector<char>& speech);
     QCoro::Task<> publish(
         const MicrophoneCalibrationProgressHandler& onProgress, MicrophoneCalibrationPhase phase);
     void startWatchdog(std::shared_ptr<PCM16AudioSourcing> source);

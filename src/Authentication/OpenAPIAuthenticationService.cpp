@@ -1,6 +1,7 @@
 #include "Authentication/OpenAPIAuthenticationService.h"
 
 #include "API/Client.h"
+#include "API/SharedResponseCases.h"
 #include "Authentication/AccountIdentity.h"
 #include "Authentication/AuthenticationServiceError.h"
 #include "Authentication/BearerTokenMiddleware.h"
@@ -20,11 +21,37 @@ using Operation = AuthenticationDiagnosticLogger::Operation;
 }
 
 // Session state (401 of the four session operations).
-[[noreturn]] void failFromSessionState(const Components::Schemas::SessionStateError& body)
+AuthenticationServiceError sessionStateFailure(const Components::Schemas::SessionStateError& body)
 {
     if (rawValue(body.code) == u"SESSION_REPLACED")
-        fail(Code::sessionReplaced);
-    fail(Code::authenticationRequired); // AUTH_REQUIRED, SESSION_EXPIRED
+        return AuthenticationServiceError(Code::sessionReplaced);
+    return AuthenticationServiceError(Code::authenticationRequired); // AUTH_REQUIRED, SESSION_EXPIRED
+}
+
+// What the authentication service makes of the answers its operations share; a rate limit
+// is every operation's own.
+struct SharedCases {
+    AuthenticationServiceError unauthorized(const auto& response) const
+    {
+        return sessionStateFailure(response.body.json);
+    }
+    AuthenticationServiceError forbidden(const auto&) const
+    {
+        return AuthenticationServiceError(Code::accountDisabled);
+    }
+    AuthenticationServiceError serviceUnavailable(const auto&) const
+    {
+        return AuthenticationServiceError::serviceUnavailable();
+    }
+    AuthenticationServiceError otherwise(std::optional<int>) const
+    {
+        return AuthenticationServiceError(Code::protocolViolation);
+    }
+};
+
+template <typename Output> [[noreturn]] void failShared(const Output& output)
+{
+    throwSharedCase(output, SharedCases {});
 }
 
 // Tokens issued by the server must be usable as bearer credentials as they are.
@@ -85,13 +112,12 @@ QCoro::Task<SMSChallenge> OpenAPIAuthenticationService::requestSMSChallenge(
     MainlandPhone phone, std::stop_token token)
 {
     namespace Operation_ = Operations::RequestSmsVerificationChallenge;
-    const auto client = m_clientFactory(std::nullopt);
     Operation_::Input input;
     input.body.json.phone = phone.value();
-    QCoro::Task<Operation_::Output> calling
-        = client->requestSmsVerificationChallenge(std::move(input), token);
-    QCoro::Task<Operation_::Output> answering
-        = answerOf(std::move(calling), token, Operation::smsChallengeRequest);
+    QCoro::Task<Operation_::Output> answering = perform<Operation_::Output>(
+        std::nullopt,
+        [input, token](APIProtocol& client) { return client.requestSmsVerificationChallenge(input, token); },
+        token, Operation::smsChallengeRequest);
     const std::optional<Operation_::Output> output = co_await std::move(answering);
 
     switch (output->kind()) {
@@ -129,21 +155,21 @@ QCoro::Task<SMSChallenge> OpenAPIAuthenticationService::requestSMSChallenge(
         m_diagnosticLog.recordUndocumentedResponse(
             Operation::smsChallengeRequest, output->undocumented()->statusCode);
         fail(Code::protocolViolation);
+    default:
+        failShared(*output);
     }
-    fail(Code::protocolViolation);
 }
 
 QCoro::Task<AuthenticatedSession> OpenAPIAuthenticationService::verifySMSChallenge(
     SMSChallenge challenge, SMSVerificationCode code, std::stop_token token)
 {
     namespace Operation_ = Operations::VerifySmsChallenge;
-    const auto client = m_clientFactory(std::nullopt);
     Operation_::Input input;
     input.body.json.challengeId = challenge.id();
     input.body.json.verificationCode = code.value();
-    QCoro::Task<Operation_::Output> calling = client->verifySmsChallenge(std::move(input), token);
-    QCoro::Task<Operation_::Output> answering
-        = answerOf(std::move(calling), token, Operation::smsChallengeVerification);
+    QCoro::Task<Operation_::Output> answering = perform<Operation_::Output>(
+        std::nullopt, [input, token](APIProtocol& client) { return client.verifySmsChallenge(input, token); },
+        token, Operation::smsChallengeVerification);
     const std::optional<Operation_::Output> output = co_await std::move(answering);
 
     switch (output->kind()) {
@@ -197,22 +223,21 @@ QCoro::Task<AuthenticatedSession> OpenAPIAuthenticationService::verifySMSChallen
         m_diagnosticLog.recordValue()(
             Operation::smsChallengeVerification, QStringLiteral("response"), QStringLiteral("http_503"));
         throw AuthenticationServiceError::serviceUnavailable();
-    case Operation_::Output::Case::undocumented:
-        fail(Code::protocolViolation);
+    default:
+        failShared(*output);
     }
-    fail(Code::protocolViolation);
 }
 
 QCoro::Task<RefreshedSession> OpenAPIAuthenticationService::refresh(
     SecretString refreshToken, QString requestID, std::stop_token token)
 {
     namespace Operation_ = Operations::RefreshSession;
-    const auto client = m_clientFactory(std::nullopt);
     Operation_::Input input;
     input.body.json.refreshToken = refreshToken.reveal();
     input.body.json.refreshRequestId = requestID;
-    QCoro::Task<Operation_::Output> calling = client->refreshSession(std::move(input), token);
-    QCoro::Task<Operation_::Output> answering = answerOf(std::move(calling), token, std::nullopt);
+    QCoro::Task<Operation_::Output> answering = perform<Operation_::Output>(
+        std::nullopt, [input, token](APIProtocol& client) { return client.refreshSession(input, token); },
+        token, std::nullopt);
     const std::optional<Operation_::Output> output = co_await std::move(answering);
 
     switch (output->kind()) {
@@ -227,34 +252,26 @@ QCoro::Task<RefreshedSession> OpenAPIAuthenticationService::refresh(
         refreshed.sessionID = session.access.sessionId;
         co_return refreshed;
     }
-    case Operation_::Output::Case::badRequest:
-        fail(Code::protocolViolation);
-    case Operation_::Output::Case::unauthorized:
-        failFromSessionState(output->unauthorized()->body.json);
-    case Operation_::Output::Case::forbidden:
-        fail(Code::accountDisabled);
     case Operation_::Output::Case::conflict:
         fail(Code::sessionReplayed);
     case Operation_::Output::Case::tooManyRequests:
         // No bound here: the session manager decides what to do with the wait.
         throw AuthenticationServiceError::tooManyRequests(
             output->tooManyRequests()->body.json.retryAfterSeconds);
-    case Operation_::Output::Case::serviceUnavailable:
-        throw AuthenticationServiceError::serviceUnavailable();
-    case Operation_::Output::Case::undocumented:
-        fail(Code::protocolViolation);
+    default:
+        failShared(*output);
     }
-    fail(Code::protocolViolation);
 }
 
 QCoro::Task<AccountSummary> OpenAPIAuthenticationService::currentAccount(
     SecretString accessToken, std::stop_token token)
 {
     namespace Operation_ = Operations::GetCurrentAccount;
-    const auto client = m_clientFactory(std::move(accessToken));
     Operation_::Input input;
-    QCoro::Task<Operation_::Output> calling = client->getCurrentAccount(std::move(input), token);
-    QCoro::Task<Operation_::Output> answering = answerOf(std::move(calling), token, std::nullopt);
+    QCoro::Task<Operation_::Output> answering = perform<Operation_::Output>(
+        std::move(accessToken),
+        [input, token](APIProtocol& client) { return client.getCurrentAccount(input, token); }, token,
+        std::nullopt);
     const std::optional<Operation_::Output> output = co_await std::move(answering);
 
     switch (output->kind()) {
@@ -262,26 +279,20 @@ QCoro::Task<AccountSummary> OpenAPIAuthenticationService::currentAccount(
         const auto& profile = output->ok()->body.json;
         co_return AccountSummary { profile.maskedPhone, profile.loggedIn, std::nullopt };
     }
-    case Operation_::Output::Case::unauthorized:
-        failFromSessionState(output->unauthorized()->body.json);
-    case Operation_::Output::Case::forbidden:
-        fail(Code::accountDisabled);
-    case Operation_::Output::Case::serviceUnavailable:
-        throw AuthenticationServiceError::serviceUnavailable();
-    case Operation_::Output::Case::undocumented:
-        fail(Code::protocolViolation);
+    default:
+        failShared(*output);
     }
-    fail(Code::protocolViolation);
 }
 
 QCoro::Task<QString> OpenAPIAuthenticationService::accountContext(
     SecretString accessToken, std::stop_token token)
 {
     namespace Operation_ = Operations::GetCurrentAccountContext;
-    const auto client = m_clientFactory(std::move(accessToken));
     Operation_::Input input;
-    QCoro::Task<Operation_::Output> calling = client->getCurrentAccountContext(std::move(input), token);
-    QCoro::Task<Operation_::Output> answering = answerOf(std::move(calling), token, std::nullopt);
+    QCoro::Task<Operation_::Output> answering = perform<Operation_::Output>(
+        std::move(accessToken),
+        [input, token](APIProtocol& client) { return client.getCurrentAccountContext(input, token); }, token,
+        std::nullopt);
     const std::optional<Operation_::Output> output = co_await std::move(answering);
 
     switch (output->kind()) {
@@ -291,46 +302,32 @@ QCoro::Task<QString> OpenAPIAuthenticationService::accountContext(
             fail(Code::protocolViolation);
         co_return accountID;
     }
-    case Operation_::Output::Case::badRequest:
-        fail(Code::protocolViolation);
-    case Operation_::Output::Case::unauthorized:
-        failFromSessionState(output->unauthorized()->body.json);
-    case Operation_::Output::Case::forbidden:
-        fail(Code::accountDisabled);
-    case Operation_::Output::Case::serviceUnavailable:
-        throw AuthenticationServiceError::serviceUnavailable();
     case Operation_::Output::Case::undocumented: {
         const int status = output->undocumented()->statusCode;
         if (status == 404 || (status >= 500 && status <= 599))
             throw AuthenticationServiceError::serviceUnavailable();
         fail(Code::protocolViolation);
     }
+    default:
+        failShared(*output);
     }
-    fail(Code::protocolViolation);
 }
 
 QCoro::Task<> OpenAPIAuthenticationService::logout(SecretString accessToken, std::stop_token token)
 {
     namespace Operation_ = Operations::Logout;
-    const auto client = m_clientFactory(std::move(accessToken));
     Operation_::Input input;
-    QCoro::Task<Operation_::Output> calling = client->logout(std::move(input), token);
-    QCoro::Task<Operation_::Output> answering = answerOf(std::move(calling), token, std::nullopt);
+    QCoro::Task<Operation_::Output> answering = perform<Operation_::Output>(
+        std::move(accessToken), [input, token](APIProtocol& client) { return client.logout(input, token); },
+        token, std::nullopt);
     const std::optional<Operation_::Output> output = co_await std::move(answering);
 
     switch (output->kind()) {
     case Operation_::Output::Case::noContent:
         co_return;
-    case Operation_::Output::Case::unauthorized:
-        failFromSessionState(output->unauthorized()->body.json);
-    case Operation_::Output::Case::forbidden:
-        fail(Code::accountDisabled);
-    case Operation_::Output::Case::serviceUnavailable:
-        throw AuthenticationServiceError::serviceUnavailable();
-    case Operation_::Output::Case::undocumented:
-        fail(Code::protocolViolation);
+    default:
+        failShared(*output);
     }
-    fail(Code::protocolViolation);
 }
 
 } // namespace vantro

@@ -4,6 +4,7 @@
 #include "API/APITransport.h"
 #include "Authentication/AuthenticationDiagnosticLogger.h"
 #include "Authentication/AuthenticationServing.h"
+#include "Support/Attempt.h"
 #include "Support/WallClock.h"
 
 #include <QUrl>
@@ -50,18 +51,19 @@ private:
     [[noreturn]] void failFromThrown(const std::exception_ptr& error, const std::stop_token& token,
         std::optional<AuthenticationDiagnosticLogger::Operation> operation) const;
 
-    // The answer of one client call; a call that throws fails as failFromThrown() says.
+    // The answer of `operation` on a client that carries `accessToken` (or none); a call
+    // that throws fails as failFromThrown() says.
     template <typename Output>
-    QCoro::Task<Output> answerOf(QCoro::Task<Output> call, std::stop_token token,
-        std::optional<AuthenticationDiagnosticLogger::Operation> operation) const
+    QCoro::Task<Output> perform(std::optional<SecretString> accessToken,
+        std::function<QCoro::Task<Output>(APIProtocol& client)> operation, std::stop_token token,
+        std::optional<AuthenticationDiagnosticLogger::Operation> logged) const
     {
-        std::exception_ptr thrown;
-        try {
-            co_return co_await std::move(call);
-        } catch (...) {
-            thrown = std::current_exception();
-        }
-        failFromThrown(thrown, token, operation);
+        const std::shared_ptr<APIProtocol> client = m_clientFactory(std::move(accessToken));
+        QCoro::Task<Attempt<Output>> attempting = attempt(operation(*client));
+        Attempt<Output> outcome = co_await std::move(attempting);
+        if (outcome.failed())
+            failFromThrown(outcome.error(), token, logged);
+        co_return std::move(outcome).value();
     }
 
     ClientFactory m_clientFactory;

@@ -1,5 +1,6 @@
 #include "Authentication/SessionManager.h"
 
+#include "Support/Attempt.h"
 #include "Support/CancellationError.h"
 #include "Support/Spawn.h"
 
@@ -12,18 +13,6 @@ namespace vantro {
 namespace {
 
 using Code = AuthenticationServiceError::Code;
-
-const AuthenticationServiceError* authenticationError(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AuthenticationServiceError& authentication) {
-        // The exception object lives as long as `error`.
-        return &authentication;
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 } // namespace
 
@@ -117,15 +106,10 @@ QCoro::Task<> SessionManager::saveUnsavedCredential()
     m_isSavingCredential = true;
     const quint64 generation = m_sessionGeneration;
     const StoredRefreshCredential credential = *m_storedCredential;
-    std::exception_ptr failure;
-    try {
-        co_await m_store->replace(credential);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<Attempt<void>> saving = attempt(m_store->replace(credential));
+    const Attempt<void> saved = co_await std::move(saving);
     m_isSavingCredential = false;
-    if (failure)
-        std::rethrow_exception(failure);
+    saved.rethrow();
     if (generation == m_sessionGeneration && m_storedCredential == credential)
         m_credentialUnsaved = false;
 }
@@ -209,23 +193,18 @@ QCoro::Task<QString> SessionManager::refreshedAccessToken(StoredRefreshCredentia
 
 QCoro::Task<QString> SessionManager::consume(RefreshFlight flight)
 {
-    std::optional<RefreshOutcome> outcome;
-    std::exception_ptr failure;
-    try {
-        outcome = co_await flight.task.result();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-
-    if (failure) {
+    QCoro::Task<Attempt<RefreshOutcome>> awaiting = attempt(flight.task.result());
+    Attempt<RefreshOutcome> attempted = co_await std::move(awaiting);
+    if (attempted.failed()) {
         if (isCurrent(flight)) {
             m_refreshFlight.reset();
-            co_await invalidateIfRequired(failure);
+            co_await invalidateIfRequired(attempted.error());
         }
-        std::rethrow_exception(failure);
+        attempted.rethrow();
     }
 
-    const RefreshedSession& refreshed = outcome->session;
+    const RefreshOutcome& outcome = attempted.value();
+    const RefreshedSession& refreshed = outcome.session;
     if (!isCurrent(flight)) {
         // Another flight, an install, a logout or an invalidation came in between: its tokens
         // are handed out only if they are the ones in use now.
@@ -245,7 +224,7 @@ QCoro::Task<QString> SessionManager::consume(RefreshFlight flight)
     const StoredRefreshCredential credential { refreshed.refreshToken, refreshed.sessionID, maskedPhone };
     m_storedCredential = credential;
     m_didLoadCredential = true;
-    m_credentialUnsaved = !outcome->saved;
+    m_credentialUnsaved = !outcome.saved;
     m_unsavedGeneration = m_sessionGeneration;
     std::optional<AccountSummary> account;
     if (m_currentSession)
@@ -258,7 +237,7 @@ QCoro::Task<QString> SessionManager::consume(RefreshFlight flight)
 
 QCoro::Task<> SessionManager::invalidateIfRequired(std::exception_ptr error)
 {
-    const AuthenticationServiceError* authentication = authenticationError(error);
+    const AuthenticationServiceError* authentication = exceptionAs<AuthenticationServiceError>(error);
     if (!authentication || !authentication->isSessionEnding())
         co_return;
     const AuthenticationServiceError ending = *authentication;
@@ -301,47 +280,40 @@ QCoro::Task<std::optional<AccountSummary>> SessionManager::restore()
         co_return std::nullopt;
     const QString token = co_await accessToken();
 
-    std::optional<AccountSummary> restored;
-    std::exception_ptr failure;
-    try {
-        const AccountSummary summary
-            = co_await m_service->currentAccount(SecretString(token), m_sessionStop.get_token());
-        if (generation != m_sessionGeneration)
-            throw CancellationError();
-        const QString maskedPhone = m_storedCredential && m_storedCredential->maskedPhone
-            ? *m_storedCredential->maskedPhone
-            : summary.maskedPhone;
-        if (m_currentSession && m_currentSession->accessToken.reveal() == token)
-            m_currentSession->account = AccountSummary { maskedPhone, summary.loggedIn, std::nullopt };
-        restored = AccountSummary { maskedPhone, summary.loggedIn, std::nullopt };
-
-        std::exception_ptr identityFailure;
-        try {
-            restored->identity = co_await resolveAccountIdentity();
-        } catch (...) {
-            identityFailure = std::current_exception();
-        }
-        if (identityFailure) {
-            const AuthenticationServiceError* authentication = authenticationError(identityFailure);
-            bool cancelled = false;
-            try {
-                std::rethrow_exception(identityFailure);
-            } catch (const CancellationError&) {
-                cancelled = true;
-            } catch (...) {
-            }
-            // An account whose identity cannot be resolved is still restored, unless the
-            // session ended or the work was cancelled.
-            if (cancelled || (authentication && authentication->isSessionEnding()))
-                std::rethrow_exception(identityFailure);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
+    QCoro::Task<Attempt<AccountSummary>> restoring = attempt(restoredAccount(generation, token));
+    Attempt<AccountSummary> restored = co_await std::move(restoring);
+    if (restored.failed()) {
         if (generation == m_sessionGeneration)
-            co_await invalidateIfRequired(failure);
-        std::rethrow_exception(failure);
+            co_await invalidateIfRequired(restored.error());
+        restored.rethrow();
+    }
+    co_return std::optional<AccountSummary>(std::move(restored).value());
+}
+
+QCoro::Task<AccountSummary> SessionManager::restoredAccount(quint64 generation, QString token)
+{
+    QCoro::Task<AccountSummary> asking
+        = m_service->currentAccount(SecretString(token), m_sessionStop.get_token());
+    const AccountSummary summary = co_await std::move(asking);
+    if (generation != m_sessionGeneration)
+        throw CancellationError();
+    const QString maskedPhone = m_storedCredential && m_storedCredential->maskedPhone
+        ? *m_storedCredential->maskedPhone
+        : summary.maskedPhone;
+    if (m_currentSession && m_currentSession->accessToken.reveal() == token)
+        m_currentSession->account = AccountSummary { maskedPhone, summary.loggedIn, std::nullopt };
+    AccountSummary restored { maskedPhone, summary.loggedIn, std::nullopt };
+
+    QCoro::Task<Attempt<AccountIdentity>> resolving = attempt(resolveAccountIdentity());
+    Attempt<AccountIdentity> identity = co_await std::move(resolving);
+    if (!identity.failed()) {
+        restored.identity = identity.value();
+    } else {
+        // An account whose identity cannot be resolved is still restored, unless the session
+        // ended or the work was cancelled.
+        const AuthenticationServiceError* authentication = identity.error<AuthenticationServiceError>();
+        if (identity.cancelled() || (authentication && authentication->isSessionEnding()))
+            identity.rethrow();
     }
     co_return restored;
 }
@@ -357,23 +329,19 @@ QCoro::Task<AccountIdentity> SessionManager::resolveAccountIdentity()
     if (!m_backendURL)
         throw AuthenticationServiceError::serviceUnavailable();
 
-    std::exception_ptr failure;
-    try {
-        const QString accountID
-            = co_await m_service->accountContext(SecretString(token), m_sessionStop.get_token());
-        if (generation != m_sessionGeneration)
-            throw CancellationError();
-        const AccountIdentity identity = AccountIdentity::make(*m_backendURL, accountID);
-        if (m_currentSession && m_currentSession->account)
-            m_currentSession->account->identity = identity;
-        co_return identity;
-    } catch (...) {
-        failure = std::current_exception();
+    QCoro::Task<QString> asking = m_service->accountContext(SecretString(token), m_sessionStop.get_token());
+    QCoro::Task<Attempt<QString>> attempting
+        = attempt(std::move(asking), [this, generation] { return generation == m_sessionGeneration; });
+    Attempt<QString> accountID = co_await std::move(attempting);
+    if (accountID.failed()) {
+        // A stale answer is a cancellation, which invalidates nothing.
+        co_await invalidateIfRequired(accountID.error());
+        accountID.rethrow();
     }
-    if (generation != m_sessionGeneration)
-        throw CancellationError();
-    co_await invalidateIfRequired(failure);
-    std::rethrow_exception(failure);
+    const AccountIdentity identity = AccountIdentity::make(*m_backendURL, accountID.value());
+    if (m_currentSession && m_currentSession->account)
+        m_currentSession->account->identity = identity;
+    co_return identity;
 }
 
 QCoro::Task<> SessionManager::logout()
@@ -397,16 +365,12 @@ QCoro::Task<> SessionManager::logout()
     if (generation != m_sessionGeneration)
         co_return;
 
-    std::exception_ptr failure;
-    try {
-        co_await m_store->deleteCredential();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
+    QCoro::Task<Attempt<void>> deleting = attempt(m_store->deleteCredential());
+    const Attempt<void> deleted = co_await std::move(deleting);
+    if (deleted.failed()) {
         if (generation == m_sessionGeneration)
             m_isEndingSession = false;
-        std::rethrow_exception(failure);
+        deleted.rethrow();
     }
     m_currentSession.reset();
     m_storedCredential.reset();

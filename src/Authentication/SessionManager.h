@@ -119,6 +119,8 @@ private:
     QCoro::Task<QString> refreshedAccessToken(StoredRefreshCredential credential);
     QCoro::Task<QString> consume(RefreshFlight flight);
     QCoro::Task<> invalidateIfRequired(std::exception_ptr error);
+    // The account `token` belongs to, with its identity when that resolves; restore()'s work.
+    QCoro::Task<AccountSummary> restoredAccount(quint64 generation, QString token);
     QCoro::Task<> retryUnsavedCredential();
     static QCoro::Task<RefreshedSession> refreshWithOneRetry(std::shared_ptr<AuthenticationServing> service,
         StoredRefreshCredential credential, QString requestID, std::stop_token token);

@@ -82,6 +82,18 @@ bool BillingCoordinator::passes(const Self& self, quint64 generation, const std:
     return self && self->m_sessionGeneration == generation && !token.stop_requested();
 }
 
+bool BillingCoordinator::recordOrderFailure(
+    const std::exception_ptr& error, quint64 generation, const std::stop_token& token)
+{
+    const BillingServiceError mapped(*mappedCode(error));
+    if (mapped.isSignInError()) {
+        handle(error, generation, ErrorSource::operation, token);
+        return false;
+    }
+    setOrderSynchronizationError(mapped);
+    return true;
+}
+
 std::optional<BillingServiceError::Code> BillingCoordinator::mappedCode(const std::exception_ptr& error)
 {
     if (!error)
@@ -193,21 +205,16 @@ QCoro::Task<> BillingCoordinator::refreshOffer(quint64 generation, std::stop_tok
 {
     const Self self(this);
     const std::shared_ptr<BillingServing> service = m_service;
-    std::optional<BillingOffer> fetched;
-    std::exception_ptr error;
-    try {
-        QCoro::Task<BillingOffer> fetching = service->fetchOffer(token);
-        fetched = co_await std::move(fetching);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!passes(self, generation, token))
+    QCoro::Task<Attempt<BillingOffer>> fetching
+        = attempt(service->fetchOffer(token), [&] { return passes(self, generation, token); });
+    const Attempt<BillingOffer> fetched = co_await std::move(fetching);
+    if (fetched.stale())
         co_return;
-    if (error) {
-        handle(error, generation, ErrorSource::offer, token);
+    if (fetched.failed()) {
+        handle(fetched.error(), generation, ErrorSource::offer, token);
         co_return;
     }
-    setOffer(fetched);
+    setOffer(fetched.value());
     setOfferError(std::nullopt);
 }
 
@@ -215,16 +222,11 @@ QCoro::Task<> BillingCoordinator::refreshStatus(quint64 generation, quint64 requ
 {
     const Self self(this);
     const std::shared_ptr<BillingServing> service = m_service;
-    std::optional<StatusResult> result;
-    try {
-        QCoro::Task<BillingStatus> fetching = service->fetchStatus(token);
-        result.emplace(co_await std::move(fetching));
-    } catch (...) {
-        result.emplace(std::current_exception());
-    }
+    QCoro::Task<StatusResult> fetching = attempt(service->fetchStatus(token));
+    const StatusResult result = co_await std::move(fetching);
     if (!self)
         co_return;
-    applyStatusResult(*result, generation, request, token);
+    applyStatusResult(result, generation, request, token);
 }
 
 QCoro::Task<> BillingCoordinator::refreshUsage()
@@ -233,16 +235,11 @@ QCoro::Task<> BillingCoordinator::refreshUsage()
     const quint64 generation = m_sessionGeneration;
     const quint64 request = ++m_statusRequestGeneration;
     const std::shared_ptr<BillingServing> service = m_service;
-    std::optional<StatusResult> result;
-    try {
-        QCoro::Task<BillingStatus> fetching = service->fetchStatus();
-        result.emplace(co_await std::move(fetching));
-    } catch (...) {
-        result.emplace(std::current_exception());
-    }
+    QCoro::Task<StatusResult> fetching = attempt(service->fetchStatus());
+    const StatusResult result = co_await std::move(fetching);
     if (!self)
         co_return;
-    applyStatusResult(*result, generation, request, {});
+    applyStatusResult(result, generation, request, {});
 }
 
 void BillingCoordinator::applyStatusResult(
@@ -254,16 +251,16 @@ void BillingCoordinator::applyStatusResult(
     if (m_statusRequestGeneration != request)
         return;
     const bool paidOrderKnown = m_order && m_order->state == BillingOrderState::paid;
-    if (const auto* error = std::get_if<std::exception_ptr>(&result)) {
+    if (result.failed()) {
         const std::optional<BillingServiceError> failure
-            = handle(*error, generation, ErrorSource::status, token);
+            = handle(result.error(), generation, ErrorSource::status, token);
         if (!failure || failure->isSignInError())
             return;
         if (paidOrderKnown && m_paymentState == BillingPaymentState::activatingMembership)
             setPaymentState(BillingPaymentState::membershipSyncPending);
         return;
     }
-    const BillingStatus& status = std::get<BillingStatus>(result);
+    const BillingStatus& status = result.value();
     setStatus(status);
     setStatusError(std::nullopt);
     if (paidOrderKnown
@@ -309,28 +306,19 @@ QCoro::Task<> BillingCoordinator::performDiscovery(quint64 generation, std::stop
 {
     const Self self(this);
     const std::shared_ptr<BillingServing> service = m_service;
-    std::optional<BillingOrder> found;
-    std::exception_ptr error;
-    try {
-        QCoro::Task<std::optional<BillingOrder>> fetching = service->fetchCurrentOrder(token);
-        found = co_await std::move(fetching);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!passes(self, generation, token))
+    QCoro::Task<Attempt<std::optional<BillingOrder>>> fetching
+        = attempt(service->fetchCurrentOrder(token), [&] { return passes(self, generation, token); });
+    const Attempt<std::optional<BillingOrder>> attempted = co_await std::move(fetching);
+    if (attempted.stale())
         co_return;
-    if (error) {
-        const BillingServiceError mapped(*mappedCode(error));
-        if (mapped.isSignInError()) {
-            handle(error, generation, ErrorSource::operation, token);
+    if (attempted.failed()) {
+        if (!recordOrderFailure(attempted.error(), generation, token))
             co_return;
-        }
         // Not discovered: the next refresh of the membership context or purchase tries again.
-        setOrderSynchronizationError(mapped);
         setPaymentState(BillingPaymentState::unconfirmed);
         co_return;
     }
-    if (found)
+    if (const std::optional<BillingOrder>& found = attempted.value())
         apply(*found);
     else
         setOrderSynchronizationError(std::nullopt);

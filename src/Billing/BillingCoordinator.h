@@ -6,6 +6,7 @@
 #include "Billing/BillingServiceError.h"
 #include "Billing/BillingServing.h"
 #include "Billing/BillingStatus.h"
+#include "Support/Attempt.h"
 #include "Support/ContinuousClock.h"
 #include "Support/Task.h"
 
@@ -118,7 +119,7 @@ Q_SIGNALS:
 
 private:
     enum class ErrorSource { offer, status, operation };
-    using StatusResult = std::variant<BillingStatus, std::exception_ptr>;
+    using StatusResult = Attempt<BillingStatus>;
     using Self = QPointer<BillingCoordinator>;
     using Body
         = std::function<QCoro::Task<>(BillingCoordinator& coordinator, quint64 generation, std::stop_token)>;
@@ -130,6 +131,11 @@ private:
     // Waits for a shared task without letting its outcome reach the waiter.
     static QCoro::Task<> awaitQuietly(Task<> task);
     static std::optional<BillingServiceError::Code> mappedCode(const std::exception_ptr& error);
+    // A failed order operation: a sign-in error is handled as one and false returned; any
+    // other failure becomes the order's synchronization error and true is returned, the
+    // caller then choosing the payment state.
+    bool recordOrderFailure(
+        const std::exception_ptr& error, quint64 generation, const std::stop_token& token);
 
     // The shared-task pattern: joins the task in `handle` while it runs, otherwise starts
     // `body` as a new one there; waits for it either way.

@@ -41,31 +41,25 @@ QCoro::Task<> BillingCoordinator::performSynchronizeKnownOrder(
     if (showProgress)
         setPaymentState(BillingPaymentState::synchronizing);
     const std::shared_ptr<BillingServing> service = m_service;
-    std::optional<BillingOrder> fetched;
-    std::exception_ptr error;
-    try {
-        QCoro::Task<BillingOrder> fetching = service->fetchOrder(id, token);
-        fetched = co_await std::move(fetching);
-        if (fetched->id.rawValue() != id.rawValue())
-            throw BillingServiceError(BillingServiceError::Code::invalidResponse);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!passes(self, generation, token))
+    QCoro::Task<Attempt<BillingOrder>> fetching
+        = attempt(service->fetchOrder(id, token), [&] { return passes(self, generation, token); });
+    Attempt<BillingOrder> fetched = co_await std::move(fetching);
+    if (fetched.stale())
         co_return;
-    if (!error) {
+    if (!fetched.failed() && fetched.value().id.rawValue() != id.rawValue()) {
+        fetched = Attempt<BillingOrder>::failedWith(
+            std::make_exception_ptr(BillingServiceError(BillingServiceError::Code::invalidResponse)));
+    }
+    if (!fetched.failed()) {
+        const BillingOrder order = fetched.value();
         setOrderSynchronizationError(std::nullopt);
-        apply(*fetched);
-        if (fetched->state == BillingOrderState::paid)
+        apply(order);
+        if (order.state == BillingOrderState::paid)
             co_await refreshStatusAfterPayment(generation, token);
         co_return;
     }
-    const BillingServiceError mapped(*mappedCode(error));
-    if (mapped.isSignInError()) {
-        handle(error, generation, ErrorSource::operation, token);
+    if (!recordOrderFailure(fetched.error(), generation, token))
         co_return;
-    }
-    setOrderSynchronizationError(mapped);
     if (m_order && m_order->state == BillingOrderState::paid)
         setPaymentState(BillingPaymentState::membershipSyncPending);
     else if (knownOrderHasValidCodeURL())
@@ -165,34 +159,26 @@ QCoro::Task<> BillingCoordinator::performRecovery(
 {
     const Self self(this);
     const std::shared_ptr<BillingServing> service = m_service;
-    std::optional<BillingOrder> recovered;
-    std::exception_ptr error;
-    try {
-        QCoro::Task<BillingOrder> recovering = service->recoverOrder(id, key, token);
-        recovered = co_await std::move(recovering);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!passes(self, generation, token))
+    QCoro::Task<Attempt<BillingOrder>> recovering
+        = attempt(service->recoverOrder(id, key, token), [&] { return passes(self, generation, token); });
+    const Attempt<BillingOrder> attempted = co_await std::move(recovering);
+    if (attempted.stale())
         co_return;
-    if (error) {
-        const BillingServiceError mapped(*mappedCode(error));
-        if (mapped.isSignInError()) {
-            handle(error, generation, ErrorSource::operation, token);
-            co_return;
-        }
+    if (attempted.failed()) {
         // The key stays for the next attempt.
-        setOrderSynchronizationError(mapped);
+        if (!recordOrderFailure(attempted.error(), generation, token))
+            co_return;
         setPaymentState(
             knownOrderHasValidCodeURL() ? BillingPaymentState::qrReady : BillingPaymentState::unconfirmed);
         co_return;
     }
+    const BillingOrder recovered = attempted.value();
     m_pendingRecoveryIdempotencyKey.reset();
     setOrderSynchronizationError(std::nullopt);
-    apply(*recovered);
-    if (recovered->state == BillingOrderState::paid) {
+    apply(recovered);
+    if (recovered.state == BillingOrderState::paid) {
         co_await refreshStatusAfterPayment(generation, token);
-    } else if (passes(self, generation, token) && recovered->state == BillingOrderState::pending) {
+    } else if (passes(self, generation, token) && recovered.state == BillingOrderState::pending) {
         // Follow the open dialog, or keep the background deadline once it was closed.
         startPolling(m_isPaymentPresented ? std::nullopt : m_backgroundFollowUpUntil, generation);
     }

@@ -84,19 +84,13 @@ QCoro::Task<> BillingCoordinator::performBeginPurchase(quint64 generation, std::
         m_pendingCreateIdempotencyKey = m_makeIdempotencyKey();
     const QString key = *m_pendingCreateIdempotencyKey;
     const std::shared_ptr<BillingServing> service = m_service;
-    std::optional<BillingOrder> created;
-    std::exception_ptr error;
-    try {
-        QCoro::Task<BillingOrder> creating = service->createOrder(key, token);
-        created = co_await std::move(creating);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    QCoro::Task<Attempt<BillingOrder>> creating = attempt(service->createOrder(key, token));
+    const Attempt<BillingOrder> attempted = co_await std::move(creating);
     if (!self)
         co_return;
-    if (error) {
+    if (attempted.failed()) {
         const std::optional<BillingServiceError> failure
-            = handle(error, generation, ErrorSource::operation, token);
+            = handle(attempted.error(), generation, ErrorSource::operation, token);
         if (!failure || failure->isSignInError())
             co_return;
         setPaymentState(BillingPaymentState::unavailable);
@@ -111,12 +105,13 @@ QCoro::Task<> BillingCoordinator::performBeginPurchase(quint64 generation, std::
     // Created: shown, then confirmed (paid) or followed (pending).
     if (!passes(self, generation, token))
         co_return;
+    const BillingOrder created = attempted.value();
     m_pendingCreateIdempotencyKey.reset();
-    apply(*created);
+    apply(created);
     setIsPaymentPresented(true);
-    if (created->state == BillingOrderState::paid) {
+    if (created.state == BillingOrderState::paid) {
         co_await refreshStatusAfterPayment(generation, token);
-    } else if (passes(self, generation, token) && created->state == BillingOrderState::pending) {
+    } else if (passes(self, generation, token) && created.state == BillingOrderState::pending) {
         startPolling(std::nullopt, generation);
     }
 }
@@ -201,16 +196,11 @@ QCoro::Task<> BillingCoordinator::refreshStatusAfterPayment(quint64 generation, 
     setPaymentState(BillingPaymentState::activatingMembership);
     const quint64 request = ++m_statusRequestGeneration;
     const std::shared_ptr<BillingServing> service = m_service;
-    std::optional<StatusResult> result;
-    try {
-        QCoro::Task<BillingStatus> fetching = service->fetchStatus(token);
-        result.emplace(co_await std::move(fetching));
-    } catch (...) {
-        result.emplace(std::current_exception());
-    }
+    QCoro::Task<StatusResult> fetching = attempt(service->fetchStatus(token));
+    const StatusResult result = co_await std::move(fetching);
     if (!self)
         co_return;
-    applyStatusResult(*result, generation, request, token);
+    applyStatusResult(result, generation, request, token);
 }
 
 } // namespace vantro

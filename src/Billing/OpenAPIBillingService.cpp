@@ -5,10 +5,12 @@
 #include "API/Client.h"
 #include "API/ClientError.h"
 #include "API/NetworkAPITransport.h"
+#include "API/SharedResponseCases.h"
 #include "Authentication/AuthenticationServiceError.h"
 #include "Authentication/BearerTokenMiddleware.h"
 #include "Billing/BillingServiceError.h"
 #include "Billing/BillingWireConversion.h"
+#include "Support/Attempt.h"
 #include "Support/BearerTokenSyntax.h"
 #include "Support/CancellationError.h"
 #include "Support/Task.h"
@@ -177,21 +179,74 @@ Code orderConflict(CreateConflictCode code)
     return Code::invalidResponse;
 }
 
+// What the billing service makes of the answers its operations share.
+struct SharedCases {
+    BillingServiceError unauthorized(const auto& response) const
+    {
+        return BillingServiceError(sessionFailure(response.body.json.code));
+    }
+    BillingServiceError forbidden(const auto&) const { return BillingServiceError(Code::accountDisabled); }
+    BillingServiceError tooManyRequests(const auto&) const { return BillingServiceError(Code::rateLimited); }
+    BillingServiceError serviceUnavailable(const auto&) const
+    {
+        return BillingServiceError(Code::serviceUnavailable);
+    }
+    BillingServiceError otherwise(std::optional<int>) const
+    {
+        return BillingServiceError(Code::invalidResponse);
+    }
+};
+
+template <typename Output> [[noreturn]] void failShared(const Output& output)
+{
+    throwSharedCase(output, SharedCases {});
+}
+
 // One call of one operation with a client that carries `accessToken`.
 template <typename Output>
-QCoro::Task<Output> perform(OpenAPIBillingService::ClientFactory clientFactory, QString accessToken,
+QCoro::Task<Output> callOperation(OpenAPIBillingService::ClientFactory clientFactory, QString accessToken,
     std::function<QCoro::Task<Output>(BillingAPIClient& client)> operation, std::stop_token token)
 {
-    std::exception_ptr thrown;
-    try {
-        throwIfCancelled(token);
-        const std::shared_ptr<BillingAPIClient> client = clientFactory(accessToken);
-        QCoro::Task<Output> call = operation(*client);
-        co_return co_await std::move(call);
-    } catch (...) {
-        thrown = std::current_exception();
-    }
-    failFromThrown(thrown, token);
+    throwIfCancelled(token);
+    const std::shared_ptr<BillingAPIClient> client = clientFactory(accessToken);
+    QCoro::Task<Output> calling = operation(*client);
+    co_return co_await std::move(calling);
+}
+
+// The same, its failures as the service reports them.
+template <typename Output>
+QCoro::Task<Output> perform(QString accessToken, OpenAPIBillingService::ClientFactory clientFactory,
+    std::function<QCoro::Task<Output>(BillingAPIClient& client)> operation, std::stop_token token)
+{
+    QCoro::Task<Output> calling
+        = callOperation(std::move(clientFactory), accessToken, std::move(operation), token);
+    QCoro::Task<Attempt<Output>> attempting = attempt(std::move(calling));
+    Attempt<Output> outcome = co_await std::move(attempting);
+    if (outcome.failed())
+        failFromThrown(outcome.error(), token);
+    co_return std::move(outcome).value();
+}
+
+// The same with the token `asking` gives.
+template <typename Output>
+QCoro::Task<Output> perform(QCoro::Task<QString> asking, OpenAPIBillingService::ClientFactory clientFactory,
+    std::function<QCoro::Task<Output>(BillingAPIClient& client)> operation, std::stop_token token)
+{
+    const QString accessToken = co_await std::move(asking);
+    QCoro::Task<Output> performing
+        = perform<Output>(accessToken, std::move(clientFactory), std::move(operation), std::move(token));
+    co_return co_await std::move(performing);
+}
+
+// The token `asking` gives, its failures as the service reports them.
+QCoro::Task<QString> tokenOf(QCoro::Task<QString> asking, std::stop_token token)
+{
+    QCoro::Task<Attempt<QString>> attempting = attempt(std::move(asking));
+    Attempt<QString> outcome = co_await std::move(attempting);
+    if (outcome.failed())
+        failFromTokenProvider(outcome.error(), token);
+    throwIfCancelled(token);
+    co_return std::move(outcome).value();
 }
 
 } // namespace
@@ -237,89 +292,61 @@ HttpFields OpenAPIBillingService::permittedAdditionalHeaders(const HttpFields& h
 
 QCoro::Task<QString> OpenAPIBillingService::accessToken(std::stop_token token) const
 {
-    std::exception_ptr thrown;
-    try {
-        const std::shared_ptr<DictationAccessTokenProviding> provider = m_accessTokenProvider;
-        QCoro::Task<QString> asking = provider->accessToken();
-        QString accessToken = co_await std::move(asking);
-        throwIfCancelled(token);
-        co_return accessToken;
-    } catch (...) {
-        thrown = std::current_exception();
-    }
-    failFromTokenProvider(thrown, token);
+    const std::shared_ptr<DictationAccessTokenProviding> provider = m_accessTokenProvider;
+    QCoro::Task<QString> asking = provider->accessToken();
+    QCoro::Task<QString> answering = tokenOf(std::move(asking), std::move(token));
+    co_return co_await std::move(answering);
 }
 
 QCoro::Task<QString> OpenAPIBillingService::refreshedAccessToken(
     QString rejectedToken, std::stop_token token) const
 {
-    std::exception_ptr thrown;
-    try {
-        const std::shared_ptr<DictationAccessTokenProviding> provider = m_accessTokenProvider;
-        QCoro::Task<QString> asking = provider->refreshAccessToken(std::move(rejectedToken));
-        QString accessToken = co_await std::move(asking);
-        throwIfCancelled(token);
-        co_return accessToken;
-    } catch (...) {
-        thrown = std::current_exception();
-    }
-    failFromTokenProvider(thrown, token);
+    const std::shared_ptr<DictationAccessTokenProviding> provider = m_accessTokenProvider;
+    QCoro::Task<QString> asking = provider->refreshAccessToken(std::move(rejectedToken));
+    QCoro::Task<QString> answering = tokenOf(std::move(asking), std::move(token));
+    co_return co_await std::move(answering);
+}
+
+template <typename Output>
+QCoro::Task<Output> OpenAPIBillingService::authorized(
+    std::function<QCoro::Task<Output>(BillingAPIClient& client)> operation, std::stop_token token) const
+{
+    QCoro::Task<QString> asking = accessToken(token);
+    QCoro::Task<Output> performing
+        = perform<Output>(std::move(asking), m_clientFactory, std::move(operation), std::move(token));
+    co_return co_await std::move(performing);
 }
 
 QCoro::Task<BillingOffer> OpenAPIBillingService::fetchOffer(std::stop_token token)
 {
     namespace Operation = Operations::GetBillingOffer;
-    QCoro::Task<QString> asking = accessToken(token);
-    const QString bearer = co_await std::move(asking);
-    QCoro::Task<Operation::Output> call = perform<Operation::Output>(
-        m_clientFactory, bearer,
+    QCoro::Task<Operation::Output> call = authorized<Operation::Output>(
         [token](BillingAPIClient& client) { return client.getBillingOffer(Operation::Input {}, token); },
         token);
     const Operation::Output output = co_await std::move(call);
     switch (output.kind()) {
     case Operation::Output::Case::ok:
         co_return BillingWireConversion::offer(output.ok()->body.json);
-    case Operation::Output::Case::unauthorized:
-        fail(sessionFailure(output.unauthorized()->body.json.code));
-    case Operation::Output::Case::forbidden:
-        fail(Code::accountDisabled);
     case Operation::Output::Case::conflict:
         fail(offerConflict(output.conflict()->body.json.code));
-    case Operation::Output::Case::tooManyRequests:
-        fail(Code::rateLimited);
-    case Operation::Output::Case::serviceUnavailable:
-        fail(Code::serviceUnavailable);
-    case Operation::Output::Case::undocumented:
-        break;
+    default:
+        failShared(output);
     }
-    fail(Code::invalidResponse);
 }
 
 QCoro::Task<BillingStatus> OpenAPIBillingService::fetchStatus(std::stop_token token)
 {
     namespace Operation = Operations::GetBillingStatus;
-    QCoro::Task<QString> asking = accessToken(token);
-    const QString bearer = co_await std::move(asking);
-    QCoro::Task<Operation::Output> call = perform<Operation::Output>(
-        m_clientFactory, bearer,
+    QCoro::Task<Operation::Output> call = authorized<Operation::Output>(
         [token](BillingAPIClient& client) { return client.getBillingStatus(Operation::Input {}, token); },
         token);
     const Operation::Output output = co_await std::move(call);
     switch (output.kind()) {
     case Operation::Output::Case::ok:
         co_return BillingWireConversion::status(output.ok()->body.json);
-    case Operation::Output::Case::unauthorized:
-        fail(sessionFailure(output.unauthorized()->body.json.code));
-    case Operation::Output::Case::forbidden:
-        fail(Code::accountDisabled);
-    case Operation::Output::Case::tooManyRequests:
-        fail(Code::rateLimited);
-    case Operation::Output::Case::serviceUnavailable:
-        fail(Code::serviceUnavailable);
-    case Operation::Output::Case::undocumented:
-        break;
+    default:
+        failShared(output);
     }
-    fail(Code::invalidResponse);
 }
 
 QCoro::Task<BillingOrder> OpenAPIBillingService::createOrder(QString idempotencyKey, std::stop_token token)
@@ -329,7 +356,7 @@ QCoro::Task<BillingOrder> OpenAPIBillingService::createOrder(QString idempotency
     input.headers.idempotencyKey = idempotencyKey;
     const auto callWith = [&](const QString& bearer) {
         return perform<Operation::Output>(
-            m_clientFactory, bearer,
+            bearer, m_clientFactory,
             [input, token](BillingAPIClient& client) { return client.createBillingOrder(input, token); },
             token);
     };
@@ -348,22 +375,11 @@ QCoro::Task<BillingOrder> OpenAPIBillingService::createOrder(QString idempotency
     switch (output->kind()) {
     case Operation::Output::Case::created:
         co_return BillingWireConversion::order(output->created()->body.json);
-    case Operation::Output::Case::badRequest:
-        fail(Code::invalidResponse);
-    case Operation::Output::Case::unauthorized:
-        fail(sessionFailure(output->unauthorized()->body.json.code));
-    case Operation::Output::Case::forbidden:
-        fail(Code::accountDisabled);
     case Operation::Output::Case::conflict:
         fail(orderConflict(output->conflict()->body.json.code));
-    case Operation::Output::Case::tooManyRequests:
-        fail(Code::rateLimited);
-    case Operation::Output::Case::serviceUnavailable:
-        fail(Code::serviceUnavailable);
-    case Operation::Output::Case::undocumented:
-        break;
+    default:
+        failShared(*output);
     }
-    fail(Code::invalidResponse);
 }
 
 QCoro::Task<BillingOrder> OpenAPIBillingService::fetchOrder(BillingOrderID id, std::stop_token token)
@@ -371,10 +387,7 @@ QCoro::Task<BillingOrder> OpenAPIBillingService::fetchOrder(BillingOrderID id, s
     namespace Operation = Operations::GetBillingOrder;
     Operation::Input input;
     input.path.orderId = id.rawValue();
-    QCoro::Task<QString> asking = accessToken(token);
-    const QString bearer = co_await std::move(asking);
-    QCoro::Task<Operation::Output> call = perform<Operation::Output>(
-        m_clientFactory, bearer,
+    QCoro::Task<Operation::Output> call = authorized<Operation::Output>(
         [input, token](BillingAPIClient& client) { return client.getBillingOrder(input, token); }, token);
     const Operation::Output output = co_await std::move(call);
     switch (output.kind()) {
@@ -384,32 +397,17 @@ QCoro::Task<BillingOrder> OpenAPIBillingService::fetchOrder(BillingOrderID id, s
             fail(Code::invalidResponse);
         co_return order;
     }
-    case Operation::Output::Case::badRequest:
-    case Operation::Output::Case::notFound:
-        fail(Code::invalidResponse);
-    case Operation::Output::Case::unauthorized:
-        fail(sessionFailure(output.unauthorized()->body.json.code));
-    case Operation::Output::Case::forbidden:
-        fail(Code::accountDisabled);
     case Operation::Output::Case::conflict:
         fail(Code::paymentException);
-    case Operation::Output::Case::tooManyRequests:
-        fail(Code::rateLimited);
-    case Operation::Output::Case::serviceUnavailable:
-        fail(Code::serviceUnavailable);
-    case Operation::Output::Case::undocumented:
-        break;
+    default:
+        failShared(output);
     }
-    fail(Code::invalidResponse);
 }
 
 QCoro::Task<std::optional<BillingOrder>> OpenAPIBillingService::fetchCurrentOrder(std::stop_token token)
 {
     namespace Operation = Operations::GetCurrentBillingOrder;
-    QCoro::Task<QString> asking = accessToken(token);
-    const QString bearer = co_await std::move(asking);
-    QCoro::Task<Operation::Output> call = perform<Operation::Output>(
-        m_clientFactory, bearer,
+    QCoro::Task<Operation::Output> call = authorized<Operation::Output>(
         [token](
             BillingAPIClient& client) { return client.getCurrentBillingOrder(Operation::Input {}, token); },
         token);
@@ -419,20 +417,9 @@ QCoro::Task<std::optional<BillingOrder>> OpenAPIBillingService::fetchCurrentOrde
         co_return BillingWireConversion::order(output.ok()->body.json);
     case Operation::Output::Case::noContent:
         co_return std::nullopt;
-    case Operation::Output::Case::badRequest:
-        fail(Code::invalidResponse);
-    case Operation::Output::Case::unauthorized:
-        fail(sessionFailure(output.unauthorized()->body.json.code));
-    case Operation::Output::Case::forbidden:
-        fail(Code::accountDisabled);
-    case Operation::Output::Case::tooManyRequests:
-        fail(Code::rateLimited);
-    case Operation::Output::Case::serviceUnavailable:
-        fail(Code::serviceUnavailable);
-    case Operation::Output::Case::undocumented:
-        break;
+    default:
+        failShared(output);
     }
-    fail(Code::invalidResponse);
 }
 
 QCoro::Task<BillingOrder> OpenAPIBillingService::recoverOrder(
@@ -442,10 +429,7 @@ QCoro::Task<BillingOrder> OpenAPIBillingService::recoverOrder(
     Operation::Input input;
     input.path.orderId = id.rawValue();
     input.headers.idempotencyKey = idempotencyKey;
-    QCoro::Task<QString> asking = accessToken(token);
-    const QString bearer = co_await std::move(asking);
-    QCoro::Task<Operation::Output> call = perform<Operation::Output>(
-        m_clientFactory, bearer,
+    QCoro::Task<Operation::Output> call = authorized<Operation::Output>(
         [input, token](BillingAPIClient& client) { return client.recoverBillingOrderCode(input, token); },
         token);
     const Operation::Output output = co_await std::move(call);
@@ -453,23 +437,11 @@ QCoro::Task<BillingOrder> OpenAPIBillingService::recoverOrder(
     case Operation::Output::Case::ok:
         // The recovered order is taken as the service sends it, whatever its identifier.
         co_return BillingWireConversion::order(output.ok()->body.json);
-    case Operation::Output::Case::badRequest:
-    case Operation::Output::Case::notFound:
-        fail(Code::invalidResponse);
-    case Operation::Output::Case::unauthorized:
-        fail(sessionFailure(output.unauthorized()->body.json.code));
-    case Operation::Output::Case::forbidden:
-        fail(Code::accountDisabled);
     case Operation::Output::Case::conflict:
         fail(orderConflict(output.conflict()->body.json.code));
-    case Operation::Output::Case::tooManyRequests:
-        fail(Code::rateLimited);
-    case Operation::Output::Case::serviceUnavailable:
-        fail(Code::serviceUnavailable);
-    case Operation::Output::Case::undocumented:
-        break;
+    default:
+        failShared(output);
     }
-    fail(Code::invalidResponse);
 }
 
 } // namespace vantro

@@ -55,6 +55,11 @@ private:
     // The provider's token; its failures mapped to BillingServiceError (cancellation passes).
     QCoro::Task<QString> accessToken(std::stop_token token) const;
     QCoro::Task<QString> refreshedAccessToken(QString rejectedToken, std::stop_token token) const;
+    // One call of `operation` with the provider's token; what the client throws is mapped as
+    // the service reports it.
+    template <typename Output>
+    QCoro::Task<Output> authorized(
+        std::function<QCoro::Task<Output>(BillingAPIClient& client)> operation, std::stop_token token) const;
 
     std::shared_ptr<DictationAccessTokenProviding> m_accessTokenProvider;
     ClientFactory m_clientFactory;

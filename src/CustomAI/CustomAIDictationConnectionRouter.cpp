@@ -2,6 +2,7 @@
 
 #include "CustomAI/CustomAIDiagnosticFailures.h"
 #include "CustomAI/CustomAIStreamingClient.h"
+#include "Support/Attempt.h"
 #include "Support/CancellationError.h"
 
 namespace vantro {
@@ -20,18 +21,14 @@ CustomAIDictationConnectionRouter::CustomAIDictationConnectionRouter(
 
 QCoro::Task<DictationStreamingSession> CustomAIDictationConnectionRouter::connection()
 {
-    std::optional<CustomAIRuntimeConfiguration> configuration;
-    std::exception_ptr failure;
-    try {
-        auto resolving = m_resolver->resolve();
-        configuration = co_await resolving;
-    } catch (const CancellationError&) {
-        throw;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        throw CustomAIDiagnosticFailures::configurationFailure(failure);
+    QCoro::Task<Attempt<std::optional<CustomAIRuntimeConfiguration>>> resolving
+        = attempt(m_resolver->resolve());
+    Attempt<std::optional<CustomAIRuntimeConfiguration>> resolved = co_await std::move(resolving);
+    if (resolved.cancelled())
+        resolved.rethrow();
+    if (resolved.failed())
+        throw CustomAIDiagnosticFailures::configurationFailure(resolved.error());
+    std::optional<CustomAIRuntimeConfiguration> configuration = std::move(resolved).value();
     if (!configuration) {
         auto building = m_cloud();
         co_return co_await building;

@@ -1,6 +1,7 @@
 #include "CustomAI/CustomAIMicrophoneTestAudioProvider.h"
 
 #include "CustomAI/CustomAIPipelineError.h"
+#include "Support/Attempt.h"
 #include "Support/CancellationError.h"
 #include "Support/SecureZero.h"
 #include "Support/Sleep.h"
@@ -17,6 +18,34 @@ CustomAIMicrophoneTestAudioProvider::CustomAIMicrophoneTestAudioProvider(Capture
     , m_maximumPCMBytes(maximumPCMBytes)
 {
 }
+
+namespace {
+
+// Appends the stream's frames to `buffer` until it ends; a frame that is empty, of an odd
+// length or beyond `maximumBytes` in all is invalid audio. Every frame is zeroed once copied.
+QCoro::Task<> readSample(std::shared_ptr<DictationAudioFrameStream> stream, QByteArray& buffer,
+    qsizetype maximumBytes, std::stop_token token)
+{
+    while (true) {
+        std::optional<QByteArray> chunk = co_await stream->next(token);
+        if (!chunk)
+            break;
+        if (token.stop_requested()) {
+            secureZero(*chunk);
+            throw CancellationError();
+        }
+        const bool valid
+            = !chunk->isEmpty() && chunk->size() % 2 == 0 && buffer.size() + chunk->size() <= maximumBytes;
+        if (!valid) {
+            secureZero(*chunk);
+            throw CustomAIPipelineError(CustomAIPipelineError::Code::invalidAudio);
+        }
+        buffer.append(*chunk);
+        secureZero(*chunk);
+    }
+}
+
+} // namespace
 
 QCoro::Task<QByteArray> CustomAIMicrophoneTestAudioProvider::captureSample(std::stop_token token)
 {
@@ -39,33 +68,13 @@ QCoro::Task<QByteArray> CustomAIMicrophoneTestAudioProvider::captureSample(std::
         });
 
     QByteArray buffer;
-    std::exception_ptr failure;
-    try {
-        while (true) {
-            std::optional<QByteArray> chunk = co_await stream->next(token);
-            if (!chunk)
-                break;
-            if (token.stop_requested()) {
-                secureZero(*chunk);
-                throw CancellationError();
-            }
-            const bool valid = !chunk->isEmpty() && chunk->size() % 2 == 0
-                && buffer.size() + chunk->size() <= m_maximumPCMBytes;
-            if (!valid) {
-                secureZero(*chunk);
-                throw CustomAIPipelineError(CustomAIPipelineError::Code::invalidAudio);
-            }
-            buffer.append(*chunk);
-            secureZero(*chunk);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<Attempt<void>> reading = attempt(readSample(stream, buffer, m_maximumPCMBytes, token));
+    const Attempt<void> read = co_await std::move(reading);
     timer.cancel();
-    if (failure) {
+    if (read.failed()) {
         secureZero(buffer);
         co_await capture->cancel();
-        std::rethrow_exception(failure);
+        read.rethrow();
     }
     co_await capture->stop();
     if (buffer.isEmpty())

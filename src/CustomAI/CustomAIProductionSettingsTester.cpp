@@ -2,6 +2,7 @@
 
 #include "CustomAI/CustomAIPipelineError.h"
 #include "CustomAI/CustomAIWAVBuilder.h"
+#include "Support/Attempt.h"
 #include "Support/SecureZero.h"
 
 namespace vantro {
@@ -42,23 +43,26 @@ QCoro::Task<QString> CustomAIProductionSettingsTester::transcribe(
 {
     QByteArray sample = co_await m_audio->captureSample(token);
     QByteArray wav;
-    QString transcript;
-    std::exception_ptr failure;
-    try {
-        wav = CustomAIWAVBuilder::build(sample);
-        secureZero(sample);
-        transcript = (co_await m_asr->transcribe(wav, configuration.asr, token)).trimmed();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<Attempt<QString>> transcribing
+        = attempt(transcribeRecording(sample, wav, std::move(configuration), token));
+    const Attempt<QString> attempted = co_await std::move(transcribing);
     // The recording is the user's voice: it does not outlive the test.
     secureZero(sample);
     secureZero(wav);
-    if (failure)
-        std::rethrow_exception(failure);
+    const QString transcript = attempted.value();
     if (transcript.isEmpty())
         throw CustomAIPipelineError(CustomAIPipelineError::Code::emptyASRResult);
     co_return transcript;
+}
+
+QCoro::Task<QString> CustomAIProductionSettingsTester::transcribeRecording(
+    QByteArray& sample, QByteArray& wav, CustomAIRuntimeConfiguration configuration, std::stop_token token)
+{
+    wav = CustomAIWAVBuilder::build(sample);
+    secureZero(sample);
+    QCoro::Task<QString> transcribing = m_asr->transcribe(wav, configuration.asr, token);
+    const QString transcript = co_await std::move(transcribing);
+    co_return transcript.trimmed();
 }
 
 QCoro::Task<QString> CustomAIProductionSettingsTester::optimize(

@@ -27,6 +27,10 @@ public:
 
 private:
     QCoro::Task<QString> transcribe(CustomAIRuntimeConfiguration configuration, std::stop_token token);
+    // Builds the WAV of `sample` into `wav`, zeroes the sample and transcribes the WAV; the
+    // caller zeroes both whatever happens.
+    QCoro::Task<QString> transcribeRecording(QByteArray& sample, QByteArray& wav,
+        CustomAIRuntimeConfiguration configuration, std::stop_token token);
     QCoro::Task<QString> optimize(
         QString text, CustomAIRuntimeConfiguration configuration, std::stop_token token);
 

@@ -3,6 +3,7 @@
 #include "CustomAI/CustomAIProviderError.h"
 #include "CustomAI/CustomAIProviderRequestBuilder.h"
 #include "CustomAI/CustomAIProviderResponseParser.h"
+#include "Support/Attempt.h"
 #include "Support/SecureZero.h"
 
 #include <QUuid>
@@ -30,22 +31,15 @@ QCoro::Task<QString> CustomAIProviderService::transcribe(
     // The request body holds the recording from here on, as base64.
     secureZero(wavAudio);
     const QByteArray body = request.body;
-    CustomAIHTTPResponse response;
-    std::exception_ptr failure;
-    try {
-        auto sending
-            = m_http->send(std::move(request), CustomAIHTTPTransporting::maximumResponseBytes, token);
-        response = co_await sending;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<Attempt<CustomAIHTTPResponse>> sending
+        = attempt(m_http->send(std::move(request), CustomAIHTTPTransporting::maximumResponseBytes, token));
+    const Attempt<CustomAIHTTPResponse> response = co_await std::move(sending);
     // Sent or failed, nothing reads the body again. The transport may still hold a reference
     // (a network reply is let go at a later turn of the event loop), and a detaching write
     // would zero only a private copy, so the shared bytes are overwritten in place.
     secureZero(const_cast<char*>(body.constData()), static_cast<std::size_t>(body.size()));
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return CustomAIProviderResponseParser::asrText(selection.providerID, selection.modelID, response);
+    co_return CustomAIProviderResponseParser::asrText(
+        selection.providerID, selection.modelID, response.value());
 }
 
 QCoro::Task<QString> CustomAIProviderService::optimize(

@@ -5,6 +5,7 @@
 #include "CustomAI/CustomAIRuntimeConfigurationError.h"
 #include "CustomAI/CustomAISettingsDraftValidation.h"
 #include "CustomAI/CustomAITestFailureClassification.h"
+#include "Support/Attempt.h"
 #include "Support/CancellationError.h"
 #include "Support/SecureZero.h"
 
@@ -685,6 +686,13 @@ void CustomAISettingsCoordinator::invalidateTests()
         m_alert.reset();
 }
 
+QCoro::Task<> CustomAISettingsCoordinator::testAgainstDrafts(CustomAITestScope scope, std::stop_token token)
+{
+    const CustomAIRuntimeConfiguration configuration = buildRuntimeConfiguration(scope);
+    QCoro::Task<> testing = m_tester->test(scope, configuration, token);
+    co_await std::move(testing);
+}
+
 QCoro::Task<> CustomAISettingsCoordinator::test(CustomAITestScope scope, std::stop_token token)
 {
     if (actionsDisabled())
@@ -695,19 +703,15 @@ QCoro::Task<> CustomAISettingsCoordinator::test(CustomAITestScope scope, std::st
     m_testFailureCategories.erase(scope);
     publish();
 
-    std::exception_ptr failure;
-    try {
-        const CustomAIRuntimeConfiguration configuration = buildRuntimeConfiguration(scope);
-        co_await m_tester->test(scope, configuration, token);
-    } catch (...) {
-        failure = std::current_exception();
-    }
     // A result describes the drafts it ran against; after an edit or a load it says nothing.
-    if (!self || m_testGeneration != generation)
+    QCoro::Task<Attempt<void>> testing
+        = attempt(testAgainstDrafts(scope, token), [&] { return self && m_testGeneration == generation; });
+    const Attempt<void> tested = co_await std::move(testing);
+    if (tested.stale())
         co_return;
-    if (failure) {
+    if (tested.failed()) {
         m_testStatus[scope] = CustomAITestStatus::failed;
-        m_testFailureCategories[scope] = CustomAITestFailureClassification::categorize(failure);
+        m_testFailureCategories[scope] = CustomAITestFailureClassification::categorize(tested.error());
     } else {
         m_testStatus[scope] = CustomAITestStatus::passed;
     }

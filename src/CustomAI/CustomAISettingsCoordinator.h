@@ -106,6 +106,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Runs the provider check of `scope` against the configuration the drafts make now.
+    QCoro::Task<> testAgainstDrafts(CustomAITestScope scope, std::stop_token token);
     struct EditingSnapshot {
         CustomAIConfiguration configuration;
         SecretMap secrets;

@@ -3,6 +3,7 @@
 #include "CustomAI/CustomAIDiagnosticFailures.h"
 #include "CustomAI/CustomAIPipelineError.h"
 #include "CustomAI/CustomAIWAVBuilder.h"
+#include "Support/Attempt.h"
 #include "Support/CancellationError.h"
 #include "Support/Spawn.h"
 #include "Support/Unicode.h"
@@ -19,14 +20,12 @@ QCoro::Task<DictationStreamingResult> runOperation(CustomAIRuntimeConfiguration 
     TextOptimizationPromptLoader promptLoader, QByteArray wav, RealtimeSessionMode mode,
     DictationOrganizingHandler onOrganizing, std::stop_token token)
 {
-    QString transcript;
-    try {
-        auto transcribing = asr->transcribe(std::move(wav), configuration.asr, token);
-        transcript = co_await transcribing;
-    } catch (...) {
-        std::rethrow_exception(CustomAIDiagnosticFailures::reportableASRFailure(std::current_exception()));
-    }
-    const QString trimmed = Unicode::trimmedWhitespaceAndNewlines(transcript);
+    QCoro::Task<Attempt<QString>> transcribing
+        = attempt(asr->transcribe(std::move(wav), configuration.asr, token));
+    const Attempt<QString> transcript = co_await std::move(transcribing);
+    if (transcript.failed())
+        std::rethrow_exception(CustomAIDiagnosticFailures::reportableASRFailure(transcript.error()));
+    const QString trimmed = Unicode::trimmedWhitespaceAndNewlines(transcript.value());
     throwIfCancelled(token);
     if (trimmed.isEmpty())
         throw CustomAIDiagnosticError(DiagnosticCategory::customASR, DiagnosticStage::providerResponse,

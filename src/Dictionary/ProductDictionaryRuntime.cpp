@@ -2,6 +2,7 @@
 
 #include "Dictionary/DictionaryMarkdownError.h"
 #include "Dictionary/DictionaryStoreError.h"
+#include "Support/Attempt.h"
 #include "Support/CancellationError.h"
 
 namespace vantro {
@@ -73,27 +74,32 @@ QCoro::Task<VantroDictionaryDocument> ProductDictionaryRuntime::reload()
     co_return co_await loadAndActivate(DictionaryDiagnosticStage::reload);
 }
 
+template <typename T>
+QCoro::Task<T> ProductDictionaryRuntime::recording(QCoro::Task<T> work, DictionaryDiagnosticStage stage)
+{
+    QCoro::Task<Attempt<T>> attempting = attempt(std::move(work));
+    Attempt<T> outcome = co_await std::move(attempting);
+    if (outcome.failed() && !outcome.cancelled()) {
+        QCoro::Task<> recordingFailure = recordFailure(stage, outcome.error());
+        co_await std::move(recordingFailure);
+    }
+    if constexpr (std::is_void_v<T>)
+        outcome.rethrow();
+    else
+        co_return std::move(outcome).value();
+}
+
 QCoro::Task<VantroDictionaryDocument> ProductDictionaryRuntime::loadAndActivate(
     DictionaryDiagnosticStage stage)
 {
     const quint64 generation = ++m_issuedGeneration;
-    VantroDictionaryDocument document;
-    std::exception_ptr failure;
-    try {
-        document = co_await m_store->load();
-    } catch (const CancellationError&) {
-        throw;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        co_await recordFailure(stage, failure);
-        std::rethrow_exception(failure);
-    }
+    QCoro::Task<VantroDictionaryDocument> loading = recording(m_store->load(), stage);
+    const VantroDictionaryDocument document = co_await std::move(loading);
     install(generation, document.entries);
     if (document.skippedLineCount >= 1) {
-        QCoro::Task<> recording = m_diagnostics->record({ stage, DictionaryDiagnosticCategory::partialRowsSkipped,
-            static_cast<qint64>(document.skippedLineCount), document.schemaVersion });
+        QCoro::Task<> recording
+            = m_diagnostics->record({ stage, DictionaryDiagnosticCategory::partialRowsSkipped,
+                static_cast<qint64>(document.skippedLineCount), document.schemaVersion });
         co_await std::move(recording);
     }
     co_return document;
@@ -102,38 +108,16 @@ QCoro::Task<VantroDictionaryDocument> ProductDictionaryRuntime::loadAndActivate(
 QCoro::Task<VantroDictionaryDocument> ProductDictionaryRuntime::save(QList<VantroDictionaryEntry> entries)
 {
     const quint64 generation = ++m_issuedGeneration;
-    std::exception_ptr failure;
-    try {
-        co_await m_store->save(entries);
-    } catch (const CancellationError&) {
-        throw;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        co_await recordFailure(DictionaryDiagnosticStage::save, failure);
-        std::rethrow_exception(failure);
-    }
+    QCoro::Task<> saving = recording(m_store->save(entries), DictionaryDiagnosticStage::save);
+    co_await std::move(saving);
     install(generation, entries);
     co_return VantroDictionaryDocument { 1, std::move(entries), 0 };
 }
 
 QCoro::Task<QUrl> ProductDictionaryRuntime::ensureFileExists()
 {
-    QUrl url;
-    std::exception_ptr failure;
-    try {
-        url = co_await m_store->ensureFileExists();
-    } catch (const CancellationError&) {
-        throw;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        co_await recordFailure(DictionaryDiagnosticStage::openFile, failure);
-        std::rethrow_exception(failure);
-    }
-    co_return url;
+    QCoro::Task<QUrl> opening = recording(m_store->ensureFileExists(), DictionaryDiagnosticStage::openFile);
+    co_return co_await std::move(opening);
 }
 
 QCoro::Task<QString> ProductDictionaryRuntime::replaceFinalText(QString text)
@@ -159,7 +143,8 @@ QCoro::Task<> ProductDictionaryRuntime::recordFailure(
     DictionaryDiagnosticStage stage, std::exception_ptr error)
 {
     const FailureMetadata failure = metadata(error);
-    QCoro::Task<> recording = m_diagnostics->record({ stage, failure.category, std::nullopt, failure.schemaVersion });
+    QCoro::Task<> recording
+        = m_diagnostics->record({ stage, failure.category, std::nullopt, failure.schemaVersion });
     co_await std::move(recording);
 }
 

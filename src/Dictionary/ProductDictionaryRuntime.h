@@ -38,6 +38,8 @@ private:
     // that finishes late cannot bring back older entries.
     void install(quint64 generation, const QList<VantroDictionaryEntry>& entries);
     QCoro::Task<> recordFailure(DictionaryDiagnosticStage stage, std::exception_ptr error);
+    // What `work` gives; a failure other than a cancellation is recorded before it is thrown.
+    template <typename T> QCoro::Task<T> recording(QCoro::Task<T> work, DictionaryDiagnosticStage stage);
 
     std::shared_ptr<DictionaryStoring> m_store;
     std::shared_ptr<DictionaryDiagnosticRecording> m_diagnostics;

@@ -9,6 +9,7 @@
 #include "Persistence/OnboardingCompletionStoring.h"
 #include "Product/NetworkReachability.h"
 #include "Product/ProductPresentation.h"
+#include "Support/Attempt.h"
 #include "Support/CancellationError.h"
 #include "Support/ContinuousClock.h"
 #include "Support/Sleep.h"
@@ -24,24 +25,12 @@ namespace {
 
 bool isCancellation(const std::exception_ptr& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return exceptionAs<CancellationError>(error) != nullptr;
 }
 
-std::optional<AuthenticationServiceError> authenticationError(const std::exception_ptr& error)
+const AuthenticationServiceError* authenticationError(const std::exception_ptr& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AuthenticationServiceError& authentication) {
-        return authentication;
-    } catch (...) {
-        return std::nullopt;
-    }
+    return exceptionAs<AuthenticationServiceError>(error);
 }
 
 // A failure that says nothing about the stored session: the service was not reachable or
@@ -240,22 +229,17 @@ QCoro::Task<bool> ProductCoordinator::restoreSession()
 {
     m_isRestoring = true;
     const std::uint64_t generation = m_accountGeneration;
-    std::optional<AccountSummary> restored;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<std::optional<AccountSummary>> restore = m_d.session->restore();
-        restored = co_await restore;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<Attempt<std::optional<AccountSummary>>> restoring = attempt(m_d.session->restore());
+    const Attempt<std::optional<AccountSummary>> attempted = co_await std::move(restoring);
     m_isRestoring = false;
-    if (failure && isCancellation(failure))
-        std::rethrow_exception(failure);
+    if (attempted.cancelled())
+        attempted.rethrow();
     // A sign-in, sign-out or invalidation that happened meanwhile decides instead.
     if (m_accountGeneration != generation)
         co_return false;
 
-    if (failure) {
+    if (attempted.failed()) {
+        const std::exception_ptr failure = attempted.error();
         recordAuthenticationProtocolViolationIfNeeded(failure, DiagnosticStage::sessionRestore);
         recordLocalStateFailureIfNeeded(
             failure, DiagnosticStage::sessionRestore, DiagnosticCode::localStateReadFailed);
@@ -270,6 +254,7 @@ QCoro::Task<bool> ProductCoordinator::restoreSession()
 
     if (m_d.reloadDictationPreferences)
         m_d.reloadDictationPreferences();
+    const std::optional<AccountSummary> restored = attempted.value();
     if (!restored) {
         resetSignedOut();
         co_return false;
@@ -412,25 +397,20 @@ QCoro::Task<> ProductCoordinator::logout()
     QCoro::Task<bool> cancel = m_d.dictation->cancel();
     co_await cancel;
     publish();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<> end = m_d.session->logout();
-        co_await end;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<Attempt<void>> ending = attempt(m_d.session->logout());
+    const Attempt<void> ended = co_await std::move(ending);
     if (m_accountGeneration != generation)
         co_return;
-    if (!failure) {
+    if (!ended.failed()) {
         cancelRestoreRetry();
         resetSignedOut();
         co_return;
     }
     m_isEndingSession = false;
-    if (isCancellation(failure))
-        std::rethrow_exception(failure);
+    if (ended.cancelled())
+        ended.rethrow();
     recordLocalStateFailureIfNeeded(
-        failure, DiagnosticStage::sessionDelete, DiagnosticCode::localStateDeleteFailed);
+        ended.error(), DiagnosticStage::sessionDelete, DiagnosticCode::localStateDeleteFailed);
     setFormMessage(ProductMessage { QStringLiteral("无法安全清除本机会话，请稍后重试"),
         QStringLiteral("Couldn't safely clear the session on this computer. Please try again later.") });
 }
@@ -444,15 +424,13 @@ QCoro::Task<> ProductCoordinator::sessionInvalidated(AuthenticationServiceError 
     QCoro::Task<bool> cancel = m_d.dictation->cancel();
     co_await cancel;
     publish();
-    try {
-        QCoro::Task<> end = m_d.session->logout();
-        co_await end;
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (isCancellation(failure))
-            throw;
+    QCoro::Task<Attempt<void>> ending = attempt(m_d.session->logout());
+    const Attempt<void> ended = co_await std::move(ending);
+    if (ended.cancelled())
+        ended.rethrow();
+    if (ended.failed()) {
         recordLocalStateFailureIfNeeded(
-            failure, DiagnosticStage::sessionDelete, DiagnosticCode::localStateDeleteFailed);
+            ended.error(), DiagnosticStage::sessionDelete, DiagnosticCode::localStateDeleteFailed);
     }
     if (m_accountGeneration != generation)
         co_return;
@@ -492,26 +470,20 @@ QCoro::Task<bool> ProductCoordinator::resolveAccountIdentityIfNeeded()
     if (m_account->identity)
         co_return true;
     const std::uint64_t generation = m_accountGeneration;
-    std::optional<AccountIdentity> identity;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<AccountIdentity> resolve = m_d.session->resolveAccountIdentity();
-        identity = co_await resolve;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<Attempt<AccountIdentity>> resolving = attempt(m_d.session->resolveAccountIdentity());
+    const Attempt<AccountIdentity> identity = co_await std::move(resolving);
     if (m_accountGeneration != generation || !m_account)
         co_return false;
-    if (!failure) {
+    if (!identity.failed()) {
         AccountSummary account = *m_account;
-        account.identity = identity;
+        account.identity = identity.value();
         setAccount(account);
         setFormMessage(std::nullopt);
         co_return true;
     }
-    if (isCancellation(failure))
-        std::rethrow_exception(failure);
-    const auto authentication = authenticationError(failure);
+    if (identity.cancelled())
+        identity.rethrow();
+    const AuthenticationServiceError* authentication = identity.error<AuthenticationServiceError>();
     if (authentication && authentication->isSessionEnding()) {
         QCoro::Task<> invalidate = sessionInvalidated(*authentication);
         co_await invalidate;

@@ -229,6 +229,9 @@ private:
     void networkRegained();
 
     QCoro::Task<> finishAuthenticationInstallation(AuthenticatedSession session);
+    // Verifies `code` and, while the form still asks for this verification, installs the
+    // session it opens.
+    QCoro::Task<> verifyAndInstall(SMSChallenge challenge, SMSVerificationCode code, MainlandPhone phone);
     void clearSignInForm();
     // Forgets the challenge, its countdowns and locks; the form and feedback stay.
     void resetSMSChallengeState();

@@ -8,6 +8,7 @@
 #include "Product/CloudDisclosureAcceptanceStoring.h"
 #include "Product/ProductCoordinator.h"
 #include "Product/ProductPresentation.h"
+#include "Support/Attempt.h"
 #include "Support/CancellationError.h"
 
 #include <QPointer>
@@ -100,14 +101,13 @@ QCoro::Task<> ProductCoordinator::acceptCloudDisclosure()
         co_return;
     setFormMessage(std::nullopt);
     const AuthenticatedSession session = *m_pendingSession;
-    try {
-        QCoro::Task<> install = finishAuthenticationInstallation(session);
-        co_await install;
-    } catch (const CancellationError&) {
-        throw;
-    } catch (...) {
+    QCoro::Task<Attempt<void>> installing = attempt(finishAuthenticationInstallation(session));
+    const Attempt<void> installed = co_await std::move(installing);
+    if (installed.cancelled())
+        installed.rethrow();
+    if (installed.failed()) {
         // The session stays pending and the phase stays, so the user may accept again.
-        setFormMessage(safeMessage(std::current_exception()));
+        setFormMessage(safeMessage(installed.error()));
         co_return;
     }
     if (m_d.cloudDisclosureStore)

@@ -10,6 +10,7 @@
 #include "Product/CloudDisclosureAcceptanceStoring.h"
 #include "Product/ProductCoordinator.h"
 #include "Product/ProductPresentation.h"
+#include "Support/Attempt.h"
 #include "Support/CancellationError.h"
 #include "Support/Spawn.h"
 #include "Support/WallClock.h"
@@ -323,34 +324,22 @@ QCoro::Task<> ProductCoordinator::requestSMSCode()
     m_lastRejectedVerificationCode.reset();
     publish();
 
-    std::optional<SMSChallenge> challenge;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<SMSChallenge> request = m_d.authentication->requestSMSChallenge(*phone, {});
-        challenge = co_await request;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<Attempt<SMSChallenge>> requesting
+        = attempt(m_d.authentication->requestSMSChallenge(*phone, {}));
+    const Attempt<SMSChallenge> requested = co_await std::move(requesting);
     const std::optional<MainlandPhone> phoneNow = parsePhone(m_phone);
     if (!phoneNow || *phoneNow != *phone) {
         m_isRequestingSMSCode = false;
         publish();
-        if (failure && [&] {
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const CancellationError&) {
-                    return true;
-                } catch (...) {
-                    return false;
-                }
-            }())
-            std::rethrow_exception(failure);
+        if (requested.cancelled())
+            requested.rethrow();
         co_return;
     }
-    if (!failure) {
+    if (!requested.failed()) {
+        const SMSChallenge& challenge = requested.value();
         m_activeSMSChallenge = challenge;
-        const qint64 resend = ProductPresentation::saturatedWaitSeconds(challenge->resendAfterSeconds());
-        m_smsRequestAvailableAt = challenge->issuedAt() + std::chrono::seconds(resend);
+        const qint64 resend = ProductPresentation::saturatedWaitSeconds(challenge.resendAfterSeconds());
+        m_smsRequestAvailableAt = challenge.issuedAt() + std::chrono::seconds(resend);
         m_smsRequestCountdownDisplayOffset = 1;
         m_lastRejectedVerificationCode.reset();
         refreshLoginTiming();
@@ -360,37 +349,33 @@ QCoro::Task<> ProductCoordinator::requestSMSCode()
         co_return;
     }
 
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError&) {
+    if (requested.cancelled()) {
         m_isRequestingSMSCode = false;
         publish();
-        throw;
-    } catch (...) {
+        requested.rethrow();
     }
+    const std::exception_ptr failure = requested.error();
     recordAuthenticationProtocolViolationIfNeeded(failure, DiagnosticStage::sessionInstall);
     m_d.diagnosticLog.recordPresentedFailure(
         AuthenticationDiagnosticLogger::Operation::smsChallengeRequest, failure);
     m_activeSMSChallenge.reset();
     m_verificationCode.clear();
     LoginFeedback feedback = LoginFeedback::sendUnavailable();
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AuthenticationServiceError& error) {
+    if (const AuthenticationServiceError* error = requested.error<AuthenticationServiceError>()) {
         using Code = AuthenticationServiceError::Code;
-        switch (error.code()) {
+        switch (error->code()) {
         case Code::sendCooldown:
-            setSMSRequestCooldown(error.value().value_or(0));
+            setSMSRequestCooldown(error->value().value_or(0));
             feedback = LoginFeedback::sendCooldown(m_resendSecondsRemaining);
             break;
         case Code::sendQuotaLimited:
         case Code::tooManyRequests:
-            setSMSRequestCooldown(error.value().value_or(0));
+            setSMSRequestCooldown(error->value().value_or(0));
             feedback = LoginFeedback::sendQuotaLimited(m_resendSecondsRemaining);
             break;
         case Code::serviceUnavailable:
-            if (error.value())
-                setSMSRequestCooldown(*error.value());
+            if (error->value())
+                setSMSRequestCooldown(*error->value());
             break;
         case Code::invalidPhone:
             feedback = LoginFeedback::invalidPhone();
@@ -398,7 +383,6 @@ QCoro::Task<> ProductCoordinator::requestSMSCode()
         default:
             break;
         }
-    } catch (...) {
     }
     setLoginFeedback(feedback);
     m_isRequestingSMSCode = false;
@@ -420,21 +404,18 @@ QCoro::Task<> ProductCoordinator::verifySMSCode()
         // Only the installation of the verified session is retried; no code is sent.
         m_isVerifyingSMSCode = true;
         publish();
-        std::exception_ptr installFailure;
-        try {
-            QCoro::Task<> install = finishAuthenticationInstallation(*m_pendingSession);
-            co_await install;
-        } catch (const CancellationError&) {
+        QCoro::Task<Attempt<void>> installing = attempt(finishAuthenticationInstallation(*m_pendingSession));
+        const Attempt<void> installed = co_await std::move(installing);
+        if (installed.cancelled()) {
             m_isVerifyingSMSCode = false;
             publish();
-            throw;
-        } catch (...) {
-            installFailure = std::current_exception();
+            installed.rethrow();
         }
-        if (installFailure && isKeyringUnavailable(installFailure))
+        if (installed.failed() && isKeyringUnavailable(installed.error()))
             abandonUnstorableSession();
         else
-            setLoginFeedback(installFailure ? LoginFeedback::serviceUnavailable() : LoginFeedback::none());
+            setLoginFeedback(
+                installed.failed() ? LoginFeedback::serviceUnavailable() : LoginFeedback::none());
         m_isVerifyingSMSCode = false;
         publish();
         co_return;
@@ -471,41 +452,15 @@ QCoro::Task<> ProductCoordinator::verifySMSCode()
     publish();
 
     const SMSChallenge challenge = *m_activeSMSChallenge;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<AuthenticatedSession> verify
-            = m_d.authentication->verifySMSChallenge(challenge, *code, {});
-        AuthenticatedSession session = co_await verify;
-        if (isCurrentSMSVerification(*phone, challenge)) {
-            session.account.maskedPhone = phone->maskedDisplayPhone();
-            m_pendingSession = session;
-            // Installed at once, whatever this computer has accepted before: the agreement
-            // the form asked for covers the cloud service, and a session held back in memory
-            // would reach no credential store (no screen of the flow offers an acceptance
-            // that could release it) and end with the process.
-            QCoro::Task<> install = finishAuthenticationInstallation(session);
-            co_await install;
-        } else {
-            m_isVerifyingSMSCode = false;
-            publish();
-            co_return;
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
+    QCoro::Task<Attempt<void>> verifying = attempt(verifyAndInstall(challenge, *code, *phone));
+    const Attempt<void> verified = co_await std::move(verifying);
+    if (!verified.failed() || verified.cancelled()) {
         m_isVerifyingSMSCode = false;
         publish();
+        verified.rethrow();
         co_return;
     }
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError&) {
-        m_isVerifyingSMSCode = false;
-        publish();
-        throw;
-    } catch (...) {
-    }
+    const std::exception_ptr failure = verified.error();
     if (!isCurrentSMSVerification(*phone, challenge) && !m_pendingSession) {
         // The form changed meanwhile: no feedback, no incident.
         m_isVerifyingSMSCode = false;
@@ -527,12 +482,10 @@ QCoro::Task<> ProductCoordinator::verifySMSCode()
         m_verificationRetrySecondsRemaining = 0;
         m_lastRejectedVerificationCode.reset();
     };
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AuthenticationServiceError& error) {
+    if (const AuthenticationServiceError* error = verified.error<AuthenticationServiceError>()) {
         using Code = AuthenticationServiceError::Code;
-        const qint64 value = error.value().value_or(0);
-        switch (error.code()) {
+        const qint64 value = error->value().value_or(0);
+        switch (error->code()) {
         case Code::verificationIncorrect:
             m_lastRejectedVerificationCode = code;
             feedback = LoginFeedback::verificationIncorrect(value);
@@ -562,11 +515,27 @@ QCoro::Task<> ProductCoordinator::verifySMSCode()
         default:
             break;
         }
-    } catch (...) {
     }
     setLoginFeedback(feedback);
     m_isVerifyingSMSCode = false;
     publish();
+}
+
+QCoro::Task<> ProductCoordinator::verifyAndInstall(
+    SMSChallenge challenge, SMSVerificationCode code, MainlandPhone phone)
+{
+    QCoro::Task<AuthenticatedSession> verify = m_d.authentication->verifySMSChallenge(challenge, code, {});
+    AuthenticatedSession session = co_await verify;
+    if (!isCurrentSMSVerification(phone, challenge))
+        co_return;
+    session.account.maskedPhone = phone.maskedDisplayPhone();
+    m_pendingSession = session;
+    // Installed at once, whatever this computer has accepted before: the agreement the form
+    // asked for covers the cloud service, and a session held back in memory would reach no
+    // credential store (no screen of the flow offers an acceptance that could release it)
+    // and end with the process.
+    QCoro::Task<> install = finishAuthenticationInstallation(session);
+    co_await install;
 }
 
 void ProductCoordinator::abandonUnstorableSession()
@@ -619,13 +588,12 @@ QCoro::Task<> ProductCoordinator::finishAuthenticationInstallation(Authenticated
     const std::uint64_t generation = ++m_accountGeneration;
     cancelRestoreRetry();
     const AccountSummary account = session.account;
-    try {
-        QCoro::Task<> install = m_d.session->install(session);
-        co_await install;
-    } catch (...) {
+    QCoro::Task<Attempt<void>> installing = attempt(m_d.session->install(session));
+    const Attempt<void> installed = co_await std::move(installing);
+    if (installed.failed()) {
         recordLocalStateFailureIfNeeded(
-            std::current_exception(), DiagnosticStage::sessionInstall, DiagnosticCode::localStateWriteFailed);
-        throw;
+            installed.error(), DiagnosticStage::sessionInstall, DiagnosticCode::localStateWriteFailed);
+        installed.rethrow();
     }
     if (m_accountGeneration != generation)
         co_return;

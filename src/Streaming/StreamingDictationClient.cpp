@@ -4,6 +4,7 @@
 #include "Audio/AudioMemory.h"
 
 #include "Streaming/RealtimeProtocolError.h"
+#include "Support/Attempt.h"
 #include "Support/CancellationError.h"
 #include "Support/Spawn.h"
 
@@ -59,36 +60,10 @@ QCoro::Task<> StreamingDictationClient::start(QString accessToken, RealtimeSessi
     m_organizingReceived = false;
     m_state = State::starting;
 
-    std::exception_ptr error;
-    try {
-        std::optional<TextOptimizationPrompt> prompt;
-        if (mode == RealtimeSessionMode::smart)
-            prompt = m_promptLoader();
-        // A cancel() may complete the client at each of these waits; the start then stops
-        // there, so no connection outlives the cancelled dictation.
-        QCoro::Task<> connecting = m_transport->connect(accessToken);
-        co_await std::move(connecting);
-        throwUnlessStarting();
-        const RealtimeClientControl startMessage = RealtimeClientControl::start(mode, std::move(prompt));
-        QCoro::Task<> sendingStart = m_transport->send(startMessage);
-        co_await std::move(sendingStart);
-        m_startSent = true;
-        throwUnlessStarting();
-        const RealtimeServerControl first = co_await m_transport->receive();
-        throwUnlessStarting();
-        if (first.is<RealtimeServerControl::Started>()) {
-            m_state = State::streaming;
-            m_receiverTask
-                = spawn([client = self](std::stop_token token) { return client->receiveLoop(token); });
-            co_return;
-        }
-        m_state = State::ended;
-        if (const auto* failed = first.getIf<RealtimeServerControl::Failed>())
-            throw RealtimeDictationError::fromServerFailure(failed->code);
-        throw RealtimeDictationError(Code::protocolViolation);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    QCoro::Task<Attempt<void>> opening = attempt(openSession(std::move(accessToken), mode));
+    const Attempt<void> opened = co_await std::move(opening);
+    if (!opened.failed())
+        co_return;
 
     // Whoever ended the dictation meanwhile (a cancel) decides what the start reports.
     const std::optional<RealtimeDictationError> stored = storedFailure();
@@ -97,7 +72,36 @@ QCoro::Task<> StreamingDictationClient::start(QString accessToken, RealtimeSessi
     co_await m_transport->close();
     if (stored)
         throw *stored;
-    throw map(error);
+    throw map(opened.error());
+}
+
+QCoro::Task<> StreamingDictationClient::openSession(QString accessToken, RealtimeSessionMode mode)
+{
+    std::optional<TextOptimizationPrompt> prompt;
+    if (mode == RealtimeSessionMode::smart)
+        prompt = m_promptLoader();
+    // A cancel() may complete the client at each of these waits; the start then stops
+    // there, so no connection outlives the cancelled dictation.
+    QCoro::Task<> connecting = m_transport->connect(accessToken);
+    co_await std::move(connecting);
+    throwUnlessStarting();
+    const RealtimeClientControl startMessage = RealtimeClientControl::start(mode, std::move(prompt));
+    QCoro::Task<> sendingStart = m_transport->send(startMessage);
+    co_await std::move(sendingStart);
+    m_startSent = true;
+    throwUnlessStarting();
+    const RealtimeServerControl first = co_await m_transport->receive();
+    throwUnlessStarting();
+    if (first.is<RealtimeServerControl::Started>()) {
+        m_state = State::streaming;
+        m_receiverTask = spawn(
+            [client = shared_from_this()](std::stop_token token) { return client->receiveLoop(token); });
+        co_return;
+    }
+    m_state = State::ended;
+    if (const auto* failed = first.getIf<RealtimeServerControl::Failed>())
+        throw RealtimeDictationError::fromServerFailure(failed->code);
+    throw RealtimeDictationError(Code::protocolViolation);
 }
 
 QCoro::Task<> StreamingDictationClient::send(QByteArray audio)
@@ -113,17 +117,12 @@ QCoro::Task<> StreamingDictationClient::send(QByteArray audio)
     // A buffer of the client's own, so the caller may clear theirs at once.
     QByteArray copy(audio.constData(), audio.size());
     const qint64 length = copy.size();
-    std::exception_ptr error;
-    try {
-        QCoro::Task<> sending = m_transport->send(copy);
-        co_await std::move(sending);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    QCoro::Task<Attempt<void>> sending = attempt(m_transport->send(copy));
+    const Attempt<void> sent = co_await std::move(sending);
     // Overwrites the client's own copy of the frame once its send is over.
     if (!copy.isEmpty())
         zeroAudioBytes(copy.data(), std::size_t(copy.size()));
-    if (!error) {
+    if (!sent.failed()) {
         m_totalAudioBytes += length;
         co_return;
     }
@@ -131,13 +130,9 @@ QCoro::Task<> StreamingDictationClient::send(QByteArray audio)
     // because the server failed it): that failure is the answer.
     if (const std::optional<RealtimeDictationError> stored = storedFailure())
         throw *stored;
-    try {
-        std::rethrow_exception(error);
-    } catch (const RealtimeDictationError&) {
-        throw;
-    } catch (...) {
-        throw RealtimeDictationError(Code::serviceUnavailable);
-    }
+    if (sent.error<RealtimeDictationError>())
+        sent.rethrow();
+    throw RealtimeDictationError(Code::serviceUnavailable);
 }
 
 QCoro::Task<DictationStreamingResult> StreamingDictationClient::finishResult()
@@ -146,15 +141,10 @@ QCoro::Task<DictationStreamingResult> StreamingDictationClient::finishResult()
     if (m_state != State::streaming)
         refuseForState();
     m_state = State::finishing;
-    std::exception_ptr error;
-    try {
-        QCoro::Task<> sendingFinish = m_transport->send(RealtimeClientControl::finish());
-        co_await std::move(sendingFinish);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        QCoro::Task<> completing = complete(map(error));
+    QCoro::Task<Attempt<void>> sendingFinish = attempt(m_transport->send(RealtimeClientControl::finish()));
+    const Attempt<void> sent = co_await std::move(sendingFinish);
+    if (sent.failed()) {
+        QCoro::Task<> completing = complete(map(sent.error()));
         co_await std::move(completing);
     }
     co_await TerminalOutcomeWait { m_terminalOutcome.has_value(), m_terminalContinuation };
@@ -196,23 +186,27 @@ QCoro::Task<> StreamingDictationClient::cancel()
 QCoro::Task<> StreamingDictationClient::receiveLoop(std::stop_token token)
 {
     while (isLive() && !token.stop_requested()) {
-        std::optional<Outcome> ending;
-        try {
-            RealtimeServerControl message = co_await m_transport->receive();
-            // Someone else ended the dictation during the wait: nothing more to judge.
-            if (!isLive())
-                co_return;
-            QCoro::Task<std::optional<Outcome>> judging = accept(std::move(message));
-            ending = co_await std::move(judging);
-        } catch (...) {
-            ending = map(std::current_exception());
-        }
+        QCoro::Task<Attempt<std::optional<Outcome>>> receiving = attempt(receiveOne());
+        Attempt<std::optional<Outcome>> received = co_await std::move(receiving);
+        const std::optional<Outcome> ending
+            = received.failed() ? std::optional<Outcome>(map(received.error())) : std::move(received).value();
         if (ending) {
             QCoro::Task<> completing = complete(std::move(*ending));
             co_await std::move(completing);
             co_return;
         }
     }
+}
+
+QCoro::Task<std::optional<StreamingDictationClient::Outcome>> StreamingDictationClient::receiveOne()
+{
+    RealtimeServerControl message = co_await m_transport->receive();
+    // Someone else ended the dictation during the wait: nothing more to judge (and the loop
+    // ends, the client no longer being live).
+    if (!isLive())
+        co_return std::nullopt;
+    QCoro::Task<std::optional<Outcome>> judging = accept(std::move(message));
+    co_return co_await std::move(judging);
 }
 
 QCoro::Task<std::optional<StreamingDictationClient::Outcome>> StreamingDictationClient::accept(

@@ -76,6 +76,10 @@ private:
     using Outcome = std::variant<DictationStreamingResult, RealtimeDictationError>;
 
     QCoro::Task<> receiveLoop(std::stop_token token);
+    // The next message and what it decides, or nothing when the dictation ended meanwhile.
+    QCoro::Task<std::optional<Outcome>> receiveOne();
+    // start()'s work: connects, sends the start message and awaits the server's answer.
+    QCoro::Task<> openSession(QString accessToken, RealtimeSessionMode mode);
     // Judges one server message against the state; returns the failure that ends the
     // dictation, if any. Awaits the engine's callbacks.
     QCoro::Task<std::optional<Outcome>> accept(RealtimeServerControl message);
