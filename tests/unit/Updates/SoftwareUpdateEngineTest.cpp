@@ -1079,11 +1079,14 @@ TEST(SoftwareUpdateInstallerTest, RelaunchWaitsForTheProcessToEnd)
     ASSERT_TRUE(waitedFor.waitForStarted());
     const QByteArray waitedPid = QByteArray::number(waitedFor.processId());
     {
-        // Says whether the process waited for was still there when it ran.
+        // Says whether the process waited for was still there when it ran; the marker appears
+        // whole, by a rename.
+        const QByteArray target = QFile::encodeName(marker);
         QFile file(program);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("#!/bin/sh\nif kill -0 " + waitedPid
-            + " 2>/dev/null; then echo early; else echo after; fi > \"" + QFile::encodeName(marker) + "\"\n");
+            + " 2>/dev/null; then echo early; else echo after; fi > \"" + target + ".part\" && mv \"" + target
+            + ".part\" \"" + target + "\"\n");
     }
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
