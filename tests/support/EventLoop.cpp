@@ -12,6 +12,8 @@ namespace vantro::test {
 
 namespace {
 
+constexpr std::chrono::milliseconds pollInterval { 5 };
+
 void deliverDeferredDeletes()
 {
     // Outside exec(), deleteLater() is only honoured when asked for explicitly.
@@ -24,11 +26,11 @@ bool runUntil(
     const std::function<bool()>& condition, std::chrono::milliseconds bound, std::source_location location)
 {
     const QDeadlineTimer deadline(bound, Qt::PreciseTimer);
-    // Wakes the blocking processEvents() below when the bound passes with nothing else to do.
-    QTimer wake;
-    wake.setTimerType(Qt::PreciseTimer);
-    wake.setSingleShot(true);
-    wake.start(bound);
+    // The condition may be made true by another thread or process without posting anything
+    // here, so the blocking processEvents() below is woken every few milliseconds to look again.
+    QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    poll.start(pollInterval);
     while (!condition()) {
         if (deadline.hasExpired()) {
             ADD_FAILURE_AT(location.file_name(), static_cast<int>(location.line()))

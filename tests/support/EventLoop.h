@@ -26,7 +26,9 @@ public:
 };
 
 // Runs the event loop until `condition()` holds (checked first, then after every batch of
-// events), at most `bound`. On timeout, records a test failure at the caller and returns false.
+// events and every few milliseconds, so a condition set by another thread or process without
+// an event here is seen at once), at most `bound`. On timeout, records a test failure at the caller and
+// returns false.
 bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = defaultBound,
     std::source_location location = std::source_location::current());
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSize>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -213,8 +214,14 @@ TEST_F(ApplicationLaunchTest, ShowsTheFixedSizeMainWindowOfTheUnconfiguredBuild)
     EXPECT_EQ(window->height, 560);
 
     // The build under test has no service configuration: the window says so. A picture of it
-    // goes into the build tree for a person to look at.
-    QThread::msleep(500);
+    // goes into the build tree for a person to look at, once the application has drawn it.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return vantro::test::windowShowsContent(
+                m_connection, window->id, uint16_t(window->width), uint16_t(window->height));
+        },
+        10'000))
+        << "the window showed nothing but its background";
     const QString directory
         = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
     QDir().mkpath(directory);

@@ -213,7 +213,13 @@ TEST_F(TrayPanelTest, AClickOnTheTrayIconShowsThePanelWhoseRowsOpenTheWindowAndQ
     EXPECT_LE(shown->geometry.top() - icon->geometry.bottom(), 12);
     EXPECT_GE(shown->geometry.left(), 0);
     EXPECT_LE(shown->geometry.right(), 1280);
-    QThread::msleep(300);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return vantro::test::windowShowsContent(m_connection, shown->id,
+                uint16_t(shown->geometry.width()), uint16_t(shown->geometry.height()));
+        },
+        10'000))
+        << "the panel showed nothing but its background";
     screenshot(*shown, QStringLiteral("TrayPanelUnconfigured.png"));
 
     // The open row (the upper of the two rows) brings the main window back.

@@ -1,7 +1,8 @@
 #pragma once
 
-// Small xcb helpers the application's desktop tests share: atoms, raw properties, and the
-// close request a window manager sends when the user clicks a window's close button.
+// Small xcb helpers the application's desktop tests share: atoms, raw properties, the close
+// request a window manager sends when the user clicks a window's close button, and whether a
+// window shows anything yet.
 #include <QByteArray>
 #include <xcb/xcb.h>
 
@@ -43,6 +44,27 @@ inline void askToClose(xcb_connection_t* c, xcb_window_t window)
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
     xcb_flush(c);
+}
+
+// Whether the window's pixels show more than one colour: a mapped window the application has
+// not drawn yet shows only its background, and Qt puts a whole painted frame on the screen at
+// once. False while the window is not viewable.
+inline bool windowShowsContent(xcb_connection_t* c, xcb_window_t window, uint16_t width, uint16_t height)
+{
+    XcbReply<xcb_get_image_reply_t> reply(
+        xcb_get_image_reply(
+            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0u), nullptr),
+        &free);
+    if (!reply)
+        return false;
+    const uint8_t* pixels = xcb_get_image_data(reply.get());
+    const int length = xcb_get_image_data_length(reply.get());
+    // Z pixmaps of the depths a test server offers are 32 bits a pixel.
+    for (int i = 4; i + 4 <= length; i += 4) {
+        if (std::memcmp(pixels + i, pixels, 3) != 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace vantro::test

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "App/ContinuousDictationClock.h"
 #include "App/ProductBillingControlling.h"
 #include "App/ProductRuntime.h"
 #include "App/ProductSettingsSurface.h"
@@ -17,14 +16,9 @@
 #include "UI/ResultFallbackPresenting.h"
 #include "Updates/ProductUpdateLifecycle.h"
 #include "support/DictationPrinters.h"
+#include "support/EngineFakesFixture.h"
 #include "support/EventLoop.h"
 #include "support/FakeAuthenticationService.h"
-#include "support/FakeCallLog.h"
-#include "support/FakeDiagnosticIncidentRecorder.h"
-#include "support/FakeDictationAudioCapture.h"
-#include "support/FakeDictationStreamingClient.h"
-#include "support/FakeDictationTargetHandler.h"
-#include "support/FakeFinalTextPreparer.h"
 #include "support/FakeHotkeyEventTap.h"
 #include "support/FakeNetworkReachability.h"
 #include "support/FakeOnboardingCompletionStore.h"
@@ -181,41 +175,16 @@ inline AccountSummary signedInAccount()
 
 // A runtime over a real engine and a real product coordinator, with fakes at their edges and
 // recording fakes for every surface the runtime drives.
-class ProductRuntimeFixture : public ::testing::Test {
+class ProductRuntimeFixture : public EngineFakesFixture {
 protected:
-    void TearDown() override
-    {
-        for (const auto& capture : captures)
-            capture->detachGates();
-        for (const auto& client : clients)
-            client->detachGates();
-        runtime.reset();
-        runOneTurn();
-        runOneTurn();
-    }
+    ProductRuntimeFixture() { accessToken = QStringLiteral("token"); }
+
+    void destroyEngine() override { runtime.reset(); }
 
     void makeRuntime(DictationState initialState = DictationState::idle())
     {
-        AppDependencies dependencies {
-            [this] {
-                auto capture
-                    = std::make_shared<FakeDictationAudioCapture>(log, FakeDictationAudioCapture::Options {});
-                captures.push_back(capture);
-                return capture;
-            },
-            [this]() -> QCoro::Task<DictationStreamingSession> {
-                auto client = std::make_shared<FakeDictationStreamingClient>(log, clientOptions);
-                clients.push_back(client);
-                co_return DictationStreamingSession { client, QStringLiteral("token"),
-                    DictationBackend::vantroCloud };
-            },
-            target,
-            preparer,
-            std::make_shared<ContinuousDictationClock>(clock),
-            std::chrono::seconds(300),
-        };
         ProductRuntime::Parts parts;
-        parts.dictation = std::make_unique<ProductionDictationRuntime>(std::move(dependencies), monitor,
+        parts.dictation = std::make_unique<ProductionDictationRuntime>(engineDependencies(), monitor,
             std::make_shared<UserDefaultsShortcutStore>(defaults),
             std::make_shared<UserDefaultsDictationModeStore>(defaults), std::move(initialState), std::nullopt,
             recorder);
@@ -276,15 +245,6 @@ protected:
     ProductCoordinator& coordinator() { return runtime->coordinator(); }
     DictationState engineState() { return runtime->dictation().state(); }
 
-    std::shared_ptr<FakeCallLog> log = std::make_shared<FakeCallLog>();
-    FakeContinuousClock clock;
-    std::shared_ptr<FakeDictationTargetHandler> target = std::make_shared<FakeDictationTargetHandler>(log);
-    std::shared_ptr<FakeFinalTextPreparer> preparer = std::make_shared<FakeFinalTextPreparer>(log);
-    std::shared_ptr<FakeDiagnosticIncidentRecorder> recorder
-        = std::make_shared<FakeDiagnosticIncidentRecorder>();
-    FakeDictationStreamingClient::Options clientOptions;
-    std::vector<std::shared_ptr<FakeDictationAudioCapture>> captures;
-    std::vector<std::shared_ptr<FakeDictationStreamingClient>> clients;
     InMemoryUserDefaults defaults;
     std::shared_ptr<RecordingShortcutMonitor> monitor = std::make_shared<RecordingShortcutMonitor>();
     // The Fn key's tap as the shortcut editor borrows it (the monitor above stands for the shortcut).

@@ -7,6 +7,7 @@
 #include "Streaming/RealtimeDictationError.h"
 #include "Support/FakeClock.h"
 #include "support/DictationPrinters.h"
+#include "support/EngineFakesFixture.h"
 #include "support/EventLoop.h"
 #include "support/FakeCallLog.h"
 #include "support/FakeDiagnosticIncidentRecorder.h"
@@ -105,37 +106,16 @@ ShortcutRegistrationResult failed(ShortcutRegistrationFailure failure)
     return ShortcutRegistrationResult::failed(failure);
 }
 
-class ProductionDictationRuntimeTest : public ::testing::Test {
+class ProductionDictationRuntimeTest : public test::EngineFakesFixture {
 protected:
-    void TearDown() override
-    {
-        // A runtime destroyed now still cancels its capture and client; the gates are gone.
-        for (const auto& capture : captures)
-            capture->detachGates();
-        for (const auto& client : clients)
-            client->detachGates();
-        runtime.reset();
-        test::runOneTurn();
-        test::runOneTurn();
-    }
+    // A runtime destroyed now still cancels its capture and client; the gates are gone.
+    void destroyEngine() override { runtime.reset(); }
 
     void makeRuntime(
         DictationState initialState = DictationState::idle(), std::optional<DictationMode> mode = {})
     {
-        AppDependencies dependencies {
-            [this] {
-                auto capture = std::make_shared<test::FakeDictationAudioCapture>(log, captureOptions);
-                captures.push_back(capture);
-                return capture;
-            },
-            [this] { return makeSession(); },
-            target,
-            std::make_shared<test::FakeFinalTextPreparer>(log),
-            std::make_shared<ContinuousDictationClock>(clock),
-            std::chrono::seconds(300),
-        };
-        runtime = std::make_unique<ProductionDictationRuntime>(std::move(dependencies), monitor,
-            shortcutStore, modeStore, std::move(initialState), mode,
+        runtime = std::make_unique<ProductionDictationRuntime>(engineDependencies(), monitor, shortcutStore,
+            modeStore, std::move(initialState), mode,
             std::make_shared<test::FakeDiagnosticIncidentRecorder>(), nullptr,
             [this](AuthenticationServiceError error) -> QCoro::Task<> {
                 invalidations.push_back(error.code());
@@ -143,30 +123,6 @@ protected:
             });
         QObject::connect(runtime.get(), &ProductionDictationRuntime::changed, [this] { ++changes; });
     }
-
-    QCoro::Task<DictationStreamingSession> makeSession()
-    {
-        log->add("session.factory");
-        if (sessionGate)
-            co_await sessionGate->wait();
-        if (sessionError)
-            std::rethrow_exception(sessionError);
-        auto client = std::make_shared<test::FakeDictationStreamingClient>(log, clientOptions);
-        clients.push_back(client);
-        co_return DictationStreamingSession { client, QStringLiteral("token-1"),
-            DictationBackend::vantroCloud };
-    }
-
-    std::shared_ptr<FakeCallLog> log = std::make_shared<FakeCallLog>();
-    FakeContinuousClock clock;
-    std::shared_ptr<test::FakeDictationTargetHandler> target
-        = std::make_shared<test::FakeDictationTargetHandler>(log);
-    test::FakeDictationAudioCapture::Options captureOptions;
-    test::FakeDictationStreamingClient::Options clientOptions;
-    std::exception_ptr sessionError;
-    test::Gate* sessionGate = nullptr;
-    std::vector<std::shared_ptr<test::FakeDictationAudioCapture>> captures;
-    std::vector<std::shared_ptr<test::FakeDictationStreamingClient>> clients;
 
     std::shared_ptr<FakeShortcutMonitor> monitor = std::make_shared<FakeShortcutMonitor>();
     std::shared_ptr<FakeShortcutStore> shortcutStore = std::make_shared<FakeShortcutStore>();
@@ -203,8 +159,7 @@ TEST_F(ProductionDictationRuntimeTest, MonitoringRegistersTheShortcutInForceAndR
     monitor->results = { failed(ShortcutRegistrationFailure::conflict) };
     EXPECT_FALSE(runtime->startHotkeyMonitoring());
     EXPECT_FALSE(runtime->hotkeyMonitoring());
-    EXPECT_EQ(
-        monitor->calls, (std::vector<std::string> { "start Alt + Space", "stop", "start Alt + Space" }))
+    EXPECT_EQ(monitor->calls, (std::vector<std::string> { "start Alt + Space", "stop", "start Alt + Space" }))
         << "a failed registration is not retried";
 
     test::runUntilFinished(runtime->terminate());

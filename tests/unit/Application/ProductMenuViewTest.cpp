@@ -20,7 +20,8 @@ class ProductMenuViewTest : public test::ProductRuntimeFixture {
 protected:
     void makeMenu()
     {
-        menu = std::make_unique<ProductMenuView>(*runtime, [this] { ++opens; }, [this] { ++quits; });
+        menu = std::make_unique<ProductMenuView>(
+            *runtime, [this] { ++opens; }, [this] { ++quits; });
     }
 
     ProductMenuPanelView* panel() const { return menu->window()->view(); }
@@ -84,11 +85,12 @@ TEST_F(ProductMenuViewTest, ATrayClickShowsItByTheIconAndASecondOneClosesIt)
     const QRect icon(available.center().x() - 12, available.top(), 24, 24);
     menu->activate(icon);
     ASSERT_TRUE(window->isVisible());
-    EXPECT_EQ(window->geometry().topLeft(), ProductMenuPanelWindow::placement(icon, available, QSize(360, 220)));
+    EXPECT_EQ(
+        window->geometry().topLeft(), ProductMenuPanelWindow::placement(icon, available, QSize(360, 220)));
     window->hide();
     menu->activate(icon);
     EXPECT_FALSE(window->isVisible());
-    QTest::qWait(350);
+    // The swallowed click was the closing one: the next opens the panel however soon it comes.
     menu->activate(icon);
     EXPECT_TRUE(window->isVisible()) << "a later click opens it again";
 
@@ -96,8 +98,11 @@ TEST_F(ProductMenuViewTest, ATrayClickShowsItByTheIconAndASecondOneClosesIt)
     QTest::mouseClick(panel()->openRow(), Qt::LeftButton);
     EXPECT_EQ(opens, 1);
     EXPECT_FALSE(window->isVisible());
-    QTest::qWait(350);
+    // A click at once after the row closed the panel counts as that closing; the next opens it.
     menu->activate(icon);
+    EXPECT_FALSE(window->isVisible());
+    menu->activate(icon);
+    ASSERT_TRUE(window->isVisible());
     QTest::mouseClick(panel()->quitRow(), Qt::LeftButton);
     EXPECT_EQ(quits, 1);
     EXPECT_FALSE(window->isVisible());

@@ -1,8 +1,9 @@
 #include "UI/DictationOverlayView.h"
 #include "Product/ProductPresentation.h"
-#include "UI/VantroHUDIndicator.h"
 #include "UI/HUDPalette.h"
+#include "UI/VantroHUDIndicator.h"
 #include "UI/VantroTheme.h"
+#include "support/EventLoop.h"
 #include "support/WidgetScreenshot.h"
 
 #include <gtest/gtest.h>
@@ -129,7 +130,8 @@ TEST(DictationOverlayView, ListeningWaveformFollowsTheLevelUnlessMotionIsReduced
     live.setAudioLevel(0.8);
     EXPECT_NE(live.targetHeights(), resting);
     EXPECT_TRUE(live.isAnimating());
-    QTest::qWait(120);
+    // The bars settle when the animation ends, not after so many milliseconds.
+    EXPECT_TRUE(test::runUntil([&] { return !live.isAnimating(); }));
     EXPECT_FALSE(live.isAnimating());
 
     VantroHUDIndicator reduced(OverlayVisualState::listening, 0.8, true, false);

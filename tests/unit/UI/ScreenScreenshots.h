@@ -2,15 +2,28 @@
 
 #include "UI/Appearance.h"
 #include "UI/LanguageScope.h"
+#include "support/EventLoop.h"
 #include "support/WidgetScreenshot.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 
 namespace vantro::test {
+
+// Whether an animation under `root` is still running towards its end (an endless one, such as
+// a spinner, never ends and is drawn wherever it has got to).
+inline bool hasFiniteAnimationRunning(const QObject* root)
+{
+    const QList<QAbstractAnimation*> animations = root->findChildren<QAbstractAnimation*>();
+    return std::ranges::any_of(animations, [](const QAbstractAnimation* animation) {
+        return animation->state() == QAbstractAnimation::Running && animation->loopCount() != -1;
+    });
+}
 
 // Saves one PNG of a whole screen per interface language and appearance:
 // "<name>-<language>-<light|dark>.png". `build` puts the screen into the host it is given.
@@ -26,7 +39,8 @@ inline void saveScreenScreenshots(const QString& name, const std::function<QWidg
             host.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
             // Fades of feedback elements finish before the picture is taken.
-            QTest::qWait(250);
+            ASSERT_TRUE(runUntil([&] { return !hasFiniteAnimationRunning(&host); }));
+            drain();
             const QString file
                 = QStringLiteral("%1-%2-%3")
                       .arg(name, rawValue(language),

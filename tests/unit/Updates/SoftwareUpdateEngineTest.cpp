@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -1036,27 +1037,76 @@ TEST(SoftwareUpdateArchiveTest, LinkAndPathContainment)
     }
 }
 
+// The pids of the `sleep` processes whose parent's command line holds every one of `arguments`.
+std::set<pid_t> sleepsUnder(const QByteArrayList& arguments)
+{
+    std::set<pid_t> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const pid_t pid = static_cast<pid_t>(entry.toInt(&numeric));
+        if (!numeric)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ..."
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        if (close < 0 || line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1) != "sleep")
+            continue;
+        const QByteArrayList fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 2)
+            continue;
+        QFile parent(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(fields[1])));
+        if (!parent.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArrayList parentArguments = parent.readAll().split('\0');
+        if (std::ranges::all_of(arguments, [&](const QByteArray& a) { return parentArguments.contains(a); }))
+            found.insert(pid);
+    }
+    return found;
+}
+
 TEST(SoftwareUpdateInstallerTest, RelaunchWaitsForTheProcessToEnd)
 {
     QTemporaryDir dir;
     const QString marker = dir.filePath(QStringLiteral("ran"));
     const QString program = dir.filePath(QStringLiteral("program"));
+
+    // Lives until its input is closed.
+    QProcess waitedFor;
+    waitedFor.start(QStringLiteral("/bin/cat"), {});
+    ASSERT_TRUE(waitedFor.waitForStarted());
+    const QByteArray waitedPid = QByteArray::number(waitedFor.processId());
     {
+        // Says whether the process waited for was still there when it ran; the marker appears
+        // whole, by a rename.
+        const QByteArray target = QFile::encodeName(marker);
         QFile file(program);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\ntouch \"" + QFile::encodeName(marker) + "\"\n");
+        file.write("#!/bin/sh\nif kill -0 " + waitedPid
+            + " 2>/dev/null; then echo early; else echo after; fi > \"" + target + ".part\" && mv \"" + target
+            + ".part\" \"" + target + "\"\n");
     }
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    QProcess waitedFor;
-    waitedFor.start(QStringLiteral("/bin/sleep"), { QStringLiteral("0.5") });
-    ASSERT_TRUE(waitedFor.waitForStarted());
     ASSERT_TRUE(SoftwareUpdateInstaller::launchAfterExit(static_cast<pid_t>(waitedFor.processId()), program));
     EXPECT_FALSE(SoftwareUpdateInstaller::launchAfterExit(1, QStringLiteral("relative/path")));
-    QThread::msleep(200);
+    // The relaunch looks, finds the process alive and sleeps before it looks again: two of its
+    // sleeps seen while the process lives show it waiting (and no fixed wait is needed to see it).
+    std::set<pid_t> sleeps;
+    EXPECT_TRUE(test::runUntil([&] {
+        sleeps.merge(sleepsUnder({ waitedPid, QFile::encodeName(program) }));
+        return sleeps.size() >= 2 || QFile::exists(marker);
+    }));
     EXPECT_FALSE(QFile::exists(marker)) << "started before the process ended";
+
+    waitedFor.closeWriteChannel();
     ASSERT_TRUE(waitedFor.waitForFinished());
     EXPECT_TRUE(test::runUntil([&] { return QFile::exists(marker); }));
+    QFile ran(marker);
+    ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ran.readAll(), QByteArray("after\n"));
 }
 
 } // namespace
