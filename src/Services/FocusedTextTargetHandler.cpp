@@ -262,9 +262,11 @@ TargetCaptureOutcome FocusedTextTargetHandler::captureWindowFallback(
 
 QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& text, const CapturedTarget& target)
 {
+    m_lastCheckPassed.reset();
     const std::optional<Paste> paste = checkedPaste(text, target);
     if (!paste)
         co_return false;
+    m_lastCheckPassed = std::chrono::steady_clock::now();
     // The inserter is shared and outlives this call even if the handler goes meanwhile.
     const std::shared_ptr<TransientPasteInserter> inserter = m_pasteInserter;
     co_return co_await inserter->insert(text, paste->processIdentifier, paste->chord);
@@ -372,6 +374,15 @@ std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::insertT
     }
     record(Event::pasteFallbackStarted);
     return Paste { l, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV };
+}
+
+PasteStepTimes FocusedTextTargetHandler::lastInsertionSteps() const
+{
+    if (!m_lastCheckPassed)
+        return {};
+    PasteStepTimes steps = m_pasteInserter->lastSteps();
+    steps.targetChecked = m_lastCheckPassed;
+    return steps;
 }
 
 void FocusedTextTargetHandler::discard(const CapturedTarget& target)

@@ -57,6 +57,7 @@ public:
     TargetCaptureOutcome capture() override;
     QCoro::Task<bool> insert(const QString& text, const CapturedTarget& target) override;
     void discard(const CapturedTarget& target) override;
+    PasteStepTimes lastInsertionSteps() const override;
 
     // How many captured targets are stored.
     qsizetype storedTargetCount() const { return m_targets.size(); }
@@ -107,6 +108,8 @@ private:
     // The parent lookup of the current capture or insertion, bounded by window owners.
     ProcessAncestry::ParentLookup m_parentOf;
     QHash<QUuid, StoredTarget> m_targets;
+    // When the last insertion's continuity check passed.
+    std::optional<PasteStepTimes::Instant> m_lastCheckPassed;
 };
 
 } // namespace vantro
