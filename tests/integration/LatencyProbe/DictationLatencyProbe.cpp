@@ -150,7 +150,7 @@ TEST(DictationLatencyProbe, MeasuresTheStepsFromTheFinalTextToTheTarget)
         QJsonObject { { QStringLiteral("transcript"), QStringLiteral("latency probe") } });
 
     test::EntryApplication gtk(QStringLiteral("Latency probe GTK"));
-    ASSERT_TRUE(gtk.start()) << gtk.error().toStdString();
+    ASSERT_TRUE(gtk.start(30s)) << gtk.error().toStdString();
     QtEntry qt;
     ASSERT_TRUE(qt.start()) << "paste_target_window did not show its window";
 
