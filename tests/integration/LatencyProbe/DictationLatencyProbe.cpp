@@ -159,17 +159,17 @@ TEST(DictationLatencyProbe, MeasuresTheStepsFromTheFinalTextToTheTarget)
         for (int i = 0; i < count; ++i) {
             if (!activate()) {
                 ADD_FAILURE() << name.toStdString() << ": the target did not take the focus";
-                return QList<QJsonObject> {};
+                return readLines(latencyFile).mid(first); // what was measured so far
             }
             const qsizetype before = readLines(latencyFile).size();
             if (!app->dictate(phrase.wavPath)) {
                 ADD_FAILURE() << name.toStdString() << ": " << app->error().toStdString();
-                return QList<QJsonObject> {};
+                return readLines(latencyFile).mid(first); // what was measured so far
             }
             if (!DesktopApplicationHarness::waitFor(
                     [&] { return readLines(latencyFile).size() > before; }, 15s)) {
                 ADD_FAILURE() << name.toStdString() << ": dictation " << i << " reached no insertion";
-                return QList<QJsonObject> {};
+                return readLines(latencyFile).mid(first); // what was measured so far
             }
             // The HUD shows the outcome a moment; the next press waits until it is gone.
             QThread::msleep(1500);
