@@ -88,6 +88,9 @@ public:
     QCoro::Task<> restoreAvailability();
     // Forgets the last voice-test text.
     void clearVoiceTestResult();
+    // The steps of the last dictation that reached its target's insertion, from its final
+    // text to the restored clipboard; all empty before the first.
+    const DictationLatency& lastDictationLatency() const { return m_lastLatency; }
 
     // How long the engine waits for the final result once the end of the audio was
     // announced; then the dictation fails as if the connection had dropped. Finishing the
@@ -197,6 +200,7 @@ private:
 
     // The current dictation, if any.
     std::unique_ptr<DictationSession> m_session;
+    DictationLatency m_lastLatency;
     quint64 m_lifecycleGeneration = 0;
     Task<bool> m_cancellationTask;
     int m_cancellationTaskGeneration = 0;

@@ -1,6 +1,7 @@
 // The session engine's stop, finalisation, preparation and insertion.
 #include "App/AppCoordinator.h"
 
+#include "App/DictationLatencyExport.h"
 #include "App/DictationServiceWait.h"
 #include "Support/Spawn.h"
 #include "Support/Unicode.h"
@@ -82,6 +83,8 @@ QCoro::Task<> AppCoordinator::stopAndFinalize()
     if (!session)
         co_return;
     session->serviceDeadlineTask.cancel();
+    if (!error)
+        session->latency.mark(DictationLatency::Step::finalText);
     if (error) {
         co_await handle(
             error, identifier, DiagnosticStage::streamFinish, DictationFailure::serviceUnavailable);
@@ -141,6 +144,7 @@ QCoro::Task<> AppCoordinator::prepareFinal(QString text)
     }
     if (!session)
         co_return;
+    session->latency.mark(DictationLatency::Step::textPrepared);
     QCoro::Task<bool> sending = prepared && Unicode::isNonEmptyAfterTrimming(*prepared)
         ? send(DictationEvent::finalPrepared(std::move(*prepared)))
         : send(DictationEvent::finalPreparedWithFallback(std::move(text)));
@@ -166,6 +170,11 @@ QCoro::Task<> AppCoordinator::insert(QString text)
     const bool written = co_await handler->insert(text, *m_session->target);
     if (!session || m_session.get() != session)
         co_return;
+    handler->markInsertionSteps(session->latency);
+    m_lastLatency = session->latency;
+#ifdef VANTRO_TESTING
+    exportDictationLatency(m_lastLatency, written);
+#endif
     co_await send(
         DictationEvent::plain(written ? EventKind::insertionSucceeded : EventKind::insertionFailed));
 }

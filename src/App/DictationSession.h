@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/DictationAudioPump.h"
+#include "App/DictationLatency.h"
 #include "App/DictationTarget.h"
 #include "Domain/DictationAudioCapturing.h"
 #include "Domain/DictationStreamingServing.h"
@@ -68,6 +69,8 @@ public:
     // cannot outgrow the session's audio budget.
     std::optional<Clock::Instant> captureStartedAt;
     bool audioBudgetReached = false;
+    // When the path from the final text to the target passed each of its steps.
+    DictationLatency latency;
 
     // Replaces the maximum-duration timer, cancelling the one running.
     void replaceMaximumDurationTask(Task<> task);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/DictationLatency.h"
 #include "App/DictationTarget.h"
 #include "App/DictationTargetCaptureOutcome.h"
 
@@ -24,6 +25,10 @@ public:
 
     // Releases whatever the handler keeps for the target; unknown targets are ignored.
     virtual void discard(const DictationTarget& target) = 0;
+
+    // Marks in `latency` the steps the last insertion passed (the check, the clipboard, the
+    // keystroke, the fetch, the restore); a handler that does not time them marks nothing.
+    virtual void markInsertionSteps(DictationLatency& latency) const { (void)latency; }
 };
 
 } // namespace vantro

@@ -30,4 +30,15 @@ void AccessibilityTargetHandler::discard(const DictationTarget& target)
     m_base->discard({ target.id, target.processIdentifier });
 }
 
+void AccessibilityTargetHandler::markInsertionSteps(DictationLatency& latency) const
+{
+    using Step = DictationLatency::Step;
+    const PasteStepTimes steps = m_base->lastInsertionSteps();
+    latency.mark(Step::targetChecked, steps.targetChecked);
+    latency.mark(Step::clipboardSet, steps.clipboardSet);
+    latency.mark(Step::keystrokePosted, steps.keystrokePosted);
+    latency.mark(Step::textFetched, steps.textFetched);
+    latency.mark(Step::clipboardRestored, steps.clipboardRestored);
+}
+
 } // namespace vantro

@@ -17,6 +17,7 @@ public:
     DictationTargetCaptureOutcome capture() override;
     QCoro::Task<bool> insert(const QString& text, const DictationTarget& target) override;
     void discard(const DictationTarget& target) override;
+    void markInsertionSteps(DictationLatency& latency) const override;
 
 private:
     std::shared_ptr<TargetHandling> m_base;

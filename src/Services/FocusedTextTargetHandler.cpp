@@ -96,10 +96,9 @@ std::optional<AccessibleElement> FocusedTextTargetHandler::focusedWindow(const Q
     return lookUp(candidates, [this](qint32 pid) { return m_desktop->focusedWindow(pid); });
 }
 
-bool FocusedTextTargetHandler::supportsPasteFallback(const AccessibleElement& element,
+bool FocusedTextTargetHandler::supportsPasteFallback(const AccessibleElementAttributes& attributes,
     bool confirmedEditableByAccessibility, bool systemPasteCommandEnabled, bool isSystemFocusedElement)
 {
-    const AccessibleElementAttributes attributes = m_desktop->attributes(element);
     if (!attributes.role || AccessibilityPolicy::isSecure(attributes.role, attributes.subrole))
         return false;
     if (systemPasteCommandEnabled && isSystemFocusedElement)
@@ -115,10 +114,11 @@ std::optional<AccessibleElement> FocusedTextTargetHandler::pasteTarget(
     const AccessibleElementAttributes attributes = m_desktop->attributes(element);
     if (AccessibilityPolicy::isSecure(attributes.role, attributes.subrole))
         return std::nullopt;
-    if (supportsPasteFallback(element, false, systemPasteCommandEnabled, true))
+    // One look at the element serves both questions.
+    if (supportsPasteFallback(attributes, false, systemPasteCommandEnabled, true))
         return element;
     for (const AccessibleElement& ancestor : m_desktop->editableAncestors(element)) {
-        if (supportsPasteFallback(ancestor, true, false, false))
+        if (supportsPasteFallback(m_desktop->attributes(ancestor), true, false, false))
             return ancestor;
     }
     return std::nullopt;
@@ -135,8 +135,16 @@ bool FocusedTextTargetHandler::frontmostIsTerminal()
     return windowClass && isTerminalWindowClass(*windowClass);
 }
 
+void FocusedTextTargetHandler::rememberFamily(StoredTarget& target) const
+{
+    target.activeProcessIdentifier = m_captureFront;
+    target.candidates = m_captureCandidates;
+    target.parentOf = m_parentOf;
+}
+
 TargetCaptureOutcome FocusedTextTargetHandler::store(StoredTarget target, bool windowFallback)
 {
+    rememberFamily(target);
     const QUuid id = QUuid::createUuid();
     const qint32 canonical = target.frontmostProcessIdentifier;
     const bool accepted = target.requiresSystemPasteCapabilityValidation;
@@ -171,6 +179,8 @@ TargetCaptureOutcome FocusedTextTargetHandler::capture()
     const qint32 canonical = chain.last();
     const QList<qint32> candidates = ProcessAncestry::focusQueryCandidates(
         chain, canonical, m_processes->allProcessIdentifiers(), m_parentOf);
+    m_captureFront = front;
+    m_captureCandidates = candidates;
 
     bool ownFlag = false;
     std::optional<AccessibleElement> element;
@@ -262,9 +272,11 @@ TargetCaptureOutcome FocusedTextTargetHandler::captureWindowFallback(
 
 QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& text, const CapturedTarget& target)
 {
+    m_lastCheckPassed.reset();
     const std::optional<Paste> paste = checkedPaste(text, target);
     if (!paste)
         co_return false;
+    m_lastCheckPassed = std::chrono::steady_clock::now();
     // The inserter is shared and outlives this call even if the handler goes meanwhile.
     const std::shared_ptr<TransientPasteInserter> inserter = m_pasteInserter;
     co_return co_await inserter->insert(text, paste->processIdentifier, paste->chord);
@@ -293,15 +305,25 @@ std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::checked
         record(Event::insertionSecureInput);
         return std::nullopt;
     }
-    m_parentOf = ProcessAncestry::windowBoundedParentLookup(*m_processes, m_desktop->windowOwnerProcesses());
     const std::optional<qint32> frontmost = m_desktop->frontmostProcessIdentifier();
-    const QList<qint32> chain = frontmost ? ProcessAncestry::chain(*frontmost, m_parentOf) : QList<qint32> {};
-    if (chain.isEmpty() || chain.last() != h) {
-        record(Event::insertionFrontmostChanged);
-        return std::nullopt;
+    QList<qint32> candidates;
+    if (frontmost && *frontmost >= 1 && *frontmost == stored.activeProcessIdentifier && stored.parentOf) {
+        // The very process that was in front at the first press still is: its family is
+        // the one found then.
+        m_parentOf = stored.parentOf;
+        candidates = stored.candidates;
+    } else {
+        m_parentOf
+            = ProcessAncestry::windowBoundedParentLookup(*m_processes, m_desktop->windowOwnerProcesses());
+        const QList<qint32> chain
+            = frontmost ? ProcessAncestry::chain(*frontmost, m_parentOf) : QList<qint32> {};
+        if (chain.isEmpty() || chain.last() != h) {
+            record(Event::insertionFrontmostChanged);
+            return std::nullopt;
+        }
+        candidates = ProcessAncestry::focusQueryCandidates(
+            chain, h, m_processes->allProcessIdentifiers(), m_parentOf);
     }
-    const QList<qint32> candidates
-        = ProcessAncestry::focusQueryCandidates(chain, h, m_processes->allProcessIdentifiers(), m_parentOf);
     return stored.anchorKind == AnchorKind::focusedWindow ? insertThroughWindow(stored, candidates)
                                                           : insertThroughElement(stored, candidates);
 }
@@ -372,6 +394,15 @@ std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::insertT
     }
     record(Event::pasteFallbackStarted);
     return Paste { l, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV };
+}
+
+PasteStepTimes FocusedTextTargetHandler::lastInsertionSteps() const
+{
+    if (!m_lastCheckPassed)
+        return {};
+    PasteStepTimes steps = m_pasteInserter->lastSteps();
+    steps.targetChecked = m_lastCheckPassed;
+    return steps;
 }
 
 void FocusedTextTargetHandler::discard(const CapturedTarget& target)

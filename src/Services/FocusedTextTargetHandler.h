@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Accessibility/AccessibleElement.h"
+#include "Platform/Accessibility/AccessibleElementAttributes.h"
 #include "Platform/Keyboard/PasteChord.h"
 #include "Services/ProcessAncestry.h"
 #include "Validation/InsertionDiagnosticEvent.h"
@@ -57,6 +58,7 @@ public:
     TargetCaptureOutcome capture() override;
     QCoro::Task<bool> insert(const QString& text, const CapturedTarget& target) override;
     void discard(const CapturedTarget& target) override;
+    PasteStepTimes lastInsertionSteps() const override;
 
     // How many captured targets are stored.
     qsizetype storedTargetCount() const { return m_targets.size(); }
@@ -71,6 +73,13 @@ private:
         bool requiresSystemPasteCapabilityValidation = false;
         std::optional<QString> ownProcessTargetIdentifier;
         bool terminal = false;
+        // The application's process family as the first press found it: the process of the
+        // active window then, the processes whose focus is asked, and the parent lookup
+        // they were found with. Reused at the insertion while the same process is in front,
+        // so the paste does not walk the whole process table again.
+        qint32 activeProcessIdentifier = 0;
+        QList<qint32> candidates;
+        ProcessAncestry::ParentLookup parentOf;
     };
 
     // Where and how the text is pasted once every check has passed.
@@ -85,8 +94,8 @@ private:
         const std::function<std::optional<AccessibleElement>(qint32)>& query);
     std::optional<AccessibleElement> focusedElement(const QList<qint32>& candidates);
     std::optional<AccessibleElement> focusedWindow(const QList<qint32>& candidates);
-    bool supportsPasteFallback(const AccessibleElement& element, bool confirmedEditableByAccessibility,
-        bool systemPasteCommandEnabled, bool isSystemFocusedElement);
+    bool supportsPasteFallback(const AccessibleElementAttributes& attributes,
+        bool confirmedEditableByAccessibility, bool systemPasteCommandEnabled, bool isSystemFocusedElement);
     std::optional<AccessibleElement> pasteTarget(
         const AccessibleElement& element, bool systemPasteCommandEnabled);
     bool canPaste(const QList<qint32>& candidates);
@@ -94,6 +103,8 @@ private:
     TargetCaptureOutcome captureWindowFallback(
         const QList<qint32>& candidates, qint32 canonical, InsertionDiagnosticEvent failure);
     TargetCaptureOutcome store(StoredTarget target, bool windowFallback);
+    // The frontmost process and the candidates of the capture under way.
+    void rememberFamily(StoredTarget& target) const;
     std::optional<Paste> insertThroughWindow(const StoredTarget& stored, const QList<qint32>& candidates);
     std::optional<Paste> insertThroughElement(const StoredTarget& stored, const QList<qint32>& candidates);
 
@@ -106,7 +117,12 @@ private:
     Pause m_pause;
     // The parent lookup of the current capture or insertion, bounded by window owners.
     ProcessAncestry::ParentLookup m_parentOf;
+    // The frontmost process and the focus candidates of the capture under way.
+    qint32 m_captureFront = 0;
+    QList<qint32> m_captureCandidates;
     QHash<QUuid, StoredTarget> m_targets;
+    // When the last insertion's continuity check passed.
+    std::optional<PasteStepTimes::Instant> m_lastCheckPassed;
 };
 
 } // namespace vantro

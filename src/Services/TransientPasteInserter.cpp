@@ -42,6 +42,7 @@ QCoro::Task<bool> TransientPasteInserter::insert(
     }
     const QUuid identifier = QUuid::createUuid();
     m_activeTransactionIdentifier = identifier;
+    m_steps = {};
     const std::weak_ptr<TransientPasteInserter*> alive = m_self;
 
     std::optional<PasteboardSnapshot> snapshot = co_await m_pasteboard->snapshot();
@@ -58,6 +59,7 @@ QCoro::Task<bool> TransientPasteInserter::insert(
         m_activeTransactionIdentifier.reset();
         co_return false;
     }
+    m_steps.clipboardSet = std::chrono::steady_clock::now();
     m_pending = Pending { identifier, std::move(*snapshot), *owned };
 
     if (!m_poster->post(chord)) {
@@ -65,6 +67,7 @@ QCoro::Task<bool> TransientPasteInserter::insert(
         finishRestore(identifier);
         co_return false;
     }
+    m_steps.keystrokePosted = std::chrono::steady_clock::now();
 
     const bool fetched = co_await m_pasteboard->textFetched(*owned, fetchBound);
     if (alive.expired())
@@ -75,6 +78,7 @@ QCoro::Task<bool> TransientPasteInserter::insert(
         finishRestore(identifier);
         co_return false;
     }
+    m_steps.textFetched = std::chrono::steady_clock::now();
     m_diagnostics->record(InsertionDiagnosticEvent::pasteAccepted);
     // Some targets fetch twice (the list of forms, then the text, or the text once per
     // form); the text stays a moment longer for them.
@@ -91,8 +95,10 @@ void TransientPasteInserter::finishRestore(const QUuid& identifier)
 {
     if (m_activeTransactionIdentifier != identifier)
         return;
-    if (m_pending && m_pending->identifier == identifier)
+    if (m_pending && m_pending->identifier == identifier) {
         m_pasteboard->restore(m_pending->snapshot, m_pending->ownedChangeCount);
+        m_steps.clipboardRestored = std::chrono::steady_clock::now();
+    }
     m_pending.reset();
     m_activeTransactionIdentifier.reset();
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Keyboard/PasteChord.h"
 #include "Services/PasteboardSnapshot.h"
+#include "Validation/PasteStepTimes.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -47,6 +48,10 @@ public:
     QCoro::Task<bool> insert(
         const QString& text, qint32 processIdentifier, PasteChord chord = PasteChord::controlV);
 
+    // When the last transaction set the clipboard, posted the keystroke, saw the fetch and
+    // put the clipboard back (the check is the caller's to mark).
+    const PasteStepTimes& lastSteps() const { return m_steps; }
+
     // The transaction under way, if any.
     const std::optional<QUuid>& activeTransactionIdentifier() const { return m_activeTransactionIdentifier; }
 
@@ -66,6 +71,7 @@ private:
     std::optional<QUuid> m_activeTransactionIdentifier;
     // The saved clipboard of the transaction, released once it is put back.
     std::optional<Pending> m_pending;
+    PasteStepTimes m_steps;
     // A transaction's coroutine holds this weakly and stops touching the inserter once it
     // is gone.
     std::shared_ptr<TransientPasteInserter*> m_self;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Validation/CapturedTarget.h"
+#include "Validation/PasteStepTimes.h"
 #include "Validation/TargetCaptureOutcome.h"
 
 #include <QCoro/QCoroTask>
@@ -18,6 +19,8 @@ public:
     // True only when the target took the text.
     virtual QCoro::Task<bool> insert(const QString& text, const CapturedTarget& target) = 0;
     virtual void discard(const CapturedTarget& target) = 0;
+    // When the last insertion passed each of its steps; empty before the first.
+    virtual PasteStepTimes lastInsertionSteps() const { return {}; }
 };
 
 } // namespace vantro

@@ -30,6 +30,7 @@ DictationTargetCaptureOutcome FakeDictationTargetHandler::capture()
 QCoro::Task<bool> FakeDictationTargetHandler::insert(const QString& text, const DictationTarget& target)
 {
     m_log->add("target.insert");
+    lastInsertAt = std::chrono::steady_clock::now();
     insertions.push_back({ text, target });
     if (!insertResults.empty()) {
         const bool result = insertResults.front();
@@ -43,6 +44,16 @@ void FakeDictationTargetHandler::discard(const DictationTarget& target)
 {
     m_log->add("target.discard");
     discarded.push_back(target);
+}
+
+void FakeDictationTargetHandler::markInsertionSteps(DictationLatency& latency) const
+{
+    using Step = DictationLatency::Step;
+    if (!lastInsertAt)
+        return;
+    for (const Step step : { Step::targetChecked, Step::clipboardSet, Step::keystrokePosted,
+             Step::textFetched, Step::clipboardRestored })
+        latency.mark(step, *lastInsertAt);
 }
 
 } // namespace vantro::test

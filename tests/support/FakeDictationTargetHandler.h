@@ -19,6 +19,8 @@ public:
     DictationTargetCaptureOutcome capture() override;
     QCoro::Task<bool> insert(const QString& text, const DictationTarget& target) override;
     void discard(const DictationTarget& target) override;
+    // Marks every paste step at the moment of the last insert() call.
+    void markInsertionSteps(DictationLatency& latency) const override;
 
     // Outcomes for the next capture() calls; afterwards `defaultOutcome`.
     std::deque<DictationTargetCaptureOutcome> outcomes;
@@ -35,6 +37,7 @@ public:
     std::vector<DictationTarget> discarded;
     std::vector<DictationTarget> captured; // targets handed out
     int captureCount = 0;
+    std::optional<DictationLatency::Instant> lastInsertAt;
 
     static DictationTarget makeTarget(int n);
 

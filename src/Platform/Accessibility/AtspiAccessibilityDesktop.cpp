@@ -198,6 +198,10 @@ std::optional<qint32> AtspiAccessibilityDesktop::busProcess(const QString& busNa
 {
     if (busName.isEmpty() || !connectToBus())
         return std::nullopt;
+    // A unique bus name belongs to one connection for the bus's whole life and is never
+    // given to another, so its process is asked once.
+    if (const auto known = m_busProcesses.constFind(busName); known != m_busProcesses.cend())
+        return *known;
     // The bus daemon answers this itself; no application is involved.
     QDBusMessage request = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s,
         u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s, u"GetConnectionUnixProcessID"_s);
@@ -205,7 +209,10 @@ std::optional<qint32> AtspiAccessibilityDesktop::busProcess(const QString& busNa
     const QDBusMessage reply = m_bus.call(request, QDBus::Block, static_cast<int>(callTimeout.count()));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
-    return static_cast<qint32>(reply.arguments().first().toUInt());
+    const auto process = static_cast<qint32>(reply.arguments().first().toUInt());
+    if (busName.startsWith(u':'))
+        m_busProcesses.insert(busName, process);
+    return process;
 }
 
 QStringList AtspiAccessibilityDesktop::applicationsOf(qint32 processIdentifier)

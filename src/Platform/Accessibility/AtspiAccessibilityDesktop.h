@@ -83,6 +83,7 @@ private:
     bool m_prepared = false;
     QHash<QString, QString> m_focusedPath; // bus name → last focused path
     QHash<QString, QDeadlineTimer> m_hungUntil;
+    QHash<QString, qint32> m_busProcesses; // unique bus name → its process
     QHash<QString, QPointer<QWidget>> m_ownWidgets;
 };
 

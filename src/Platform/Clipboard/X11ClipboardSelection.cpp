@@ -136,6 +136,14 @@ QCoro::Task<std::optional<ClipboardContents>> X11ClipboardSelection::read()
         ClipboardContents copy = m_contents;
         co_return copy;
     }
+    {
+        // An empty clipboard needs no reader of its own: one question to the server says so.
+        const XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+            m_connection, xcb_get_selection_owner(m_connection, atom("CLIPBOARD")), nullptr));
+        QMetaObject::invokeMethod(this, &X11ClipboardSelection::drain, Qt::QueuedConnection);
+        if (owner && owner->owner == XCB_WINDOW_NONE)
+            co_return ClipboardContents {};
+    }
     const QByteArray display = m_display;
     co_return co_await m_worker.run<std::optional<ClipboardContents>>(
         [display] { return readX11Clipboard(display, readBound); });

@@ -17,10 +17,11 @@ TEST_F(AppCoordinatorScenarioTest, SmartDictationOrganizesAndWritesThePreparedTe
 
     startListening();
     EXPECT_EQ(published,
-        (std::vector { DictationState::starting(), DictationState::starting(), DictationState::listening({}) }));
+        (std::vector {
+            DictationState::starting(), DictationState::starting(), DictationState::listening({}) }));
     const auto fields = engine->sessionFieldsForTesting();
-    EXPECT_TRUE(fields.sessionIdentifier && fields.capture && fields.client && fields.target && fields.pumpTask
-        && fields.maximumDurationTask);
+    EXPECT_TRUE(fields.sessionIdentifier && fields.capture && fields.client && fields.target
+        && fields.pumpTask && fields.maximumDurationTask);
     EXPECT_EQ(client().startedToken(), QStringLiteral("token-1"));
     EXPECT_EQ(client().startedMode(), RealtimeSessionMode::smart);
 
@@ -47,7 +48,18 @@ TEST_F(AppCoordinatorScenarioTest, SmartDictationOrganizesAndWritesThePreparedTe
     ASSERT_EQ(target->insertions.size(), 1u);
     EXPECT_EQ(target->insertions[0].text, QStringLiteral(" 你好，世界 !"));
     EXPECT_EQ(target->insertions[0].target, FakeDictationTargetHandler::makeTarget(0));
-    EXPECT_EQ(engine->completionTextOptimizationFallbackReason(), RealtimeFallbackReason::textOptimizationTimeout);
+    // The path from the final text to the target is timed, every step in its order.
+    const DictationLatency& latency = engine->lastDictationLatency();
+    std::optional<DictationLatency::Instant> previous;
+    for (std::size_t i = 0; i < DictationLatency::stepCount; ++i) {
+        SCOPED_TRACE(DictationLatency::stepNames[i].data());
+        ASSERT_TRUE(latency.at[i].has_value());
+        if (previous)
+            EXPECT_LE(*previous, *latency.at[i]);
+        previous = latency.at[i];
+    }
+    EXPECT_EQ(
+        engine->completionTextOptimizationFallbackReason(), RealtimeFallbackReason::textOptimizationTimeout);
     EXPECT_EQ(engine->audioLevel(), std::nullopt);
     EXPECT_EQ(target->discarded.size(), 1u);
     EXPECT_EQ(log->count("capture.cancel") + log->count("client.cancel"), 0u);
@@ -66,7 +78,8 @@ TEST_F(AppCoordinatorScenarioTest, SmartDictationOrganizesAndWritesThePreparedTe
 
 TEST_F(AppCoordinatorScenarioTest, VerbatimDictationCompletesWithoutOrganizing)
 {
-    clientOptions.result = { QStringLiteral("word for word"), RealtimeFinalResultMode::verbatim, std::nullopt };
+    clientOptions.result
+        = { QStringLiteral("word for word"), RealtimeFinalResultMode::verbatim, std::nullopt };
     makeEngine(DictationMode::verbatim);
     startListening();
     EXPECT_EQ(client().startedMode(), RealtimeSessionMode::verbatim);
@@ -74,9 +87,8 @@ TEST_F(AppCoordinatorScenarioTest, VerbatimDictationCompletesWithoutOrganizing)
     EXPECT_EQ(engine->state(), DictationState::completed());
     EXPECT_EQ(published,
         (std::vector { DictationState::starting(), DictationState::starting(), DictationState::listening({}),
-            DictationState::finalizing({}),
-            DictationState::finalizing({}), DictationState::inserting(QStringLiteral("word for word!")),
-            DictationState::completed() }));
+            DictationState::finalizing({}), DictationState::finalizing({}),
+            DictationState::inserting(QStringLiteral("word for word!")), DictationState::completed() }));
     EXPECT_EQ(engine->completionTextOptimizationFallbackReason(), std::nullopt);
     EXPECT_EQ(log->entries(),
         (std::vector<std::string> { "target.capture", "capture.preflight", "session.factory", "capture.start",
@@ -115,13 +127,16 @@ TEST_F(AppCoordinatorScenarioTest, UnavailableTargetEndsInResultFallbackWithoutW
     run(engine->toggle());
     EXPECT_EQ(engine->state(), DictationState::resultFallback(QStringLiteral("final text!")));
     EXPECT_TRUE(target->insertions.empty());
+    // Nothing reached a target: no timing is kept for it.
+    EXPECT_FALSE(engine->lastDictationLatency()[DictationLatency::Step::finalText]);
 
     // A retry whose capture finds nothing keeps the text.
     target->outcomes.push_back(DictationTargetCaptureOutcome::unavailable());
     EXPECT_FALSE(run(engine->retryInsertion()));
     EXPECT_EQ(engine->state(), DictationState::resultFallback(QStringLiteral("final text!")));
     // A retry into a newly captured field writes it.
-    target->outcomes.push_back(DictationTargetCaptureOutcome::captured(FakeDictationTargetHandler::makeTarget(5)));
+    target->outcomes.push_back(
+        DictationTargetCaptureOutcome::captured(FakeDictationTargetHandler::makeTarget(5)));
     EXPECT_TRUE(run(engine->retryInsertion()));
     EXPECT_EQ(engine->state(), DictationState::completed());
     ASSERT_EQ(target->insertions.size(), 1u);
@@ -137,7 +152,8 @@ TEST_F(AppCoordinatorScenarioTest, FailedWriteCanBeRetriedAndDismissed)
     run(engine->toggle());
     EXPECT_EQ(engine->state(), DictationState::resultFallback(QStringLiteral("final text!")));
     // The retry discards the old target, captures a new one; the write fails again.
-    target->outcomes.push_back(DictationTargetCaptureOutcome::captured(FakeDictationTargetHandler::makeTarget(2)));
+    target->outcomes.push_back(
+        DictationTargetCaptureOutcome::captured(FakeDictationTargetHandler::makeTarget(2)));
     EXPECT_FALSE(run(engine->retryInsertion()));
     EXPECT_EQ(engine->state(), DictationState::resultFallback(QStringLiteral("final text!")));
     EXPECT_EQ(target->discarded, (std::vector { FakeDictationTargetHandler::makeTarget(0) }));
@@ -220,20 +236,23 @@ TEST_P(AppCoordinatorResultTest, UnacceptableFinalResultFailsAsProtocolViolation
     const QUuid id = *engine->sessionFieldsForTesting().sessionIdentifier;
     run(engine->toggle());
     EXPECT_EQ(engine->state(), DictationState::failed(DictationFailure::protocolViolation));
-    EXPECT_EQ(recorder->incidents, (std::vector { DiagnosticIncident { DiagnosticCategory::dictation, id,
-                                       DiagnosticStage::streamFinish, DiagnosticCode::protocolViolation } }));
+    EXPECT_EQ(recorder->incidents,
+        (std::vector { DiagnosticIncident { DiagnosticCategory::dictation, id, DiagnosticStage::streamFinish,
+            DiagnosticCode::protocolViolation } }));
     EXPECT_TRUE(preparer->calls.empty());
     EXPECT_EQ(log->count("client.cancel"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, AppCoordinatorResultTest,
-    ::testing::Values(UnacceptableResult { "blank", { QStringLiteral(" \n\t\u3000"), std::nullopt, std::nullopt } },
+    ::testing::Values(
+        UnacceptableResult { "blank", { QStringLiteral(" \n\t\u3000"), std::nullopt, std::nullopt } },
         UnacceptableResult { "reasonWithoutFallbackMode",
-            { QStringLiteral("x"), RealtimeFinalResultMode::verbatim, RealtimeFallbackReason::textOptimizationFailed } },
-        UnacceptableResult {
-            "fallbackModeWithoutReason", { QStringLiteral("x"), RealtimeFinalResultMode::verbatimFallback, std::nullopt } },
-        UnacceptableResult {
-            "reasonWithoutMode", { QStringLiteral("x"), std::nullopt, RealtimeFallbackReason::textOptimizationFailed } }),
+            { QStringLiteral("x"), RealtimeFinalResultMode::verbatim,
+                RealtimeFallbackReason::textOptimizationFailed } },
+        UnacceptableResult { "fallbackModeWithoutReason",
+            { QStringLiteral("x"), RealtimeFinalResultMode::verbatimFallback, std::nullopt } },
+        UnacceptableResult { "reasonWithoutMode",
+            { QStringLiteral("x"), std::nullopt, RealtimeFallbackReason::textOptimizationFailed } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppCoordinatorScenarioTest, PartialAndLevelOfAnEndedDictationAreDropped)

@@ -435,6 +435,24 @@ TEST(FocusedTextTargetHandlerTest, DiscardForgetsOnlyThatTarget)
     EXPECT_TRUE(world.finish(world.handler().insert(u"x"_s, *second.target())));
 }
 
+// The application's process family is found at the first press; the paste reads the
+// process table again only when another process has come to the front meanwhile.
+TEST(FocusedTextTargetHandlerTest, InsertionReusesTheProcessFamilyOfTheFirstPress)
+{
+    for (const bool anotherProcessInFront : { false, true }) {
+        SCOPED_TRACE(anotherProcessInFront ? "the renderer in front now" : "the same process in front");
+        World world;
+        const TargetCaptureOutcome captured = world.handler().capture();
+        ASSERT_TRUE(captured.target());
+        world.processes->lookups = 0;
+        if (anotherProcessInFront)
+            world.desktop->frontmost = renderer; // the same application's child process
+        EXPECT_TRUE(world.finish(world.handler().insert(u"dictated"_s, *captured.target())));
+        EXPECT_EQ(world.processes->lookups > 0, anotherProcessInFront);
+        EXPECT_EQ(world.poster->posted, QList<PasteChord> { PasteChord::controlV });
+    }
+}
+
 TEST(FocusedTextTargetHandlerTest, LookUpPausesThreeTimesAtMostAndAsksEveryCandidateInOrder)
 {
     World world;

@@ -279,5 +279,50 @@ TEST(TextPasteCapabilityProbeTest, AnswersFromTheMenusAloneWithoutTakingTheClipb
     }
 }
 
+// Each transaction times the steps it passed, in their order, and none it did not reach.
+TEST(TransientPasteInserterTest, TimesTheStepsItPassedInOrder)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Fixture&)> arrange;
+        bool set, posted, fetched, restored;
+    };
+    const Case cases[] = {
+        { "Pasted", {}, true, true, true, true },
+        { "NothingFetched", [](Fixture& f) { f.selection->fetchAnswers = { false }; }, true, true, false,
+            true },
+        { "KeystrokeFailed", [](Fixture& f) { f.poster->succeeds = false; }, true, false, false, true },
+        { "ClipboardUnreadable", [](Fixture& f) { f.selection->readFails = true; }, false, false, false,
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.selection->contents = richClipboard();
+        f.selection->fetchAnswers = { true };
+        if (c.arrange)
+            c.arrange(f);
+        QCoro::Task<bool> inserting = f.inserter->insert(u"text"_s, 4242);
+        f.clock->advance(TransientPasteInserter::secondRequestGrace);
+        test::runUntilFinished(std::move(inserting));
+        const PasteStepTimes& steps = f.inserter->lastSteps();
+        EXPECT_EQ(steps.clipboardSet.has_value(), c.set);
+        EXPECT_EQ(steps.keystrokePosted.has_value(), c.posted);
+        EXPECT_EQ(steps.textFetched.has_value(), c.fetched);
+        EXPECT_EQ(steps.clipboardRestored.has_value(), c.restored);
+        EXPECT_FALSE(steps.targetChecked.has_value()); // the caller's step
+        // Every step reached comes no earlier than the one before it.
+        std::optional<PasteStepTimes::Instant> previous;
+        for (const auto& step :
+            { steps.clipboardSet, steps.keystrokePosted, steps.textFetched, steps.clipboardRestored }) {
+            if (!step)
+                continue;
+            if (previous)
+                EXPECT_LE(*previous, *step);
+            previous = step;
+        }
+    }
+}
+
 } // namespace
 } // namespace vantro
