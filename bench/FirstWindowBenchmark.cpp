@@ -3,7 +3,8 @@
 //   bench_first_window [-n RUNS] [--idle SECONDS] PROGRAM_A PROGRAM_B
 //
 // Each run starts the program and times it from the fork to the first MapNotify of a top-level
-// window of its own (its _NET_WM_PID) at least 700 pixels wide, so a tray icon does not count.
+// window of its own (its _NET_WM_PID) at least 700 pixels wide, so a tray icon does not count,
+// and reads the processor time the program had used by then.
 // It then leaves the program idle for --idle seconds, reads its resident and proportional set
 // sizes from /proc/PID/smaps_rollup and ends it with SIGTERM (SIGKILL after 10 s). The programs
 // run in turn, A B A B ..., after one warm-up run each, and the A/B ratio of the first window is
@@ -20,8 +21,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -35,6 +38,9 @@ using Clock = std::chrono::steady_clock;
 
 struct Sample {
     double firstWindowMs = 0;
+    // User and system time of all its threads until then: on a busy machine the wall time
+    // includes waiting for a processor, this does not.
+    double cpuMs = 0;
     double rssMiB = 0;
     double pssMiB = 0;
 };
@@ -62,6 +68,21 @@ bool isMainWindowOf(xcb_connection_t* connection, xcb_window_t window, xcb_atom_
     ours = geometry != nullptr && geometry->width >= 700;
     std::free(geometry);
     return ours;
+}
+
+double cpuTimeOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int index = 3; fields >> field && index <= 15; ++index) {
+        if (index == 14 || index == 15)
+            ticks += std::atof(field.c_str());
+    }
+    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // Resident and proportional set sizes in MiB.
@@ -126,7 +147,8 @@ std::optional<Sample> runOnce(
             const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
             const auto mapped = Clock::now();
             if (isMainWindowOf(connection, map->window, pidAtom, pid))
-                sample = Sample { std::chrono::duration<double, std::milli>(mapped - started).count(), 0, 0 };
+                sample = Sample { std::chrono::duration<double, std::milli>(mapped - started).count(),
+                    cpuTimeOf(pid), 0, 0 };
         }
         std::free(event);
     }
@@ -188,6 +210,7 @@ int main(int argc, char** argv)
 
     std::vector<Sample> samples[2];
     std::vector<double> ratios;
+    std::vector<double> cpuRatios;
     for (int run = -1; run < runs; ++run) {
         std::optional<Sample> pair[2];
         for (int which = 0; which < 2; ++which) {
@@ -202,6 +225,8 @@ int main(int argc, char** argv)
         samples[0].push_back(*pair[0]);
         samples[1].push_back(*pair[1]);
         ratios.push_back(pair[0]->firstWindowMs / pair[1]->firstWindowMs);
+        if (pair[1]->cpuMs > 0)
+            cpuRatios.push_back(pair[0]->cpuMs / pair[1]->cpuMs);
     }
 
     const auto column = [&](int which, double Sample::*field) {
@@ -215,11 +240,17 @@ int main(int argc, char** argv)
     std::printf(
         "%-22s %9s %9s %9s   %9s %9s %9s\n", "", "A min", "A median", "A max", "B min", "B median", "B max");
     printRow("first window", column(0, &Sample::firstWindowMs), column(1, &Sample::firstWindowMs), "ms");
+    printRow("CPU to first window", column(0, &Sample::cpuMs), column(1, &Sample::cpuMs), "ms");
     printRow("RSS after idle", column(0, &Sample::rssMiB), column(1, &Sample::rssMiB), "MiB");
     printRow("PSS after idle", column(0, &Sample::pssMiB), column(1, &Sample::pssMiB), "MiB");
     const Spread ratio = spread(ratios);
     std::printf("first window A/B, pair by pair: min %.2f median %.2f max %.2f\n", ratio.min, ratio.median,
         ratio.max);
+    if (!cpuRatios.empty()) {
+        const Spread cpu = spread(cpuRatios);
+        std::printf("CPU to first window A/B, pair by pair: min %.2f median %.2f max %.2f\n", cpu.min,
+            cpu.median, cpu.max);
+    }
     xcb_disconnect(connection);
     return 0;
 }
