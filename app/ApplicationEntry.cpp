@@ -109,20 +109,26 @@ int runApplication(int argc, char** argv, const std::function<ApplicationOptions
     });
     Task<> launch;
     // The first time the window is shown, the runtime's termination becomes part of every quit,
-    // and the runtime launches once.
+    // and the runtime launches once. The launch waits for the next turn of the event loop: the
+    // show event comes before the window is mapped, and the launch's first steps (the keyring,
+    // the audio server, the network) are not needed for the window to appear.
     MainWindow window(*runtime, options.content, [&] {
         quit.setTerminationHandler([&runtime]() -> QCoro::Task<> { co_await runtime->terminate(); });
-        launch = spawn([&runtime](std::stop_token) -> QCoro::Task<> {
-            co_await runtime->launch();
+        QTimer::singleShot(0, &app, [&] {
+            launch = spawn([&runtime](std::stop_token) -> QCoro::Task<> {
+                co_await runtime->launch();
 #ifdef VANTRO_TESTING
-            qInfo("vantro: launch done");
-            plantUnsavedCredentialIfAsked(*runtime);
+                qInfo("vantro: launch done");
+                plantUnsavedCredentialIfAsked(*runtime);
 #endif
+            });
         });
     });
     LanguageScope* scope = LanguageScope::apply(&window, runtime->coordinator().language());
 
-    QSystemTrayIcon tray(QIcon(QStringLiteral(":/artwork/VantroLogoSymbol.svg")));
+    // The tray icon gets its picture and appears once the window is on screen: drawing the icon
+    // and asking for the tray are not needed for the window's first appearance.
+    QSystemTrayIcon tray;
     QMenu trayMenu;
     QAction* openAction = trayMenu.addAction(QString());
     QAction* quitAction = trayMenu.addAction(QString());
@@ -167,9 +173,10 @@ int runApplication(int argc, char** argv, const std::function<ApplicationOptions
     QObject::connect(
         &app, &QGuiApplication::commitDataRequest, &quit, [&](QSessionManager&) { requestQuit(); });
 
+    window.present();
+    tray.setIcon(QIcon(QStringLiteral(":/artwork/VantroLogoSymbol.svg")));
     if (QSystemTrayIcon::isSystemTrayAvailable())
         tray.show();
-    window.present();
     const int code = app.exec();
     launch.cancel();
     return code;

@@ -2,12 +2,20 @@
 // (what a desktop audio server typically delivers) converted to 16 kHz mono 16-bit chunks,
 // each chunk metered. The "realtime_x" counter is seconds of audio processed per second of
 // one core.
+//
+// The pair BM_ConvertOnly48kStereoFloat / BM_SoxrHQAlone48kMixedFloat sets the whole conversion
+// (mixing, resampling, rounding, chunking) against libsoxr at the same quality driven directly:
+// the same audio, already mixed outside the timed loop, in; the same 16 kHz 16-bit samples out
+// (libsoxr rounds without dither here, as the converter does). Their ratio is what the mixing
+// and the rest of the conversion cost on top of the resampler itself.
 #include "Audio/AudioLevelMeter.h"
 #include "Audio/PCMConverter.h"
 
 #include <benchmark/benchmark.h>
+#include <soxr.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -16,16 +24,18 @@ namespace {
 
 using namespace vantro;
 
-void benchmarkConversion(benchmark::State& state, AudioFormat format)
+constexpr int framesPerBuffer = 1024;
+constexpr int bufferCount = 64;
+
+// Speech-like input: two tones and some noise, per channel, as `bufferCount` buffers.
+std::vector<QByteArray> speechLikeBuffers(const AudioFormat& format)
 {
-    constexpr int framesPerBuffer = 1024;
-    constexpr int bufferCount = 64;
-    // Speech-like input: two tones and some noise, per channel.
     std::vector<float> samples(static_cast<std::size_t>(framesPerBuffer * bufferCount * format.channelCount));
     std::mt19937 random(7);
     std::normal_distribution<float> noise(0, 0.02f);
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        const double t = static_cast<double>(i / static_cast<std::size_t>(format.channelCount)) / format.sampleRate;
+        const double t
+            = static_cast<double>(i / static_cast<std::size_t>(format.channelCount)) / format.sampleRate;
         samples[i] = static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * 220 * t)
                          + 0.1 * std::sin(2 * std::numbers::pi * 3100 * t))
             + noise(random);
@@ -44,21 +54,87 @@ void benchmarkConversion(benchmark::State& state, AudioFormat format)
         }
         buffers.push_back(bytes);
     }
+    return buffers;
+}
 
+AudioPCMBuffer view(const AudioFormat& format, const QByteArray& bytes)
+{
+    return { format,
+        std::as_bytes(std::span<const char>(bytes.constData(), static_cast<std::size_t>(bytes.size()))) };
+}
+
+void countRealtime(benchmark::State& state, int sampleRate)
+{
+    const double audioSeconds = static_cast<double>(state.iterations()) * framesPerBuffer / sampleRate;
+    state.counters["realtime_x"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * framesPerBuffer);
+}
+
+void benchmarkConversion(benchmark::State& state, AudioFormat format, bool meter = true)
+{
+    const std::vector<QByteArray> buffers = speechLikeBuffers(format);
     PCMConverter converter(format);
     std::size_t index = 0;
     double levelSum = 0;
+    std::size_t outputBytes = 0;
     for (auto _ : state) {
-        const QByteArray& bytes = buffers[index++ % buffers.size()];
-        const AudioPCMBuffer buffer { format,
-            std::as_bytes(std::span<const char>(bytes.constData(), static_cast<std::size_t>(bytes.size()))) };
-        for (const QByteArray& chunk : converter.convert(buffer))
-            levelSum += AudioLevelMeter::normalizedRMS(chunk);
+        for (const QByteArray& chunk : converter.convert(view(format, buffers[index++ % buffers.size()]))) {
+            outputBytes += static_cast<std::size_t>(chunk.size());
+            if (meter)
+                levelSum += AudioLevelMeter::normalizedRMS(chunk);
+        }
     }
     benchmark::DoNotOptimize(levelSum);
-    const double audioSeconds = static_cast<double>(state.iterations()) * framesPerBuffer / format.sampleRate;
-    state.counters["realtime_x"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * framesPerBuffer);
+    benchmark::DoNotOptimize(outputBytes);
+    countRealtime(state, format.sampleRate);
+}
+
+void BM_ConvertOnly48kStereoFloat(benchmark::State& state)
+{
+    benchmarkConversion(state, { 48000, 2, AudioSampleFormat::Float32 }, false);
+}
+
+// libsoxr alone: the same stereo buffers mixed to mono before timing, then resampled from
+// 48 kHz float to 16 kHz 16-bit at the converter's quality, one thread, no dither.
+void BM_SoxrHQAlone48kMixedFloat(benchmark::State& state)
+{
+    const AudioFormat format { 48000, 2, AudioSampleFormat::Float32 };
+    std::vector<std::vector<float>> mixed;
+    for (const QByteArray& bytes : speechLikeBuffers(format)) {
+        std::vector<float> mono(framesPerBuffer);
+        for (int i = 0; i < framesPerBuffer; ++i) {
+            float left = 0;
+            float right = 0;
+            std::memcpy(&left, bytes.constData() + i * 8, 4);
+            std::memcpy(&right, bytes.constData() + i * 8 + 4, 4);
+            mono[static_cast<std::size_t>(i)] = (left + right) * 0.5f;
+        }
+        mixed.push_back(std::move(mono));
+    }
+    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
+    io.flags |= SOXR_NO_DITHER;
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    soxr_error_t error = nullptr;
+    soxr_t soxr = soxr_create(48000, 16000, 1, &error, &io, &quality, &runtime);
+    if (error != nullptr) {
+        state.SkipWithError("libsoxr refused the rates");
+        return;
+    }
+    std::vector<qint16> output(framesPerBuffer);
+    std::size_t index = 0;
+    std::size_t outputSamples = 0;
+    for (auto _ : state) {
+        const std::vector<float>& input = mixed[index++ % mixed.size()];
+        std::size_t used = 0;
+        std::size_t produced = 0;
+        soxr_process(soxr, input.data(), input.size(), &used, output.data(), output.size(), &produced);
+        outputSamples += produced;
+        benchmark::DoNotOptimize(output.data());
+    }
+    benchmark::DoNotOptimize(outputSamples);
+    soxr_delete(soxr);
+    countRealtime(state, format.sampleRate);
 }
 
 void BM_Convert48kStereoFloat(benchmark::State& state)
@@ -75,6 +151,8 @@ void BM_Convert16kMonoInt16(benchmark::State& state)
 }
 
 BENCHMARK(BM_Convert48kStereoFloat);
+BENCHMARK(BM_ConvertOnly48kStereoFloat);
+BENCHMARK(BM_SoxrHQAlone48kMixedFloat);
 BENCHMARK(BM_Convert44k1MonoInt16);
 BENCHMARK(BM_Convert16kMonoInt16);
 

@@ -1,14 +1,15 @@
 #include "Audio/PCMConverter.h"
 
+#include "Audio/AudioCaptureError.h"
 #include "Audio/AudioMemory.h"
 #include "Audio/SoxrResampler.h"
-#include "Audio/AudioCaptureError.h"
 #include "Domain/AudioFramePolicy.h"
 
 #include <QtEndian>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace vantro {
@@ -27,32 +28,92 @@ template <typename Sample> Sample loadSample(const std::byte* at)
     return value;
 }
 
-// One sample of any supported encoding as a float in -1...1.
-float normalisedSample(AudioSampleFormat format, const std::byte* at)
-{
-    switch (format) {
-    case AudioSampleFormat::UInt8:
-        return (static_cast<float>(std::to_integer<std::uint8_t>(*at)) - 128.0f) / 128.0f;
-    case AudioSampleFormat::Int16:
-        return static_cast<float>(loadSample<std::int16_t>(at)) / 32768.0f;
-    case AudioSampleFormat::Int32:
-        return static_cast<float>(static_cast<double>(loadSample<std::int32_t>(at)) / 2147483648.0);
-    case AudioSampleFormat::Float32: {
+// One sample of each supported encoding as a float in -1...1. Every scale is a power of two,
+// so multiplying is exact and gives what dividing would; a sample that is not a finite
+// number counts as silence.
+struct UInt8Sample {
+    static constexpr std::size_t size = 1;
+    static float load(const std::byte* at)
+    {
+        return (static_cast<float>(std::to_integer<std::uint8_t>(*at)) - 128.0f) * (1.0f / 128.0f);
+    }
+};
+struct Int16Sample {
+    static constexpr std::size_t size = 2;
+    static float load(const std::byte* at)
+    {
+        return static_cast<float>(loadSample<std::int16_t>(at)) * (1.0f / 32768.0f);
+    }
+};
+struct Int32Sample {
+    static constexpr std::size_t size = 4;
+    static float load(const std::byte* at)
+    {
+        return static_cast<float>(loadSample<std::int32_t>(at)) * (1.0f / 2147483648.0f);
+    }
+};
+struct Float32Sample {
+    static constexpr std::size_t size = 4;
+    static float load(const std::byte* at)
+    {
         const float value = loadSample<float>(at);
-        return std::isfinite(value) ? value : 0.0f;
+        // Written without a call or a branch so the loops below stay vector code: the
+        // comparison is false for NaN and for both infinities.
+        return std::fabs(value) <= std::numeric_limits<float>::max() ? value : 0.0f;
     }
+};
+
+// The loops are kept free of calls and of a per-sample switch, with the channel count fixed
+// at compile time for mono and stereo, so the compiler turns them into vector code. The
+// channels are summed in order and then scaled, as one frame at a time would.
+template <typename Encoding, int Channels> void mixFixed(const std::byte* at, std::size_t frames, float* out)
+{
+    constexpr std::size_t stride = Encoding::size * Channels;
+    constexpr float scale = 1.0f / static_cast<float>(Channels);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::byte* frame = at + i * stride;
+        float sum = Encoding::load(frame);
+        for (int channel = 1; channel < Channels; ++channel)
+            sum += Encoding::load(frame + static_cast<std::size_t>(channel) * Encoding::size);
+        out[i] = Channels == 1 ? sum : sum * scale;
     }
-    return 0;
 }
 
-qint16 quantise(float sample)
+template <typename Encoding> void mixAny(const std::byte* at, std::size_t frames, int channels, float* out)
 {
-    const float scaled = std::nearbyint(sample * 32768.0f);
-    if (!(scaled > -32768.0f))
-        return -32768;
-    if (scaled > 32767.0f)
-        return 32767;
-    return static_cast<qint16>(scaled);
+    switch (channels) {
+    case 1:
+        return mixFixed<Encoding, 1>(at, frames, out);
+    case 2:
+        return mixFixed<Encoding, 2>(at, frames, out);
+    default:
+        break;
+    }
+    const auto count = static_cast<std::size_t>(channels);
+    const float scale = 1.0f / static_cast<float>(channels);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::byte* frame = at + i * count * Encoding::size;
+        float sum = Encoding::load(frame);
+        for (std::size_t channel = 1; channel < count; ++channel)
+            sum += Encoding::load(frame + channel * Encoding::size);
+        out[i] = sum * scale;
+    }
+}
+
+// Rounds to the nearest 16-bit value (ties to even, as std::nearbyint does in the default
+// rounding mode) and clips; NaN gives the lowest value. Adding and taking away 1.5 * 2^23
+// rounds a float of magnitude below 2^22 to an integer in plain float arithmetic, which
+// vectorises where std::nearbyint would be a library call per sample.
+void quantise(const float* samples, std::size_t count, qint16* out)
+{
+    constexpr float roundingBias = 12582912.0f;
+    for (std::size_t i = 0; i < count; ++i) {
+        float scaled = samples[i] * 32768.0f;
+        scaled = scaled > -32768.0f ? scaled : -32768.0f;
+        scaled = scaled < 32767.0f ? scaled : 32767.0f;
+        const float rounded = (scaled + roundingBias) - roundingBias;
+        out[i] = qToLittleEndian(static_cast<qint16>(rounded));
+    }
 }
 
 } // namespace
@@ -111,8 +172,8 @@ std::vector<QByteArray> PCMConverter::convert(const AudioPCMBuffer& buffer)
         samples = &m_resampled;
     }
     reserveAudioBuffer(m_output, samples->size());
-    for (float sample : *samples)
-        m_output.push_back(qToLittleEndian(quantise(sample)));
+    m_output.resize(samples->size());
+    quantise(samples->data(), samples->size(), m_output.data());
 
     auto chunks
         = emitChunks(reinterpret_cast<const char*>(m_output.data()), m_output.size() * sizeof(qint16));
@@ -128,21 +189,18 @@ std::vector<QByteArray> PCMConverter::convert(const AudioPCMBuffer& buffer)
 void PCMConverter::mixToMono(const AudioPCMBuffer& buffer, std::size_t frames)
 {
     reserveAudioBuffer(m_mono, frames);
+    m_mono.resize(frames);
     const int channels = m_sourceFormat.channelCount;
-    const auto bytesPerSample = static_cast<std::size_t>(m_sourceFormat.bytesPerSample());
     const std::byte* at = buffer.data.data();
-    const AudioSampleFormat format = m_sourceFormat.sampleFormat;
-    if (channels == 1) {
-        for (std::size_t i = 0; i < frames; ++i, at += bytesPerSample)
-            m_mono.push_back(normalisedSample(format, at));
-        return;
-    }
-    const float scale = 1.0f / static_cast<float>(channels);
-    for (std::size_t i = 0; i < frames; ++i) {
-        float sum = 0;
-        for (int channel = 0; channel < channels; ++channel, at += bytesPerSample)
-            sum += normalisedSample(format, at);
-        m_mono.push_back(sum * scale);
+    switch (m_sourceFormat.sampleFormat) {
+    case AudioSampleFormat::UInt8:
+        return mixAny<UInt8Sample>(at, frames, channels, m_mono.data());
+    case AudioSampleFormat::Int16:
+        return mixAny<Int16Sample>(at, frames, channels, m_mono.data());
+    case AudioSampleFormat::Int32:
+        return mixAny<Int32Sample>(at, frames, channels, m_mono.data());
+    case AudioSampleFormat::Float32:
+        return mixAny<Float32Sample>(at, frames, channels, m_mono.data());
     }
 }
 

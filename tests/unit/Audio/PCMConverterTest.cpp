@@ -1,14 +1,17 @@
-#include "Audio/AudioCaptureError.h"
 #include "Audio/PCMConverter.h"
+#include "Audio/AudioCaptureError.h"
 
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+#include <soxr.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace vantro {
@@ -51,11 +54,13 @@ QByteArray sine(const AudioFormat& format, double frequency, double amplitude, i
     return bytes;
 }
 
-AudioPCMBuffer view(const AudioFormat& format, const QByteArray& bytes, qsizetype offset = 0, qsizetype size = -1)
+AudioPCMBuffer view(
+    const AudioFormat& format, const QByteArray& bytes, qsizetype offset = 0, qsizetype size = -1)
 {
     if (size < 0)
         size = bytes.size() - offset;
-    return { format, std::as_bytes(std::span<const char>(bytes.constData() + offset, static_cast<std::size_t>(size))) };
+    return { format,
+        std::as_bytes(std::span<const char>(bytes.constData() + offset, static_cast<std::size_t>(size))) };
 }
 
 // Converts `bytes` in buffers of `framesPerBuffer` frames, as the audio input delivers
@@ -65,8 +70,8 @@ std::vector<qint16> convertAll(PCMConverter& converter, const QByteArray& bytes,
     const qsizetype step = static_cast<qsizetype>(framesPerBuffer) * converter.sourceFormat().bytesPerFrame();
     std::vector<qint16> samples;
     for (qsizetype offset = 0; offset < bytes.size(); offset += step) {
-        for (const QByteArray& chunk : converter.convert(view(converter.sourceFormat(), bytes, offset,
-                 std::min(step, bytes.size() - offset)))) {
+        for (const QByteArray& chunk : converter.convert(
+                 view(converter.sourceFormat(), bytes, offset, std::min(step, bytes.size() - offset)))) {
             EXPECT_GE(chunk.size(), 2);
             EXPECT_LE(chunk.size(), 6400);
             EXPECT_EQ(chunk.size() % 2, 0);
@@ -103,7 +108,10 @@ double frequency(const std::vector<qint16>& samples, std::size_t skip, double ra
     return crossings > 0 ? crossings * rate / static_cast<double>(last - first) : 0;
 }
 
-double decibels(double ratio) { return 20 * std::log10(ratio); }
+double decibels(double ratio)
+{
+    return 20 * std::log10(ratio);
+}
 
 struct ToneCase {
     const char* name;
@@ -142,7 +150,8 @@ TEST_P(PCMConverterToneTest, KeepsAOneKilohertzToneAndRemovesATenKilohertzOne)
     // floor (8-bit input brings its own in-band noise, so it is left out).
     if (param.format.sampleRate > 18000 && param.format.sampleFormat != AudioSampleFormat::UInt8) {
         PCMConverter nearNyquist(param.format);
-        const auto folded = convertAll(nearNyquist, sine(param.format, 9000, 0.5, frames, param.channelGains));
+        const auto folded
+            = convertAll(nearNyquist, sine(param.format, 9000, 0.5, frames, param.channelGains));
         EXPECT_LT(decibels(std::max(rms(folded, settle), 1e-12) / inputRms), -90);
     }
 }
@@ -168,6 +177,140 @@ TEST(PCMConverterTest, MixesChannelsByAveraging)
     PCMConverter cancelling(stereo);
     const auto silent = convertAll(cancelling, sine(stereo, 1000, 0.8, 16000, { 1.0, -1.0 }));
     EXPECT_LT(rms(silent, 0), 1e-4);
+}
+
+// The frame-by-frame arithmetic the vectorised mixing must reproduce exactly: each channel
+// normalised on its own (a sample that is no finite number is silence), summed in channel
+// order, scaled by 1 / channels, rounded to the nearest value (ties to even) and clipped.
+std::vector<qint16> referenceMix(const AudioFormat& format, const QByteArray& bytes)
+{
+    const auto normalised = [&](const char* at) -> float {
+        switch (format.sampleFormat) {
+        case AudioSampleFormat::UInt8:
+            return (static_cast<float>(static_cast<quint8>(*at)) - 128.0f) / 128.0f;
+        case AudioSampleFormat::Int16: {
+            qint16 value;
+            std::memcpy(&value, at, 2);
+            return static_cast<float>(value) / 32768.0f;
+        }
+        case AudioSampleFormat::Int32: {
+            qint32 value;
+            std::memcpy(&value, at, 4);
+            return static_cast<float>(static_cast<double>(value) / 2147483648.0);
+        }
+        case AudioSampleFormat::Float32: {
+            float value;
+            std::memcpy(&value, at, 4);
+            return std::isfinite(value) ? value : 0.0f;
+        }
+        }
+        return 0;
+    };
+    std::vector<qint16> out;
+    const char* at = bytes.constData();
+    for (qsizetype frame = 0; frame < bytes.size() / format.bytesPerFrame(); ++frame) {
+        float sum = 0;
+        for (int channel = 0; channel < format.channelCount; ++channel, at += format.bytesPerSample())
+            sum += normalised(at);
+        const float mixed
+            = format.channelCount == 1 ? sum : sum * (1.0f / static_cast<float>(format.channelCount));
+        const float scaled = std::nearbyint(mixed * 32768.0f);
+        out.push_back(!(scaled > -32768.0f) ? qint16(-32768)
+                : scaled > 32767.0f         ? qint16(32767)
+                                            : static_cast<qint16>(scaled));
+    }
+    return out;
+}
+
+// Every encoding and channel count, with an odd number of frames so a vector loop's tail is
+// reached, from an unaligned offset. Integers take every bit pattern; floats take values in
+// and beyond the full scale, ties of the rounding, and NaN, infinities and random bit patterns.
+TEST(PCMConverterTest, MixingEqualsTheFrameByFrameArithmeticExactly)
+{
+    std::mt19937 random(48);
+    for (const AudioSampleFormat sampleFormat : { AudioSampleFormat::UInt8, AudioSampleFormat::Int16,
+             AudioSampleFormat::Int32, AudioSampleFormat::Float32 }) {
+        for (const int channels : { 1, 2, 3, 6 }) {
+            const AudioFormat format { 16000, channels, sampleFormat };
+            SCOPED_TRACE(
+                testing::Message() << "format " << int(sampleFormat) << ", " << channels << " channels");
+            constexpr int frames = 1001;
+            QByteArray bytes(1 + frames * format.bytesPerFrame(), Qt::Uninitialized);
+            std::uniform_real_distribution<float> level(-1.3f, 1.3f);
+            const float special[]
+                = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity(), 0.5f / 32768, 1.5f / 32768, -2.5f / 32768,
+                      32767.5f / 32768, -1.0f, std::numeric_limits<float>::max(), -0.0f };
+            for (qsizetype i = 1; i < bytes.size(); ++i)
+                bytes[i] = static_cast<char>(random());
+            if (sampleFormat == AudioSampleFormat::Float32) {
+                for (qsizetype i = 1; i + 4 <= bytes.size(); i += 4) {
+                    const std::uint32_t pick = random() % 16;
+                    const float value = pick < std::size(special) ? special[pick]
+                        : pick == 15                              ? 0
+                                                                  : level(random);
+                    if (pick != 15) // keeps a random bit pattern
+                        std::memcpy(bytes.data() + i, &value, 4);
+                }
+            }
+            const QByteArray samples = bytes.mid(1);
+            PCMConverter converter(format);
+            std::vector<qint16> converted;
+            for (const QByteArray& chunk : converter.convert(view(format, bytes, 1)))
+                for (qsizetype i = 0; i < chunk.size(); i += 2)
+                    converted.push_back(qFromLittleEndian<qint16>(chunk.constData() + i));
+            EXPECT_EQ(converted, referenceMix(format, samples));
+        }
+    }
+}
+
+// The converter against libsoxr at the same quality driven directly, from the same stereo audio
+// mixed beforehand to 16-bit output it rounds itself (without dither): the two differ by at most
+// one step of the last bit, and agree on the number of samples buffer by buffer.
+TEST(PCMConverterTest, MatchesLibsoxrDrivenDirectlyToOneStep)
+{
+    const AudioFormat format { 48000, 2, AudioSampleFormat::Float32 };
+    const QByteArray input = sine(format, 440, 0.5, 48000, { 1.0, 0.3 });
+    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
+    io.flags |= SOXR_NO_DITHER;
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    soxr_error_t error = nullptr;
+    soxr_t soxr = soxr_create(48000, 16000, 1, &error, &io, &quality, &runtime);
+    ASSERT_EQ(error, nullptr);
+    PCMConverter converter(format);
+    constexpr int framesPerBuffer = 1024;
+    int largest = 0;
+    std::size_t compared = 0;
+    for (qsizetype offset = 0; offset < input.size(); offset += framesPerBuffer * 8) {
+        const qsizetype size = std::min<qsizetype>(framesPerBuffer * 8, input.size() - offset);
+        std::vector<float> mixed(static_cast<std::size_t>(size / 8));
+        for (std::size_t i = 0; i < mixed.size(); ++i) {
+            float left;
+            float right;
+            std::memcpy(&left, input.constData() + offset + static_cast<qsizetype>(i) * 8, 4);
+            std::memcpy(&right, input.constData() + offset + static_cast<qsizetype>(i) * 8 + 4, 4);
+            mixed[i] = (left + right) * 0.5f;
+        }
+        std::vector<qint16> direct(mixed.size() + 1024);
+        std::size_t used = 0;
+        std::size_t produced = 0;
+        ASSERT_EQ(
+            soxr_process(soxr, mixed.data(), mixed.size(), &used, direct.data(), direct.size(), &produced),
+            nullptr);
+        direct.resize(produced);
+        std::vector<qint16> ours;
+        for (const QByteArray& chunk : converter.convert(view(format, input, offset, size)))
+            for (qsizetype i = 0; i < chunk.size(); i += 2)
+                ours.push_back(qFromLittleEndian<qint16>(chunk.constData() + i));
+        ASSERT_EQ(ours.size(), direct.size()) << "at byte " << offset;
+        for (std::size_t i = 0; i < ours.size(); ++i)
+            largest = std::max(largest, std::abs(int(ours[i]) - int(direct[i])));
+        compared += ours.size();
+    }
+    soxr_delete(soxr);
+    EXPECT_GT(compared, 15000u);
+    EXPECT_LE(largest, 1);
 }
 
 TEST(PCMConverterTest, PassesTheOutputFormatThroughBitForBit)
@@ -202,7 +345,8 @@ TEST(PCMConverterTest, ClipsInsteadOfWrappingAround)
     const AudioFormat format { 16000, 1, AudioSampleFormat::Float32 };
     const std::vector<float> loud { 1.5f, -1.5f, 1.0f, -1.0f, std::numeric_limits<float>::quiet_NaN() };
     PCMConverter converter(format);
-    const QByteArray bytes(reinterpret_cast<const char*>(loud.data()), static_cast<qsizetype>(loud.size() * 4));
+    const QByteArray bytes(
+        reinterpret_cast<const char*>(loud.data()), static_cast<qsizetype>(loud.size() * 4));
     const auto samples = convertAll(converter, bytes);
     EXPECT_EQ(samples, (std::vector<qint16> { 32767, -32768, 32767, -32768, 0 }));
 }
@@ -247,9 +391,13 @@ TEST(PCMConverterTest, ReportsUnusableFormatsAndBuffers)
     };
     using Code = AudioCaptureError::Code;
     EXPECT_EQ(codeOf([] { PCMConverter({ 0, 1, AudioSampleFormat::Int16 }); }), Code::conversionUnavailable);
-    EXPECT_EQ(codeOf([] { PCMConverter({ 48000, 0, AudioSampleFormat::Int16 }); }),
+    EXPECT_EQ(codeOf([] {
+        PCMConverter({ 48000, 0, AudioSampleFormat::Int16 });
+    }),
         Code::conversionUnavailable);
-    EXPECT_EQ(codeOf([] { PCMConverter({ -8000, 1, AudioSampleFormat::Int16 }); }),
+    EXPECT_EQ(codeOf([] {
+        PCMConverter({ -8000, 1, AudioSampleFormat::Int16 });
+    }),
         Code::conversionUnavailable);
 
     const AudioFormat format { 48000, 2, AudioSampleFormat::Int16 };
@@ -258,7 +406,9 @@ TEST(PCMConverterTest, ReportsUnusableFormatsAndBuffers)
     const QByteArray bytes(4096, '\1');
     EXPECT_EQ(codeOf([&] { converter.convert(view(format, bytes, 0, 4095)); }), Code::conversionFailed)
         << "a partial frame";
-    EXPECT_EQ(codeOf([&] { converter.convert(view({ 44100, 2, AudioSampleFormat::Int16 }, bytes)); }),
+    EXPECT_EQ(codeOf([&] {
+        converter.convert(view({ 44100, 2, AudioSampleFormat::Int16 }, bytes));
+    }),
         Code::conversionFailed)
         << "a buffer of another format";
 }
