@@ -17,6 +17,9 @@ namespace vantro {
 //
 //   pay            the newest pending order    -> "paid <orderId>" or "error ..."
 //   pay <orderId>  that order
+//   publish <build> <version> <archive>
+//                  signs the release archive (a file) with the update key and lists it on
+//                  the update feed -> "published <build>" or "error ..."
 //
 // (The faults and a scripted transcript live in the script file, read afresh per request.)
 class ServiceControl : public QObject {
