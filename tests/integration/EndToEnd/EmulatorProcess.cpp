@@ -46,8 +46,8 @@ bool EmulatorProcess::start(std::chrono::milliseconds bound)
     QStringList arguments { QStringLiteral("--state-dir"), m_directory.path(),
         QStringLiteral("--fault-script"), path(QStringLiteral("faults.json")), QStringLiteral("--code"),
         verificationCode() };
-    if (m_servesUpdates)
-        arguments << QStringLiteral("--update-key") << path(QStringLiteral("update-key.pem"));
+    if (!m_updateKey.isEmpty())
+        arguments << QStringLiteral("--update-key") << m_updateKey;
     m_process.start(QStringLiteral(VANTRO_LOCAL_SERVICE), arguments);
     QElapsedTimer elapsed;
     elapsed.start();

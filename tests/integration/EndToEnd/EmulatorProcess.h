@@ -22,9 +22,13 @@ public:
     // Starts it and waits for "ready"; false (with the reason in error()) when it did not
     // start within `bound`.
     bool start(std::chrono::milliseconds bound = std::chrono::seconds(20));
-    // Before start(): the service also serves the signed update feed, for a test key kept in
-    // its state directory (the origins file then names the feed and the public key).
-    void serveUpdates() { m_servesUpdates = true; }
+    // Before start(): the service also serves the signed update feed, for the test key in
+    // `keyFile` (made there when missing; empty: one in the state directory). The origins file
+    // then names the feed and the public key.
+    void serveUpdates(const QString& keyFile = {})
+    {
+        m_updateKey = keyFile.isEmpty() ? path(QStringLiteral("update-key.pem")) : keyFile;
+    }
     // Reads the files of a service another program started on `stateDirectory` once it
     // wrote them (within `bound`); this object then neither owns nor stops that service.
     bool attach(const QString& stateDirectory, std::chrono::milliseconds bound = std::chrono::seconds(60));
@@ -58,7 +62,7 @@ private:
     QProcess m_process;
     QString m_error;
     QJsonObject m_information;
-    bool m_servesUpdates = false;
+    QString m_updateKey; // empty: no update feed
 };
 
 } // namespace vantro::test
