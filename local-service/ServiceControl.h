@@ -33,7 +33,8 @@ public:
     void listen();
 
     // Sends `command` to the service whose socket is `socketPath`; its answer, or an
-    // "error ..." line when nobody answered within five seconds.
+    // "error ..." line when nobody took the connection within five seconds or answered
+    // within a minute.
     static QByteArray send(const QString& socketPath, const QByteArray& command);
 
 private:

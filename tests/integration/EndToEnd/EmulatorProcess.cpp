@@ -106,7 +106,7 @@ QString EmulatorProcess::publish(const QString& archive, qint64 build, const QSt
         { QStringLiteral("--state-dir"), m_stateDirectory, QStringLiteral("--publish"), archive,
             QStringLiteral("--build"), QString::number(build), QStringLiteral("--release-version"),
             version });
-    if (!control.waitForFinished(30000))
+    if (!control.waitForFinished(90000))
         return QStringLiteral("error the control command did not finish");
     return QString::fromLocal8Bit(control.readAllStandardOutput() + control.readAllStandardError()).trimmed();
 }

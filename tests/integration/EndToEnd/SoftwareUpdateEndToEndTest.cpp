@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -37,7 +38,20 @@ const QStringList installLater { QStringLiteral("稍后安装"), QStringLiteral(
 const QStringList installAndRestart { QStringLiteral("安装并重新启动"),
     QStringLiteral("Install and Restart") };
 
+// Whether the application shows an element named one of `names`. Read at most once a second:
+// every read walks the application's whole accessible tree on its main thread, which also
+// carries the download: on a loaded machine, reading it without pause can starve the download.
+bool showsNow(qint64 pid, const QStringList& names);
 bool shows(qint64 pid, const QStringList& names)
+{
+    static QElapsedTimer sinceLastRead;
+    if (sinceLastRead.isValid() && sinceLastRead.elapsed() < 1000)
+        return false;
+    sinceLastRead.start();
+    return showsNow(pid, names);
+}
+
+bool showsNow(qint64 pid, const QStringList& names)
 {
     const QList<test::AccessibleNode> nodes = test::accessibleSnapshot(pid);
     return std::any_of(nodes.begin(), nodes.end(), [&](const test::AccessibleNode& node) {
@@ -82,6 +96,16 @@ QList<qint64> processesRunning(const QString& executable)
     }
     return found;
 }
+
+// What the service saw, printed when the case failed (however it ended).
+struct StatusOnFailure {
+    const test::EmulatorProcess& emulator;
+    ~StatusOnFailure()
+    {
+        if (::testing::Test::HasFailure())
+            std::cerr << QJsonDocument(emulator.status()).toJson().toStdString();
+    }
+};
 
 // The application the updater started again is no child of this test: it is ended by its
 // process id when the case ends, however it ends.
@@ -134,6 +158,7 @@ TEST(SoftwareUpdateEndToEndTest, AReleaseOnTheLocalFeedIsInstalledAndTheUserKeep
     harness->emulator().serveUpdates();
     harness->useTheInstallStep();
     ASSERT_TRUE(harness->start()) << harness->error().toStdString();
+    const StatusOnFailure status { harness->emulator() };
     const QString prefix = harness->prefix();
     const RelaunchedApplication relaunched { prefix + QStringLiteral("/bin/vantro") };
     ASSERT_TRUE(harness->signInToReady()) << harness->error().toStdString();
@@ -158,12 +183,12 @@ TEST(SoftwareUpdateEndToEndTest, AReleaseOnTheLocalFeedIsInstalledAndTheUserKeep
     const int feedReads = harness->serviceCount(QStringLiteral("GET /updates/feed.xml 200"));
     ASSERT_TRUE(harness->launch(true)) << harness->error().toStdString();
     const qint64 pid = harness->application().processId();
-    const bool offeredIt
-        = DesktopApplicationHarness::waitFor([&] { return shows(pid, updateNow) && shows(pid, skip); }, 30s);
+    const bool offeredIt = DesktopApplicationHarness::waitFor(
+        [&] { return shows(pid, updateNow) && showsNow(pid, skip); }, 30s);
     DesktopApplicationHarness::screenshot(QStringLiteral("update-offered"));
     ASSERT_TRUE(offeredIt) << "the update window never offered the release";
     EXPECT_GT(harness->serviceCount(QStringLiteral("GET /updates/feed.xml 200")), feedReads);
-    EXPECT_TRUE(shows(pid, { QStringLiteral("• Vantro 1.1.0") })) << "the release notes are not shown";
+    EXPECT_TRUE(showsNow(pid, { QStringLiteral("• Vantro 1.1.0") })) << "the release notes are not shown";
 
     // The release is build 2 once installed: the relaunch reads the same information file.
     QJsonObject information = QJsonDocument::fromJson(readFile(harness->informationFilePath())).object();
@@ -173,7 +198,7 @@ TEST(SoftwareUpdateEndToEndTest, AReleaseOnTheLocalFeedIsInstalledAndTheUserKeep
 
     ASSERT_TRUE(test::pressAccessibleButton(pid, updateNow));
     const bool downloaded = DesktopApplicationHarness::waitFor(
-        [&] { return shows(pid, installAndRestart) && shows(pid, installLater); }, 180s);
+        [&] { return shows(pid, installAndRestart) && showsNow(pid, installLater); }, 180s);
     DesktopApplicationHarness::screenshot(QStringLiteral("update-ready"));
     ASSERT_TRUE(downloaded) << "the release was never ready to install";
     EXPECT_EQ(harness->serviceCount(QStringLiteral("GET /updates/vantro-2.tar 200")), 1);
@@ -216,8 +241,6 @@ TEST(SoftwareUpdateEndToEndTest, AReleaseOnTheLocalFeedIsInstalledAndTheUserKeep
         << "the new release asked to sign in again";
     EXPECT_FALSE(DesktopApplicationHarness::keyringSessionItems().isEmpty());
     EXPECT_EQ(harness->preferences(), preferences) << "the preferences changed across the update";
-    if (::testing::Test::HasFailure())
-        std::cerr << QJsonDocument(harness->emulator().status()).toJson().toStdString();
 }
 
 } // namespace
