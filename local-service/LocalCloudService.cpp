@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSslKey>
 #include <QTimer>
@@ -120,6 +121,8 @@ QSslConfiguration LocalCloudService::serverConfiguration()
 
 void LocalCloudService::start()
 {
+    if (!m_options.updateKeyPath.isEmpty())
+        m_updates.loadKey(m_options.updateKeyPath);
     const QSslConfiguration tls = serverConfiguration();
     if (!m_http->listen(tls) || !m_realtime->listen(tls))
         throw std::runtime_error("cannot listen on 127.0.0.1");
@@ -158,6 +161,8 @@ LoopbackHttpResponse LocalCloudService::respond(const LoopbackHttpRequest& reque
         // A broken script is the test's fault: answer so that it shows.
         return LoopbackHttpResponse::status(500);
     }
+    if (EmulatedUpdateFeed::isFeedPath(path)) // read by the updater, without credentials
+        return m_updates.respond(request, apiOrigin());
     if (path == u"/v1/diagnostic-reports") // sent without credentials
         return m_reports.respond(request);
     if (path.startsWith(QLatin1String("/v1/auth/")))
@@ -179,6 +184,17 @@ QByteArray LocalCloudService::control(const QByteArray& command)
         writeStatus();
         return paid.isEmpty() ? QByteArray("error no such pending order") : "paid " + paid.toLatin1();
     }
+    static const QRegularExpression publish(QStringLiteral(R"(^publish\s+(\S+)\s+(\S+)\s+(.+)$)"));
+    // The archive's path is the rest of the line: it may hold blanks.
+    if (const QRegularExpressionMatch match = publish.match(QString::fromUtf8(command.trimmed()));
+        match.hasMatch()) {
+        bool isNumber = false;
+        const qint64 build = match.captured(1).toLongLong(&isNumber);
+        const QString refused = isNumber ? m_updates.publish(build, match.captured(2), match.captured(3))
+                                         : QStringLiteral("the build is not a number");
+        writeStatus();
+        return refused.isEmpty() ? "published " + match.captured(1).toUtf8() : "error " + refused.toUtf8();
+    }
     return "error unknown command: " + command;
 }
 
@@ -186,10 +202,17 @@ void LocalCloudService::writeInformation()
 {
     writeFile(
         m_options.stateDirectory.filePath(QStringLiteral("authority.pem")), m_authorityCertificate.toPem());
-    const QJsonObject origins {
+    QJsonObject origins {
         { QStringLiteral("HALVORANE_API_BASE_URL"), apiOrigin().toString() },
         { QStringLiteral("HALVORANE_REALTIME_BASE_URL"), realtimeOrigin().toString() },
     };
+    if (m_updates.isEnabled()) {
+        QUrl feed = apiOrigin();
+        feed.setPath(EmulatedUpdateFeed::feedPath);
+        origins.insert(QStringLiteral("VantroUpdateFeedURL"), feed.toString());
+        origins.insert(
+            QStringLiteral("VantroUpdatePublicEDKey"), QString::fromLatin1(m_updates.publicKeyBase64()));
+    }
     writeFile(
         m_options.stateDirectory.filePath(QStringLiteral("Info.json")), QJsonDocument(origins).toJson());
     if (m_options.applicationInformationPath.isEmpty())
@@ -279,6 +302,7 @@ void LocalCloudService::writeStatus()
         { QStringLiteral("currentRefreshToken"), m_accounts.currentRefreshToken() },
         { QStringLiteral("orders"), m_billing.orders() },
         { QStringLiteral("diagnosticReports"), m_reports.reports() },
+        { QStringLiteral("updateReleases"), m_updates.releases() },
     };
     writeFile(
         m_options.stateDirectory.filePath(QStringLiteral("status.json")), QJsonDocument(status).toJson());

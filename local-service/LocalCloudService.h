@@ -3,6 +3,7 @@
 #include "EmulatedAccountService.h"
 #include "EmulatedBillingService.h"
 #include "EmulatedDiagnosticReports.h"
+#include "EmulatedUpdateFeed.h"
 #include "SpeechRecognizer.h"
 
 #include <QDir>
@@ -25,7 +26,8 @@ class TestCertificateAuthority;
 
 // The cloud service on this machine: every operation of the HTTP API over TLS (sign-in,
 // account, usage, offer, orders, diagnostic reports) and the realtime dictation protocol
-// over TLS WebSocket with a real recogniser, both on 127.0.0.1. The end-to-end suites run
+// over TLS WebSocket with a real recogniser, both on 127.0.0.1, and, when given a test key,
+// the signed update feed (see EmulatedUpdateFeed). The end-to-end suites run
 // the real application against it, and scripts/run's local trial lets a person use it.
 //
 // Its certificate comes from the files given (the trial's private authority, kept under
@@ -33,7 +35,8 @@ class TestCertificateAuthority;
 //
 // In its state directory it writes, once listening:
 //   authority.pem         the authority's certificate, for the client to trust
-//   Info.json             the two origins, in the application's information-dictionary keys
+//   Info.json             the two origins, in the application's information-dictionary keys,
+//                         and with an update key the feed's address and public key as well
 //   ApplicationInfo.json  when asked for: a build's information dictionary with those origins
 //   control.sock          the control socket (see ServiceControl)
 // and, after every change, status.json: the open realtime connections (WebSocket sessions
@@ -42,8 +45,8 @@ class TestCertificateAuthority;
 // one record per dictation (its audio file "dictation-N.pcm" in the state directory, what
 // the service sent, its final text, whether it is still connected), every final transcript
 // sent, every HTTP request as "METHOD path status", the refresh token currently valid, every
-// order as the API writes it and every diagnostic report received (its file
-// "report-N.json" holds the bytes that arrived).
+// order as the API writes it, every diagnostic report received (its file
+// "report-N.json" holds the bytes that arrived) and every release published on the feed.
 class LocalCloudService : public QObject {
     Q_OBJECT
 public:
@@ -58,6 +61,9 @@ public:
         QString keyPath;
         // A build's information dictionary to write out again with the origins in it.
         QString applicationInformationPath;
+        // PEM file of the Ed25519 key that signs the feed's releases (made when missing);
+        // empty: no update feed.
+        QString updateKeyPath;
     };
 
     explicit LocalCloudService(Options options, QObject* parent = nullptr);
@@ -88,6 +94,7 @@ private:
     EmulatedAccountService m_accounts;
     EmulatedBillingService m_billing;
     EmulatedDiagnosticReports m_reports;
+    EmulatedUpdateFeed m_updates;
     ServiceControl* m_control;
     QSslCertificate m_authorityCertificate;
     QHash<LoopbackWebSocketSession*, EmulatedDictation*> m_dictations;

@@ -42,8 +42,9 @@ QByteArray ServiceControl::send(const QString& socketPath, const QByteArray& com
     if (!socket.waitForConnected(5000))
         return "error the local service is not running (" + socketPath.toLocal8Bit() + ')';
     socket.write(command + '\n');
+    // Publishing a release reads and signs the whole archive: the answer may take a while.
     QByteArray answer;
-    while (!answer.contains('\n') && socket.waitForReadyRead(5000))
+    while (!answer.contains('\n') && socket.waitForReadyRead(60000))
         answer += socket.readAll();
     return answer.isEmpty() ? QByteArray("error no answer") : answer.trimmed();
 }

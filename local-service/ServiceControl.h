@@ -17,6 +17,9 @@ namespace vantro {
 //
 //   pay            the newest pending order    -> "paid <orderId>" or "error ..."
 //   pay <orderId>  that order
+//   publish <build> <version> <archive>
+//                  signs the release archive (a file) with the update key and lists it on
+//                  the update feed -> "published <build>" or "error ..."
 //
 // (The faults and a scripted transcript live in the script file, read afresh per request.)
 class ServiceControl : public QObject {
@@ -30,7 +33,8 @@ public:
     void listen();
 
     // Sends `command` to the service whose socket is `socketPath`; its answer, or an
-    // "error ..." line when nobody answered within five seconds.
+    // "error ..." line when nobody took the connection within five seconds or answered
+    // within a minute.
     static QByteArray send(const QString& socketPath, const QByteArray& command);
 
 private:

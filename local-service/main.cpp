@@ -3,17 +3,24 @@
 //
 //   vantro-local-service --state-dir DIR [--fault-script FILE] [--code 246810]
 //       [--certificate-chain PEM --key PEM] [--application-information Info.json]
+//       [--update-key PEM]
 //
 // Prints "ready" on a line of its own once DIR holds authority.pem and Info.json; ends on
 // SIGTERM or SIGINT. With --pay it runs no service but marks an order of the service running
 // on DIR paid (the newest pending one, or the one --order names), as a payment would:
 //
 //   vantro-local-service --state-dir DIR --pay [--order ID]
+//
+// With --update-key it also serves a signed update feed (a test key: the file is made when
+// missing); --publish then lists a release archive on the feed of the service running on DIR:
+//
+//   vantro-local-service --state-dir DIR --publish ARCHIVE --build 2 --release-version 1.1.0
 #include "LocalCloudService.h"
 #include "ServiceControl.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -55,7 +62,18 @@ int main(int argc, char** argv)
         QStringLiteral("pay"), QStringLiteral("Mark an order of the running service paid, then exit."));
     const QCommandLineOption order(
         QStringLiteral("order"), QStringLiteral("The order --pay marks paid."), QStringLiteral("id"));
-    parser.addOptions({ stateDirectory, faultScript, code, chain, key, information, pay, order });
+    const QCommandLineOption updateKey(QStringLiteral("update-key"),
+        QStringLiteral("PEM file of the test Ed25519 key that signs the update feed (made when missing)."),
+        QStringLiteral("file"));
+    const QCommandLineOption publish(QStringLiteral("publish"),
+        QStringLiteral("Publish this release archive on the running service's update feed, then exit."),
+        QStringLiteral("archive"));
+    const QCommandLineOption build(QStringLiteral("build"),
+        QStringLiteral("The build number --publish gives the release."), QStringLiteral("number"));
+    const QCommandLineOption releaseVersion(QStringLiteral("release-version"),
+        QStringLiteral("The version --publish shows for the release."), QStringLiteral("version"));
+    parser.addOptions({ stateDirectory, faultScript, code, chain, key, information, pay, order, updateKey,
+        publish, build, releaseVersion });
     parser.process(app);
     if (!parser.isSet(stateDirectory)) {
         std::cerr << "vantro-local-service: --state-dir is required\n";
@@ -63,10 +81,18 @@ int main(int argc, char** argv)
     }
     const QDir state(parser.value(stateDirectory));
 
-    if (parser.isSet(pay)) {
+    if (parser.isSet(pay) || parser.isSet(publish)) {
         QByteArray command = "pay";
-        if (parser.isSet(order))
+        if (parser.isSet(publish)) {
+            if (!parser.isSet(build) || !parser.isSet(releaseVersion)) {
+                std::cerr << "vantro-local-service: --publish needs --build and --release-version\n";
+                return 2;
+            }
+            command = "publish " + parser.value(build).toUtf8() + ' ' + parser.value(releaseVersion).toUtf8()
+                + ' ' + QFileInfo(parser.value(publish)).absoluteFilePath().toUtf8();
+        } else if (parser.isSet(order)) {
             command += ' ' + parser.value(order).toLatin1();
+        }
         const QByteArray answer
             = vantro::ServiceControl::send(state.filePath(QStringLiteral("control.sock")), command);
         (answer.startsWith("error") ? std::cerr : std::cout) << answer.toStdString() << '\n';
@@ -92,6 +118,7 @@ int main(int argc, char** argv)
     options.certificateChainPath = parser.value(chain);
     options.keyPath = parser.value(key);
     options.applicationInformationPath = parser.value(information);
+    options.updateKeyPath = parser.value(updateKey);
     try {
         vantro::LocalCloudService service(options);
         service.start();

@@ -7,13 +7,16 @@
 #include "Authentication/MainlandPhone.h"
 #include "Authentication/OpenAPIAuthenticationService.h"
 #include "Authentication/SMSVerificationCode.h"
-#include "Billing/BillingServiceError.h"
 #include "Billing/BillingOrderID.h"
+#include "Billing/BillingServiceError.h"
 #include "Billing/OpenAPIBillingService.h"
 #include "Streaming/HalvoraneWebSocketTransport.h"
 #include "Streaming/RealtimeDictationError.h"
 #include "Streaming/StreamingDictationClient.h"
 #include "Support/SystemWallClock.h"
+#include "Updates/SoftwareUpdateConfiguration.h"
+#include "Updates/SoftwareUpdateFeedParser.h"
+#include "Updates/SoftwareUpdateSignature.h"
 #include "support/EventLoop.h"
 #include "support/FakeDictationAccessTokenProvider.h"
 #include "support/StreamingPrinters.h"
@@ -26,11 +29,11 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QRegularExpression>
-#include <QUuid>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <cstdlib>
 #include <iostream>
@@ -146,7 +149,8 @@ protected:
         url.setPath(path);
         QNetworkRequest request(url);
         request.setSslConfiguration(tls);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json; charset=utf-8"));
+        request.setHeader(
+            QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json; charset=utf-8"));
         QNetworkReply* reply = network.post(request, body);
         test::runUntil([&] { return reply->isFinished(); });
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -305,7 +309,8 @@ TEST_F(CloudEmulatorTest, KeepsADiagnosticReportAndAnswersReplaysAndConflicts)
         { QStringLiteral("occurredAt"), QStringLiteral("2026-12-15T00:00:00.000Z") },
         { QStringLiteral("app"), QJsonObject {} },
         { QStringLiteral("system"), QJsonObject {} },
-        { QStringLiteral("service"), QJsonObject { { QStringLiteral("mode"), QStringLiteral("vantro_cloud") } } },
+        { QStringLiteral("service"),
+            QJsonObject { { QStringLiteral("mode"), QStringLiteral("vantro_cloud") } } },
         { QStringLiteral("incident"),
             QJsonObject { { QStringLiteral("category"), QStringLiteral("application") },
                 { QStringLiteral("stage"), QStringLiteral("lifecycle") },
@@ -568,6 +573,116 @@ TEST(PcmComparisonTest, FindsEverySpokenFrameAndNoticesALostOne)
         SCOPED_TRACE(name);
         const auto lossy = test::PcmComparison::compare(phrase.pcm, cut);
         EXPECT_FALSE(lossy.complete()) << lossy.describe().toStdString();
+    }
+}
+
+// The update feed is served only for a key the service was given: without one there is no
+// feed and nothing can be published.
+TEST_F(CloudEmulatorTest, WithoutAnUpdateKeyThereIsNoFeed)
+{
+    QFile information(emulator.informationPath());
+    ASSERT_TRUE(information.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(information.readAll().contains("VantroUpdate"));
+    QFile archive(scratch.filePath(QStringLiteral("release.tar")));
+    ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+    archive.write("bytes");
+    archive.close();
+    EXPECT_TRUE(emulator.publish(archive.fileName(), 2, QStringLiteral("1.1.0")).startsWith(u"error"));
+    QNetworkAccessManager network;
+    QUrl url = emulator.apiOrigin();
+    url.setPath(QStringLiteral("/updates/feed.xml"));
+    QNetworkRequest request(url);
+    request.setSslConfiguration(tls);
+    QNetworkReply* reply = network.get(request);
+    test::runUntil([&] { return reply->isFinished(); });
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
+    delete reply;
+}
+
+// GET `url` trusting the service's authority: the status and the body.
+std::pair<int, QByteArray> fetch(const QUrl& url, const QSslConfiguration& tls)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(url);
+    request.setSslConfiguration(tls);
+    QNetworkReply* reply = network.get(request);
+    test::runUntil([&] { return reply->isFinished(); }, 20s);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray body = reply->readAll();
+    delete reply;
+    return { status, body };
+}
+
+// With a test key, the product's own configuration loader, feed parser and signature check
+// accept what the service writes and serves: the origins file names the feed and the public
+// key, a published archive is offered as the newest build, arrives byte for byte and verifies
+// under that key (and a changed byte does not). The key file is kept: a service started again
+// on it signs with the same key. Publishing what cannot be read is refused.
+TEST(CloudEmulatorUpdateFeedTest, PublishedReleasesAreSignedWithTheGivenTestKey)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString keyFile = scratch.filePath(QStringLiteral("update-key.pem"));
+    QByteArray firstKey;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "a fresh key" : "the key file kept");
+        test::EmulatorProcess emulator;
+        emulator.serveUpdates(keyFile);
+        ASSERT_TRUE(emulator.start()) << emulator.error().toStdString();
+        EXPECT_EQ(QFile::permissions(keyFile)
+                & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+            QFileDevice::Permissions {})
+            << "the key is readable by others";
+        QFile informationFile(emulator.informationPath());
+        ASSERT_TRUE(informationFile.open(QIODevice::ReadOnly));
+        const QJsonObject information = QJsonDocument::fromJson(informationFile.readAll()).object();
+        const auto configuration = SoftwareUpdateConfiguration::load(information);
+        ASSERT_TRUE(configuration) << QJsonDocument(information).toJson().toStdString();
+        if (run == 0) {
+            firstKey = configuration->publicKeyBytes();
+            continue;
+        }
+        EXPECT_EQ(configuration->publicKeyBytes(), firstKey);
+
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(emulator.authorityPath()));
+        const auto [emptyStatus, emptyFeed] = fetch(configuration->feedURL, tls);
+        EXPECT_EQ(emptyStatus, 200);
+        const auto none = SoftwareUpdateFeedParser::parse(emptyFeed);
+        ASSERT_TRUE(none);
+        EXPECT_TRUE(none->empty());
+
+        const QByteArray releaseBytes = QByteArray("a release archive ").repeated(1000);
+        for (const auto& [name, build] : { std::pair { "old.tar", 2 }, std::pair { "new file.tar", 3 } }) {
+            QFile archive(scratch.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+            archive.write(releaseBytes + QByteArray::number(build));
+            archive.close();
+            EXPECT_EQ(emulator.publish(archive.fileName(), build, QStringLiteral("1.%1.0").arg(build)),
+                QStringLiteral("published %1").arg(build));
+        }
+        EXPECT_TRUE(
+            emulator.publish(scratch.filePath(QStringLiteral("missing.tar")), 4, QStringLiteral("1.4.0"))
+                .startsWith(u"error"));
+
+        const auto [status, document] = fetch(configuration->feedURL, tls);
+        EXPECT_EQ(status, 200);
+        const auto items = SoftwareUpdateFeedParser::parse(document);
+        ASSERT_TRUE(items) << document.toStdString();
+        EXPECT_EQ(items->size(), 2u);
+        const auto newest = SoftwareUpdateFeedParser::newest(*items, 1);
+        ASSERT_TRUE(newest) << document.toStdString();
+        EXPECT_EQ(newest->version, QStringLiteral("3"));
+        EXPECT_EQ(newest->displayVersion, QStringLiteral("1.3.0"));
+        const auto [archiveStatus, archive] = fetch(newest->archiveURL, tls);
+        EXPECT_EQ(archiveStatus, 200);
+        EXPECT_EQ(archive, releaseBytes + "3");
+        EXPECT_EQ(static_cast<qsizetype>(newest->contentLength), archive.size());
+        EXPECT_TRUE(SoftwareUpdateSignature::verify(archive, newest->edSignature, firstKey));
+        QByteArray changed = archive;
+        changed[10] = 'X';
+        EXPECT_FALSE(SoftwareUpdateSignature::verify(changed, newest->edSignature, firstKey));
+        EXPECT_EQ(emulator.status().value(QStringLiteral("updateReleases")).toArray().size(), 2);
     }
 }
 

@@ -149,8 +149,23 @@ bool DesktopApplicationHarness::start()
 bool DesktopApplicationHarness::install()
 {
     const QString built = qEnvironmentVariable("VANTRO_APP");
-    const QDir prefix(m_scratch.filePath(QStringLiteral("prefix")));
+    const QDir prefix(this->prefix());
     m_applicationPath = prefix.filePath(QStringLiteral("bin/vantro"));
+    if (m_usesTheInstallStep) {
+        if (!QDir().mkpath(home()))
+            return fail(QStringLiteral("cannot create ") + home());
+        QProcess cmake;
+        cmake.setProcessChannelMode(QProcess::MergedChannels);
+        cmake.start(QStringLiteral("cmake"),
+            { QStringLiteral("--install"), QStringLiteral(VANTRO_BUILD_DIRECTORY), QStringLiteral("--prefix"),
+                prefix.path() });
+        if (!cmake.waitForFinished(120000) || cmake.exitStatus() != QProcess::NormalExit
+            || cmake.exitCode() != 0)
+            return fail(
+                QStringLiteral("the install step failed: ") + QString::fromLocal8Bit(cmake.readAll()));
+        m_informationFile = informationFile();
+        return !m_informationFile.isEmpty() || fail(QStringLiteral("no information file"));
+    }
     for (const QString& directory : { prefix.filePath(QStringLiteral("bin")), home() }) {
         if (!QDir().mkpath(directory))
             return fail(QStringLiteral("cannot create ") + directory);
@@ -171,6 +186,11 @@ bool DesktopApplicationHarness::install()
         return fail(QStringLiteral("the install receipt was not written"));
     m_informationFile = informationFile();
     return !m_informationFile.isEmpty() || fail(QStringLiteral("no information file"));
+}
+
+QString DesktopApplicationHarness::prefix() const
+{
+    return m_scratch.filePath(QStringLiteral("prefix"));
 }
 
 bool DesktopApplicationHarness::reinstall()

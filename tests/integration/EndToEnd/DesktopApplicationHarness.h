@@ -76,6 +76,14 @@ public:
     // Starts the loopback service, installs the application (binary, then a fresh install
     // receipt, as the install step does) into a prefix outside HOME and starts it.
     bool start();
+    // Before start(): installs with the real install step (`cmake --install` of this build
+    // tree), so the prefix holds its install list and is one the updater may replace.
+    void useTheInstallStep() { m_usesTheInstallStep = true; }
+    // The install prefix (the directory holding bin/vantro).
+    QString prefix() const;
+    // The information file the application is started with (the build's own dictionary with
+    // the service's origins); a relaunch started by the application reads it too.
+    const QString& informationFilePath() const { return m_informationFile; }
     // The local trial as scripts/run runs it, on this build's programs (VANTRO_TRIAL_BUILD_DIR):
     // the script starts the local service with its private authority, installs and launches
     // the application; this harness attaches to that service and waits for the window. Here
@@ -173,6 +181,7 @@ private:
     QProcess m_application;
     QByteArray m_window;
     QString m_error;
+    bool m_usesTheInstallStep = false;
 };
 
 } // namespace vantro::test

@@ -43,9 +43,12 @@ bool EmulatorProcess::start(std::chrono::milliseconds bound)
         m_error = QStringLiteral("no temporary directory");
         return false;
     }
-    m_process.start(QStringLiteral(VANTRO_LOCAL_SERVICE),
-        { QStringLiteral("--state-dir"), m_directory.path(), QStringLiteral("--fault-script"),
-            path(QStringLiteral("faults.json")), QStringLiteral("--code"), verificationCode() });
+    QStringList arguments { QStringLiteral("--state-dir"), m_directory.path(),
+        QStringLiteral("--fault-script"), path(QStringLiteral("faults.json")), QStringLiteral("--code"),
+        verificationCode() };
+    if (!m_updateKey.isEmpty())
+        arguments << QStringLiteral("--update-key") << m_updateKey;
+    m_process.start(QStringLiteral(VANTRO_LOCAL_SERVICE), arguments);
     QElapsedTimer elapsed;
     elapsed.start();
     QByteArray output;
@@ -92,6 +95,18 @@ QString EmulatorProcess::pay(const QString& orderId) const
     QProcess control;
     control.start(QStringLiteral(VANTRO_LOCAL_SERVICE), arguments);
     if (!control.waitForFinished(10000))
+        return QStringLiteral("error the control command did not finish");
+    return QString::fromLocal8Bit(control.readAllStandardOutput() + control.readAllStandardError()).trimmed();
+}
+
+QString EmulatorProcess::publish(const QString& archive, qint64 build, const QString& version) const
+{
+    QProcess control;
+    control.start(QStringLiteral(VANTRO_LOCAL_SERVICE),
+        { QStringLiteral("--state-dir"), m_stateDirectory, QStringLiteral("--publish"), archive,
+            QStringLiteral("--build"), QString::number(build), QStringLiteral("--release-version"),
+            version });
+    if (!control.waitForFinished(90000))
         return QStringLiteral("error the control command did not finish");
     return QString::fromLocal8Bit(control.readAllStandardOutput() + control.readAllStandardError()).trimmed();
 }

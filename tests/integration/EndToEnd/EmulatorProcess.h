@@ -22,6 +22,13 @@ public:
     // Starts it and waits for "ready"; false (with the reason in error()) when it did not
     // start within `bound`.
     bool start(std::chrono::milliseconds bound = std::chrono::seconds(20));
+    // Before start(): the service also serves the signed update feed, for the test key in
+    // `keyFile` (made there when missing; empty: one in the state directory). The origins file
+    // then names the feed and the public key.
+    void serveUpdates(const QString& keyFile = {})
+    {
+        m_updateKey = keyFile.isEmpty() ? path(QStringLiteral("update-key.pem")) : keyFile;
+    }
     // Reads the files of a service another program started on `stateDirectory` once it
     // wrote them (within `bound`); this object then neither owns nor stops that service.
     bool attach(const QString& stateDirectory, std::chrono::milliseconds bound = std::chrono::seconds(60));
@@ -38,6 +45,9 @@ public:
     // Marks the order `orderId` paid (empty: the newest pending one) through the service's
     // control socket; its answer ("paid <id>", or "error ..." when it refused or is gone).
     QString pay(const QString& orderId = {}) const;
+    // Lists the release archive at `archive` on the update feed as `build` shown as `version`;
+    // the service's answer ("published <build>", or "error ...").
+    QString publish(const QString& archive, qint64 build, const QString& version) const;
     // status.json as last written.
     QJsonObject status() const;
     // The record of every dictation so far, in order (see CloudServiceEmulator).
@@ -52,6 +62,7 @@ private:
     QProcess m_process;
     QString m_error;
     QJsonObject m_information;
+    QString m_updateKey; // empty: no update feed
 };
 
 } // namespace vantro::test
