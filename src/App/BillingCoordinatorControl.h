@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/ProductBillingControlling.h"
+#include "Product/ProductBillingControlling.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #include "App/ProductFeedbackSurfaces.h"
 
-#include "App/ContinuousDictationClock.h"
+#include "Dictation/ContinuousDictationClock.h"
 #include "App/ProductionDictationRuntime.h"
 #include "Platform/Appearance/GSettingsReduceMotionSource.h"
 #include "Platform/Clipboard/SystemPasteboardWriter.h"

@@ -1,6 +1,6 @@
 #include "App/ProductRuntime.h"
 
-#include "App/ProductBillingControlling.h"
+#include "Product/ProductBillingControlling.h"
 #include "App/ProductSettingsSurface.h"
 #include "App/ProductionDictationRuntime.h"
 #include "App/UnavailableProductBilling.h"

@@ -7,7 +7,7 @@
 #include "Product/ProductConfiguration.h"
 #include "Product/ProductReadySurface.h"
 #include "Support/Task.h"
-#include "UI/VantroLanguage.h"
+#include "Support/VantroLanguage.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>

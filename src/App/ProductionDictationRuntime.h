@@ -1,12 +1,12 @@
 #pragma once
 
-#include "App/AppCoordinator.h"
-#include "App/AppDependencies.h"
-#include "App/ProductDictationControlling.h"
+#include "Dictation/AppCoordinator.h"
+#include "Dictation/AppDependencies.h"
+#include "Product/ProductDictationControlling.h"
 #include "Authentication/AuthenticationServiceError.h"
 #include "Input/FunctionKeyMonitoring.h"
-#include "Persistence/DictationModePreferenceStoring.h"
-#include "Persistence/ShortcutPreferenceStoring.h"
+#include "Dictation/DictationModePreferenceStoring.h"
+#include "Input/ShortcutPreferenceStoring.h"
 #include "Product/ShortcutUpdateResult.h"
 #include "Support/Task.h"
 

@@ -24,7 +24,7 @@
 #include "Platform/Secrets/LibsecretSecretItemStore.h"
 #include "Product/CloudDictationSessionFactory.h"
 #include "Product/ProductCoordinator.h"
-#include "Product/ProductInstallReceiptReader.h"
+#include "Installation/ProductInstallReceiptReader.h"
 #include "Support/SystemMonotonicClock.h"
 #include "Support/Worker.h"
 #include "Updates/SoftwareUpdateEngine.h"

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "App/AppDependencies.h"
+#include "Dictation/AppDependencies.h"
 #include "CustomAI/CustomAIMicrophoneTestAudioProvider.h"
 #include "Diagnostics/DiagnosticRuntime.h"
 #include "Diagnostics/DiagnosticServiceMode.h"
 #include "Domain/DictationState.h"
 #include "Product/ProductConfiguration.h"
-#include "UI/VantroLanguage.h"
+#include "Support/VantroLanguage.h"
 
 #include <QJsonObject>
 

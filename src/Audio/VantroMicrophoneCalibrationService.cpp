@@ -4,7 +4,7 @@
 #include "Audio/MicrophoneCalibrationFailure.h"
 #include "Audio/VantroCalibrationPolicy.h"
 #include "Audio/VantroInputDeviceProviding.h"
-#include "Persistence/MicrophoneCalibrationStoring.h"
+#include "Audio/MicrophoneCalibrationStoring.h"
 #include "Support/Attempt.h"
 #include "Support/CancellationError.h"
 #include "Support/ContinuousClock.h"

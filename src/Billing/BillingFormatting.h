@@ -2,7 +2,7 @@
 
 #include "Billing/BillingAmountParts.h"
 #include "Billing/BillingStatus.h"
-#include "UI/VantroLanguage.h"
+#include "Support/VantroLanguage.h"
 
 #include <QString>
 

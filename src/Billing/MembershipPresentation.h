@@ -5,7 +5,7 @@
 #include "Billing/BillingOrder.h"
 #include "Billing/BillingServiceError.h"
 #include "Billing/BillingStatus.h"
-#include "UI/VantroLanguage.h"
+#include "Support/VantroLanguage.h"
 
 #include <QDateTime>
 #include <QString>

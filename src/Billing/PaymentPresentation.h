@@ -5,7 +5,7 @@
 #include "Billing/BillingOrder.h"
 #include "Billing/BillingPaymentState.h"
 #include "Billing/BillingServiceError.h"
-#include "UI/VantroLanguage.h"
+#include "Support/VantroLanguage.h"
 
 #include <QString>
 

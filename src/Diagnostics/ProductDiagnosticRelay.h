@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Diagnostics/DiagnosticIncidentRecording.h"
-#include "Validation/InsertionDiagnosticRecording.h"
+#include "Services/InsertionDiagnosticRecording.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Diagnostics/DiagnosticSnapshot.h"
-#include "Product/ProductPermissionSnapshot.h"
-#include "UI/VantroLanguage.h"
+#include "Permissions/ProductPermissionSnapshot.h"
+#include "Support/VantroLanguage.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>

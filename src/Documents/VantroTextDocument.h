@@ -2,7 +2,7 @@
 
 #include "Documents/VantroTextBlock.h"
 #include "Documents/VantroTextDocumentKind.h"
-#include "UI/VantroLanguage.h"
+#include "Support/VantroLanguage.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Domain/ProductPermissionKind.h"
-#include "Product/ProductPermissionSnapshot.h"
+#include "Permissions/ProductPermissionSnapshot.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Domain/DictationMode.h"
-#include "Product/ProductSetupState.h"
+#include "Permissions/ProductSetupState.h"
 
 #include <QList>
 #include <QString>

@@ -16,11 +16,11 @@
 #include "Product/LoginPresentation.h"
 #include "Product/OnboardingActionKind.h"
 #include "Product/ProductMessage.h"
-#include "Product/ProductPermissionSnapshot.h"
+#include "Permissions/ProductPermissionSnapshot.h"
 #include "Product/ProductPhase.h"
 #include "Support/Clock.h"
 #include "Support/Task.h"
-#include "UI/VantroLanguage.h"
+#include "Support/VantroLanguage.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

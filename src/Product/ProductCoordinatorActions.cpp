@@ -1,10 +1,10 @@
 // What the onboarding screen, the ready surface, the repair sheet, the result-fallback
 // window and the shortcut ask of the coordinator.
-#include "App/ProductDictationControlling.h"
+#include "Product/ProductDictationControlling.h"
 #include "Audio/MicrophoneCalibrationServing.h"
 #include "Authentication/ProductSessionManaging.h"
 #include "Permissions/ProductPermissionServing.h"
-#include "Persistence/OnboardingCompletionStoring.h"
+#include "Product/OnboardingCompletionStoring.h"
 #include "Product/CloudDisclosureAcceptanceStoring.h"
 #include "Product/ProductCoordinator.h"
 #include "Product/ProductPresentation.h"

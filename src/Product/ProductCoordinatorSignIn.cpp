@@ -1,11 +1,11 @@
 // The SMS sign-in form: requesting and verifying codes, the deadlines that limit them,
 // installing the verified session, and the messages of failed restores and installations.
-#include "App/ProductDictationControlling.h"
+#include "Product/ProductDictationControlling.h"
 #include "Audio/MicrophoneCalibrationServing.h"
 #include "Authentication/AuthenticationServing.h"
 #include "Authentication/ProductSessionManaging.h"
 #include "Permissions/ProductPermissionServing.h"
-#include "Persistence/OnboardingCompletionStoring.h"
+#include "Product/OnboardingCompletionStoring.h"
 #include "Platform/Secrets/SecretStoreError.h"
 #include "Product/CloudDisclosureAcceptanceStoring.h"
 #include "Product/ProductCoordinator.h"

@@ -11,10 +11,10 @@
 #include "Product/OverlayPresentation.h"
 #include "Product/PermissionRepairPresentation.h"
 #include "Product/ProductMenuPresentation.h"
-#include "Product/ProductPermissionSnapshot.h"
+#include "Permissions/ProductPermissionSnapshot.h"
 #include "Product/ProductPhase.h"
 #include "Product/SessionInterruptionPresentation.h"
-#include "UI/VantroLanguage.h"
+#include "Support/VantroLanguage.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,6 +1,6 @@
 #include "Product/UserDefaultsCloudDisclosureAcceptanceStore.h"
 
-#include "Persistence/UserDefaultsVerifiedWrite.h"
+#include "Platform/Defaults/UserDefaultsVerifiedWrite.h"
 #include "Platform/Defaults/UserDefaultsStoring.h"
 
 namespace vantro {

@@ -1,6 +1,6 @@
 #include "Services/AccessibilityTargetHandler.h"
 
-#include "Validation/TargetHandling.h"
+#include "Domain/TargetHandling.h"
 
 namespace vantro {
 

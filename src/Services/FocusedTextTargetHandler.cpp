@@ -10,7 +10,7 @@
 #include "Services/TextPasteCapabilityProbe.h"
 #include "Services/TransientPasteInserter.h"
 #include "Support/SystemMonotonicClock.h"
-#include "Validation/InsertionDiagnosticRecording.h"
+#include "Services/InsertionDiagnosticRecording.h"
 
 #include <QThread>
 

@@ -4,8 +4,8 @@
 #include "Platform/Accessibility/AccessibleElementAttributes.h"
 #include "Platform/Keyboard/PasteChord.h"
 #include "Services/ProcessAncestry.h"
-#include "Validation/InsertionDiagnosticEvent.h"
-#include "Validation/TargetHandling.h"
+#include "Services/InsertionDiagnosticEvent.h"
+#include "Domain/TargetHandling.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/DictationTargetHandling.h"
+#include "Domain/DictationTargetHandling.h"
 
 namespace vantro {
 

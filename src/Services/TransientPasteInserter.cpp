@@ -6,7 +6,7 @@
 #include "Support/CancellationError.h"
 #include "Support/MonotonicClock.h"
 #include "Support/Sleep.h"
-#include "Validation/InsertionDiagnosticRecording.h"
+#include "Services/InsertionDiagnosticRecording.h"
 
 namespace vantro {
 

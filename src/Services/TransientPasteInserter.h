@@ -2,7 +2,7 @@
 
 #include "Platform/Keyboard/PasteChord.h"
 #include "Services/PasteboardSnapshot.h"
-#include "Validation/PasteStepTimes.h"
+#include "Domain/PasteStepTimes.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

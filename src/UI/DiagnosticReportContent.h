@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Diagnostics/DiagnosticReportViewState.h"
-#include "UI/VantroLanguage.h"
+#include "Support/VantroLanguage.h"
 
 #include <QString>
 

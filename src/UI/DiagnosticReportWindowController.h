@@ -3,7 +3,7 @@
 #include "Diagnostics/DiagnosticReportPresenting.h"
 #include "UI/DiagnosticReportView.h"
 #include "UI/FloatingWindow.h"
-#include "UI/VantroLanguage.h"
+#include "Support/VantroLanguage.h"
 
 #include <functional>
 #include <memory>

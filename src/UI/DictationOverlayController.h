@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/DictationClock.h"
+#include "Domain/DictationClock.h"
 #include "Support/Task.h"
 #include "UI/DictationOverlayPresenting.h"
 #include "UI/VantroHUDModel.h"

@@ -2,7 +2,7 @@
 
 #include "Domain/DictationState.h"
 #include "Domain/ProductShortcut.h"
-#include "UI/VantroLanguage.h"
+#include "Support/VantroLanguage.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UI/VantroLanguage.h"
+#include "Support/VantroLanguage.h"
 
 #include <QLocale>
 #include <QObject>

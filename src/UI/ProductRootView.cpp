@@ -1,6 +1,6 @@
 #include "UI/ProductRootView.h"
 
-#include "App/ProductDictationControlling.h"
+#include "Product/ProductDictationControlling.h"
 #include "Product/ProductCoordinator.h"
 #include "Product/ProductPresentation.h"
 #include "Support/Sleep.h"

@@ -2,7 +2,7 @@
 
 #include "UI/Appearance.h"
 #include "UI/ThemeColor.h"
-#include "UI/VantroLanguage.h"
+#include "Support/VantroLanguage.h"
 #include "UI/LanguageScope.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Domain/DictationState.h"
-#include "UI/VantroLanguage.h"
+#include "Support/VantroLanguage.h"
 
 namespace vantro {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/AppDependencies.h"
-#include "App/ContinuousDictationClock.h"
+#include "Dictation/AppDependencies.h"
+#include "Dictation/ContinuousDictationClock.h"
 #include "Support/FakeClock.h"
 #include "support/EventLoop.h"
 #include "support/FakeCallLog.h"

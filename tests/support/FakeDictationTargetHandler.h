@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/DictationTargetHandling.h"
+#include "Domain/DictationTargetHandling.h"
 #include "support/FakeCallLog.h"
 
 #include <deque>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/FinalTextPreparing.h"
+#include "Dictation/FinalTextPreparing.h"
 #include "support/FakeCallLog.h"
 #include "support/Gate.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Validation/InsertionDiagnosticRecording.h"
+#include "Services/InsertionDiagnosticRecording.h"
 
 #include <QList>
 #include <QString>

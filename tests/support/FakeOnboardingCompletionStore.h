@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Persistence/OnboardingCompletionStoring.h"
+#include "Product/OnboardingCompletionStoring.h"
 
 #include <algorithm>
 #include <vector>

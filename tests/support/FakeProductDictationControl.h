@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/ProductDictationControlling.h"
+#include "Product/ProductDictationControlling.h"
 #include "support/FakeCallLog.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CustomAI/CustomAITestScope.h"
-#include "UI/VantroLanguage.h"
+#include "Support/VantroLanguage.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "Dictionary/DictionaryEditorValidationError.h"
 #include "Dictionary/DictionarySettingsNotice.h"
-#include "UI/VantroLanguage.h"
+#include "Support/VantroLanguage.h"
 
 #include <QString>
 

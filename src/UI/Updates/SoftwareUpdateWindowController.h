@@ -1,7 +1,7 @@
 #pragma once
 
 #include "UI/FloatingWindow.h"
-#include "UI/VantroLanguage.h"
+#include "Support/VantroLanguage.h"
 #include "Updates/SoftwareUpdatePhase.h"
 
 #include <QPointer>

@@ -3,7 +3,7 @@
 // what its start and its quit leave behind: one "lifecycle" line in the authentication log, and
 // on SIGTERM a clean exit within five seconds that has written the session's unsaved credential
 // to the keyring.
-#include "Product/ProductInstallReceiptReader.h"
+#include "Installation/ProductInstallReceiptReader.h"
 #include "integration/Keyring/KeyringTestSupport.h"
 
 #include <QDeadlineTimer>

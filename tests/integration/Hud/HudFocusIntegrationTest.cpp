@@ -1,4 +1,4 @@
-#include "App/ContinuousDictationClock.h"
+#include "Dictation/ContinuousDictationClock.h"
 #include "Platform/Appearance/FakeReduceMotionSource.h"
 #include "Platform/Display/X11FocusedScreenLocator.h"
 #include "UI/DictationOverlayController.h"

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "App/ProductBillingControlling.h"
+#include "Product/ProductBillingControlling.h"
 #include "App/ProductRuntime.h"
 #include "App/ProductSettingsSurface.h"
 #include "App/ProductionDictationRuntime.h"
 #include "Diagnostics/ProductDiagnosticLifecycle.h"
-#include "Persistence/UserDefaultsDictationModeStore.h"
-#include "Persistence/UserDefaultsShortcutStore.h"
+#include "Dictation/UserDefaultsDictationModeStore.h"
+#include "Input/UserDefaultsShortcutStore.h"
 #include "Platform/Defaults/InMemoryUserDefaults.h"
 #include "Product/ProductCoordinator.h"
 #include "Product/ProductReadyMicrophoneCalibrationService.h"

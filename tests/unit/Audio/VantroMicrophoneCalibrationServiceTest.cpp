@@ -5,7 +5,7 @@
 #include "Audio/VantroInputDeviceProviding.h"
 #include "Audio/VantroPCMWindowAnalyzer.h"
 #include "CalibrationTestAudio.h"
-#include "Persistence/UserDefaultsMicrophoneCalibrationStore.h"
+#include "Audio/UserDefaultsMicrophoneCalibrationStore.h"
 #include "Platform/Defaults/InMemoryUserDefaults.h"
 #include "Support/CancellationError.h"
 #include "Support/FakeClock.h"

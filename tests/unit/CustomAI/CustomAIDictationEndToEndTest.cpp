@@ -1,8 +1,8 @@
 // Whole custom dictations through the real engine, router, resolver, stores, client, provider
 // service and transport, against loopback TLS servers standing in for the speech-recognition
 // and chat providers, into the fake text target.
-#include "App/AppCoordinator.h"
-#include "App/ContinuousDictationClock.h"
+#include "Dictation/AppCoordinator.h"
+#include "Dictation/ContinuousDictationClock.h"
 #include "CustomAI/CustomAIConfigurationCoding.h"
 #include "CustomAI/CustomAIDictationConnectionRouter.h"
 #include "CustomAI/CustomAIKeychainSecretStore.h"

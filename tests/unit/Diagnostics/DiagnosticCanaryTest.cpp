@@ -15,7 +15,7 @@
 #include "DiagnosticFakes.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestCertificateAuthority.h"
-#include "unit/App/AppCoordinatorFixture.h"
+#include "unit/Dictation/AppCoordinatorFixture.h"
 
 #include <QDirIterator>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "Product/LoginFeedback.h"
 #include "Product/LoginPresentation.h"
 #include "Product/OnboardingActionKind.h"
-#include "Product/ProductPermissionSnapshot.h"
+#include "Permissions/ProductPermissionSnapshot.h"
 #include "Product/ProductPhase.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "App/AppCoordinator.h"
-#include "App/ContinuousDictationClock.h"
+#include "Dictation/AppCoordinator.h"
+#include "Dictation/ContinuousDictationClock.h"
 #include "Product/CloudDictationSessionFactory.h"
 #include "Streaming/StreamingDictationClient.h"
 #include "Support/FakeClock.h"

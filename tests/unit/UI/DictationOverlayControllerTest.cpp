@@ -1,5 +1,5 @@
 #include "UI/DictationOverlayController.h"
-#include "App/ContinuousDictationClock.h"
+#include "Dictation/ContinuousDictationClock.h"
 #include "FakeOverlayPanel.h"
 #include "Platform/Appearance/FakeReduceMotionSource.h"
 #include "Platform/Display/FakeFocusedScreenLocator.h"

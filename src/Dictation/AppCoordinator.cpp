@@ -1,0 +1,337 @@
+#include "Dictation/AppCoordinator.h"
+
+#include "Domain/DictationStateReducer.h"
+#include "Support/Spawn.h"
+
+namespace vantro {
+
+using EventKind = DictationEvent::Kind;
+using StateKind = DictationState::Kind;
+
+AppCoordinator::AppCoordinator(AppDependencies dependencies, DictationState initialState, DictationMode mode,
+    std::shared_ptr<DiagnosticIncidentRecording> diagnosticRecorder,
+    QuotaExhaustionHandler quotaExhaustionHandler,
+    AuthenticationInvalidationHandler authenticationInvalidationHandler, QObject* parent)
+    : QObject(parent)
+    , m_state(std::move(initialState))
+    , m_mode(mode)
+    , m_dependencies(std::move(dependencies))
+    , m_authenticationInvalidationHandler(std::move(authenticationInvalidationHandler))
+    , m_diagnosticRecorder(std::move(diagnosticRecorder))
+    , m_quotaExhaustionHandler(std::move(quotaExhaustionHandler))
+{
+}
+
+AppCoordinator::~AppCoordinator()
+{
+    // The session stops its tasks and abandons its capture and client; every suspended
+    // operation of the engine finds it gone when it resumes and returns.
+    m_session.reset();
+    m_cancellationTask.cancel();
+}
+
+// --- published values ------------------------------------------------------------------
+
+void AppCoordinator::publishState(DictationState state)
+{
+    m_state = std::move(state);
+    Q_EMIT stateChanged();
+}
+
+void AppCoordinator::publishAudioLevel(std::optional<double> level)
+{
+    m_audioLevel = level;
+    Q_EMIT audioLevelChanged();
+}
+
+void AppCoordinator::publishFallbackReason(std::optional<RealtimeFallbackReason> reason)
+{
+    m_completionTextOptimizationFallbackReason = reason;
+    Q_EMIT completionTextOptimizationFallbackReasonChanged();
+}
+
+void AppCoordinator::publishVoiceTestResultText(std::optional<QString> text)
+{
+    m_voiceTestResultText = std::move(text);
+    Q_EMIT voiceTestResultTextChanged();
+}
+
+void AppCoordinator::resetAudioLevelSmoother()
+{
+    m_audioLevelSmoother.currentLevel = VantroAudioLevelSmoother::restingLevel;
+}
+
+// --- the event loop --------------------------------------------------------------------
+
+QCoro::Task<bool> AppCoordinator::send(DictationEvent event)
+{
+    const EventKind kind = event.kind();
+    if (kind == EventKind::becameUnavailable || kind == EventKind::cancelRequested
+        || kind == EventKind::authenticationLost || kind == EventKind::terminationRequested)
+        ++m_lifecycleGeneration;
+
+    DictationTransition transition = DictationStateReducer::reduce(m_state, event);
+    if (!transition.handled)
+        co_return false;
+    if (kind == EventKind::start)
+        ++m_lifecycleGeneration;
+    publishState(std::move(transition.state));
+
+    // Each effect runs to its end before the next; effects send further events themselves,
+    // so this nests. The engine may be destroyed while an effect is suspended.
+    const QPointer<AppCoordinator> self(this);
+    for (const DictationEffect& effect : transition.effects) {
+        if (!self)
+            co_return false;
+        switch (effect.kind()) {
+        case DictationEffect::Kind::prepareFinal: {
+            QCoro::Task<> preparing = prepareFinal(effect.text());
+            co_await std::move(preparing);
+            break;
+        }
+        case DictationEffect::Kind::insert: {
+            QCoro::Task<> inserting = insert(effect.text());
+            co_await std::move(inserting);
+            break;
+        }
+        case DictationEffect::Kind::captureTarget:
+            co_await captureTarget();
+            break;
+        case DictationEffect::Kind::startSession:
+            co_await startSession();
+            break;
+        case DictationEffect::Kind::stopAndFinalize:
+            co_await stopAndFinalize();
+            break;
+        case DictationEffect::Kind::cancelSession:
+            co_await cancelActiveSession();
+            break;
+        case DictationEffect::Kind::releaseSession:
+            releaseCompletedSession();
+            break;
+        }
+    }
+    co_return true;
+}
+
+// --- commands ----------------------------------------------------------------------------
+
+QCoro::Task<> AppCoordinator::start(SessionDestination destination)
+{
+    // A press during a cancellation does not start a new dictation.
+    if (m_cancellationTask.isValid())
+        co_return;
+    publishFallbackReason(std::nullopt);
+    publishAudioLevel(std::nullopt);
+    resetAudioLevelSmoother();
+    m_nextDestination = destination;
+    co_await send(DictationEvent::start(m_mode));
+}
+
+QCoro::Task<> AppCoordinator::toggle()
+{
+    switch (m_state.kind()) {
+    case StateKind::listening:
+        co_await send(DictationEvent::plain(EventKind::stopRequested));
+        break;
+    case StateKind::idle:
+    case StateKind::failed:
+    case StateKind::completed:
+        co_await start(SessionDestination::insertion);
+        break;
+    default:
+        break;
+    }
+}
+
+QCoro::Task<> AppCoordinator::toggleVoiceTest()
+{
+    switch (m_state.kind()) {
+    case StateKind::listening:
+        if (m_session && m_session->destination() == SessionDestination::voiceTest)
+            co_await send(DictationEvent::plain(EventKind::stopRequested));
+        break;
+    case StateKind::idle:
+    case StateKind::failed:
+    case StateKind::completed:
+        publishVoiceTestResultText(std::nullopt);
+        co_await start(SessionDestination::voiceTest);
+        break;
+    default:
+        break;
+    }
+}
+
+QCoro::Task<bool> AppCoordinator::runCancellation(QPointer<AppCoordinator> self)
+{
+    if (!self)
+        co_return false;
+    co_return co_await self->send(DictationEvent::plain(EventKind::cancelRequested));
+}
+
+QCoro::Task<bool> AppCoordinator::cancel()
+{
+    if (m_cancellationTask.isValid()) {
+        const Task<bool> inFlight = m_cancellationTask;
+        co_return co_await inFlight.result();
+    }
+    const int generation = ++m_cancellationTaskGeneration;
+    const QPointer<AppCoordinator> self(this);
+    const Task<bool> cancellation = spawn([self](std::stop_token) { return runCancellation(self); });
+    m_cancellationTask = cancellation;
+    const bool handled = co_await cancellation.result();
+    if (!self)
+        co_return handled;
+    if (m_cancellationTaskGeneration == generation)
+        m_cancellationTask = {};
+    co_return handled;
+}
+
+QCoro::Task<bool> AppCoordinator::retryInsertion()
+{
+    if (m_state.kind() != StateKind::resultFallback)
+        co_return false;
+    // The held text belongs to a session; an engine constructed in this state gets one.
+    if (!m_session)
+        m_session = std::make_unique<DictationSession>(QUuid::createUuid(), SessionDestination::insertion);
+    if (const auto previous = std::exchange(m_session->target, std::nullopt))
+        m_dependencies.targetHandler->discard(*previous);
+    const DictationTargetCaptureOutcome outcome = m_dependencies.targetHandler->capture();
+    if (outcome.kind() != DictationTargetCaptureOutcome::Kind::captured)
+        co_return false;
+    m_session->target = outcome.target();
+    const QPointer<AppCoordinator> self(this);
+    co_await send(DictationEvent::plain(EventKind::insertionRetried));
+    co_return self&& m_state.kind() == StateKind::completed;
+}
+
+void AppCoordinator::setMode(DictationMode mode)
+{
+    switch (m_state.kind()) {
+    case StateKind::starting:
+    case StateKind::listening:
+    case StateKind::finalizing:
+    case StateKind::organizing:
+    case StateKind::inserting:
+        return;
+    default:
+        break;
+    }
+    m_mode = mode;
+    Q_EMIT modeChanged();
+}
+
+QCoro::Task<> AppCoordinator::dismissFallback()
+{
+    co_await send(DictationEvent::plain(EventKind::fallbackDismissed));
+}
+
+QCoro::Task<> AppCoordinator::terminate()
+{
+    co_await send(DictationEvent::plain(EventKind::terminationRequested));
+}
+
+QCoro::Task<> AppCoordinator::restoreAvailability()
+{
+    co_await send(DictationEvent::plain(EventKind::becameAvailable));
+}
+
+void AppCoordinator::clearVoiceTestResult()
+{
+    publishVoiceTestResultText(std::nullopt);
+}
+
+#ifdef VANTRO_TESTING
+AppCoordinator::SessionFields AppCoordinator::sessionFieldsForTesting() const
+{
+    if (!m_session)
+        return { std::nullopt, false, false, false, false, false, m_cancellationTask.isValid(),
+            m_lifecycleGeneration };
+    const DictationSession& session = *m_session;
+    return { session.identifier(), session.capture != nullptr, session.client != nullptr,
+        session.target.has_value(), session.pumpTask.isValid(), session.maximumDurationTask.isValid(),
+        m_cancellationTask.isValid(), m_lifecycleGeneration };
+}
+#endif
+
+// --- target capture ----------------------------------------------------------------------
+
+QCoro::Task<> AppCoordinator::captureTarget()
+{
+    if (m_session)
+        co_return;
+    m_session = std::make_unique<DictationSession>(QUuid::createUuid(), m_nextDestination);
+    if (m_session->destination() == SessionDestination::voiceTest) {
+        co_await send(DictationEvent::plain(EventKind::targetCaptured));
+        co_return;
+    }
+    const DictationTargetCaptureOutcome outcome = m_dependencies.targetHandler->capture();
+    switch (outcome.kind()) {
+    case DictationTargetCaptureOutcome::Kind::captured:
+        m_session->target = outcome.target();
+        co_await send(DictationEvent::plain(EventKind::targetCaptured));
+        break;
+    case DictationTargetCaptureOutcome::Kind::unavailable:
+        co_await send(DictationEvent::plain(EventKind::targetUnavailable));
+        break;
+    case DictationTargetCaptureOutcome::Kind::blocked:
+        co_await send(DictationEvent::plain(EventKind::targetBlocked));
+        break;
+    }
+}
+
+// --- cancellation and release ------------------------------------------------------------
+
+QCoro::Task<> AppCoordinator::cancelActiveSession()
+{
+    // Everything this needs after its first await is copied now: the engine may be gone by
+    // then.
+    const std::shared_ptr<DictationTargetHandling> targetHandler = m_dependencies.targetHandler;
+    std::shared_ptr<DictationAudioCapturing> capture;
+    std::shared_ptr<DictationStreamingServing> client;
+    std::optional<DictationTarget> target;
+    if (m_session) {
+        capture = std::exchange(m_session->capture, nullptr);
+        client = std::exchange(m_session->client, nullptr);
+        target = std::exchange(m_session->target, std::nullopt);
+    }
+
+    // The dictation ends before any collaborator is told (its session stops the timer and
+    // the pump), so an operation resuming meanwhile finds it no longer current.
+    endSession();
+    publishFallbackReason(std::nullopt);
+
+    if (capture)
+        co_await capture->cancel();
+    if (client)
+        co_await client->cancel();
+    if (target)
+        targetHandler->discard(*target);
+}
+
+void AppCoordinator::endSession()
+{
+    m_session.reset();
+    publishAudioLevel(std::nullopt);
+    resetAudioLevelSmoother();
+}
+
+void AppCoordinator::releaseCompletedSession()
+{
+    std::optional<DictationTarget> target;
+    if (m_session) {
+        target = std::exchange(m_session->target, std::nullopt);
+        m_session->stopMaximumDuration();
+        // The pump has finished (finalisation waited for it) and the capture and the client
+        // have ended their work: let them go without a call.
+        m_session->pumpTask = {};
+        m_session->capture.reset();
+        m_session->client.reset();
+    }
+    endSession();
+
+    if (target)
+        m_dependencies.targetHandler->discard(*target);
+}
+
+} // namespace vantro

@@ -1,0 +1,212 @@
+#pragma once
+
+#include "Dictation/AppDependencies.h"
+#include "Dictation/DictationSession.h"
+#include "Audio/VantroAudioLevelSmoother.h"
+#include "Diagnostics/DiagnosticIncidentRecording.h"
+#include "Diagnostics/DiagnosticStage.h"
+#include "Domain/DictationEvent.h"
+#include "Domain/DictationMode.h"
+#include "Domain/DictationState.h"
+#include "Domain/RealtimeFallbackReason.h"
+#include "Support/Clock.h"
+#include "Support/Task.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace vantro {
+
+// The session engine: runs one dictation at a time from the shortcut press to the inserted
+// text. Commands and collaborator callbacks become DictationEvents; the reducer decides;
+// the engine publishes the new state and performs the returned effects, one after the
+// other, through its collaborators. Every asynchronous result is compared with the
+// dictation it belongs to and dropped once that dictation is no longer current.
+//
+// What a dictation holds lives in its DictationSession, which the engine destroys when
+// the dictation ends; an operation suspended for it goes on only while it exists. Every
+// coroutine of the engine checks after each await that the engine still exists, so the
+// engine may be destroyed at any suspension point: its session then abandons the capture
+// and the client, and the suspended operations return without touching anything.
+//
+// Main thread only. Published values are announced by their signals after each
+// assignment, also when the value did not change.
+class AppCoordinator : public QObject {
+    Q_OBJECT
+
+public:
+    // Told, after the engine has become unavailable, why the session is no longer valid.
+    using AuthenticationInvalidationHandler = std::function<QCoro::Task<>(DictationAvailability)>;
+    // Told when the service refused a dictation because the allowance is used up.
+    using QuotaExhaustionHandler = std::function<QCoro::Task<>()>;
+
+    AppCoordinator(AppDependencies dependencies, DictationState initialState, DictationMode mode,
+        std::shared_ptr<DiagnosticIncidentRecording> diagnosticRecorder,
+        QuotaExhaustionHandler quotaExhaustionHandler,
+        AuthenticationInvalidationHandler authenticationInvalidationHandler, QObject* parent = nullptr);
+    ~AppCoordinator() override;
+
+    const DictationState& state() const { return m_state; }
+    DictationMode mode() const { return m_mode; }
+    const std::optional<QString>& voiceTestResultText() const { return m_voiceTestResultText; }
+    // The dictation whose states the engine reports (the last one started) is a voice test:
+    // it writes into no application.
+    bool reportsVoiceTest() const { return m_nextDestination == SessionDestination::voiceTest; }
+    std::optional<double> audioLevel() const { return m_audioLevel; }
+    std::optional<RealtimeFallbackReason> completionTextOptimizationFallbackReason() const
+    {
+        return m_completionTextOptimizationFallbackReason;
+    }
+
+    // The shortcut: starts an insertion dictation, or stops the recording. Returns once the
+    // dictation listens (or failed or was cancelled on the way).
+    QCoro::Task<> toggle();
+    // The voice test: starts a voice-test dictation, or stops its recording.
+    QCoro::Task<> toggleVoiceTest();
+    // Cancels the running dictation; true when it was running and is now idle. Concurrent
+    // calls share one request.
+    QCoro::Task<bool> cancel();
+    // Captures the focused field again and writes the held text; true when it was written.
+    QCoro::Task<bool> retryInsertion();
+    // Changes the mode, except while a recording or its text is being processed.
+    void setMode(DictationMode mode);
+    // Dismisses the held text; in failed or completed, returns to idle.
+    QCoro::Task<> dismissFallback();
+    // Ends whatever runs; used when the application quits.
+    QCoro::Task<> terminate();
+    // Dictation is possible again (a session was installed after a loss): leaves
+    // `unavailable` for `idle`. Does nothing in any other state.
+    QCoro::Task<> restoreAvailability();
+    // Forgets the last voice-test text.
+    void clearVoiceTestResult();
+    // The steps of the last dictation that reached its target's insertion, from its final
+    // text to the restored clipboard; all empty before the first.
+    const DictationLatency& lastDictationLatency() const { return m_lastLatency; }
+
+    // How long the engine waits for the final result once the end of the audio was
+    // announced; then the dictation fails as if the connection had dropped. Finishing the
+    // recognition of the last audio takes a second or two, and refining even the longest
+    // dictation (300 s of speech) by a language model well under a minute; the service
+    // bounds its own refinement and falls back to the verbatim text, so an answer that has
+    // not come within a minute will not come. Short enough that the user is not left
+    // looking at a HUD that waits for ever.
+    static constexpr std::chrono::seconds finalResultTimeout { 60 };
+    // How long the streaming service may take to acknowledge a dictation, counted from the
+    // start of the capture; then the dictation fails at its start as if the service were
+    // unreachable. An acknowledgement normally comes within a second; waiting longer would
+    // leave the microphone open and the user looking at "Connecting" with a shortcut that
+    // does nothing until it ends.
+    static constexpr std::chrono::seconds streamStartTimeout { 10 };
+
+#ifdef VANTRO_TESTING
+    // Which per-dictation fields are set, for tests.
+    struct SessionFields {
+        std::optional<QUuid> sessionIdentifier;
+        bool capture = false;
+        bool client = false;
+        bool target = false;
+        bool pumpTask = false;
+        bool maximumDurationTask = false;
+        bool cancellationTask = false;
+        quint64 lifecycleGeneration = 0;
+    };
+    SessionFields sessionFieldsForTesting() const;
+#endif
+
+Q_SIGNALS:
+    void stateChanged();
+    void modeChanged();
+    void voiceTestResultTextChanged();
+    void audioLevelChanged();
+    void completionTextOptimizationFallbackReasonChanged();
+
+private:
+    using SessionDestination = DictationSession::Destination;
+
+    // The event loop: every event enters here. Returns whether it was handled.
+    QCoro::Task<bool> send(DictationEvent event);
+    QCoro::Task<> start(SessionDestination destination);
+
+    // Effects.
+    QCoro::Task<> captureTarget();
+    QCoro::Task<> startSession();
+    QCoro::Task<> stopAndFinalize();
+    QCoro::Task<> prepareFinal(QString text);
+    QCoro::Task<> insert(QString text);
+    QCoro::Task<> cancelActiveSession();
+    void releaseCompletedSession();
+    // Destroys the current session and publishes the per-dictation values as reset.
+    void endSession();
+
+    // Collaborator errors into one event, at most the documented incidents, and a handler.
+    QCoro::Task<> handle(
+        std::exception_ptr error, QUuid sessionIdentifier, DiagnosticStage stage, DictationFailure fallback);
+
+    // Callbacks of the capture and the client, the pump and the timer.
+    void receiveAudioLevel(double level, QUuid sessionIdentifier);
+    QCoro::Task<> receivePartial(QString text, QUuid sessionIdentifier);
+    QCoro::Task<> receiveOrganizing(QUuid sessionIdentifier);
+    Task<> makePumpTask(std::shared_ptr<DictationAudioPump> pump,
+        std::shared_ptr<DictationStreamingServing> client, QUuid sessionIdentifier);
+    void armMaximumDuration(DictationSession& session);
+    // Starts the deadline of the session's wait for the streaming service; the token stops
+    // when it passes (or when the session goes).
+    std::stop_token armServiceDeadline(DictationSession& session, Clock::Instant deadline);
+    QCoro::Task<> maximumDurationReached(QUuid sessionIdentifier);
+    void audioBudgetReached(QUuid sessionIdentifier);
+
+    static QCoro::Task<> deliverPartial(QPointer<AppCoordinator> self, QUuid sessionIdentifier, QString text);
+    static QCoro::Task<> deliverOrganizing(QPointer<AppCoordinator> self, QUuid sessionIdentifier);
+    static QCoro::Task<> runPump(QPointer<AppCoordinator> self, std::shared_ptr<DictationAudioPump> pump,
+        std::shared_ptr<DictationStreamingServing> client, QUuid sessionIdentifier, std::stop_token token);
+    static QCoro::Task<> runMaximumDurationTimer(QPointer<AppCoordinator> self, QUuid sessionIdentifier,
+        std::shared_ptr<DictationClock> clock, Clock::Instant deadline, std::stop_token token);
+    static QCoro::Task<> runServiceDeadline(std::shared_ptr<DictationClock> clock, Clock::Instant deadline,
+        std::shared_ptr<std::stop_source> expiry, std::stop_token token);
+    static QCoro::Task<bool> runCancellation(QPointer<AppCoordinator> self);
+
+    // Whether `sessionIdentifier` names the dictation that is current now.
+    bool isCurrent(QUuid sessionIdentifier) const
+    {
+        return m_session && m_session->identifier() == sessionIdentifier;
+    }
+
+    void publishState(DictationState state);
+    void publishAudioLevel(std::optional<double> level);
+    void publishFallbackReason(std::optional<RealtimeFallbackReason> reason);
+    void publishVoiceTestResultText(std::optional<QString> text);
+    void resetAudioLevelSmoother();
+
+    // Published.
+    DictationState m_state;
+    DictationMode m_mode;
+    std::optional<QString> m_voiceTestResultText;
+    std::optional<double> m_audioLevel;
+    std::optional<RealtimeFallbackReason> m_completionTextOptimizationFallbackReason;
+
+    const AppDependencies m_dependencies;
+    const AuthenticationInvalidationHandler m_authenticationInvalidationHandler;
+    const std::shared_ptr<DiagnosticIncidentRecording> m_diagnosticRecorder;
+    const QuotaExhaustionHandler m_quotaExhaustionHandler;
+
+    // The current dictation, if any.
+    std::unique_ptr<DictationSession> m_session;
+    DictationLatency m_lastLatency;
+    quint64 m_lifecycleGeneration = 0;
+    Task<bool> m_cancellationTask;
+    int m_cancellationTaskGeneration = 0;
+    // Where the text of the next dictation goes; taken over by its session.
+    SessionDestination m_nextDestination = SessionDestination::insertion;
+    VantroAudioLevelSmoother m_audioLevelSmoother;
+};
+
+} // namespace vantro

@@ -1,0 +1,41 @@
+#include "Installation/UserDefaultsProductInstallReceiptConsumer.h"
+
+#include "Platform/Defaults/UserDefaultsStoring.h"
+
+#include <QRegularExpression>
+
+namespace vantro {
+
+UserDefaultsProductInstallReceiptConsumer::UserDefaultsProductInstallReceiptConsumer(
+    std::shared_ptr<UserDefaultsStoring> userDefaults, QString key)
+    : m_userDefaults(std::move(userDefaults))
+    , m_key(std::move(key))
+{
+}
+
+QString UserDefaultsProductInstallReceiptConsumer::canonicalText(const QUuid& identifier)
+{
+    return identifier.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QCoro::Task<std::optional<QUuid>> UserDefaultsProductInstallReceiptConsumer::lastConsumedIdentifier()
+{
+    static const QRegularExpression canonicalUUID(
+        QStringLiteral("\\A[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
+    const UserDefaultsRead<QString> text = m_userDefaults->string(m_key);
+    if (!text || !canonicalUUID.match(*text).hasMatch())
+        co_return std::nullopt;
+    co_return QUuid::fromString(*text);
+}
+
+QCoro::Task<> UserDefaultsProductInstallReceiptConsumer::markConsumed(QUuid identifier)
+{
+    const QString text = canonicalText(identifier);
+    m_userDefaults->setString(m_key, text);
+    const UserDefaultsRead<QString> readBack = m_userDefaults->string(m_key);
+    if (!readBack || *readBack != text)
+        throw Error(ErrorCode::writeFailed);
+    co_return;
+}
+
+} // namespace vantro

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Services/InsertionDiagnosticRecording.h"
+
+namespace vantro {
+
+class LogCategory;
+
+// Writes each event as one line "stage=<stage> event=<event>" at the log's default level to
+// the text-insertion channel. Keeps no state.
+class SystemInsertionDiagnosticRecorder final : public InsertionDiagnosticRecording {
+public:
+    SystemInsertionDiagnosticRecorder();
+    explicit SystemInsertionDiagnosticRecorder(const LogCategory& logger);
+
+    void record(InsertionDiagnosticEvent event) override;
+
+private:
+    const LogCategory& m_logger;
+};
+
+} // namespace vantro
