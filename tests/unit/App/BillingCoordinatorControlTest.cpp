@@ -1,6 +1,6 @@
 #include "App/BillingCoordinatorControl.h"
 #include "Billing/BillingCoordinator.h"
-#include "Billing/UnavailableBillingService.h"
+#include "Unconfigured/UnavailableBillingService.h"
 #include "support/EventLoop.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "Support/FakeWallClock.h"
 
 #include "support/EventLoop.h"
-#include "support/FakeAPITransport.h"
+#include "API/FakeAPITransport.h"
 #include "support/Gate.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "Support/FakeWallClock.h"
 
 #include "support/EventLoop.h"
-#include "support/FakeAccountAPI.h"
+#include "API/FakeAccountAPI.h"
 
 #include <gtest/gtest.h>
 

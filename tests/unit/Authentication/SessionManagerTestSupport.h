@@ -4,7 +4,7 @@
 #include "Authentication/SessionManager.h"
 #include "Support/FakeWallClock.h"
 
-#include "support/FakeAuthenticationService.h"
+#include "Authentication/FakeAuthenticationService.h"
 #include "support/InMemoryCredentialStore.h"
 
 #include <memory>

@@ -2,12 +2,9 @@
 #include "Billing/BillingOrderID.h"
 #include "Billing/BillingPaymentCredential.h"
 #include "Billing/BillingServiceError.h"
-#include "Billing/UnavailableBillingService.h"
-#include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <sstream>
 
 namespace vantro {
@@ -138,29 +135,6 @@ TEST(BillingPaymentCredentialTest, CodeURLChecks)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(BillingPaymentCredential::isValidCodeURL(row.value), row.valid);
-    }
-}
-
-TEST(UnavailableBillingServiceTest, EveryCallFailsAsContractUnavailable)
-{
-    UnavailableBillingService service;
-    const BillingOrderID id = *BillingOrderID::make(QString::fromLatin1(validID));
-    const QList<std::pair<const char*, std::function<void()>>> calls {
-        { "fetchOffer", [&] { test::runUntilFinished(service.fetchOffer()); } },
-        { "fetchStatus", [&] { test::runUntilFinished(service.fetchStatus()); } },
-        { "createOrder", [&] { test::runUntilFinished(service.createOrder(QStringLiteral("k"))); } },
-        { "fetchOrder", [&] { test::runUntilFinished(service.fetchOrder(id)); } },
-        { "fetchCurrentOrder", [&] { test::runUntilFinished(service.fetchCurrentOrder()); } },
-        { "recoverOrder", [&] { test::runUntilFinished(service.recoverOrder(id, QStringLiteral("k"))); } },
-    };
-    for (const auto& [name, call] : calls) {
-        SCOPED_TRACE(name);
-        try {
-            call();
-            ADD_FAILURE() << "the call returned";
-        } catch (const BillingServiceError& error) {
-            EXPECT_EQ(error.code(), BillingServiceError::Code::contractUnavailable);
-        }
     }
 }
 

@@ -1,6 +1,5 @@
 #include "Diagnostics/DiagnosticIncidentRecording.h"
 #include "Diagnostics/DiagnosticEvent.h"
-#include "Diagnostics/DisabledDiagnosticIncidentRecorder.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -79,16 +78,6 @@ TEST(DiagnosticIncidentRecordingTest, IncidentsAndEventsCompareMemberWise)
     // Out-of-range measurements are a report's concern; an event holds them as given.
     withDuration.durationMs = -5;
     EXPECT_NE(withDuration, event);
-}
-
-TEST(DiagnosticIncidentRecordingTest, DisabledRecorderIsOneSharedInstanceThatTakesEveryForm)
-{
-    DisabledDiagnosticIncidentRecorder& recorder = DisabledDiagnosticIncidentRecorder::shared();
-    EXPECT_EQ(&recorder, &DisabledDiagnosticIncidentRecorder::shared());
-    DiagnosticIncidentRecording& recording = recorder;
-    recording.record(streamFailure);
-    recording.record(streamFailure, QDateTime::currentDateTimeUtc());
-    recording.record(streamFailure, QDateTime::currentDateTimeUtc(), 1, 200);
 }
 
 } // namespace

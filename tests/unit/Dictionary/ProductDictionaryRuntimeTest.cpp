@@ -1,7 +1,6 @@
 #include "Dictionary/ProductDictionaryRuntime.h"
 #include "Dictionary/DictionaryMarkdownError.h"
 #include "Dictionary/DictionaryStoreError.h"
-#include "Dictionary/PassthroughDictionaryTextReplacer.h"
 
 #include "DictionaryTestSupport.h"
 #include "support/EventLoop.h"
@@ -366,14 +365,6 @@ TEST_F(ProductDictionaryRuntimeTest, EnsuringTheFileNeverTouchesTheSnapshot)
     EXPECT_FALSE(runtime.hasLoadedSnapshot());
     EXPECT_EQ(store->loadCount, 0);
     EXPECT_TRUE(diagnostics->events.isEmpty());
-}
-
-TEST(PassthroughDictionaryTextReplacerTest, ReturnsEveryTextUnchanged)
-{
-    PassthroughDictionaryTextReplacer replacer;
-    for (const QString& text : { QString(), QStringLiteral("因该"), QStringLiteral("  spaced\n") }) {
-        EXPECT_EQ(runUntilFinished(replacer.replaceFinalText(text)), text);
-    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Domain/DictationStreamingServing.h"
-#include "Services/ProductUnavailableError.h"
+#include "Unconfigured/ProductUnavailableError.h"
 #include <coroutine>
 
 namespace vantro {

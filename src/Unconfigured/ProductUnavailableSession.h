@@ -2,7 +2,7 @@
 
 #include "Authentication/ProductSessionManaging.h"
 #include "Domain/DictationAccessTokenProviding.h"
-#include "Services/ProductUnavailableError.h"
+#include "Unconfigured/ProductUnavailableError.h"
 #include <coroutine>
 
 namespace vantro {

@@ -1,4 +1,4 @@
-#include "Dictionary/PassthroughDictionaryTextReplacer.h"
+#include "Unconfigured/PassthroughDictionaryTextReplacer.h"
 
 namespace vantro {
 

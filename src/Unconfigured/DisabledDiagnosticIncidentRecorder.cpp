@@ -1,4 +1,4 @@
-#include "Diagnostics/DisabledDiagnosticIncidentRecorder.h"
+#include "Unconfigured/DisabledDiagnosticIncidentRecorder.h"
 
 namespace vantro {
 

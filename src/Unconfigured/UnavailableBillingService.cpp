@@ -1,4 +1,4 @@
-#include "Billing/UnavailableBillingService.h"
+#include "Unconfigured/UnavailableBillingService.h"
 
 #include "Billing/BillingServiceError.h"
 

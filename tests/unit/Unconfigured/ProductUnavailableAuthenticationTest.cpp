@@ -1,4 +1,4 @@
-#include "Authentication/ProductUnavailableAuthentication.h"
+#include "Unconfigured/ProductUnavailableAuthentication.h"
 #include "Authentication/AuthenticationServiceError.h"
 
 #include "support/EventLoop.h"
