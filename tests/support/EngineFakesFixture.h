@@ -4,12 +4,12 @@
 #include "Dictation/ContinuousDictationClock.h"
 #include "Support/FakeClock.h"
 #include "support/EventLoop.h"
-#include "support/FakeCallLog.h"
-#include "support/FakeDiagnosticIncidentRecorder.h"
-#include "support/FakeDictationAudioCapture.h"
-#include "support/FakeDictationStreamingClient.h"
-#include "support/FakeDictationTargetHandler.h"
-#include "support/FakeFinalTextPreparer.h"
+#include "Support/FakeCallLog.h"
+#include "Diagnostics/FakeDiagnosticIncidentRecorder.h"
+#include "Domain/FakeDictationAudioCapture.h"
+#include "Domain/FakeDictationStreamingClient.h"
+#include "Domain/FakeDictationTargetHandler.h"
+#include "Dictation/FakeFinalTextPreparer.h"
 #include "support/Gate.h"
 
 #include <gtest/gtest.h>

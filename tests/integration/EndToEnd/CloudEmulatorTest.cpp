@@ -18,7 +18,7 @@
 #include "Updates/SoftwareUpdateFeedParser.h"
 #include "Updates/SoftwareUpdateSignature.h"
 #include "support/EventLoop.h"
-#include "support/FakeDictationAccessTokenProvider.h"
+#include "Domain/FakeDictationAccessTokenProvider.h"
 #include "support/StreamingPrinters.h"
 
 #include <gtest/gtest.h>

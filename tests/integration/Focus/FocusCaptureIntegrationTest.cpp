@@ -6,7 +6,7 @@
 #include "Services/FocusedTextTargetHandler.h"
 #include "support/ChildProgram.h"
 #include "support/EventLoop.h"
-#include "support/FakeInsertionDiagnosticRecorder.h"
+#include "Services/FakeInsertionDiagnosticRecorder.h"
 
 #include <QGuiApplication>
 #include <QProcess>

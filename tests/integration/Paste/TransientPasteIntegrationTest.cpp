@@ -10,7 +10,7 @@
 #include "Support/SystemMonotonicClock.h"
 #include "support/ChildProgram.h"
 #include "support/EventLoop.h"
-#include "support/FakeInsertionDiagnosticRecorder.h"
+#include "Services/FakeInsertionDiagnosticRecorder.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

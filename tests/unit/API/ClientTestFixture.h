@@ -3,7 +3,7 @@
 #include "API/Client.h"
 #include "API/ClientError.h"
 #include "support/EventLoop.h"
-#include "support/FakeAPITransport.h"
+#include "API/FakeAPITransport.h"
 
 #include <gtest/gtest.h>
 

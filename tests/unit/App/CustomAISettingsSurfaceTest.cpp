@@ -15,7 +15,7 @@
 #include "../App/ProductRuntimeFixture.h"
 #include "../CustomAI/FakeCustomAIHTTPTransport.h"
 #include "../CustomAI/FakeCustomAISettingsStores.h"
-#include "support/FakeDictationAccessTokenProvider.h"
+#include "Domain/FakeDictationAccessTokenProvider.h"
 #include "support/WidgetScreenshot.h"
 
 #include <QLineEdit>

@@ -18,12 +18,12 @@
 #include "support/DictationPrinters.h"
 #include "support/EngineFakesFixture.h"
 #include "support/EventLoop.h"
-#include "support/FakeAuthenticationService.h"
-#include "support/FakeHotkeyEventTap.h"
-#include "support/FakeNetworkReachability.h"
-#include "support/FakeOnboardingCompletionStore.h"
-#include "support/FakeProductPermissionService.h"
-#include "support/FakeProductSessionManager.h"
+#include "Authentication/FakeAuthenticationService.h"
+#include "Platform/Keyboard/FakeHotkeyEventTap.h"
+#include "Product/FakeNetworkReachability.h"
+#include "Product/FakeOnboardingCompletionStore.h"
+#include "Permissions/FakeProductPermissionService.h"
+#include "Authentication/FakeProductSessionManager.h"
 #include "support/Gate.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // the permissions and the service come from here, so they are checked as supplied.
 #include "App/ProductionSubsystems.h"
 #include "support/EventLoop.h"
-#include "support/FakeProductPermissionService.h"
+#include "Permissions/FakeProductPermissionService.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "Billing/OpenAPIBillingService.h"
 #include "Support/CancellationError.h"
 #include "support/EventLoop.h"
-#include "support/FakeAPITransport.h"
+#include "API/FakeAPITransport.h"
 #include "support/Gate.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 
 #include "FakeCustomAIServices.h"
 #include "support/EventLoop.h"
-#include "support/FakeDictationStreamingClient.h"
+#include "Domain/FakeDictationStreamingClient.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 
 #include "FakeCustomAIServices.h"
 #include "support/EventLoop.h"
-#include "support/FakeCallLog.h"
-#include "support/FakeDictationAudioCapture.h"
+#include "Support/FakeCallLog.h"
+#include "Domain/FakeDictationAudioCapture.h"
 
 #include <gtest/gtest.h>
 

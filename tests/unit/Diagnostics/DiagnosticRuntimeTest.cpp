@@ -4,8 +4,8 @@
 
 #include "DiagnosticFakes.h"
 #include "support/EventLoop.h"
-#include "support/FakeDiagnosticIncidentRecorder.h"
-#include "support/FakeInsertionDiagnosticRecorder.h"
+#include "Diagnostics/FakeDiagnosticIncidentRecorder.h"
+#include "Services/FakeInsertionDiagnosticRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "Authentication/AuthenticationServiceError.h"
 #include "Domain/AppDependencyError.h"
 #include "support/EventLoop.h"
-#include "support/FakeCallLog.h"
-#include "support/FakeDictationAccessTokenProvider.h"
-#include "support/FakeDictationStreamingClient.h"
+#include "Support/FakeCallLog.h"
+#include "Domain/FakeDictationAccessTokenProvider.h"
+#include "Domain/FakeDictationStreamingClient.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "Audio/AudioCaptureError.h"
 #include "Support/CancellationError.h"
 #include "support/EventLoop.h"
-#include "support/FakeCallLog.h"
-#include "support/FakeDictationAudioCapture.h"
-#include "support/FakeDictationStreamingClient.h"
+#include "Support/FakeCallLog.h"
+#include "Domain/FakeDictationAudioCapture.h"
+#include "Domain/FakeDictationStreamingClient.h"
 #include "Domain/AudioFramePolicy.h"
 
 #include <gtest/gtest.h>

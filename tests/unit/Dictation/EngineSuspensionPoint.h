@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/FakeDictationAudioCapture.h"
-#include "support/FakeDictationStreamingClient.h"
-#include "support/FakeFinalTextPreparer.h"
+#include "Domain/FakeDictationAudioCapture.h"
+#include "Domain/FakeDictationStreamingClient.h"
+#include "Dictation/FakeFinalTextPreparer.h"
 #include "support/Gate.h"
 
 namespace vantro::test {

@@ -9,7 +9,7 @@
 
 #include "DictionaryTestSupport.h"
 #include "support/EventLoop.h"
-#include "support/FakeDictionarySettingsService.h"
+#include "Dictionary/FakeDictionarySettingsService.h"
 #include "support/Gate.h"
 
 #include <gtest/gtest.h>

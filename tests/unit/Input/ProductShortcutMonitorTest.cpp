@@ -2,8 +2,8 @@
 #include "Input/FunctionKeyMonitor.h"
 #include "Input/HotkeyMonitor.h"
 #include "Input/ProductFunctionShortcutRegistrar.h"
-#include "support/FakeCallLog.h"
-#include "support/FakeHotkeyEventTap.h"
+#include "Support/FakeCallLog.h"
+#include "Platform/Keyboard/FakeHotkeyEventTap.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "Domain/AppDependencyError.h"
 #include "Streaming/StreamingDictationClient.h"
 #include "support/EventLoop.h"
-#include "support/FakeDictationAccessTokenProvider.h"
+#include "Domain/FakeDictationAccessTokenProvider.h"
 #include "support/LoopbackWebSocketServer.h"
 #include "support/PlaintextLoopbackPermit.h"
 #include "support/TestCertificateAuthority.h"

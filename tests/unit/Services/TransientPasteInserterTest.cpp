@@ -7,8 +7,8 @@
 #include "Support/FakeClock.h"
 #include "Support/MonotonicClock.h"
 #include "support/EventLoop.h"
-#include "support/FakeClipboardSelection.h"
-#include "support/FakeInsertionDiagnosticRecorder.h"
+#include "Platform/Clipboard/FakeClipboardSelection.h"
+#include "Services/FakeInsertionDiagnosticRecorder.h"
 
 #include <gtest/gtest.h>
 

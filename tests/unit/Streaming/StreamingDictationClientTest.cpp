@@ -4,7 +4,7 @@
 #include "Support/CancellationError.h"
 #include "TextOptimization/BuiltInTextOptimizationPromptError.h"
 #include "support/EventLoop.h"
-#include "support/FakeRealtimeDictationTransport.h"
+#include "Streaming/FakeRealtimeDictationTransport.h"
 #include "support/Gate.h"
 #include "support/StreamingPrinters.h"
 

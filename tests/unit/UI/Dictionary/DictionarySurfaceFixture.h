@@ -6,7 +6,7 @@
 #include "UI/Dictionary/DictionarySettingsView.h"
 #include "UI/LanguageScope.h"
 #include "support/EventLoop.h"
-#include "support/FakeDictionarySettingsService.h"
+#include "Dictionary/FakeDictionarySettingsService.h"
 #include "support/Gate.h"
 #include "support/WidgetScreenshot.h"
 

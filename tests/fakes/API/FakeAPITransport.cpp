@@ -1,4 +1,4 @@
-#include "support/FakeAPITransport.h"
+#include "API/FakeAPITransport.h"
 
 #include "support/Gate.h"
 

@@ -1,4 +1,4 @@
-#include "support/FakeRealtimeDictationTransport.h"
+#include "Streaming/FakeRealtimeDictationTransport.h"
 
 #include "Streaming/RealtimeConnectionError.h"
 

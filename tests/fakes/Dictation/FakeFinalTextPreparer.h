@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Dictation/FinalTextPreparing.h"
-#include "support/FakeCallLog.h"
+#include "Support/FakeCallLog.h"
 #include "support/Gate.h"
 
 #include <exception>

@@ -1,4 +1,4 @@
-#include "support/FakeFinalTextPreparer.h"
+#include "Dictation/FakeFinalTextPreparer.h"
 
 namespace vantro::test {
 

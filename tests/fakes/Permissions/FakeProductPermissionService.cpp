@@ -1,4 +1,4 @@
-#include "support/FakeProductPermissionService.h"
+#include "Permissions/FakeProductPermissionService.h"
 
 namespace vantro::test {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Product/ProductDictationControlling.h"
-#include "support/FakeCallLog.h"
+#include "Support/FakeCallLog.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "support/FakeDictionarySettingsService.h"
+#include "Dictionary/FakeDictionarySettingsService.h"
 
 #include "support/Gate.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Domain/DictationTargetHandling.h"
-#include "support/FakeCallLog.h"
+#include "Support/FakeCallLog.h"
 
 #include <deque>
 #include <memory>

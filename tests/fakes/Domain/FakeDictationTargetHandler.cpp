@@ -1,4 +1,4 @@
-#include "support/FakeDictationTargetHandler.h"
+#include "Domain/FakeDictationTargetHandler.h"
 
 namespace vantro::test {
 

@@ -3,7 +3,7 @@
 #include "Domain/DictationAudioCapturing.h"
 #include "Support/AsyncChannel.h"
 #include "Support/Clock.h"
-#include "support/FakeCallLog.h"
+#include "Support/FakeCallLog.h"
 #include "support/Gate.h"
 
 #include <QByteArray>

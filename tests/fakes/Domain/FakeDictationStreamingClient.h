@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Domain/DictationStreamingServing.h"
-#include "support/FakeCallLog.h"
+#include "Support/FakeCallLog.h"
 #include "support/Gate.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "support/FakeProductSessionManager.h"
+#include "Authentication/FakeProductSessionManager.h"
 
 namespace vantro::test {
 

@@ -1,4 +1,4 @@
-#include "support/FakeDictationAudioCapture.h"
+#include "Domain/FakeDictationAudioCapture.h"
 
 #include "Support/MainThread.h"
 

@@ -1,4 +1,4 @@
-#include "support/FakeProductDictationControl.h"
+#include "Product/FakeProductDictationControl.h"
 
 namespace vantro::test {
 

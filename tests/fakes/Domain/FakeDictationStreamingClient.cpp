@@ -1,4 +1,4 @@
-#include "support/FakeDictationStreamingClient.h"
+#include "Domain/FakeDictationStreamingClient.h"
 
 #include "Streaming/RealtimeDictationError.h"
 

@@ -1,4 +1,4 @@
-#include "support/FakeAuthenticationService.h"
+#include "Authentication/FakeAuthenticationService.h"
 
 #include "Authentication/AuthenticationServiceError.h"
 

@@ -1,4 +1,4 @@
-#include "support/FakeAccountAPI.h"
+#include "API/FakeAccountAPI.h"
 
 #include <stdexcept>
 
