@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Permissions/VoiceTestCompletionStoring.h"
+#include "Platform/Defaults/UserDefaultsBooleanPreference.h"
 
 #include <QString>
 
@@ -23,8 +24,7 @@ public:
     bool markCompleted() override;
 
 private:
-    UserDefaultsStoring& m_userDefaults;
-    const QString m_key;
+    UserDefaultsBooleanPreference m_mark;
 };
 
 } // namespace vantro

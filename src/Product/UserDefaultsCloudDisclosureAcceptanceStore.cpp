@@ -1,23 +1,16 @@
 #include "Product/UserDefaultsCloudDisclosureAcceptanceStore.h"
 
-#include "Platform/Defaults/UserDefaultsVerifiedWrite.h"
-#include "Platform/Defaults/UserDefaultsStoring.h"
-
 namespace vantro {
 
 UserDefaultsCloudDisclosureAcceptanceStore::UserDefaultsCloudDisclosureAcceptanceStore(
     UserDefaultsStoring& userDefaults, QString key)
-    : m_userDefaults(userDefaults)
-    , m_key(std::move(key))
+    : m_acceptance(userDefaults, std::move(key))
 {
 }
 
 bool UserDefaultsCloudDisclosureAcceptanceStore::markAccepted()
 {
-    return writeVerified(
-        m_userDefaults, m_key, UserDefaultsValue(true), [this](const UserDefaultsStoring& userDefaults) {
-            return userDefaults.boolean(m_key).value_or(false);
-        });
+    return m_acceptance.set();
 }
 
 } // namespace vantro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Defaults/UserDefaultsBooleanPreference.h"
 #include "Product/CloudDisclosureAcceptanceStoring.h"
 
 #include <QString>
@@ -20,8 +21,7 @@ public:
     bool markAccepted() override;
 
 private:
-    UserDefaultsStoring& m_userDefaults;
-    const QString m_key;
+    UserDefaultsBooleanPreference m_acceptance;
 };
 
 } // namespace vantro

@@ -1,8 +1,11 @@
 #include "Dictation/UserDefaultsDictationModeStore.h"
-#include "Product/UserDefaultsOnboardingCompletionStore.h"
 #include "Input/UserDefaultsShortcutStore.h"
+#include "Permissions/UserDefaultsVoiceTestCompletionStore.h"
 #include "Platform/Defaults/QSettingsUserDefaults.h"
+#include "Product/UserDefaultsCloudDisclosureAcceptanceStore.h"
+#include "Product/UserDefaultsOnboardingCompletionStore.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -73,6 +76,8 @@ protected:
     UserDefaultsShortcutStore shortcuts { corrupting };
     UserDefaultsDictationModeStore modes { corrupting };
     UserDefaultsOnboardingCompletionStore onboarding { corrupting };
+    UserDefaultsVoiceTestCompletionStore voiceTest { corrupting };
+    UserDefaultsCloudDisclosureAcceptanceStore cloudDisclosure { corrupting };
 
 private:
     std::optional<QSettingsUserDefaults> m_reopened;
@@ -98,6 +103,7 @@ TEST_F(PreferenceStoresTest, FreshInstallationLoadsDefaults)
     EXPECT_EQ(shortcuts.loadShortcut(), ProductShortcut::defaultFn());
     EXPECT_EQ(modes.loadMode(), DictationMode::smart);
     EXPECT_FALSE(onboarding.isCompleted(account(backendA, accountOne)));
+    EXPECT_FALSE(voiceTest.isCompleted());
 }
 
 TEST_F(PreferenceStoresTest, ShortcutIsStoredAsItsJsonDataAndLoadsEqual)
@@ -201,6 +207,37 @@ TEST_F(PreferenceStoresTest, CompletionValueOfAnotherTypeReadsEmptyAndIsReplaced
         QStringList { *UserDefaultsOnboardingCompletionStore::accountKey(account(backendB, accountOne)) });
 }
 
+// The two marks are the Boolean true under their keys, in the file as earlier releases
+// wrote it; a value of another type reads as not set and is replaced by the mark.
+TEST_F(PreferenceStoresTest, MarksAreTheBooleanTrueUnderTheirKeys)
+{
+    {
+        QFile file(m_path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"com.halvorane.product.voice-test-completed": {"bool": true}})");
+    }
+    EXPECT_TRUE(UserDefaultsVoiceTestCompletionStore(reopened()).isCompleted());
+
+    const UserDefaultsValue notAMark[] = {
+        UserDefaultsValue(false),
+        UserDefaultsValue(QStringLiteral("true")),
+        UserDefaultsValue(qint64 { 1 }),
+        UserDefaultsValue(QStringList { QStringLiteral("true") }),
+    };
+    for (const UserDefaultsValue& value : notAMark) {
+        SCOPED_TRACE(value.index());
+        defaults.setObject(UserDefaultsVoiceTestCompletionStore::defaultKey, value);
+        EXPECT_FALSE(voiceTest.isCompleted());
+    }
+
+    ASSERT_TRUE(voiceTest.markCompleted());
+    ASSERT_TRUE(cloudDisclosure.markAccepted());
+    QSettingsUserDefaults& later = reopened();
+    EXPECT_EQ(later.boolean(UserDefaultsVoiceTestCompletionStore::defaultKey), true);
+    EXPECT_EQ(later.boolean(UserDefaultsCloudDisclosureAcceptanceStore::defaultKey), true);
+    EXPECT_TRUE(UserDefaultsVoiceTestCompletionStore(later).isCompleted());
+}
+
 // A write that does not read back is reported and undone: the key holds exactly what it
 // held before, of whatever type, or stays absent.
 TEST_F(PreferenceStoresTest, SaveThatDoesNotReadBackRestoresThePreviousState)
@@ -217,6 +254,10 @@ TEST_F(PreferenceStoresTest, SaveThatDoesNotReadBackRestoresThePreviousState)
             [&] { return modes.saveMode(DictationMode::verbatim); } },
         { "onboarding", UserDefaultsOnboardingCompletionStore::defaultKey,
             [&] { return onboarding.markCompleted(account(backendA, accountTwo)); } },
+        { "voice test", UserDefaultsVoiceTestCompletionStore::defaultKey,
+            [&] { return voiceTest.markCompleted(); } },
+        { "cloud disclosure", UserDefaultsCloudDisclosureAcceptanceStore::defaultKey,
+            [&] { return cloudDisclosure.markAccepted(); } },
     };
     const std::optional<UserDefaultsValue> previousStates[] = {
         std::nullopt,
