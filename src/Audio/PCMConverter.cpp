@@ -1,9 +1,9 @@
 #include "Audio/PCMConverter.h"
 
 #include "Audio/AudioCaptureError.h"
-#include "Audio/AudioMemory.h"
 #include "Audio/SoxrResampler.h"
 #include "Domain/AudioFramePolicy.h"
+#include "Support/SecureZero.h"
 
 #include <QtEndian>
 
@@ -135,9 +135,9 @@ PCMConverter::PCMConverter(const AudioFormat& sourceFormat)
 
 PCMConverter::~PCMConverter()
 {
-    zeroAudioBytes(m_mono.data(), m_mono.capacity() * sizeof(float));
-    zeroAudioBytes(m_resampled.data(), m_resampled.capacity() * sizeof(float));
-    zeroAudioBytes(m_output.data(), m_output.capacity() * sizeof(qint16));
+    secureZero(m_mono.data(), m_mono.capacity() * sizeof(float));
+    secureZero(m_resampled.data(), m_resampled.capacity() * sizeof(float));
+    secureZero(m_output.data(), m_output.capacity() * sizeof(qint16));
 }
 
 std::vector<QByteArray> PCMConverter::convert(const AudioPCMBuffer& buffer)
@@ -163,7 +163,7 @@ std::vector<QByteArray> PCMConverter::convert(const AudioPCMBuffer& buffer)
     mixToMono(buffer, frames);
     const std::vector<float>* samples = &m_mono;
     if (m_resampler) {
-        reserveAudioBuffer(m_resampled, m_resampler->maximumOutputFor(frames));
+        secureReserve(m_resampled, m_resampler->maximumOutputFor(frames));
         try {
             m_resampler->process(m_mono, m_resampled);
         } catch (const std::runtime_error&) {
@@ -171,15 +171,15 @@ std::vector<QByteArray> PCMConverter::convert(const AudioPCMBuffer& buffer)
         }
         samples = &m_resampled;
     }
-    reserveAudioBuffer(m_output, samples->size());
+    secureReserve(m_output, samples->size());
     m_output.resize(samples->size());
     quantise(samples->data(), samples->size(), m_output.data());
 
     auto chunks
         = emitChunks(reinterpret_cast<const char*>(m_output.data()), m_output.size() * sizeof(qint16));
-    zeroAudioBytes(m_mono.data(), m_mono.size() * sizeof(float));
-    zeroAudioBytes(m_resampled.data(), m_resampled.size() * sizeof(float));
-    zeroAudioBytes(m_output.data(), m_output.size() * sizeof(qint16));
+    secureZero(m_mono.data(), m_mono.size() * sizeof(float));
+    secureZero(m_resampled.data(), m_resampled.size() * sizeof(float));
+    secureZero(m_output.data(), m_output.size() * sizeof(qint16));
     m_mono.clear();
     m_resampled.clear();
     m_output.clear();
@@ -188,7 +188,7 @@ std::vector<QByteArray> PCMConverter::convert(const AudioPCMBuffer& buffer)
 
 void PCMConverter::mixToMono(const AudioPCMBuffer& buffer, std::size_t frames)
 {
-    reserveAudioBuffer(m_mono, frames);
+    secureReserve(m_mono, frames);
     m_mono.resize(frames);
     const int channels = m_sourceFormat.channelCount;
     const std::byte* at = buffer.data.data();

@@ -1,7 +1,7 @@
 #include "Audio/PCMFrameAssembler.h"
 
-#include "Audio/AudioMemory.h"
 #include "Domain/AudioFramePolicy.h"
+#include "Support/SecureZero.h"
 
 #include <cstring>
 
@@ -29,13 +29,13 @@ std::vector<QByteArray> PCMFrameAssembler::append(QByteArrayView chunk)
     qsizetype offset = 0;
     while (m_size - offset >= frameSize) {
         frames.emplace_back(m_pending.data() + offset, frameSize);
-        zeroAudioBytes(m_pending.data() + offset, static_cast<std::size_t>(frameSize));
+        secureZero(m_pending.data() + offset, static_cast<std::size_t>(frameSize));
         offset += frameSize;
     }
     if (offset > 0) {
         const qsizetype rest = m_size - offset;
         std::memmove(m_pending.data(), m_pending.data() + offset, static_cast<std::size_t>(rest));
-        zeroAudioBytes(m_pending.data() + rest, static_cast<std::size_t>(m_size - rest));
+        secureZero(m_pending.data() + rest, static_cast<std::size_t>(m_size - rest));
         m_size = rest;
     }
     return frames;
@@ -52,7 +52,7 @@ QByteArray PCMFrameAssembler::finish()
 
 void PCMFrameAssembler::discard()
 {
-    zeroAudioBytes(m_pending.data(), static_cast<std::size_t>(m_size));
+    secureZero(m_pending.data(), static_cast<std::size_t>(m_size));
     m_size = 0;
 }
 

@@ -1,6 +1,6 @@
 #include "Audio/SoxrResampler.h"
 
-#include "Audio/AudioMemory.h"
+#include "Support/SecureZero.h"
 
 #include <soxr.h>
 
@@ -47,7 +47,7 @@ void SoxrResampler::process(std::span<const float> input, std::vector<float>& ou
     std::size_t remaining = input.size();
     while (true) {
         const std::size_t room = maximumOutputFor(remaining);
-        reserveAudioBuffer(output, output.size() + room);
+        secureReserve(output, output.size() + room);
         const std::size_t before = output.size();
         output.resize(before + room);
         std::size_t used = 0;
@@ -83,7 +83,7 @@ void SoxrResampler::flushWithSilence()
         soxr_process(
             m_soxr, silence.data(), silence.size(), &used, discarded.data(), discarded.size(), &produced);
     }
-    zeroAudioBytes(discarded.data(), discarded.size() * sizeof(float));
+    secureZero(discarded.data(), discarded.size() * sizeof(float));
 }
 
 } // namespace vantro

@@ -1,7 +1,7 @@
 #include "Audio/SystemPCM16AudioPipeline.h"
 
-#include "Audio/AudioMemory.h"
 #include "Audio/AudioCaptureError.h"
+#include "Support/SecureZero.h"
 
 namespace vantro {
 
@@ -10,7 +10,7 @@ void zeroAndEmpty(QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return;
-    zeroAudioBytes(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    secureZero(bytes.data(), static_cast<std::size_t>(bytes.size()));
     bytes = QByteArray();
 }
 } // namespace
@@ -51,8 +51,8 @@ void SystemPCM16AudioPipeline::consume(const AudioPCMBuffer& buffer)
             chunk->clearLocked();
         }
         if (offered == PCM16ChunkChannel::OfferResult::dropped) {
-            terminate(std::make_exception_ptr(
-                AudioCaptureError(AudioCaptureError::Code::frameBufferOverflow)));
+            terminate(
+                std::make_exception_ptr(AudioCaptureError(AudioCaptureError::Code::frameBufferOverflow)));
         } else {
             // Nobody reads any more: the stream has already ended.
             clearOutstandingChunks();

@@ -1,13 +1,14 @@
 #include "Audio/VantroMicrophoneCalibrationService.h"
 
-#include "Audio/AudioMemory.h"
 #include "Audio/MicrophoneCalibrationFailure.h"
+#include "Audio/MicrophoneCalibrationStoring.h"
 #include "Audio/VantroCalibrationPolicy.h"
 #include "Audio/VantroInputDeviceProviding.h"
 #include "Audio/MicrophoneCalibrationStoring.h"
 #include "Support/Attempt.h"
 #include "Support/CancellationError.h"
 #include "Support/ContinuousClock.h"
+#include "Support/SecureZero.h"
 #include "Support/Sleep.h"
 #include "Support/Spawn.h"
 
@@ -23,7 +24,7 @@ using Code = MicrophoneCalibrationFailure::Code;
 
 void zeroAndRelease(std::vector<char>& buffer)
 {
-    zeroAudioBytes(buffer.data(), buffer.size());
+    secureZero(buffer.data(), buffer.size());
     std::vector<char>().swap(buffer);
 }
 

@@ -1,6 +1,6 @@
 #include "Audio/VantroSensitivePCM16Chunk.h"
 
-#include "Audio/AudioMemory.h"
+#include "Support/SecureZero.h"
 
 namespace vantro {
 
@@ -22,7 +22,7 @@ void VantroSensitivePCM16Chunk::clearLocked()
         return;
     // data() would detach a shared buffer and zero a private copy; the chunk owns its bytes
     // alone, since the constructor took them over.
-    zeroAudioBytes(m_storage.data(), static_cast<std::size_t>(m_storage.size()));
+    secureZero(m_storage.data(), static_cast<std::size_t>(m_storage.size()));
     m_storage = QByteArray();
 }
 

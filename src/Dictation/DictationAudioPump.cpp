@@ -1,8 +1,8 @@
 #include "Dictation/DictationAudioPump.h"
 
-#include "Audio/AudioMemory.h"
-#include "Support/Spawn.h"
 #include "Domain/AudioFramePolicy.h"
+#include "Support/SecureZero.h"
+#include "Support/Spawn.h"
 
 #include <limits>
 
@@ -29,7 +29,7 @@ void DictationAudioPump::Frame::truncate(qsizetype size)
     if (size >= m_bytes.size())
         return;
     if (m_bytes.isDetached())
-        zeroAudioBytes(m_bytes.data() + size, static_cast<std::size_t>(m_bytes.size() - size));
+        secureZero(m_bytes.data() + size, static_cast<std::size_t>(m_bytes.size() - size));
     m_bytes.truncate(size);
 }
 
@@ -38,7 +38,7 @@ void DictationAudioPump::zeroFrame(QByteArray& bytes)
     if (bytes.isEmpty())
         return;
     if (bytes.isDetached())
-        zeroAudioBytes(bytes.data(), static_cast<std::size_t>(bytes.size()));
+        secureZero(bytes.data(), static_cast<std::size_t>(bytes.size()));
     else
         bytes = QByteArray();
 }
@@ -46,9 +46,8 @@ void DictationAudioPump::zeroFrame(QByteArray& bytes)
 DictationAudioPump::DictationAudioPump(std::shared_ptr<DictationAudioFrameStream> frames)
     : m_shared(std::make_shared<Shared>())
 {
-    m_drain = spawn([shared = m_shared, frames = std::move(frames)](std::stop_token token) {
-        return drain(shared, frames, std::move(token));
-    });
+    m_drain = spawn([shared = m_shared, frames = std::move(frames)](
+                        std::stop_token token) { return drain(shared, frames, std::move(token)); });
 }
 
 DictationAudioPump::~DictationAudioPump()

@@ -1,7 +1,7 @@
 #include "Streaming/StreamingDictationClient.h"
 #include "Domain/AudioFramePolicy.h"
 
-#include "Audio/AudioMemory.h"
+#include "Support/SecureZero.h"
 
 #include "Streaming/RealtimeProtocolError.h"
 #include "Support/Attempt.h"
@@ -121,7 +121,7 @@ QCoro::Task<> StreamingDictationClient::send(QByteArray audio)
     const Attempt<void> sent = co_await std::move(sending);
     // Overwrites the client's own copy of the frame once its send is over.
     if (!copy.isEmpty())
-        zeroAudioBytes(copy.data(), std::size_t(copy.size()));
+        secureZero(copy.data(), std::size_t(copy.size()));
     if (!sent.failed()) {
         m_totalAudioBytes += length;
         co_return;

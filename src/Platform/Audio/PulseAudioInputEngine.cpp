@@ -1,8 +1,8 @@
 #include "Platform/Audio/PulseAudioInputEngine.h"
 
-#include "Audio/AudioMemory.h"
 #include "Platform/Audio/PulseAudioConnection.h"
 #include "Platform/Audio/PulseLoopLock.h"
+#include "Support/SecureZero.h"
 
 #include <QCoro/QCoroFuture>
 #include <QLoggingCategory>
@@ -124,7 +124,7 @@ struct PulseAudioInputEngine::State {
             pa_stream_unref(stream);
             stream = nullptr;
         }
-        zeroAudioBytes(pending.data(), pending.size());
+        secureZero(pending.data(), pending.size());
         filled = 0;
         settleStart(false);
     }
@@ -166,7 +166,7 @@ struct PulseAudioInputEngine::State {
                 continue;
             if (tap)
                 tap(AudioPCMBuffer { format, std::as_bytes(std::span<const char>(pending)) });
-            zeroAudioBytes(pending.data(), pending.size());
+            secureZero(pending.data(), pending.size());
             filled = 0;
             if (stream == nullptr)
                 return;
@@ -231,7 +231,7 @@ void PulseAudioInputEngine::installTap(std::size_t framesPerBuffer, Tap tap)
 {
     PulseLoopLock lock(m_state->loop);
     m_state->tap = std::move(tap);
-    zeroAudioBytes(m_state->pending.data(), m_state->pending.size());
+    secureZero(m_state->pending.data(), m_state->pending.size());
     m_state->pending.assign(
         std::max<std::size_t>(framesPerBuffer, 1) * static_cast<std::size_t>(m_state->format.bytesPerFrame()),
         0);
