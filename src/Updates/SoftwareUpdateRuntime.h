@@ -15,7 +15,6 @@ namespace vantro {
 
 class SoftwareUpdateCoordinator;
 class SoftwareUpdateUserDriver;
-class SoftwareUpdateWindowController;
 
 // The update subsystem put together: configuration, coordinator, user driver, updater and
 // window. A build without a valid update configuration gets none of it: no updater, no window,
@@ -25,6 +24,8 @@ public:
     using Present = std::function<void(const std::optional<SoftwareUpdatePhase>&)>;
     using RefreshLanguage = std::function<void(VantroLanguage)>;
 
+    // The production runtime with its window; nothing without a valid update configuration or
+    // an updater. Put together by the composition root, which alone sees the window.
     static std::unique_ptr<SoftwareUpdateRuntime> production(const QJsonObject& info,
         std::function<VantroLanguage()> languageProvider,
         std::function<DictationState()> dictationStateProvider, std::function<void()> terminateApplication,

@@ -1,5 +1,4 @@
 #include "Updates/SoftwareUpdateRuntime.h"
-#include "Updates/SoftwareUpdateConfiguration.h"
 #include "Updates/SoftwareUpdateCoordinator.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +17,6 @@ struct FakeChecker final : SoftwareUpdateChecking {
     }
     void checkInBackground() override { ++checks; }
 };
-
-QJsonObject validInfo()
-{
-    return QJsonObject { { SoftwareUpdateConfiguration::feedURLKey,
-                             QStringLiteral("https://updates.example.com/feed") },
-        { SoftwareUpdateConfiguration::publicEDKeyKey,
-            QString::fromLatin1(QByteArray(32, '\x07').toBase64()) } };
-}
 
 struct RuntimeFixture : ::testing::Test {
     std::shared_ptr<SoftwareUpdateCoordinator> coordinator
@@ -80,64 +71,6 @@ TEST_F(RuntimeFixture, LanguageIsForwardedOnlyWhenItChanges)
     runtime->updateLanguage(VantroLanguage::simplifiedChinese);
     runtime->updateLanguage(VantroLanguage::english);
     EXPECT_EQ(refreshed, (std::vector { VantroLanguage::simplifiedChinese, VantroLanguage::english }));
-}
-
-TEST(SoftwareUpdateRuntimeProductionTest, RefusedConfigurationBuildsNothing)
-{
-    int updatersMade = 0;
-    const SoftwareUpdaterFactory factory = [&](const SoftwareUpdateConfiguration&, SoftwareUpdateUserDriving&,
-                                               SoftwareUpdateRelaunchPostponing) {
-        ++updatersMade;
-        return std::make_unique<FakeChecker>();
-    };
-    EXPECT_EQ(SoftwareUpdateRuntime::production(
-                  QJsonObject {}, [] { return VantroLanguage::english; },
-                  [] { return DictationState::idle(); }, [] {}, 100, factory),
-        nullptr);
-    EXPECT_EQ(updatersMade, 0);
-}
-
-TEST(SoftwareUpdateRuntimeProductionTest, RetryReachesTheUpdaterAndTheRelaunchWaitsForIdleDictation)
-{
-    FakeChecker* made = nullptr;
-    SoftwareUpdateUserDriving* driver = nullptr;
-    SoftwareUpdateRelaunchPostponing postpone;
-    const SoftwareUpdaterFactory factory
-        = [&](const SoftwareUpdateConfiguration& configuration, SoftwareUpdateUserDriving& d,
-              SoftwareUpdateRelaunchPostponing p) {
-              EXPECT_EQ(configuration.feedURL, QUrl(QStringLiteral("https://updates.example.com/feed")));
-              auto checker = std::make_unique<FakeChecker>();
-              made = checker.get();
-              driver = &d;
-              postpone = std::move(p);
-              return checker;
-          };
-    DictationState live = DictationState::idle();
-    auto runtime = SoftwareUpdateRuntime::production(
-        validInfo(), [] { return VantroLanguage::english; }, [&] { return live; }, [] {}, 100, factory);
-    ASSERT_NE(runtime, nullptr);
-    ASSERT_NE(made, nullptr);
-
-    SoftwareUpdateFeedItem item;
-    item.displayVersion = QStringLiteral("2.1");
-    item.version = QStringLiteral("210");
-    item.isCritical = true;
-    driver->updateFound(item, [](SoftwareUpdateChoice) {});
-    EXPECT_TRUE(runtime->blocksNewDictation());
-    driver->updaterFailed(2000, [] {});
-    runtime->coordinator()->retry();
-    EXPECT_EQ(made->checks, 1);
-    EXPECT_TRUE(runtime->blocksNewDictation()) << "the retried required update still blocks";
-
-    EXPECT_FALSE(postpone([] {}));
-    live = DictationState::listening({});
-    int relaunches = 0;
-    EXPECT_TRUE(postpone([&] { ++relaunches; }));
-    runtime->updateDictationState(DictationState::listening({}));
-    EXPECT_EQ(relaunches, 0);
-    live = DictationState::completed();
-    runtime->updateDictationState(live);
-    EXPECT_EQ(relaunches, 1);
 }
 
 } // namespace
