@@ -8,7 +8,6 @@
 #include "Documents/BundledVantroTextDocumentRepository.h"
 #include "Platform/Appearance/GSettingsReduceMotionSource.h"
 #include "Platform/Keyboard/XkbKeyboardLayout.h"
-#include "Platform/X11/X11Connection.h"
 #include "Product/ProductCoordinator.h"
 #include "Support/SystemContinuousClock.h"
 #include "UI/Billing/BillingUsageSummaryView.h"
@@ -124,9 +123,7 @@ void ProductMainContent::presentShortcutEditor()
     // when it closes: nothing more to do here.
     actions.disarmShortcut = [] {};
     actions.rearmShortcut = [] {};
-    std::shared_ptr<const XkbKeyboardLayout> layout;
-    if (xcb_connection_t* connection = applicationX11Connection())
-        layout = XkbKeyboardLayout::fromX11(connection);
+    const std::shared_ptr<const XkbKeyboardLayout> layout = XkbKeyboardLayout::fromApplicationDisplay();
     auto* editor
         = new ProductShortcutEditorView(m_runtime.dictation().shortcut(), layout, std::move(actions));
     // X clients never receive the Fn key: while the field records, the keyboard tap that watches

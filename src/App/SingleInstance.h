@@ -7,13 +7,14 @@
 
 namespace vantro {
 
+class SessionBusInstance;
+
 // One running application per desktop session: the first process owns the session-bus name
 // of the bundle identifier and answers "Show" by emitting showRequested(); a later process
 // asks the owner to show its window instead of starting. Without a session bus every
 // process runs on its own.
 class SingleInstance final : public QObject {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "com.halvorane.Vantro.Application")
 
 public:
     static inline const QString serviceName = QStringLiteral("com.halvorane.Vantro");
@@ -37,14 +38,11 @@ public:
     // desktop notification where the desktop shows them.
     static void reportUnresponsive();
 
-public Q_SLOTS:
-    Q_SCRIPTABLE void Show();
-
 Q_SIGNALS:
     void showRequested();
 
 private:
-    bool registerName();
+    SessionBusInstance* m_bus;
 };
 
 } // namespace vantro

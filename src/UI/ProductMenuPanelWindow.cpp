@@ -1,12 +1,10 @@
 #include "UI/ProductMenuPanelWindow.h"
 
-#include "Platform/X11/X11Connection.h"
+#include "Platform/Display/X11CompositorPresence.h"
 #include "UI/ProductMenuPanelView.h"
 
 #include <QGuiApplication>
 #include <QScreen>
-
-#include <string>
 
 namespace vantro {
 
@@ -53,20 +51,7 @@ QPoint ProductMenuPanelWindow::placement(const QRect& trayIcon, const QRect& ava
 
 bool ProductMenuPanelWindow::compositingAvailable()
 {
-    xcb_connection_t* connection = applicationX11Connection();
-    if (!connection)
-        return false;
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (!screen)
-        return false;
-    // The selection of the first screen: the application runs on the default display's screen.
-    const std::string name = "_NET_WM_CM_S0";
-    const xcb_atom_t atom = existingAtom(connection, name.c_str());
-    if (atom == XCB_ATOM_NONE)
-        return false;
-    const XcbReply<xcb_get_selection_owner_reply_t> reply(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom), nullptr));
-    return reply && reply->owner != XCB_NONE;
+    return x11CompositingManagerRunning().value_or(false);
 }
 
 void ProductMenuPanelWindow::showNear(const QRect& trayIcon)

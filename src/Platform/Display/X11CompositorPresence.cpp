@@ -9,9 +9,14 @@ namespace vantro {
 
 bool X11CompositorPresence::isCompositing() const
 {
+    return x11CompositingManagerRunning().value_or(true);
+}
+
+std::optional<bool> x11CompositingManagerRunning()
+{
     xcb_connection_t* connection = applicationX11Connection();
     if (!connection)
-        return true;
+        return std::nullopt;
     char* host = nullptr;
     int display = 0;
     int screen = 0;

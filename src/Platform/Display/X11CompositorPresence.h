@@ -2,6 +2,8 @@
 
 #include "Platform/Display/CompositorPresence.h"
 
+#include <optional>
+
 namespace vantro {
 
 // Asks the X server whether some client owns the compositing-manager selection of the
@@ -12,5 +14,9 @@ class X11CompositorPresence final : public CompositorPresence {
 public:
     bool isCompositing() const override;
 };
+
+// Whether some client owns the compositing-manager selection of the application's X screen;
+// nothing when the application does not run on X11.
+std::optional<bool> x11CompositingManagerRunning();
 
 } // namespace vantro

@@ -1,5 +1,7 @@
 #include "Platform/Keyboard/XkbKeyboardLayout.h"
 
+#include "Platform/X11/X11Connection.h"
+
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -115,6 +117,11 @@ std::optional<quint32> XkbKeyboardLayout::keycodeForKeysym(quint32 keysym) const
             break;
     }
     return best;
+}
+
+std::unique_ptr<XkbKeyboardLayout> XkbKeyboardLayout::fromApplicationDisplay()
+{
+    return fromX11(applicationX11Connection());
 }
 
 } // namespace vantro

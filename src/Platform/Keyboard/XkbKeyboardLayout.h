@@ -19,6 +19,8 @@ public:
     static std::unique_ptr<XkbKeyboardLayout> fromNames(const QString& layout, const QString& variant = {});
     // The keymap of the X server's core keyboard; nothing without the XKB extension.
     static std::unique_ptr<XkbKeyboardLayout> fromX11(xcb_connection_t* connection);
+    // The keymap of the application's own X display; nothing off X11 or without XKB.
+    static std::unique_ptr<XkbKeyboardLayout> fromApplicationDisplay();
 
     ~XkbKeyboardLayout();
     XkbKeyboardLayout(const XkbKeyboardLayout&) = delete;
