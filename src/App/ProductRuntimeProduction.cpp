@@ -41,7 +41,6 @@
 #include "Product/QtNetworkReachability.h"
 #include "Product/UserDefaultsCloudDisclosureAcceptanceStore.h"
 #include "Installation/UserDefaultsProductInstallReceiptConsumer.h"
-#include "Services/AccessibilityTargetHandler.h"
 #include "Services/FocusedTextTargetHandler.h"
 #include "Support/SystemContinuousClock.h"
 #include "Support/SystemWallClock.h"
@@ -168,8 +167,7 @@ std::unique_ptr<ProductRuntime> ProductRuntime::production(const ProductConfigur
     targetCollaborators.desktop = std::make_shared<AtspiAccessibilityDesktop>();
     targetCollaborators.processes = std::make_shared<ProcfsProcessTable>();
     targetCollaborators.diagnostics = diagnostics;
-    auto target = std::make_shared<AccessibilityTargetHandler>(
-        std::make_shared<FocusedTextTargetHandler>(std::move(targetCollaborators)));
+    auto target = std::make_shared<FocusedTextTargetHandler>(std::move(targetCollaborators));
 
     // The Fn key's tap, under the tap-safety back-off; the shortcut editor borrows it while it records.
     const std::shared_ptr<EvdevFunctionKeyEventTap> functionKeyTap = makeProductionFunctionKeyEventTap();

@@ -6,11 +6,11 @@
 #include "Platform/Process/ProcessTable.h"
 #include "Services/AccessibilityPasteCommandQuery.h"
 #include "Services/AccessibilityPolicy.h"
+#include "Services/InsertionDiagnosticRecording.h"
 #include "Services/SystemPasteboardTransaction.h"
 #include "Services/TextPasteCapabilityProbe.h"
 #include "Services/TransientPasteInserter.h"
 #include "Support/SystemMonotonicClock.h"
-#include "Services/InsertionDiagnosticRecording.h"
 
 #include <QThread>
 
@@ -142,7 +142,7 @@ void FocusedTextTargetHandler::rememberFamily(StoredTarget& target) const
     target.parentOf = m_parentOf;
 }
 
-TargetCaptureOutcome FocusedTextTargetHandler::store(StoredTarget target, bool windowFallback)
+DictationTargetCaptureOutcome FocusedTextTargetHandler::store(StoredTarget target, bool windowFallback)
 {
     rememberFamily(target);
     const QUuid id = QUuid::createUuid();
@@ -154,18 +154,18 @@ TargetCaptureOutcome FocusedTextTargetHandler::store(StoredTarget target, bool w
     if (windowFallback)
         record(Event::captureWindowFallbackSucceeded);
     record(Event::captureSucceeded);
-    return TargetCaptureOutcome::captured({ id, canonical });
+    return DictationTargetCaptureOutcome::captured({ id, canonical });
 }
 
-TargetCaptureOutcome FocusedTextTargetHandler::capture()
+DictationTargetCaptureOutcome FocusedTextTargetHandler::capture()
 {
     if (!m_desktop->isTrusted()) {
         record(Event::captureAuthorizationFailed);
-        return TargetCaptureOutcome::blocked();
+        return DictationTargetCaptureOutcome::blocked();
     }
     if (m_desktop->isSecureInputEnabled()) {
         record(Event::captureSecureInput);
-        return TargetCaptureOutcome::blocked();
+        return DictationTargetCaptureOutcome::blocked();
     }
     m_parentOf = ProcessAncestry::windowBoundedParentLookup(*m_processes, m_desktop->windowOwnerProcesses());
     const std::optional<qint32> frontmost = m_desktop->frontmostProcessIdentifier();
@@ -173,7 +173,7 @@ TargetCaptureOutcome FocusedTextTargetHandler::capture()
         = frontmost && *frontmost >= 1 ? ProcessAncestry::chain(*frontmost, m_parentOf) : QList<qint32> {};
     if (chain.isEmpty()) {
         record(Event::captureFrontmostInvalid);
-        return TargetCaptureOutcome::unavailable();
+        return DictationTargetCaptureOutcome::unavailable();
     }
     const qint32 front = *frontmost;
     const qint32 canonical = chain.last();
@@ -188,7 +188,7 @@ TargetCaptureOutcome FocusedTextTargetHandler::capture()
         element = focusedElement(candidates);
         if (!element) {
             record(Event::captureOwnProcess);
-            return TargetCaptureOutcome::unavailable();
+            return DictationTargetCaptureOutcome::unavailable();
         }
         ownFlag = true;
     } else {
@@ -197,11 +197,11 @@ TargetCaptureOutcome FocusedTextTargetHandler::capture()
         if (!element) {
             if (ownFlag) {
                 record(Event::captureOwnProcess);
-                return TargetCaptureOutcome::unavailable();
+                return DictationTargetCaptureOutcome::unavailable();
             }
             if (!canPaste(candidates)) {
                 record(Event::captureFocusedElementUnavailable);
-                return TargetCaptureOutcome::unavailable();
+                return DictationTargetCaptureOutcome::unavailable();
             }
             return captureWindowFallback(candidates, canonical, Event::captureFocusedElementUnavailable);
         }
@@ -210,7 +210,7 @@ TargetCaptureOutcome FocusedTextTargetHandler::capture()
     const AccessibleElementAttributes focused = m_desktop->attributes(*element);
     if (AccessibilityPolicy::isSecure(focused.role, focused.subrole)) {
         record(Event::captureSecureInput);
-        return TargetCaptureOutcome::blocked();
+        return DictationTargetCaptureOutcome::blocked();
     }
     const bool systemPaste = ownFlag ? false : canPaste(candidates);
     const std::optional<AccessibleElement> target = pasteTarget(*element, systemPaste);
@@ -218,11 +218,11 @@ TargetCaptureOutcome FocusedTextTargetHandler::capture()
     if (!target || !targetProcess) {
         if (ownFlag) {
             record(Event::captureOwnProcess);
-            return TargetCaptureOutcome::unavailable();
+            return DictationTargetCaptureOutcome::unavailable();
         }
         if (!systemPaste) {
             record(Event::captureTargetUnsupported);
-            return TargetCaptureOutcome::unavailable();
+            return DictationTargetCaptureOutcome::unavailable();
         }
         return captureWindowFallback(candidates, canonical, Event::captureTargetUnsupported);
     }
@@ -234,7 +234,7 @@ TargetCaptureOutcome FocusedTextTargetHandler::capture()
         if (!OwnProcessTargetPolicy::allowsTarget(
                 targetAttributes.identifier, targetAttributes.role, targetAttributes.subrole)) {
             record(Event::captureOwnProcess);
-            return TargetCaptureOutcome::unavailable();
+            return DictationTargetCaptureOutcome::unavailable();
         }
         identifier = targetAttributes.identifier;
     }
@@ -243,21 +243,21 @@ TargetCaptureOutcome FocusedTextTargetHandler::capture()
             || (canonical == m_own && t == m_own && ownFlag));
     if (!accepted) {
         record(Event::captureFocusedProcessChanged);
-        return TargetCaptureOutcome::unavailable();
+        return DictationTargetCaptureOutcome::unavailable();
     }
     return store({ canonical, t, AnchorKind::element, *target, systemPaste, identifier,
                      targetAttributes.terminal || frontmostIsTerminal() },
         false);
 }
 
-TargetCaptureOutcome FocusedTextTargetHandler::captureWindowFallback(
+DictationTargetCaptureOutcome FocusedTextTargetHandler::captureWindowFallback(
     const QList<qint32>& candidates, qint32 canonical, InsertionDiagnosticEvent failure)
 {
     const std::optional<AccessibleElement> window = focusedWindow(candidates);
     const std::optional<qint32> windowProcess = window ? m_desktop->processIdentifier(*window) : std::nullopt;
     if (!window || !windowProcess) {
         record(failure);
-        return TargetCaptureOutcome::unavailable();
+        return DictationTargetCaptureOutcome::unavailable();
     }
     const qint32 w = *windowProcess;
     if (canonical >= 1 && w >= 1 && ProcessAncestry::related(canonical, w, m_parentOf) && canonical != m_own
@@ -267,10 +267,10 @@ TargetCaptureOutcome FocusedTextTargetHandler::captureWindowFallback(
             true);
     }
     record(Event::captureFocusedProcessChanged);
-    return TargetCaptureOutcome::unavailable();
+    return DictationTargetCaptureOutcome::unavailable();
 }
 
-QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& text, const CapturedTarget& target)
+QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& text, const DictationTarget& target)
 {
     m_lastCheckPassed.reset();
     const std::optional<Paste> paste = checkedPaste(text, target);
@@ -283,7 +283,7 @@ QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& text, const Ca
 }
 
 std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::checkedPaste(
-    const QString& text, const CapturedTarget& target)
+    const QString& text, const DictationTarget& target)
 {
     if (text.isEmpty()) {
         record(Event::insertionEmptyText);
@@ -405,7 +405,18 @@ PasteStepTimes FocusedTextTargetHandler::lastInsertionSteps() const
     return steps;
 }
 
-void FocusedTextTargetHandler::discard(const CapturedTarget& target)
+void FocusedTextTargetHandler::markInsertionSteps(DictationLatency& latency) const
+{
+    using Step = DictationLatency::Step;
+    const PasteStepTimes steps = lastInsertionSteps();
+    latency.mark(Step::targetChecked, steps.targetChecked);
+    latency.mark(Step::clipboardSet, steps.clipboardSet);
+    latency.mark(Step::keystrokePosted, steps.keystrokePosted);
+    latency.mark(Step::textFetched, steps.textFetched);
+    latency.mark(Step::clipboardRestored, steps.clipboardRestored);
+}
+
+void FocusedTextTargetHandler::discard(const DictationTarget& target)
 {
     m_targets.remove(target.id);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Domain/DictationTargetHandling.h"
+#include "Domain/PasteStepTimes.h"
 #include "Platform/Accessibility/AccessibleElement.h"
 #include "Platform/Accessibility/AccessibleElementAttributes.h"
 #include "Platform/Keyboard/PasteChord.h"
-#include "Services/ProcessAncestry.h"
 #include "Services/InsertionDiagnosticEvent.h"
-#include "Domain/TargetHandling.h"
+#include "Services/ProcessAncestry.h"
 
 #include <QHash>
 #include <QList>
@@ -32,7 +33,7 @@ class TransientPasteInserter;
 // enabled Control+V is captured by its focused window. Every outcome records its events.
 // Capture is synchronous; an insertion completes once the target has taken the text or
 // the paste has given up. Main thread only.
-class FocusedTextTargetHandler final : public TargetHandling {
+class FocusedTextTargetHandler final : public DictationTargetHandling {
 public:
     using Pause = std::function<void(std::chrono::milliseconds)>;
 
@@ -55,10 +56,12 @@ public:
     explicit FocusedTextTargetHandler(Collaborators collaborators);
     ~FocusedTextTargetHandler() override;
 
-    TargetCaptureOutcome capture() override;
-    QCoro::Task<bool> insert(const QString& text, const CapturedTarget& target) override;
-    void discard(const CapturedTarget& target) override;
-    PasteStepTimes lastInsertionSteps() const override;
+    DictationTargetCaptureOutcome capture() override;
+    QCoro::Task<bool> insert(const QString& text, const DictationTarget& target) override;
+    void discard(const DictationTarget& target) override;
+    void markInsertionSteps(DictationLatency& latency) const override;
+    // When the last insertion passed each of its steps; empty before the first.
+    PasteStepTimes lastInsertionSteps() const;
 
     // How many captured targets are stored.
     qsizetype storedTargetCount() const { return m_targets.size(); }
@@ -89,7 +92,7 @@ private:
     };
 
     void record(InsertionDiagnosticEvent event);
-    std::optional<Paste> checkedPaste(const QString& text, const CapturedTarget& target);
+    std::optional<Paste> checkedPaste(const QString& text, const DictationTarget& target);
     std::optional<AccessibleElement> lookUp(const QList<qint32>& candidates,
         const std::function<std::optional<AccessibleElement>(qint32)>& query);
     std::optional<AccessibleElement> focusedElement(const QList<qint32>& candidates);
@@ -100,9 +103,9 @@ private:
         const AccessibleElement& element, bool systemPasteCommandEnabled);
     bool canPaste(const QList<qint32>& candidates);
     bool frontmostIsTerminal();
-    TargetCaptureOutcome captureWindowFallback(
+    DictationTargetCaptureOutcome captureWindowFallback(
         const QList<qint32>& candidates, qint32 canonical, InsertionDiagnosticEvent failure);
-    TargetCaptureOutcome store(StoredTarget target, bool windowFallback);
+    DictationTargetCaptureOutcome store(StoredTarget target, bool windowFallback);
     // The frontmost process and the candidates of the capture under way.
     void rememberFamily(StoredTarget& target) const;
     std::optional<Paste> insertThroughWindow(const StoredTarget& stored, const QList<qint32>& candidates);

@@ -78,14 +78,14 @@ protected:
     }
 
     // Captures until the freshly started application has registered on the bus.
-    TargetCaptureOutcome captureWhenReady()
+    DictationTargetCaptureOutcome captureWhenReady()
     {
-        TargetCaptureOutcome outcome = TargetCaptureOutcome::unavailable();
+        DictationTargetCaptureOutcome outcome = DictationTargetCaptureOutcome::unavailable();
         test::runUntil(
             [&] {
                 diagnostics->events.clear();
                 outcome = handler->capture();
-                return !outcome.isUnavailable();
+                return outcome.kind() != DictationTargetCaptureOutcome::Kind::unavailable;
             },
             10s);
         return outcome;
@@ -106,8 +106,8 @@ TEST_F(FocusCaptureIntegrationTest, GtkEntryIsCapturedAndReceivesTheText)
     ASSERT_TRUE(desktop->isTrusted());
     Child yad(u"yad"_s, { u"--entry"_s, u"--title=gtk target"_s });
     ASSERT_TRUE(yad.waitUntilActive(*desktop));
-    const TargetCaptureOutcome outcome = captureWhenReady();
-    ASSERT_NE(outcome.target(), nullptr) << testing::PrintToString(diagnostics->events);
+    const DictationTargetCaptureOutcome outcome = captureWhenReady();
+    ASSERT_NE(outcome.target(), std::nullopt) << testing::PrintToString(diagnostics->events);
     EXPECT_EQ(outcome.target()->processIdentifier, yad.pid());
 
     diagnostics->events.clear();
@@ -125,8 +125,8 @@ TEST_F(FocusCaptureIntegrationTest, QtLineEditIsCapturedAndReceivesTheText)
     Child qt(helper(), { u"--entry"_s });
     ASSERT_TRUE(qt.waitForLine(u"FOCUSED"_s));
     ASSERT_TRUE(qt.waitUntilActive(*desktop));
-    const TargetCaptureOutcome outcome = captureWhenReady();
-    ASSERT_NE(outcome.target(), nullptr) << testing::PrintToString(diagnostics->events);
+    const DictationTargetCaptureOutcome outcome = captureWhenReady();
+    ASSERT_NE(outcome.target(), std::nullopt) << testing::PrintToString(diagnostics->events);
     EXPECT_EQ(outcome.target()->processIdentifier, qt.pid());
 
     EXPECT_TRUE(test::runUntilFinished(handler->insert(dictated, *outcome.target()), 10s));
@@ -139,8 +139,8 @@ TEST_F(FocusCaptureIntegrationTest, FocusMovedToAnotherApplicationTypesNothing)
     Child qt(helper(), { u"--entry"_s });
     ASSERT_TRUE(qt.waitForLine(u"FOCUSED"_s));
     ASSERT_TRUE(qt.waitUntilActive(*desktop));
-    const TargetCaptureOutcome outcome = captureWhenReady();
-    ASSERT_NE(outcome.target(), nullptr);
+    const DictationTargetCaptureOutcome outcome = captureWhenReady();
+    ASSERT_NE(outcome.target(), std::nullopt);
 
     Child yad(u"yad"_s, { u"--entry"_s, u"--title=elsewhere"_s });
     ASSERT_TRUE(yad.waitUntilActive(*desktop));
@@ -160,8 +160,8 @@ TEST_F(FocusCaptureIntegrationTest, PasswordFieldsAreBlocked)
     Child qt(helper(), { u"--entry"_s, u"--password"_s });
     ASSERT_TRUE(qt.waitForLine(u"FOCUSED"_s));
     ASSERT_TRUE(qt.waitUntilActive(*desktop));
-    const TargetCaptureOutcome outcome = captureWhenReady();
-    EXPECT_TRUE(outcome.isBlocked());
+    const DictationTargetCaptureOutcome outcome = captureWhenReady();
+    EXPECT_EQ(outcome.kind(), DictationTargetCaptureOutcome::Kind::blocked);
     EXPECT_EQ(diagnostics->events.value(diagnostics->events.size() - 1), Event::captureSecureInput);
 }
 

@@ -4,7 +4,6 @@
 #include "Platform/Keyboard/FakePasteCommandPoster.h"
 #include "Platform/Process/FakeProcessTable.h"
 #include "Services/AccessibilityPasteCommandQuery.h"
-#include "Services/AccessibilityTargetHandler.h"
 #include "Services/SystemPasteboardTransaction.h"
 #include "Services/TextPasteCapabilityProbe.h"
 #include "Services/TransientPasteInserter.h"
@@ -140,21 +139,21 @@ TEST_P(CaptureExitTest, EndsWithItsOutcomeAndEvents)
     if (c.arrange)
         c.arrange(world);
 
-    const TargetCaptureOutcome outcome = world.handler().capture();
+    const DictationTargetCaptureOutcome outcome = world.handler().capture();
 
     EXPECT_EQ(world.diagnostics->events, c.events);
     switch (c.outcome) {
     case Outcome::captured:
-        ASSERT_NE(outcome.target(), nullptr);
+        ASSERT_NE(outcome.target(), std::nullopt);
         EXPECT_EQ(outcome.target()->processIdentifier, c.capturedProcess);
         EXPECT_EQ(world.handler().storedTargetCount(), 1);
         break;
     case Outcome::unavailable:
-        EXPECT_TRUE(outcome.isUnavailable());
+        EXPECT_EQ(outcome.kind(), DictationTargetCaptureOutcome::Kind::unavailable);
         EXPECT_EQ(world.handler().storedTargetCount(), 0);
         break;
     case Outcome::blocked:
-        EXPECT_TRUE(outcome.isBlocked());
+        EXPECT_EQ(outcome.kind(), DictationTargetCaptureOutcome::Kind::blocked);
         EXPECT_EQ(world.handler().storedTargetCount(), 0);
         break;
     }
@@ -310,8 +309,8 @@ TEST_P(InsertionExitTest, PastesOnlyWhereTheCapturedTargetStillIs)
     World world;
     if (c.before)
         c.before(world);
-    const TargetCaptureOutcome captured = world.handler().capture();
-    ASSERT_NE(captured.target(), nullptr);
+    const DictationTargetCaptureOutcome captured = world.handler().capture();
+    ASSERT_NE(captured.target(), std::nullopt);
     const qsizetype captureEvents = world.diagnostics->events.size();
     if (c.meanwhile)
         c.meanwhile(world);
@@ -380,8 +379,8 @@ INSTANTIATE_TEST_SUITE_P(Exits, InsertionExitTest,
 TEST(FocusedTextTargetHandlerTest, EntryIsConsumedOnceButEmptyTextKeepsIt)
 {
     World world;
-    const TargetCaptureOutcome captured = world.handler().capture();
-    ASSERT_NE(captured.target(), nullptr);
+    const DictationTargetCaptureOutcome captured = world.handler().capture();
+    ASSERT_NE(captured.target(), std::nullopt);
     world.diagnostics->events.clear();
 
     EXPECT_FALSE(world.finish(world.handler().insert(QString(), *captured.target())));
@@ -413,8 +412,8 @@ TEST(FocusedTextTargetHandlerTest, OwnDictionaryFieldKeepsItsIdentifierUntilInse
         AccessibleElementAttributes attributes = field();
         attributes.identifier = u"dictionary.editor.wrong"_s;
         world.desktop->objects[u"/own-field"_s] = Object { own, attributes, {}, {} };
-        const TargetCaptureOutcome captured = world.handler().capture();
-        ASSERT_NE(captured.target(), nullptr);
+        const DictationTargetCaptureOutcome captured = world.handler().capture();
+        ASSERT_NE(captured.target(), std::nullopt);
         world.diagnostics->events.clear();
         world.desktop->objects[u"/own-field"_s].attributes.identifier = c.identifierAtInsertion;
 
@@ -426,8 +425,8 @@ TEST(FocusedTextTargetHandlerTest, OwnDictionaryFieldKeepsItsIdentifierUntilInse
 TEST(FocusedTextTargetHandlerTest, DiscardForgetsOnlyThatTarget)
 {
     World world;
-    const TargetCaptureOutcome first = world.handler().capture();
-    const TargetCaptureOutcome second = world.handler().capture();
+    const DictationTargetCaptureOutcome first = world.handler().capture();
+    const DictationTargetCaptureOutcome second = world.handler().capture();
     ASSERT_TRUE(first.target() && second.target());
     world.handler().discard(*first.target());
     world.handler().discard({ QUuid::createUuid(), editor });
@@ -442,7 +441,7 @@ TEST(FocusedTextTargetHandlerTest, InsertionReusesTheProcessFamilyOfTheFirstPres
     for (const bool anotherProcessInFront : { false, true }) {
         SCOPED_TRACE(anotherProcessInFront ? "the renderer in front now" : "the same process in front");
         World world;
-        const TargetCaptureOutcome captured = world.handler().capture();
+        const DictationTargetCaptureOutcome captured = world.handler().capture();
         ASSERT_TRUE(captured.target());
         world.processes->lookups = 0;
         if (anotherProcessInFront)
@@ -460,17 +459,16 @@ TEST(FocusedTextTargetHandlerTest, LookUpPausesThreeTimesAtMostAndAsksEveryCandi
     world.disablePasteCommand();
     world.processes->parents.insert(503, renderer); // a grandchild
     world.processes->parents.insert(502, editor);
-    EXPECT_TRUE(world.handler().capture().isUnavailable());
+    EXPECT_EQ(world.handler().capture().kind(), DictationTargetCaptureOutcome::Kind::unavailable);
     EXPECT_EQ(world.pauses, (QList<std::chrono::milliseconds>(3, FocusedTextTargetHandler::retryPause)));
     EXPECT_EQ(world.desktop->prepared, (QList<qint32> { editor, renderer, 502, 503 }));
     EXPECT_EQ(world.desktop->asked.mid(0, 4), (QList<qint32> { editor, renderer, 502, 503 }));
 }
 
-TEST(AccessibilityTargetHandlerTest, HandsOutcomesAndTargetsAcrossFieldForField)
+TEST(FocusedTextTargetHandlerTest, ServesTheEngineThroughItsTargetPort)
 {
     World world;
-    auto base = std::shared_ptr<FocusedTextTargetHandler>(&world.handler(), [](FocusedTextTargetHandler*) {});
-    AccessibilityTargetHandler adapter(base);
+    DictationTargetHandling& adapter = world.handler();
 
     const DictationTargetCaptureOutcome captured = adapter.capture();
     ASSERT_EQ(captured.kind(), DictationTargetCaptureOutcome::Kind::captured);

@@ -1,6 +1,6 @@
+#include "Domain/DictationTargetCaptureOutcome.h"
 #include "Services/InsertionDiagnosticEvent.h"
 #include "Services/SystemInsertionDiagnosticRecorder.h"
-#include "Domain/TargetCaptureOutcome.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -81,19 +81,19 @@ TEST(InsertionDiagnosticEventTest, RawValuesAreDistinctAndReadBack)
     EXPECT_EQ(insertionDiagnosticEventFromRawValue("capture_succeeded "_L1), std::nullopt);
 }
 
-TEST(TargetCaptureOutcomeTest, CapturedOutcomesAreEqualOnlyWithTheSameIdentifierAndProcess)
+TEST(DictationTargetCaptureOutcomeTest, CapturedOutcomesAreEqualOnlyWithTheSameIdentifierAndProcess)
 {
     const QUuid id = QUuid::createUuid();
-    const auto captured = TargetCaptureOutcome::captured({ id, 42 });
-    EXPECT_EQ(captured, TargetCaptureOutcome::captured({ id, 42 }));
-    EXPECT_NE(captured, TargetCaptureOutcome::captured({ id, 43 }));
-    EXPECT_NE(captured, TargetCaptureOutcome::captured({ QUuid::createUuid(), 42 }));
-    EXPECT_NE(captured, TargetCaptureOutcome::unavailable());
-    EXPECT_NE(TargetCaptureOutcome::unavailable(), TargetCaptureOutcome::blocked());
-    EXPECT_EQ(TargetCaptureOutcome::blocked(), TargetCaptureOutcome::blocked());
-    ASSERT_NE(captured.target(), nullptr);
+    const auto captured = DictationTargetCaptureOutcome::captured({ id, 42 });
+    EXPECT_EQ(captured, DictationTargetCaptureOutcome::captured({ id, 42 }));
+    EXPECT_NE(captured, DictationTargetCaptureOutcome::captured({ id, 43 }));
+    EXPECT_NE(captured, DictationTargetCaptureOutcome::captured({ QUuid::createUuid(), 42 }));
+    EXPECT_NE(captured, DictationTargetCaptureOutcome::unavailable());
+    EXPECT_NE(DictationTargetCaptureOutcome::unavailable(), DictationTargetCaptureOutcome::blocked());
+    EXPECT_EQ(DictationTargetCaptureOutcome::blocked(), DictationTargetCaptureOutcome::blocked());
+    ASSERT_NE(captured.target(), std::nullopt);
     EXPECT_EQ(captured.target()->processIdentifier, 42);
-    EXPECT_EQ(TargetCaptureOutcome::blocked().target(), nullptr);
+    EXPECT_EQ(DictationTargetCaptureOutcome::blocked().target(), std::nullopt);
 }
 
 } // namespace
