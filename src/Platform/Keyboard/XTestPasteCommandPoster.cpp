@@ -1,7 +1,7 @@
 #include "Platform/Keyboard/XTestPasteCommandPoster.h"
 #include "Platform/X11/X11Connection.h"
 
-#include "Platform/Keyboard/XkbKeyboardLayout.h"
+#include "Platform/Keyboard/X11KeyboardLayout.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -70,7 +70,7 @@ bool XTestPasteCommandPoster::post(PasteChord chord)
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_test_id);
     if (!extension || !extension->present)
         return false;
-    const std::unique_ptr<XkbKeyboardLayout> layout = XkbKeyboardLayout::fromX11(connection);
+    const std::unique_ptr<XkbKeyboardLayout> layout = keyboardLayoutOfX11(connection);
     if (!layout)
         return false;
     const std::optional<quint32> v = layout->keycodeForKeysym(XKB_KEY_v);

@@ -1,8 +1,8 @@
 #include "Platform/Keyboard/XkbKeyboardLayout.h"
 
+#include "Platform/Keyboard/X11KeyboardLayout.h"
 #include "Platform/X11/X11Connection.h"
 
-#include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <utility>
@@ -41,25 +41,8 @@ std::unique_ptr<XkbKeyboardLayout> XkbKeyboardLayout::fromNames(const QString& l
     return std::unique_ptr<XkbKeyboardLayout>(new XkbKeyboardLayout(context, keymap));
 }
 
-std::unique_ptr<XkbKeyboardLayout> XkbKeyboardLayout::fromX11(xcb_connection_t* connection)
+std::unique_ptr<XkbKeyboardLayout> XkbKeyboardLayout::adopt(xkb_context* context, xkb_keymap* keymap)
 {
-    if (!connection
-        || !xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
-            XKB_X11_MIN_MINOR_XKB_VERSION, XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr,
-            nullptr))
-        return nullptr;
-    const int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
-    if (device < 0)
-        return nullptr;
-    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    if (!context)
-        return nullptr;
-    xkb_keymap* keymap
-        = xkb_x11_keymap_new_from_device(context, connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    if (!keymap) {
-        xkb_context_unref(context);
-        return nullptr;
-    }
     return std::unique_ptr<XkbKeyboardLayout>(new XkbKeyboardLayout(context, keymap));
 }
 
@@ -121,7 +104,7 @@ std::optional<quint32> XkbKeyboardLayout::keycodeForKeysym(quint32 keysym) const
 
 std::unique_ptr<XkbKeyboardLayout> XkbKeyboardLayout::fromApplicationDisplay()
 {
-    return fromX11(applicationX11Connection());
+    return keyboardLayoutOfX11(applicationX11Connection());
 }
 
 } // namespace vantro

@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 
-struct xcb_connection_t;
 struct xkb_context;
 struct xkb_keymap;
 
@@ -17,10 +16,11 @@ public:
     // A layout built from XKB names ("us", "de" with an optional variant); nothing when
     // xkbcommon cannot compile it.
     static std::unique_ptr<XkbKeyboardLayout> fromNames(const QString& layout, const QString& variant = {});
-    // The keymap of the X server's core keyboard; nothing without the XKB extension.
-    static std::unique_ptr<XkbKeyboardLayout> fromX11(xcb_connection_t* connection);
-    // The keymap of the application's own X display; nothing off X11 or without XKB.
+    // The keymap of the X server's core keyboard on the application's own display; nothing off
+    // X11 or without the XKB extension.
     static std::unique_ptr<XkbKeyboardLayout> fromApplicationDisplay();
+    // A layout over a compiled keymap; takes over both references.
+    static std::unique_ptr<XkbKeyboardLayout> adopt(xkb_context* context, xkb_keymap* keymap);
 
     ~XkbKeyboardLayout();
     XkbKeyboardLayout(const XkbKeyboardLayout&) = delete;

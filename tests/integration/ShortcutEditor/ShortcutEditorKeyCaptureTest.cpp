@@ -70,7 +70,7 @@ protected:
         if (QGuiApplication::platformName() != QStringLiteral("xcb"))
             GTEST_SKIP() << "needs the xcb platform, got " << QGuiApplication::platformName().toStdString();
         ASSERT_TRUE(keyboard.isConnected());
-        layout = XkbKeyboardLayout::fromX11(applicationX11Connection());
+        layout = XkbKeyboardLayout::fromApplicationDisplay();
         ASSERT_TRUE(layout) << "the server's keymap through XKB";
         ProductShortcutEditorView::Actions actions;
         actions.dismiss = [this] { ++dismissals; };
