@@ -7,7 +7,7 @@
 #include "App/ProductRuntime.h"
 #include "App/QuitSignalWatcher.h"
 #include "App/SingleInstance.h"
-#include "Platform/Appearance/PortalColorSchemeSource.h"
+#include "Platform/Appearance/SystemColorSchemeSource.h"
 #include "Platform/Display/X11CompositorPresence.h"
 #include "Product/ProductCoordinator.h"
 #include "Support/ProcessHardening.h"
@@ -89,8 +89,8 @@ int runApplication(int argc, char** argv, const std::function<ApplicationOptions
 
     // A missing font leaves the system's fallback fonts in charge; start-up goes on.
     VantroFontRegistry::registerBundledFont();
-    PortalColorSchemeSource colorScheme;
-    Appearance appearance(&colorScheme);
+    const std::unique_ptr<ColorSchemeSource> colorScheme = makeSystemColorSchemeSource();
+    Appearance appearance(colorScheme.get());
     appearance.install();
     // Frameless windows take a shape on a desktop without a compositor.
     WindowShape::setCompositorPresence(std::make_shared<X11CompositorPresence>());

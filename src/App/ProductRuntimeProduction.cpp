@@ -23,7 +23,7 @@
 #include "Permissions/ProductPermissionService.h"
 #include "Permissions/UserDefaultsVoiceTestCompletionStore.h"
 #include "Product/UserDefaultsOnboardingCompletionStore.h"
-#include "Platform/Accessibility/AtspiAccessibilityDesktop.h"
+#include "Platform/Accessibility/SystemAccessibilityDesktop.h"
 #include "Platform/Audio/PulseAudioConnection.h"
 #include "Platform/Audio/PulseDefaultSourceMonitor.h"
 #include "Platform/Defaults/QSettingsUserDefaults.h"
@@ -164,7 +164,7 @@ std::unique_ptr<ProductRuntime> ProductRuntime::production(const ProductConfigur
 
     // The focused text field and the paste into it.
     FocusedTextTargetHandler::Collaborators targetCollaborators;
-    targetCollaborators.desktop = std::make_shared<AtspiAccessibilityDesktop>();
+    targetCollaborators.desktop = makeSystemAccessibilityDesktop();
     targetCollaborators.processes = std::make_shared<ProcfsProcessTable>();
     targetCollaborators.diagnostics = diagnostics;
     auto target = std::make_shared<FocusedTextTargetHandler>(std::move(targetCollaborators));

@@ -20,7 +20,7 @@
 #include "Dictionary/ProductDictionaryRuntime.h"
 #include "Permissions/ProductPermissionServing.h"
 #include "Platform/Audio/PulseAudioInputEngine.h"
-#include "Platform/FileManager/SystemDictionaryFileRevealer.h"
+#include "Platform/FileManager/SystemDictionaryFileRevealing.h"
 #include "Platform/Secrets/LibsecretSecretItemStore.h"
 #include "Product/CloudDictationSessionFactory.h"
 #include "Product/ProductCoordinator.h"
@@ -151,7 +151,7 @@ std::shared_ptr<ProductSettingsSurface> ProductionSubsystems::makeDictionarySett
     std::shared_ptr<ProductDictionaryRuntime> dictionary)
 {
     return std::make_shared<DictionarySettingsSurface>(std::make_shared<DictionarySettingsCoordinator>(
-        std::move(dictionary), std::make_shared<SystemDictionaryFileRevealer>()));
+        std::move(dictionary), makeSystemDictionaryFileRevealer()));
 }
 
 } // namespace vantro
