@@ -24,7 +24,7 @@
 #include "Permissions/UserDefaultsVoiceTestCompletionStore.h"
 #include "Product/UserDefaultsOnboardingCompletionStore.h"
 #include "Platform/Accessibility/SystemAccessibilityDesktop.h"
-#include "Platform/Audio/PulseAudioConnection.h"
+#include "Platform/Audio/AudioServerConnection.h"
 #include "Platform/Audio/PulseDefaultSourceMonitor.h"
 #include "Platform/Defaults/QSettingsUserDefaults.h"
 #include "Platform/Keyboard/EvdevFunctionKeyEventTap.h"
@@ -147,7 +147,7 @@ std::unique_ptr<ProductRuntime> ProductRuntime::production(const ProductConfigur
 
     // Audio: one connection to the audio server for the microphone, its default source and the
     // microphone permission.
-    auto audioServer = std::make_shared<PulseAudioConnection>();
+    auto audioServer = makeAudioServerConnection();
     auto defaultSource = std::make_shared<PulseDefaultSourceMonitor>(audioServer);
     auto inputDevices = std::make_shared<PulseAudioInputDeviceProvider>(defaultSource);
 

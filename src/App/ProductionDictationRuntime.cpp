@@ -6,7 +6,7 @@
 #include "Audio/VantroInputDeviceProviding.h"
 #include "Dictation/UserDefaultsDictationModeStore.h"
 #include "Input/UserDefaultsShortcutStore.h"
-#include "Platform/Audio/PulseAudioConnection.h"
+#include "Platform/Audio/AudioServerConnection.h"
 #include "Platform/Audio/PulseAudioInputEngine.h"
 #include "Platform/Audio/PulseDefaultSourceMonitor.h"
 #include "Platform/Defaults/QSettingsUserDefaults.h"
@@ -122,7 +122,7 @@ std::unique_ptr<ProductionDictationRuntime> ProductionDictationRuntime::producti
     // (when no device provider is given) and every capture's input share it. The worker
     // carries every wait on the server off the main thread.
     if (!audioServer)
-        audioServer = std::make_shared<PulseAudioConnection>();
+        audioServer = makeAudioServerConnection();
     if (!inputDeviceProvider) {
         inputDeviceProvider = std::make_shared<PulseAudioInputDeviceProvider>(
             std::make_shared<PulseDefaultSourceMonitor>(audioServer));

@@ -1,0 +1,12 @@
+#include "Platform/Audio/AudioServerConnection.h"
+
+#include "Platform/Audio/PulseAudioConnection.h"
+
+namespace vantro {
+
+std::shared_ptr<PulseAudioConnection> makeAudioServerConnection()
+{
+    return std::make_shared<PulseAudioConnection>();
+}
+
+} // namespace vantro

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <memory>
+
+namespace vantro {
+
+class PulseAudioConnection;
+
+// The application's one connection to the audio server (see PulseAudioConnection), for the
+// composition root, which hands it on without speaking to the server itself.
+std::shared_ptr<PulseAudioConnection> makeAudioServerConnection();
+
+} // namespace vantro
