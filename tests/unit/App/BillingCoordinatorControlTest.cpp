@@ -1,6 +1,6 @@
 #include "App/BillingCoordinatorControl.h"
 #include "Billing/BillingCoordinator.h"
-#include "Unconfigured/UnavailableBillingService.h"
+#include "App/Unconfigured/UnavailableBillingService.h"
 #include "support/EventLoop.h"
 
 #include <gtest/gtest.h>

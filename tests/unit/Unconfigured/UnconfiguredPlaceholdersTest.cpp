@@ -1,9 +1,9 @@
 #include "Billing/BillingOrderID.h"
 #include "Billing/BillingServiceError.h"
 #include "Diagnostics/DiagnosticIncidentRecording.h"
-#include "Unconfigured/DisabledDiagnosticIncidentRecorder.h"
-#include "Unconfigured/PassthroughDictionaryTextReplacer.h"
-#include "Unconfigured/UnavailableBillingService.h"
+#include "App/Unconfigured/DisabledDiagnosticIncidentRecorder.h"
+#include "App/Unconfigured/PassthroughDictionaryTextReplacer.h"
+#include "App/Unconfigured/UnavailableBillingService.h"
 #include "support/EventLoop.h"
 
 #include <gtest/gtest.h>

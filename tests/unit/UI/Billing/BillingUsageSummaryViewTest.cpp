@@ -1,7 +1,7 @@
 #include "UI/Billing/BillingUsageSummaryView.h"
 #include "Billing/BillingCoordinator.h"
 #include "Billing/BillingFormatting.h"
-#include "Unconfigured/UnavailableBillingService.h"
+#include "App/Unconfigured/UnavailableBillingService.h"
 #include "UI/Appearance.h"
 #include "UI/Billing/BillingButton.h"
 #include "UI/Billing/BillingText.h"

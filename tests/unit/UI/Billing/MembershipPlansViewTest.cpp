@@ -1,6 +1,6 @@
 #include "UI/Billing/MembershipPlansView.h"
 #include "Billing/BillingCoordinator.h"
-#include "Unconfigured/UnavailableBillingService.h"
+#include "App/Unconfigured/UnavailableBillingService.h"
 #include "UI/Appearance.h"
 #include "UI/Billing/BillingButton.h"
 #include "UI/Billing/BillingPriceLabel.h"

@@ -1,6 +1,6 @@
 #include "UI/Billing/WeChatPaymentView.h"
 #include "Billing/BillingCoordinator.h"
-#include "Unconfigured/UnavailableBillingService.h"
+#include "App/Unconfigured/UnavailableBillingService.h"
 #include "Platform/Appearance/FakeReduceMotionSource.h"
 #include "Support/FakeClock.h"
 #include "UI/Appearance.h"

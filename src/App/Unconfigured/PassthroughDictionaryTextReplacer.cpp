@@ -1,4 +1,4 @@
-#include "Unconfigured/PassthroughDictionaryTextReplacer.h"
+#include "App/Unconfigured/PassthroughDictionaryTextReplacer.h"
 
 namespace vantro {
 

@@ -2,7 +2,7 @@
 
 #include "Authentication/ProductSessionManaging.h"
 #include "Domain/DictationAccessTokenProviding.h"
-#include "Unconfigured/ProductUnavailableError.h"
+#include "App/Unconfigured/ProductUnavailableError.h"
 #include <coroutine>
 
 namespace vantro {

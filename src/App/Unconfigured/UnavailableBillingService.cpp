@@ -1,4 +1,4 @@
-#include "Unconfigured/UnavailableBillingService.h"
+#include "App/Unconfigured/UnavailableBillingService.h"
 
 #include "Billing/BillingServiceError.h"
 

@@ -1,4 +1,4 @@
-#include "Unconfigured/DisabledDiagnosticIncidentRecorder.h"
+#include "App/Unconfigured/DisabledDiagnosticIncidentRecorder.h"
 
 namespace vantro {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Domain/DictationAudioCapturing.h"
-#include "Unconfigured/ProductUnavailableError.h"
+#include "App/Unconfigured/ProductUnavailableError.h"
 #include <coroutine>
 
 namespace vantro {

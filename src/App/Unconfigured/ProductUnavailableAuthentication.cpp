@@ -1,4 +1,4 @@
-#include "Unconfigured/ProductUnavailableAuthentication.h"
+#include "App/Unconfigured/ProductUnavailableAuthentication.h"
 
 #include "Authentication/AuthenticationServiceError.h"
 
