@@ -7,7 +7,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(VANTRO_SCHEMA_DIR ${CMAKE_CURRENT_SOURCE_DIR}/src/API/Generated)
 set(VANTRO_GENERATED_SOURCE_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated/src)
 
-# Runs `generator` over `description` and adds the files it wrote to vantro_core; `what`
+# Runs `generator` over `description` and adds the files it wrote to vantro_api; `what`
 # names them when the generator fails.
 function(vantro_generate_api_sources generator description what)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -21,10 +21,11 @@ function(vantro_generate_api_sources generator description what)
   if(NOT generator_result EQUAL 0)
     message(FATAL_ERROR "generating ${what} failed")
   endif()
-  target_sources(vantro_core PRIVATE ${generated_files})
+  target_sources(vantro_api PRIVATE ${generated_files})
 endfunction()
 
 vantro_generate_api_sources(generate-schemas.py Schemas.api "the API schema types")
-target_include_directories(vantro_core PUBLIC ${VANTRO_GENERATED_SOURCE_DIR})
+# Every layer above the API sees the generated types; the layers below it do not.
+target_include_directories(vantro_api PUBLIC ${VANTRO_GENERATED_SOURCE_DIR})
 # The operations use the schema types above.
 vantro_generate_api_sources(generate-operations.py Operations.api "the API operations")
