@@ -103,16 +103,22 @@ LinuxSystemPermissions::LinuxSystemPermissions(Readers readers)
         m_readers.audioWorker = std::make_shared<Worker>(QStringLiteral("vantro-permissions"));
 }
 
+LinuxSystemPermissions::~LinuxSystemPermissions()
+{
+    m_lifetime.request_stop();
+}
+
 QCoro::Task<std::optional<QString>> LinuxSystemPermissions::defaultSourceName()
 {
     const std::shared_ptr<const DefaultAudioSourceMonitor> sources = m_readers.audioSources;
     if (!sources)
         co_return std::nullopt;
-    QCoro::Task<std::optional<QString>> read
-        = m_readers.audioWorker->run<std::optional<QString>>([sources]() -> std::optional<QString> {
-              const std::optional<DefaultAudioSource> source = sources->currentDefaultSource();
-              return source ? std::optional<QString>(source->name) : std::nullopt;
-          });
+    QCoro::Task<std::optional<QString>> read = m_readers.audioWorker->run<std::optional<QString>>(
+        [sources]() -> std::optional<QString> {
+            const std::optional<DefaultAudioSource> source = sources->currentDefaultSource();
+            return source ? std::optional<QString>(source->name) : std::nullopt;
+        },
+        m_lifetime.get_token());
     co_return co_await read;
 }
 
@@ -123,7 +129,7 @@ QCoro::Task<bool> LinuxSystemPermissions::tryOpen(QString sourceName)
         co_return false;
     QCoro::Task<std::shared_ptr<AudioInputEngine>> open
         = m_readers.audioWorker->run<std::shared_ptr<AudioInputEngine>>(
-            [factory, sourceName] { return factory(sourceName); });
+            [factory, sourceName] { return factory(sourceName); }, m_lifetime.get_token());
     const std::shared_ptr<AudioInputEngine> engine = co_await open;
     if (!engine || !engine->inputFormat())
         co_return false;

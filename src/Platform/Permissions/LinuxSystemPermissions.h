@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace vantro {
 
@@ -54,6 +55,10 @@ public:
         std::shared_ptr<const DefaultAudioSourceMonitor> audioSources);
 
     explicit LinuxSystemPermissions(Readers readers);
+    // A read still waiting on the audio worker ends at once with CancellationError: the job
+    // may outlive the permissions, and a read left waiting for it would never end (a quit
+    // while the permission poll waits on the audio server would otherwise strand it).
+    ~LinuxSystemPermissions() override;
 
     QCoro::Task<bool> microphoneAuthorized() override;
     QCoro::Task<bool> requestMicrophone() override;
@@ -78,6 +83,8 @@ private:
     // The last source tried and whether it opened.
     std::optional<QString> m_triedSource;
     bool m_triedSourceOpened = false;
+    // Stopped when the permissions go: ends the reads waiting on the audio worker.
+    std::stop_source m_lifetime;
 };
 
 } // namespace vantro

@@ -3,9 +3,12 @@
 #include "Permissions/HardwareSupport.h"
 #include "Platform/Audio/FakeAudioInputEngine.h"
 #include "Platform/Audio/FakeDefaultAudioSourceMonitor.h"
+#include "Support/CancellationError.h"
 #include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
+
+#include <semaphore>
 
 #include <sys/utsname.h>
 
@@ -93,6 +96,34 @@ TEST(LinuxSystemPermissionsTest, MicrophoneIsADefaultInputThatOpens)
     // A source the server cannot build an engine for is not ready.
     f.sources->setDefaultSource(source(QStringLiteral("gone")));
     EXPECT_FALSE(runUntilFinished(permissions.requestMicrophone()));
+}
+
+// The application quits while the permission poll waits on the audio server: the read ends
+// when the permissions go, rather than waiting for good on a job that answers too late.
+TEST(LinuxSystemPermissionsTest, AReadStillWaitingOnTheAudioServerEndsWhenThePermissionsGo)
+{
+    class StalledSources final : public DefaultAudioSourceMonitor {
+    public:
+        std::optional<DefaultAudioSource> currentDefaultSource() const override
+        {
+            entered.release();
+            answer.acquire();
+            return source(QStringLiteral("mic"));
+        }
+        mutable std::binary_semaphore entered { 0 };
+        mutable std::binary_semaphore answer { 0 };
+    };
+    const auto stalled = std::make_shared<StalledSources>();
+    Fixture f;
+    f.readers.audioSources = stalled;
+    auto permissions = std::make_unique<LinuxSystemPermissions>(f.readers);
+    QCoro::Task<bool> read = permissions->microphoneAuthorized();
+    stalled->entered.acquire(); // the worker is inside the audio server's call
+
+    permissions.reset();
+    EXPECT_THROW(runUntilFinished(std::move(read)), CancellationError);
+    EXPECT_TRUE(f.opened.empty());
+    stalled->answer.release(); // the job ends on its own; its answer is dropped
 }
 
 TEST(LinuxSystemPermissionsTest, AccessibilityNeedsX11WithXTestAndAnEnabledBus)
