@@ -1,13 +1,13 @@
 #include "Product/ProductCoordinator.h"
 
-#include "Product/ProductDictationControlling.h"
 #include "Audio/MicrophoneCalibrationServing.h"
 #include "Authentication/AuthenticationServing.h"
 #include "Authentication/ProductSessionManaging.h"
 #include "Diagnostics/DiagnosticIncidentRecording.h"
 #include "Permissions/ProductPermissionServing.h"
-#include "Product/OnboardingCompletionStoring.h"
 #include "Product/NetworkReachability.h"
+#include "Product/OnboardingCompletionStoring.h"
+#include "Product/ProductDictationControlling.h"
 #include "Product/ProductPresentation.h"
 #include "Support/Attempt.h"
 #include "Support/CancellationError.h"
@@ -48,7 +48,10 @@ bool isTransient(const std::exception_ptr& error)
 ProductCoordinator::ProductCoordinator(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_d(std::move(dependencies))
+    , m_form(m_d.wallClock, [this] { publish(); })
     , m_language(m_d.language)
+    , m_restoreRetry(
+          this, m_d.clock, { [this] { return restoreRetryMayRun(); }, [this] { return restoreSession(); } })
 {
     if (!m_d.allowsNewDictation)
         m_d.allowsNewDictation = [] { return true; };
@@ -65,13 +68,10 @@ ProductCoordinator::ProductCoordinator(Dependencies dependencies, QObject* paren
     }
     if (m_d.network)
         connect(m_d.network.get(), &NetworkReachability::reachabilityRegained, this,
-            &ProductCoordinator::networkRegained);
+            [this] { m_restoreRetry.networkRegained(); });
 }
 
-ProductCoordinator::~ProductCoordinator()
-{
-    m_restoreRetryTask.cancel();
-}
+ProductCoordinator::~ProductCoordinator() = default;
 
 // --- published state ---------------------------------------------------------------------
 
@@ -92,12 +92,6 @@ std::optional<QString> ProductCoordinator::formMessage() const
     if (!m_formMessage)
         return std::nullopt;
     return m_formMessage->text(m_language);
-}
-
-void ProductCoordinator::setLoginFeedback(LoginFeedback feedback)
-{
-    m_loginFeedback = feedback;
-    publish();
 }
 
 void ProductCoordinator::setAccount(std::optional<AccountSummary> account)
@@ -122,37 +116,18 @@ void ProductCoordinator::setMicrophoneCalibrationPhase(MicrophoneCalibrationPhas
 
 void ProductCoordinator::setPhone(const QString& phone)
 {
-    if (phone == m_phone)
-        return;
-    m_phone = phone;
-    publish();
-    invalidateSMSLoginState();
+    if (m_form.setPhone(phone))
+        invalidateSMSLoginState();
 }
 
 void ProductCoordinator::setVerificationCode(const QString& code)
 {
-    const bool different = code != m_verificationCode;
-    m_verificationCode = code;
-    publish();
-    if (!different || !m_lastRejectedVerificationCode)
-        return;
-    try {
-        const SMSVerificationCode parsed(code);
-        if (parsed == *m_lastRejectedVerificationCode)
-            return;
-        m_lastRejectedVerificationCode.reset();
-        if (m_loginFeedback.kind() == LoginFeedback::Kind::verificationIncorrect
-            || m_loginFeedback.kind() == LoginFeedback::Kind::verificationInvalid)
-            setLoginFeedback(LoginFeedback::none());
-    } catch (const AuthenticationServiceError&) {
-        // A code that does not parse changes nothing.
-    }
+    m_form.setVerificationCode(code);
 }
 
 void ProductCoordinator::setTermsAccepted(bool accepted)
 {
-    m_termsAccepted = accepted;
-    publish();
+    m_form.setTermsAccepted(accepted);
 }
 
 void ProductCoordinator::setPermissionRepairPresented(bool presented)
@@ -222,16 +197,16 @@ QCoro::Task<> ProductCoordinator::launch()
     QCoro::Task<bool> restore = restoreSession();
     const bool transient = co_await restore;
     if (transient)
-        scheduleRestoreRetry(m_restoreRetryAfter);
+        m_restoreRetry.schedule();
 }
 
 QCoro::Task<bool> ProductCoordinator::restoreSession()
 {
-    m_isRestoring = true;
+    m_restoreRetry.setRestoring(true);
     const std::uint64_t generation = m_accountGeneration;
     QCoro::Task<Attempt<std::optional<AccountSummary>>> restoring = attempt(m_d.session->restore());
     const Attempt<std::optional<AccountSummary>> attempted = co_await std::move(restoring);
-    m_isRestoring = false;
+    m_restoreRetry.setRestoring(false);
     if (attempted.cancelled())
         attempted.rethrow();
     // A sign-in, sign-out or invalidation that happened meanwhile decides instead.
@@ -248,7 +223,7 @@ QCoro::Task<bool> ProductCoordinator::restoreSession()
         resetSignedOut();
         setFormMessage(safeMessage(failure));
         const auto authentication = authenticationError(failure);
-        m_restoreRetryAfter = authentication ? authentication->value() : std::nullopt;
+        m_restoreRetry.setRequestedWait(authentication ? authentication->value() : std::nullopt);
         co_return isTransient(failure);
     }
 
@@ -259,7 +234,7 @@ QCoro::Task<bool> ProductCoordinator::restoreSession()
         resetSignedOut();
         co_return false;
     }
-    m_restoreRetryPending = false;
+    m_restoreRetry.settle();
     setAccount(restored);
     m_cloudDisclosureAccepted = true;
     QCoro::Task<ProductPermissionSnapshot> permissions = m_d.permissions->snapshot();
@@ -273,67 +248,10 @@ QCoro::Task<bool> ProductCoordinator::restoreSession()
     co_return false;
 }
 
-void ProductCoordinator::scheduleRestoreRetry(std::optional<qint64> retryAfterSeconds)
+bool ProductCoordinator::restoreRetryMayRun() const
 {
-    if (!m_d.clock)
-        return;
-    m_restoreRetryPending = true;
-    const std::uint64_t retryGeneration = ++m_restoreRetryGeneration;
-    Clock::Duration delay = m_restoreRetryDelay;
-    if (retryAfterSeconds)
-        delay = std::max<Clock::Duration>(
-            delay, std::chrono::seconds(ProductPresentation::saturatedWaitSeconds(*retryAfterSeconds)));
-    delay = std::min<Clock::Duration>(delay, maximumRestoreRetryDelay);
-    m_restoreRetryDelay = std::min<Clock::Duration>(m_restoreRetryDelay * 2, maximumRestoreRetryDelay);
-    m_restoreRetryTask.cancel();
-    QPointer<ProductCoordinator> self(this);
-    m_restoreRetryTask = spawn([self, delay, retryGeneration](std::stop_token token) {
-        return runRestoreRetry(self, token, delay, retryGeneration);
-    });
-}
-
-void ProductCoordinator::cancelRestoreRetry()
-{
-    m_restoreRetryPending = false;
-    ++m_restoreRetryGeneration;
-    m_restoreRetryDelay = firstRestoreRetryDelay;
-    m_restoreRetryTask.cancel();
-}
-
-void ProductCoordinator::networkRegained()
-{
-    if (!m_restoreRetryPending || m_isRestoring)
-        return;
-    m_restoreRetryTask.cancel();
-    QPointer<ProductCoordinator> self(this);
-    const std::uint64_t retryGeneration = ++m_restoreRetryGeneration;
-    m_restoreRetryTask = spawn([self, retryGeneration](std::stop_token token) {
-        return runRestoreRetry(self, token, Clock::Duration::zero(), retryGeneration);
-    });
-}
-
-QCoro::Task<> ProductCoordinator::runRestoreRetry(QPointer<ProductCoordinator> self, std::stop_token token,
-    Clock::Duration delay, std::uint64_t retryGeneration)
-{
-    if (delay > Clock::Duration::zero()) {
-        std::shared_ptr<ContinuousClock> clock = self->m_d.clock;
-        QCoro::Task<> sleep = sleepFor(delay, token, *clock);
-        co_await sleep;
-    }
-    if (!self || token.stop_requested() || self->m_restoreRetryGeneration != retryGeneration)
-        co_return;
-    // Only while the sign-in screen shows and the user has not started a sign-in.
-    if (!self->m_restoreRetryPending || self->m_phase.kind() != ProductPhase::Kind::signedOut
-        || self->m_isRequestingSMSCode || self->m_isVerifyingSMSCode || self->m_activeSMSChallenge)
-        co_return;
-    QCoro::Task<bool> restore = self->restoreSession();
-    const bool transient = co_await restore;
-    if (!self || self->m_restoreRetryGeneration != retryGeneration)
-        co_return;
-    if (transient)
-        self->scheduleRestoreRetry(self->m_restoreRetryAfter);
-    else
-        self->m_restoreRetryPending = false;
+    return m_phase.kind() == ProductPhase::Kind::signedOut && !m_form.isRequesting() && !m_form.isVerifying()
+        && !m_form.activeChallenge();
 }
 
 // --- the next-phase rule, sign-out and invalidation ----------------------------------------
@@ -364,7 +282,7 @@ void ProductCoordinator::resetSignedOut()
     setAccount(std::nullopt);
     invalidateSMSLoginState();
     m_cloudDisclosureAccepted = false;
-    m_pendingSession.reset();
+    m_form.setPendingSession(std::nullopt);
     m_onboardingCompleted = false;
     m_missingPermissionsSeen = 0;
     setPermissionRepairPresented(false);
@@ -372,16 +290,12 @@ void ProductCoordinator::resetSignedOut()
 
 void ProductCoordinator::invalidateSMSLoginState()
 {
-    resetSMSChallengeState();
-    setVerificationCode(QString());
-    m_lastRejectedVerificationCode.reset();
-    setLoginFeedback(LoginFeedback::none());
-    m_pendingSession.reset();
+    m_form.invalidate();
 }
 
 void ProductCoordinator::showSetupUnavailable()
 {
-    cancelRestoreRetry();
+    m_restoreRetry.cancel();
     setPhase(ProductPhase::setupUnavailable());
     setAccount(std::nullopt);
     setFormMessage(std::nullopt);
@@ -402,7 +316,7 @@ QCoro::Task<> ProductCoordinator::logout()
     if (m_accountGeneration != generation)
         co_return;
     if (!ended.failed()) {
-        cancelRestoreRetry();
+        m_restoreRetry.cancel();
         resetSignedOut();
         co_return;
     }
@@ -420,7 +334,7 @@ QCoro::Task<> ProductCoordinator::sessionInvalidated(AuthenticationServiceError 
     m_isEndingSession = true;
     const std::uint64_t generation = ++m_accountGeneration;
     m_isCompletingOnboarding = false;
-    cancelRestoreRetry();
+    m_restoreRetry.cancel();
     QCoro::Task<bool> cancel = m_d.dictation->cancel();
     co_await cancel;
     publish();

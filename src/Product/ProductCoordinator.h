@@ -11,13 +11,15 @@
 #include "Diagnostics/DiagnosticCode.h"
 #include "Diagnostics/DiagnosticStage.h"
 #include "Domain/ProductShortcut.h"
+#include "Permissions/ProductPermissionSnapshot.h"
 #include "Product/HomePresentation.h"
 #include "Product/LoginFeedback.h"
 #include "Product/LoginPresentation.h"
 #include "Product/OnboardingActionKind.h"
 #include "Product/ProductMessage.h"
-#include "Permissions/ProductPermissionSnapshot.h"
 #include "Product/ProductPhase.h"
+#include "Product/SMSSignInForm.h"
+#include "Product/SessionRestoreRetry.h"
 #include "Support/Clock.h"
 #include "Support/Task.h"
 #include "Support/VantroLanguage.h"
@@ -53,7 +55,9 @@ class WallClock;
 // step, an ended session, ready, or running without a service configuration) and runs
 // what the screens and the shortcut ask of it: sign-in by SMS, onboarding, permission
 // repair and the dictation toggle. Owns the state every screen reads and announces each
-// change through changed(), after the value changed (also for equal values).
+// change through changed(), after the value changed (also for equal values). The SMS form
+// and its deadlines are an SMSSignInForm's, the restore's retries a SessionRestoreRetry's;
+// the coordinator drives both and keeps the face the screens read.
 //
 // Main thread. Every asynchronous operation re-checks, after each await, that the world
 // it started in still holds (account generation, phase, phone and challenge), so late
@@ -102,20 +106,20 @@ public:
     // After a transient restore failure the restore runs again after this back-off (then
     // twice as long each time, at most maximumRestoreRetryDelay), or at once when the
     // network comes back.
-    static constexpr std::chrono::seconds firstRestoreRetryDelay { 5 };
-    static constexpr std::chrono::seconds maximumRestoreRetryDelay { 60 };
+    static constexpr std::chrono::seconds firstRestoreRetryDelay = SessionRestoreRetry::firstDelay;
+    static constexpr std::chrono::seconds maximumRestoreRetryDelay = SessionRestoreRetry::maximumDelay;
 
     explicit ProductCoordinator(Dependencies dependencies, QObject* parent = nullptr);
     ~ProductCoordinator() override;
 
     // --- published state ---
     const ProductPhase& phase() const { return m_phase; }
-    const QString& phone() const { return m_phone; }
+    const QString& phone() const { return m_form.phone(); }
     // A different number forgets the sign-in state of the old one.
     void setPhone(const QString& phone);
-    const QString& verificationCode() const { return m_verificationCode; }
+    const QString& verificationCode() const { return m_form.verificationCode(); }
     void setVerificationCode(const QString& code);
-    bool termsAccepted() const { return m_termsAccepted; }
+    bool termsAccepted() const { return m_form.termsAccepted(); }
     void setTermsAccepted(bool accepted);
     const std::optional<AccountSummary>& account() const { return m_account; }
     const ProductPermissionSnapshot& permissionSnapshot() const { return m_permissionSnapshot; }
@@ -125,14 +129,14 @@ public:
     }
     // The message in the interface language as it is now.
     std::optional<QString> formMessage() const;
-    bool isVerifyingSMSCode() const { return m_isVerifyingSMSCode; }
-    bool isRequestingSMSCode() const { return m_isRequestingSMSCode; }
-    const std::optional<SMSChallenge>& activeSMSChallenge() const { return m_activeSMSChallenge; }
-    qint64 resendSecondsRemaining() const { return m_resendSecondsRemaining; }
-    qint64 verificationRetrySecondsRemaining() const { return m_verificationRetrySecondsRemaining; }
-    bool isSMSRequestLocked() const { return m_isSMSRequestLocked; }
-    qint64 verificationCodeFocusGeneration() const { return m_verificationCodeFocusGeneration; }
-    const LoginFeedback& loginFeedback() const { return m_loginFeedback; }
+    bool isVerifyingSMSCode() const { return m_form.isVerifying(); }
+    bool isRequestingSMSCode() const { return m_form.isRequesting(); }
+    const std::optional<SMSChallenge>& activeSMSChallenge() const { return m_form.activeChallenge(); }
+    qint64 resendSecondsRemaining() const { return m_form.resendSecondsRemaining(); }
+    qint64 verificationRetrySecondsRemaining() const { return m_form.verificationRetrySecondsRemaining(); }
+    bool isSMSRequestLocked() const { return m_form.isRequestLocked(); }
+    qint64 verificationCodeFocusGeneration() const { return m_form.verificationCodeFocusGeneration(); }
+    const LoginFeedback& loginFeedback() const { return m_form.feedback(); }
     bool isPermissionRepairPresented() const { return m_isPermissionRepairPresented; }
     // The repair sheet's own dismissal.
     void setPermissionRepairPresented(bool presented);
@@ -145,9 +149,9 @@ public:
     // --- computed ---
     HomePresentation homePresentation() const;
     QString currentMicrophoneDeviceName() const;
-    LoginPresentation loginPresentation() const;
-    bool verificationCanRetry() const;
-    qint64 requestCodeWaitSecondsRemaining() const;
+    LoginPresentation loginPresentation() const { return m_form.presentation(m_language); }
+    bool verificationCanRetry() const { return m_form.verificationCanRetry(); }
+    qint64 requestCodeWaitSecondsRemaining() const { return m_form.requestCodeWaitSecondsRemaining(); }
     // The dictation shortcut in force.
     ProductShortcut currentShortcut() const { return shortcut(); }
     // The engine as the screens read it (state, mode, voice-test result) and change its mode.
@@ -176,7 +180,7 @@ public:
     // --- sign-in ---
     QCoro::Task<> requestSMSCode();
     QCoro::Task<> verifySMSCode();
-    void refreshLoginTiming();
+    void refreshLoginTiming() { m_form.refreshTiming(); }
     QCoro::Task<> runLoginCountdown(std::stop_token token = {});
 
     // --- onboarding, permissions, dictation ---
@@ -200,11 +204,9 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // Private state of the sign-in deadlines, the restore retry and the flow.
     void publish() { Q_EMIT changed(); }
     void setPhase(ProductPhase phase);
     void setFormMessage(std::optional<ProductMessage> message);
-    void setLoginFeedback(LoginFeedback feedback);
     void setAccount(std::optional<AccountSummary> account);
     void setPermissionSnapshot(const ProductPermissionSnapshot& snapshot);
     void setMicrophoneCalibrationPhase(MicrophoneCalibrationPhase phase);
@@ -222,48 +224,43 @@ private:
     // Runs the restore and applies its outcome. Answers whether it failed in a transient way
     // (worth another try).
     QCoro::Task<bool> restoreSession();
-    void scheduleRestoreRetry(std::optional<qint64> retryAfterSeconds);
-    void cancelRestoreRetry();
-    static QCoro::Task<> runRestoreRetry(QPointer<ProductCoordinator> self, std::stop_token token,
-        Clock::Duration delay, std::uint64_t retryGeneration);
-    void networkRegained();
+    // Whether the restore retry may run: only while the sign-in screen shows and the user has
+    // not started a sign-in of their own.
+    bool restoreRetryMayRun() const;
+
+    // What one verification is about: the challenge, the code and the number it was sent for.
+    struct SMSVerification {
+        SMSChallenge challenge;
+        SMSVerificationCode code;
+        MainlandPhone phone;
+    };
 
     QCoro::Task<> finishAuthenticationInstallation(AuthenticatedSession session);
-    // Verifies `code` and, while the form still asks for this verification, installs the
+    // The user signs in themselves: the stored session is not restored behind their back.
+    void stopRestoreForOwnSignIn();
+    // Retries only the installation of the session verified before; no code is sent.
+    QCoro::Task<> retryPendingInstallation();
+    // The verification the form asks for, or nothing (with the feedback that says why).
+    std::optional<SMSVerification> readyVerification();
+    QCoro::Task<> runVerification(SMSVerification verification);
+    // Verifies the code and, while the form still asks for this verification, installs the
     // session it opens.
-    QCoro::Task<> verifyAndInstall(SMSChallenge challenge, SMSVerificationCode code, MainlandPhone phone);
-    void clearSignInForm();
-    // Forgets the challenge, its countdowns and locks; the form and feedback stay.
-    void resetSMSChallengeState();
+    QCoro::Task<> verifyAndInstall(SMSVerification verification);
+    void presentVerificationFailure(const SMSVerification& verification, const std::exception_ptr& failure);
     // After the keyring refused the verified session: drops it, ends it at the service and
     // asks for a new code.
     void abandonUnstorableSession();
-    void setSMSRequestCooldown(qint64 seconds);
-    void setSMSVerificationRetry(qint64 seconds);
-    void setSMSVerificationLock(qint64 seconds);
-    bool isCurrentSMSVerification(const MainlandPhone& phone, const SMSChallenge& challenge) const;
-    bool challengeIsActive() const;
-    Date deadline(qint64 seconds) const;
 
     Dependencies m_d;
+    // The sign-in form, its deadlines and a verified session awaiting installation.
+    SMSSignInForm m_form;
 
     ProductPhase m_phase = ProductPhase::launching();
-    QString m_phone;
-    QString m_verificationCode;
-    bool m_termsAccepted = false;
     std::optional<AccountSummary> m_account;
     ProductPermissionSnapshot m_permissionSnapshot { ProductSetupState::needsSetup,
         ProductSetupState::needsSetup, ProductSetupState::needsSetup, ProductSetupState::ready, true };
     MicrophoneCalibrationPhase m_microphoneCalibrationPhase = MicrophoneCalibrationPhase::required(QString());
     std::optional<ProductMessage> m_formMessage;
-    bool m_isVerifyingSMSCode = false;
-    bool m_isRequestingSMSCode = false;
-    std::optional<SMSChallenge> m_activeSMSChallenge;
-    qint64 m_resendSecondsRemaining = 0;
-    qint64 m_verificationRetrySecondsRemaining = 0;
-    bool m_isSMSRequestLocked = false;
-    qint64 m_verificationCodeFocusGeneration = 0;
-    LoginFeedback m_loginFeedback;
     bool m_isPermissionRepairPresented = false;
     bool m_accessibilitySettingsUnavailable = false;
     // The permissions that were missing at the last refresh (bits of missingPermissionBits()):
@@ -273,27 +270,14 @@ private:
     VantroLanguage m_language = VantroLanguage::simplifiedChinese;
 
     bool m_cloudDisclosureAccepted = false;
-    std::optional<AuthenticatedSession> m_pendingSession;
     bool m_onboardingCompleted = false;
     std::uint64_t m_accountGeneration = 0;
     bool m_isCompletingOnboarding = false;
     bool m_isEndingSession = false;
-    std::optional<Date> m_smsRequestAvailableAt;
-    qint64 m_smsRequestCountdownDisplayOffset = 0;
-    std::optional<Date> m_smsVerificationRetryAvailableAt;
-    std::optional<Date> m_smsVerificationLockedUntil;
-    std::optional<SMSVerificationCode> m_lastRejectedVerificationCode;
 
     bool m_launched = false;
-    // The restore retry after a transient failure: pending while the sign-in screen shows
-    // and the user has not started a sign-in of their own.
-    bool m_restoreRetryPending = false;
-    bool m_isRestoring = false;
-    std::uint64_t m_restoreRetryGeneration = 0;
-    Clock::Duration m_restoreRetryDelay = firstRestoreRetryDelay;
-    // The wait the service asked for with the last transient failure.
-    std::optional<qint64> m_restoreRetryAfter;
-    Task<> m_restoreRetryTask;
+    // The restore again after a transient failure; declared last, so it is cancelled first.
+    SessionRestoreRetry m_restoreRetry;
 };
 
 } // namespace vantro

@@ -1,12 +1,13 @@
 // What the onboarding screen, the ready surface, the repair sheet, the result-fallback
 // window and the shortcut ask of the coordinator.
-#include "Product/ProductDictationControlling.h"
 #include "Audio/MicrophoneCalibrationServing.h"
 #include "Authentication/ProductSessionManaging.h"
 #include "Permissions/ProductPermissionServing.h"
-#include "Product/OnboardingCompletionStoring.h"
 #include "Product/CloudDisclosureAcceptanceStoring.h"
+#include "Product/MicrophoneCalibrationMessage.h"
+#include "Product/OnboardingCompletionStoring.h"
 #include "Product/ProductCoordinator.h"
+#include "Product/ProductDictationControlling.h"
 #include "Product/ProductPresentation.h"
 #include "Support/Attempt.h"
 #include "Support/CancellationError.h"
@@ -97,10 +98,10 @@ QCoro::Task<> ProductCoordinator::performOnboardingAction(OnboardingActionKind k
 
 QCoro::Task<> ProductCoordinator::acceptCloudDisclosure()
 {
-    if (!m_phase.isOnboarding(ProductOnboardingStep::cloudDisclosure) || !m_pendingSession)
+    if (!m_phase.isOnboarding(ProductOnboardingStep::cloudDisclosure) || !m_form.pendingSession())
         co_return;
     setFormMessage(std::nullopt);
-    const AuthenticatedSession session = *m_pendingSession;
+    const AuthenticatedSession session = *m_form.pendingSession();
     QCoro::Task<Attempt<void>> installing = attempt(finishAuthenticationInstallation(session));
     const Attempt<void> installed = co_await std::move(installing);
     if (installed.cancelled())
@@ -145,38 +146,8 @@ QCoro::Task<> ProductCoordinator::calibrateMicrophone()
     } catch (const MicrophoneCalibrationFailure& failure) {
         if (!self)
             co_return;
-        using Code = MicrophoneCalibrationFailure::Code;
-        ProductMessage message;
-        switch (failure.code()) {
-        case Code::inputDeviceUnavailable:
-            message = { QStringLiteral("当前输入设备不可用，请检查系统声音设置"),
-                QStringLiteral(
-                    "The current input device is unavailable. Please check your sound settings.") };
-            break;
-        case Code::inputDeviceChanged:
-            message = { QStringLiteral("输入设备已变化，请确认设备后重新校准"),
-                QStringLiteral("The input device changed. Please check it and calibrate again.") };
-            break;
-        case Code::invalidPCM:
-            message = { QStringLiteral("麦克风音频格式不可用，请重新选择输入设备"),
-                QStringLiteral(
-                    "The microphone's audio format can't be used. Please choose another input device.") };
-            break;
-        case Code::insufficientSignalToNoise:
-            message = { QStringLiteral("环境声音较大，请靠近麦克风或换到更安静的位置"),
-                QStringLiteral("It's too noisy. Move closer to the microphone or somewhere quieter.") };
-            break;
-        case Code::insufficientSpeech:
-            message = { QStringLiteral("没有检测到足够的朗读声音，请用正常音量重试"),
-                QStringLiteral("Not enough speech was heard. Please try again at a normal volume.") };
-            break;
-        case Code::alreadyRunning:
-            message = { QStringLiteral("麦克风校准正在进行"),
-                QStringLiteral("Microphone calibration is already running.") };
-            break;
-        }
         setMicrophoneCalibrationPhase(MicrophoneCalibrationPhase::failed(failure.code()));
-        setFormMessage(message);
+        setFormMessage(MicrophoneCalibrationMessage::forFailure(failure.code()));
         co_return;
     } catch (const CancellationError&) {
         throw;

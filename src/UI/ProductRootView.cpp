@@ -1,11 +1,9 @@
 #include "UI/ProductRootView.h"
 
-#include "Product/ProductDictationControlling.h"
 #include "Product/ProductCoordinator.h"
+#include "Product/ProductDictationControlling.h"
 #include "Product/ProductPresentation.h"
-#include "Support/Sleep.h"
 #include "Support/Spawn.h"
-#include "Support/SystemContinuousClock.h"
 #include "UI/LanguageScope.h"
 #include "UI/LoginView.h"
 #include "UI/OnboardingView.h"
@@ -59,8 +57,7 @@ ProductRootView::ProductRootView(ProductCoordinator& coordinator, HostActions ac
     , m_actions(std::move(actions))
     , m_surfaces(std::move(surfaces))
     , m_textDocuments(std::move(textDocuments))
-    , m_ownedClock(std::move(clock))
-    , m_clock(m_ownedClock ? m_ownedClock.get() : &SystemContinuousClock::shared())
+    , m_activity(coordinator, m_actions.launch, std::move(clock))
 {
     setObjectName(QStringLiteral("root"));
     setFixedSize(canvasSize);
@@ -73,12 +70,8 @@ ProductRootView::ProductRootView(ProductCoordinator& coordinator, HostActions ac
     m_coordinator.dictation().observeChanges(this, [this] { scheduleRender(); });
     // Coming back to the application reads the permissions again, in any phase, while shown.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive || !isVisible())
-            return;
-        spawn([coordinator = QPointer<ProductCoordinator>(&m_coordinator)](std::stop_token) -> QCoro::Task<> {
-            if (coordinator)
-                co_await coordinator->refreshPermissions();
-        });
+        if (state == Qt::ApplicationActive && isVisible())
+            m_activity.refreshPermissions();
     });
     // Cancelled work ends when the event loop resumes it. Once the application's loop has
     // ended (quitting), nothing would: the permission poll and the countdown would stay
@@ -86,8 +79,7 @@ ProductRootView::ProductRootView(ProductCoordinator& coordinator, HostActions ac
     // the resumptions they leave with the application are delivered at once, while every
     // object still exists.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-        m_applicationLoopEnded = true;
-        stopBackgroundWork();
+        m_activity.applicationLoopEnded();
         QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
     });
     render();
@@ -95,7 +87,7 @@ ProductRootView::ProductRootView(ProductCoordinator& coordinator, HostActions ac
 
 ProductRootView::~ProductRootView()
 {
-    stopBackgroundWork();
+    m_activity.stop();
     // The sheets belong to the window, which may outlive the root.
     if (m_repairSheet)
         m_repairSheet->dismiss();
@@ -169,7 +161,7 @@ void ProductRootView::render()
         LanguageScope::apply(this, m_coordinator.language());
         renderScreen();
         renderSheets();
-        syncBackgroundWork();
+        m_activity.sync();
     } while (m_renderAgain);
     m_rendering = false;
 }
@@ -250,102 +242,82 @@ protected:
 
 } // namespace
 
-std::unique_ptr<QWidget> ProductRootView::makeScreen(Screen screen)
+std::function<void()> ProductRootView::languageToggle()
+{
+    return [coordinator = QPointer<ProductCoordinator>(&m_coordinator)] {
+        if (coordinator)
+            coordinator->toggleLanguage();
+    };
+}
+
+std::unique_ptr<QWidget> ProductRootView::makeLoginScreen()
 {
     QPointer<ProductCoordinator> coordinator(&m_coordinator);
+    LoginView::Actions actions;
+    actions.setPhone = [coordinator](const QString& phone) {
+        if (coordinator)
+            coordinator->setPhone(phone);
+    };
+    actions.setVerificationCode = [coordinator](const QString& code) {
+        if (coordinator)
+            coordinator->setVerificationCode(code);
+    };
+    actions.setTermsAccepted = [coordinator](bool accepted) {
+        if (coordinator)
+            coordinator->setTermsAccepted(accepted);
+    };
+    actions.requestSMSCode = [coordinator]() -> QCoro::Task<> {
+        if (coordinator)
+            co_await coordinator->requestSMSCode();
+    };
+    actions.verifySMSCode = [coordinator]() -> QCoro::Task<> {
+        if (coordinator)
+            co_await coordinator->verifySMSCode();
+    };
+    actions.toggleLanguage = languageToggle();
+    actions.showDocument = [this](VantroTextDocumentKind kind) { presentDocument(kind); };
+    return std::make_unique<LoginView>(loginState(m_coordinator), std::move(actions));
+}
+
+std::unique_ptr<QWidget> ProductRootView::makeOnboardingScreen()
+{
+    OnboardingView::Actions actions;
+    actions.performAction = [this](OnboardingActionKind kind) { m_activity.performOnboardingAction(kind); };
+    actions.skipVoiceTest = [this] { m_activity.finishVoiceTest(); };
+    actions.completeVoiceTest = [this] { m_activity.finishVoiceTest(); };
+    actions.showShortcutEditor = m_actions.showShortcutEditor;
+    actions.logout = [logout = m_actions.logout] {
+        if (logout)
+            spawn([logout](std::stop_token) { return logout(); });
+    };
+    actions.toggleLanguage = languageToggle();
+    return std::make_unique<OnboardingView>(
+        onboardingInputs(m_coordinator, accountLabel()), std::move(actions));
+}
+
+std::unique_ptr<QWidget> ProductRootView::makeHomeScreen()
+{
+    QPointer<ProductCoordinator> coordinator(&m_coordinator);
+    ProductHomeView::Actions actions;
+    actions.setMode = [this](DictationMode mode) { setMode(mode); };
+    actions.showCustomAISettings = m_actions.showCustomAISettings;
+    actions.showDictionary = m_actions.showDictionary;
+    actions.showMembership = m_actions.showMembership;
+    actions.showShortcutEditor = m_actions.showShortcutEditor;
+    actions.repairPermissions = [coordinator] {
+        if (coordinator)
+            coordinator->presentPermissionRepair();
+    };
+    actions.logout = m_actions.logout;
+    actions.toggleLanguage = languageToggle();
+    actions.showDocument = [this](VantroTextDocumentKind kind) { presentDocument(kind); };
+    return std::make_unique<ProductHomeView>(m_coordinator.homePresentation(), accountLabel(),
+        std::move(actions), m_surfaces.usageSummary ? m_surfaces.usageSummary() : nullptr);
+}
+
+std::unique_ptr<QWidget> ProductRootView::makeSurface(Screen screen)
+{
     switch (screen) {
-    case Screen::loading:
-        return std::make_unique<ProductLaunchScreen>(ProductLaunchScreen::Kind::loading);
-    case Screen::setupUnavailable:
-        return std::make_unique<ProductLaunchScreen>(
-            ProductLaunchScreen::Kind::setupUnavailable, [coordinator] {
-                if (coordinator)
-                    coordinator->toggleLanguage();
-            });
-    case Screen::login: {
-        LoginView::Actions actions;
-        actions.setPhone = [coordinator](const QString& phone) {
-            if (coordinator)
-                coordinator->setPhone(phone);
-        };
-        actions.setVerificationCode = [coordinator](const QString& code) {
-            if (coordinator)
-                coordinator->setVerificationCode(code);
-        };
-        actions.setTermsAccepted = [coordinator](bool accepted) {
-            if (coordinator)
-                coordinator->setTermsAccepted(accepted);
-        };
-        actions.requestSMSCode = [coordinator]() -> QCoro::Task<> {
-            if (coordinator)
-                co_await coordinator->requestSMSCode();
-        };
-        actions.verifySMSCode = [coordinator]() -> QCoro::Task<> {
-            if (coordinator)
-                co_await coordinator->verifySMSCode();
-        };
-        actions.toggleLanguage = [coordinator] {
-            if (coordinator)
-                coordinator->toggleLanguage();
-        };
-        actions.showDocument = [this](VantroTextDocumentKind kind) { presentDocument(kind); };
-        return std::make_unique<LoginView>(loginState(m_coordinator), std::move(actions));
-    }
-    case Screen::onboarding: {
-        OnboardingView::Actions actions;
-        actions.performAction = [coordinator](OnboardingActionKind kind) {
-            spawn([coordinator, kind](std::stop_token) -> QCoro::Task<> {
-                if (coordinator)
-                    co_await coordinator->performOnboardingAction(kind);
-            });
-        };
-        const auto finishVoiceTest = [coordinator] {
-            spawn([coordinator](std::stop_token) -> QCoro::Task<> {
-                if (coordinator)
-                    co_await coordinator->finishVoiceTest();
-            });
-        };
-        // Skipping and completing the voice test are the same operation.
-        actions.skipVoiceTest = finishVoiceTest;
-        actions.completeVoiceTest = finishVoiceTest;
-        actions.showShortcutEditor = m_actions.showShortcutEditor;
-        actions.logout = [logout = m_actions.logout] {
-            if (logout)
-                spawn([logout](std::stop_token) { return logout(); });
-        };
-        actions.toggleLanguage = [coordinator] {
-            if (coordinator)
-                coordinator->toggleLanguage();
-        };
-        return std::make_unique<OnboardingView>(
-            onboardingInputs(m_coordinator, accountLabel()), std::move(actions));
-    }
-    case Screen::sessionInterruption:
-        return std::make_unique<SessionInterruptionView>(
-            interruptionPresentation(m_coordinator), [coordinator] {
-                if (coordinator)
-                    coordinator->beginReauthentication();
-            });
-    case Screen::statusCenter: {
-        ProductHomeView::Actions actions;
-        actions.setMode = [this](DictationMode mode) { setMode(mode); };
-        actions.showCustomAISettings = m_actions.showCustomAISettings;
-        actions.showDictionary = m_actions.showDictionary;
-        actions.showMembership = m_actions.showMembership;
-        actions.showShortcutEditor = m_actions.showShortcutEditor;
-        actions.repairPermissions = [coordinator] {
-            if (coordinator)
-                coordinator->presentPermissionRepair();
-        };
-        actions.logout = m_actions.logout;
-        actions.toggleLanguage = [coordinator] {
-            if (coordinator)
-                coordinator->toggleLanguage();
-        };
-        actions.showDocument = [this](VantroTextDocumentKind kind) { presentDocument(kind); };
-        return std::make_unique<ProductHomeView>(m_coordinator.homePresentation(), accountLabel(),
-            std::move(actions), m_surfaces.usageSummary ? m_surfaces.usageSummary() : nullptr);
-    }
     case Screen::membership:
         if (m_surfaces.membership)
             return m_surfaces.membership();
@@ -354,6 +326,35 @@ std::unique_ptr<QWidget> ProductRootView::makeScreen(Screen screen)
         return m_surfaces.customAISettings();
     case Screen::dictionary:
         return m_surfaces.dictionary();
+    default:
+        return nullptr;
+    }
+}
+
+std::unique_ptr<QWidget> ProductRootView::makeScreen(Screen screen)
+{
+    switch (screen) {
+    case Screen::loading:
+        return std::make_unique<ProductLaunchScreen>(ProductLaunchScreen::Kind::loading);
+    case Screen::setupUnavailable:
+        return std::make_unique<ProductLaunchScreen>(
+            ProductLaunchScreen::Kind::setupUnavailable, languageToggle());
+    case Screen::login:
+        return makeLoginScreen();
+    case Screen::onboarding:
+        return makeOnboardingScreen();
+    case Screen::sessionInterruption:
+        return std::make_unique<SessionInterruptionView>(interruptionPresentation(m_coordinator),
+            [coordinator = QPointer<ProductCoordinator>(&m_coordinator)] {
+                if (coordinator)
+                    coordinator->beginReauthentication();
+            });
+    case Screen::statusCenter:
+        return makeHomeScreen();
+    case Screen::membership:
+    case Screen::customAISettings:
+    case Screen::dictionary:
+        return makeSurface(screen);
     }
     return nullptr;
 }
@@ -432,44 +433,7 @@ void ProductRootView::renderSheets()
         m_repairSheet = nullptr;
     }
     if (repairShown && !m_repairSheet) {
-        QPointer<ProductCoordinator> coordinator(&m_coordinator);
-        QWidget* content = nullptr;
-        if (repair) {
-            content = new PermissionRepairView(
-                *repair,
-                [coordinator] {
-                    if (coordinator)
-                        coordinator->setPermissionRepairPresented(false);
-                },
-                [coordinator] {
-                    spawn([coordinator](std::stop_token) -> QCoro::Task<> {
-                        if (!coordinator)
-                            co_return;
-                        const std::optional<PermissionRepairPresentation> current
-                            = ProductPresentation::permissionRepair(
-                                coordinator->permissionSnapshot(), coordinator->language());
-                        if (current)
-                            co_await coordinator->repairPermission(current->permission);
-                    });
-                },
-                [coordinator] {
-                    spawn([coordinator](std::stop_token) -> QCoro::Task<> {
-                        if (coordinator)
-                            co_await coordinator->refreshPermissions();
-                    });
-                });
-        } else {
-            content = new EmptyRepairSheet();
-        }
-        m_repairSheetHasPresentation = repair.has_value();
-        LanguageScope::apply(content, m_coordinator.language());
-        // Dismissed by the system (Escape, a close request): the flag goes down.
-        m_repairSheet = new SheetWindow(window(), content, [coordinator] {
-            if (coordinator)
-                coordinator->setPermissionRepairPresented(false);
-        });
-        m_repairSheet->setObjectName(QStringLiteral("sheet.permission-repair"));
-        m_repairSheet->present();
+        presentRepairSheet(repair);
     } else if (m_repairSheet) {
         LanguageScope::apply(m_repairSheet->content(), m_coordinator.language());
         if (repair)
@@ -487,6 +451,29 @@ void ProductRootView::renderSheets()
         m_readerSheet->dismiss();
         m_readerSheet = nullptr;
     }
+}
+
+void ProductRootView::presentRepairSheet(const std::optional<PermissionRepairPresentation>& repair)
+{
+    QPointer<ProductCoordinator> coordinator(&m_coordinator);
+    const auto dismiss = [coordinator] {
+        if (coordinator)
+            coordinator->setPermissionRepairPresented(false);
+    };
+    QWidget* content = nullptr;
+    if (repair) {
+        content = new PermissionRepairView(
+            *repair, dismiss, [this] { m_activity.repairPresentedPermission(); },
+            [this] { m_activity.refreshPermissions(); });
+    } else {
+        content = new EmptyRepairSheet();
+    }
+    m_repairSheetHasPresentation = repair.has_value();
+    LanguageScope::apply(content, m_coordinator.language());
+    // Dismissed by the system (Escape, a close request): the flag goes down.
+    m_repairSheet = new SheetWindow(window(), content, dismiss);
+    m_repairSheet->setObjectName(QStringLiteral("sheet.permission-repair"));
+    m_repairSheet->present();
 }
 
 QWidget* ProductRootView::permissionRepairSheet() const
@@ -516,87 +503,16 @@ void ProductRootView::closeDocument()
     renderSheets();
 }
 
-bool ProductRootView::pollFlag() const
-{
-    const ProductPhase::Kind phase = m_coordinator.phase().kind();
-    return phase == ProductPhase::Kind::onboarding || phase == ProductPhase::Kind::ready
-        || m_coordinator.isPermissionRepairPresented();
-}
-
-bool ProductRootView::countdownFlag() const
-{
-    return m_coordinator.resendSecondsRemaining() > 0 || m_coordinator.verificationRetrySecondsRemaining() > 0
-        || m_coordinator.isSMSRequestLocked();
-}
-
-void ProductRootView::syncBackgroundWork()
-{
-    if (!isVisible() || m_applicationLoopEnded)
-        return;
-    QPointer<ProductCoordinator> coordinator(&m_coordinator);
-    QPointer<ProductRootView> self(this);
-
-    const bool poll = pollFlag();
-    if (m_pollFlag != poll) {
-        m_pollFlag = poll;
-        m_poll.cancel();
-        // The clock is kept alive by the loop itself: a cancelled sleep still disarms its alarm.
-        m_poll = spawn([self, coordinator, clock = m_clock, keep = m_ownedClock](
-                           std::stop_token token) -> QCoro::Task<> {
-            if (!self || !coordinator || !self->pollFlag())
-                co_return;
-            while (!token.stop_requested()) {
-                QCoro::Task<> refresh = coordinator->refreshPermissions();
-                co_await refresh;
-                if (token.stop_requested() || !coordinator)
-                    co_return;
-                try {
-                    QCoro::Task<> sleep = sleepFor(permissionPollInterval, token, *clock);
-                    co_await sleep;
-                } catch (...) {
-                    // A cancelled or failed sleep goes on to the cancellation check.
-                }
-            }
-        });
-    }
-
-    const bool countdown = countdownFlag();
-    if (m_countdownFlag != countdown) {
-        m_countdownFlag = countdown;
-        m_countdown.cancel();
-        m_countdown = spawn([coordinator](std::stop_token token) -> QCoro::Task<> {
-            if (!coordinator || coordinator->phase().kind() != ProductPhase::Kind::signedOut)
-                co_return;
-            if (coordinator->resendSecondsRemaining() < 1
-                && coordinator->verificationRetrySecondsRemaining() < 1 && !coordinator->isSMSRequestLocked())
-                co_return;
-            QCoro::Task<> run = coordinator->runLoginCountdown(token);
-            co_await run;
-        });
-    }
-}
-
-void ProductRootView::stopBackgroundWork()
-{
-    m_launch.cancel();
-    m_poll.cancel();
-    m_countdown.cancel();
-    m_pollFlag.reset();
-    m_countdownFlag.reset();
-}
-
 void ProductRootView::showEvent(QShowEvent* event)
 {
     ThemedView::showEvent(event);
-    if (!isLaunchRunning() && m_actions.launch)
-        m_launch = spawn([launch = m_actions.launch](std::stop_token) { return launch(); });
-    syncBackgroundWork();
+    m_activity.start();
 }
 
 void ProductRootView::hideEvent(QHideEvent* event)
 {
     ThemedView::hideEvent(event);
-    stopBackgroundWork();
+    m_activity.stop();
 }
 
 } // namespace vantro

@@ -3,7 +3,9 @@
 #include "Documents/BundledVantroTextDocumentRepository.h"
 #include "Documents/VantroTextDocument.h"
 #include "Domain/DictationMode.h"
+#include "Product/PermissionRepairPresentation.h"
 #include "Product/ProductReadySurface.h"
+#include "Product/ProductWindowActivity.h"
 #include "Support/Task.h"
 #include "UI/ThemedView.h"
 
@@ -37,7 +39,8 @@ class ProductRootView final : public ThemedView {
 
 public:
     static constexpr QSize canvasSize { 720, 560 };
-    static constexpr std::chrono::milliseconds permissionPollInterval { 750 };
+    static constexpr std::chrono::milliseconds permissionPollInterval
+        = ProductWindowActivity::permissionPollInterval;
 
     // What the host does for the root.
     struct HostActions {
@@ -101,9 +104,9 @@ public:
     QWidget* permissionRepairSheet() const;
     VantroTextReaderView* readerSheet() const;
 
-    bool isLaunchRunning() const { return m_launch.isValid() && !m_launch.isFinished(); }
-    bool isPermissionPollRunning() const { return m_poll.isValid() && !m_poll.isFinished(); }
-    bool isLoginCountdownRunning() const { return m_countdown.isValid() && !m_countdown.isFinished(); }
+    bool isLaunchRunning() const { return m_activity.isLaunchRunning(); }
+    bool isPermissionPollRunning() const { return m_activity.isPermissionPollRunning(); }
+    bool isLoginCountdownRunning() const { return m_activity.isLoginCountdownRunning(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -115,21 +118,22 @@ private:
     void scheduleRender();
     void renderScreen();
     void renderSheets();
-    void syncBackgroundWork();
-    void stopBackgroundWork();
     std::unique_ptr<QWidget> makeScreen(Screen screen);
+    std::unique_ptr<QWidget> makeLoginScreen();
+    std::unique_ptr<QWidget> makeOnboardingScreen();
+    std::unique_ptr<QWidget> makeHomeScreen();
+    std::unique_ptr<QWidget> makeSurface(Screen screen);
+    // What the screens' language switch does.
+    std::function<void()> languageToggle();
+    void presentRepairSheet(const std::optional<PermissionRepairPresentation>& repair);
     void updateScreen();
     void setMode(DictationMode mode);
     QString accountLabel() const;
-    bool pollFlag() const;
-    bool countdownFlag() const;
 
     ProductCoordinator& m_coordinator;
     HostActions m_actions;
     Surfaces m_surfaces;
     BundledVantroTextDocumentRepository m_textDocuments;
-    std::shared_ptr<ContinuousClock> m_ownedClock;
-    ContinuousClock* m_clock;
     ProductReadySurface m_readySurface = ProductReadySurface::statusCenter;
 
     Screen m_screen = Screen::loading;
@@ -139,13 +143,7 @@ private:
     bool m_repairSheetHasPresentation = false;
     QPointer<SheetWindow> m_readerSheet;
 
-    Task<> m_launch;
-    Task<> m_poll;
-    std::optional<bool> m_pollFlag;
-    // Set when the application's event loop has ended (it is quitting).
-    bool m_applicationLoopEnded = false;
-    Task<> m_countdown;
-    std::optional<bool> m_countdownFlag;
+    ProductWindowActivity m_activity;
     bool m_rendering = false;
     bool m_renderAgain = false;
     bool m_renderScheduled = false;

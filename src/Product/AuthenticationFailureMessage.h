@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Product/ProductMessage.h"
+
+#include <exception>
+
+namespace vantro {
+
+class AuthenticationServiceError;
+
+// The message for a failed session restore, sign-in or installation, in both languages.
+class AuthenticationFailureMessage final {
+public:
+    AuthenticationFailureMessage() = delete;
+
+    static ProductMessage forFailure(const std::exception_ptr& error);
+    // The credential store could not keep a session because there is no keyring, or it stayed
+    // locked: no later attempt succeeds until the user repairs it.
+    static bool isKeyringUnavailable(const std::exception_ptr& error);
+
+private:
+    static ProductMessage forServiceError(const AuthenticationServiceError& error);
+};
+
+} // namespace vantro
