@@ -48,9 +48,8 @@ QCoro::Task<> AppCoordinator::startSession()
             DictationFailure::serviceUnavailable);
         co_return;
     }
-    const DictationStreamingSession streaming = std::move(restored).value();
-    const std::shared_ptr<DictationStreamingServing> client = streaming.client;
-    session->client = client;
+    DictationStreamingSession streaming = std::move(restored).value();
+    session->client = streaming.client;
 
     // The maximum duration counts from the start of the recording.
     session->captureStartedAt = m_dependencies.clock->now();
@@ -73,7 +72,15 @@ QCoro::Task<> AppCoordinator::startSession()
     }
     // Frames are read from now on, while the client is still starting.
     session->audioPump = std::make_shared<DictationAudioPump>(std::move(frames).value());
+    co_await startStreaming(session, std::move(streaming));
+}
 
+QCoro::Task<> AppCoordinator::startStreaming(
+    QPointer<DictationSession> session, DictationStreamingSession streaming)
+{
+    const QUuid identifier = session->identifier();
+    const std::shared_ptr<DictationStreamingServing> client = streaming.client;
+    const auto isCurrent = [&session] { return !session.isNull(); };
     // A mode change made while the steps above were suspended counts.
     const RealtimeSessionMode mode
         = m_mode == DictationMode::verbatim ? RealtimeSessionMode::verbatim : RealtimeSessionMode::smart;
