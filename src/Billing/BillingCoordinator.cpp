@@ -1,5 +1,8 @@
 #include "Billing/BillingCoordinator.h"
 
+#include "Billing/BillingMembershipRefresh.h"
+#include "Billing/BillingOrderFollowUp.h"
+#include "Billing/BillingPurchaseFlow.h"
 #include "Support/Sleep.h"
 #include "Support/Spawn.h"
 #include "Support/SystemContinuousClock.h"
@@ -13,16 +16,17 @@ BillingCoordinator::BillingCoordinator(std::shared_ptr<BillingServing> service,
     : QObject(parent)
     , m_service(std::move(service))
     , m_makeIdempotencyKey(std::move(makeIdempotencyKey))
-    , m_now(std::move(now))
-    , m_pollingSleep(std::move(pollingSleep))
+    , m_refresh(std::make_unique<BillingMembershipRefresh>(*this))
+    , m_purchase(std::make_unique<BillingPurchaseFlow>(*this))
+    , m_followUp(std::make_unique<BillingOrderFollowUp>(*this, std::move(now), std::move(pollingSleep)))
 {
 }
 
 BillingCoordinator::~BillingCoordinator()
 {
-    for (Task<>* task : { &m_refreshTask, &m_purchaseTask, &m_orderDiscoveryTask, &m_synchronizationTask,
-             &m_recoveryTask, &m_pollingTask })
-        task->cancel();
+    m_refresh->cancel(false);
+    m_purchase->cancel(false);
+    m_followUp->cancel(false);
 }
 
 QString BillingCoordinator::randomIdempotencyKey()
@@ -107,29 +111,31 @@ std::optional<BillingServiceError::Code> BillingCoordinator::mappedCode(const st
     }
 }
 
-QCoro::Task<> BillingCoordinator::runShared(Task<> BillingCoordinator::*handle, quint64 generation, Body body)
+QCoro::Task<> BillingCoordinator::runShared(Task<>& slot, quint64 generation, Body body)
 {
-    if (isRunning(this->*handle)) {
-        const Task<> running = this->*handle;
+    if (isRunning(slot)) {
+        const Task<> running = slot;
         co_await awaitQuietly(running);
         co_return;
     }
     const Self self(this);
+    Task<>* const handle = &slot;
     const Task<> task
         = spawn([self, handle, generation, body = std::move(body)](std::stop_token token) -> QCoro::Task<> {
               if (!self)
                   co_return;
               try {
-                  QCoro::Task<> running = body(*self, generation, std::move(token));
+                  QCoro::Task<> running = body(std::move(token));
                   co_await std::move(running);
               } catch (...) {
               }
+              // The slot lives as long as the coordinator does.
               if (self && self->m_sessionGeneration == generation)
-                  (self.data()->*handle) = Task<>();
+                  *handle = Task<>();
           });
     // A body that never suspended has already finished and cleared nothing worth keeping.
     if (!task.isFinished())
-        this->*handle = task;
+        slot = task;
     co_await awaitQuietly(task);
 }
 
@@ -158,117 +164,16 @@ std::optional<BillingServiceError> BillingCoordinator::handle(
     return mapped;
 }
 
-// --- refresh -----------------------------------------------------------------------------
+// --- the parts' operations -------------------------------------------------------------
 
 QCoro::Task<> BillingCoordinator::refresh()
 {
-    co_await runShared(&BillingCoordinator::m_refreshTask, m_sessionGeneration,
-        [](BillingCoordinator& coordinator, quint64 generation, std::stop_token token) {
-            return coordinator.performRefresh(generation, std::move(token));
-        });
-}
-
-QCoro::Task<> BillingCoordinator::performRefresh(quint64 generation, std::stop_token token)
-{
-    const Self self(this);
-    if (!passes(self, generation, token))
-        co_return;
-    setIsRefreshing(true);
-    setOperationError(std::nullopt);
-    setOrderSynchronizationError(std::nullopt);
-    const quint64 request = ++m_statusRequestGeneration;
-
-    const Task<> offerTask = spawn([self, generation](std::stop_token childToken) -> QCoro::Task<> {
-        if (!self)
-            co_return;
-        QCoro::Task<> running = self->refreshOffer(generation, std::move(childToken));
-        co_await std::move(running);
-    });
-    const Task<> statusTask = spawn([self, generation, request](std::stop_token childToken) -> QCoro::Task<> {
-        if (!self)
-            co_return;
-        QCoro::Task<> running = self->refreshStatus(generation, request, std::move(childToken));
-        co_await std::move(running);
-    });
-    // Cancelling the refresh cancels both fetches.
-    const std::stop_callback cancelChildren(token, [offerTask, statusTask] {
-        offerTask.cancel();
-        statusTask.cancel();
-    });
-    co_await awaitQuietly(offerTask);
-    co_await awaitQuietly(statusTask);
-    if (passes(self, generation, token))
-        setIsRefreshing(false);
-}
-
-QCoro::Task<> BillingCoordinator::refreshOffer(quint64 generation, std::stop_token token)
-{
-    const Self self(this);
-    const std::shared_ptr<BillingServing> service = m_service;
-    QCoro::Task<Attempt<BillingOffer>> fetching
-        = attempt(service->fetchOffer(token), [&] { return passes(self, generation, token); });
-    const Attempt<BillingOffer> fetched = co_await std::move(fetching);
-    if (fetched.stale())
-        co_return;
-    if (fetched.failed()) {
-        handle(fetched.error(), generation, ErrorSource::offer, token);
-        co_return;
-    }
-    setOffer(fetched.value());
-    setOfferError(std::nullopt);
-}
-
-QCoro::Task<> BillingCoordinator::refreshStatus(quint64 generation, quint64 request, std::stop_token token)
-{
-    const Self self(this);
-    const std::shared_ptr<BillingServing> service = m_service;
-    QCoro::Task<StatusResult> fetching = attempt(service->fetchStatus(token));
-    const StatusResult result = co_await std::move(fetching);
-    if (!self)
-        co_return;
-    applyStatusResult(result, generation, request, token);
+    return m_refresh->refresh();
 }
 
 QCoro::Task<> BillingCoordinator::refreshUsage()
 {
-    const Self self(this);
-    const quint64 generation = m_sessionGeneration;
-    const quint64 request = ++m_statusRequestGeneration;
-    const std::shared_ptr<BillingServing> service = m_service;
-    QCoro::Task<StatusResult> fetching = attempt(service->fetchStatus());
-    const StatusResult result = co_await std::move(fetching);
-    if (!self)
-        co_return;
-    applyStatusResult(result, generation, request, {});
-}
-
-void BillingCoordinator::applyStatusResult(
-    const StatusResult& result, quint64 generation, quint64 request, const std::stop_token& token)
-{
-    if (!passes(Self(this), generation, token))
-        return;
-    // A newer status request has started since: its answer counts, not this one.
-    if (m_statusRequestGeneration != request)
-        return;
-    const bool paidOrderKnown = m_order && m_order->state == BillingOrderState::paid;
-    if (result.failed()) {
-        const std::optional<BillingServiceError> failure
-            = handle(result.error(), generation, ErrorSource::status, token);
-        if (!failure || failure->isSignInError())
-            return;
-        if (paidOrderKnown && m_paymentState == BillingPaymentState::activatingMembership)
-            setPaymentState(BillingPaymentState::membershipSyncPending);
-        return;
-    }
-    const BillingStatus& status = result.value();
-    setStatus(status);
-    setStatusError(std::nullopt);
-    if (paidOrderKnown
-        && (m_paymentState == BillingPaymentState::activatingMembership
-            || m_paymentState == BillingPaymentState::membershipSyncPending)) {
-        setPaymentState(status.showsCurrentMembership() ? BillingPaymentState::success
-                                                        : BillingPaymentState::membershipSyncPending);
-    }
+    return m_refresh->refreshUsage();
 }
 
 QCoro::Task<> BillingCoordinator::refreshMembershipContext()
@@ -280,50 +185,66 @@ QCoro::Task<> BillingCoordinator::refreshMembershipContext()
     const quint64 generation = m_sessionGeneration;
     if (error() || !m_offer || !m_status)
         co_return;
-    co_await discoverCurrentOrderIfNeeded(generation, {});
+    co_await m_refresh->discoverCurrentOrderIfNeeded(generation, {});
 }
 
-// --- current-order discovery ---------------------------------------------------------------
-
-QCoro::Task<> BillingCoordinator::discoverCurrentOrderIfNeeded(quint64 generation, std::stop_token token)
+QCoro::Task<> BillingCoordinator::beginPurchase()
 {
-    if (!passes(Self(this), generation, token))
-        co_return;
-    if (m_currentOrderWasDiscovered && !m_currentOrderRediscoveryRequested)
-        co_return;
-    if (isRunning(m_orderDiscoveryTask)) {
-        co_await awaitQuietly(m_orderDiscoveryTask);
-        co_return;
-    }
-    setPaymentState(BillingPaymentState::synchronizing);
-    co_await runShared(&BillingCoordinator::m_orderDiscoveryTask, generation,
-        [](BillingCoordinator& coordinator, quint64 taskGeneration, std::stop_token taskToken) {
-            return coordinator.performDiscovery(taskGeneration, std::move(taskToken));
-        });
+    return m_purchase->beginPurchase();
 }
 
-QCoro::Task<> BillingCoordinator::performDiscovery(quint64 generation, std::stop_token token)
+QCoro::Task<> BillingCoordinator::synchronizeKnownOrder(bool showProgress)
 {
-    const Self self(this);
-    const std::shared_ptr<BillingServing> service = m_service;
-    QCoro::Task<Attempt<std::optional<BillingOrder>>> fetching
-        = attempt(service->fetchCurrentOrder(token), [&] { return passes(self, generation, token); });
-    const Attempt<std::optional<BillingOrder>> attempted = co_await std::move(fetching);
-    if (attempted.stale())
-        co_return;
-    if (attempted.failed()) {
-        if (!recordOrderFailure(attempted.error(), generation, token))
-            co_return;
-        // Not discovered: the next refresh of the membership context or purchase tries again.
-        setPaymentState(BillingPaymentState::unconfirmed);
-        co_return;
+    return m_followUp->synchronizeKnownOrder(showProgress);
+}
+
+void BillingCoordinator::closePayment()
+{
+    m_followUp->closePayment();
+}
+
+QCoro::Task<> BillingCoordinator::handlePaymentInlineAction()
+{
+    return m_followUp->handlePaymentInlineAction();
+}
+
+// --- orders ------------------------------------------------------------------------------
+
+void BillingCoordinator::apply(const BillingOrder& order)
+{
+    // An order that has left the pending state never returns to it here.
+    if (m_order && m_order->id.rawValue() == order.id.rawValue()
+        && m_order->state != BillingOrderState::pending && order.state == BillingOrderState::pending)
+        return;
+    setOrderSynchronizationError(std::nullopt);
+    if (order.state == BillingOrderState::pending) {
+        setOrder(order);
+        setPaymentState(order.codeURL ? BillingPaymentState::qrReady : BillingPaymentState::unconfirmed);
+        return;
     }
-    if (const std::optional<BillingOrder>& found = attempted.value())
-        apply(*found);
-    else
-        setOrderSynchronizationError(std::nullopt);
-    m_currentOrderWasDiscovered = true;
-    m_currentOrderRediscoveryRequested = false;
+    // The payment link and the payment details stay in memory only while the order is pending.
+    BillingOrder reduced = order;
+    reduced.codeURL.reset();
+    reduced.codeURLRecoveryAvailableAt.reset();
+    reduced.paidAt.reset();
+    reduced.paidAmountMinorUnits.reset();
+    setOrder(reduced);
+    setBackgroundFollowUpUntil(std::nullopt);
+    switch (order.state) {
+    case BillingOrderState::paid:
+        setPaymentState(BillingPaymentState::activatingMembership);
+        break;
+    case BillingOrderState::expired:
+        setPaymentState(BillingPaymentState::expired);
+        break;
+    case BillingOrderState::paymentException:
+        setPaymentState(BillingPaymentState::paymentException);
+        break;
+    case BillingOrderState::refunded:
+    case BillingOrderState::pending:
+        setPaymentState(BillingPaymentState::unavailable);
+        break;
+    }
 }
 
 // --- clearing ----------------------------------------------------------------------------
@@ -331,15 +252,9 @@ QCoro::Task<> BillingCoordinator::performDiscovery(quint64 generation, std::stop
 void BillingCoordinator::clearSensitiveState()
 {
     ++m_sessionGeneration;
-    for (Task<>* task : { &m_refreshTask, &m_purchaseTask, &m_orderDiscoveryTask, &m_synchronizationTask,
-             &m_recoveryTask, &m_pollingTask }) {
-        task->cancel();
-        *task = Task<>();
-    }
-    m_pendingCreateIdempotencyKey.reset();
-    m_pendingRecoveryIdempotencyKey.reset();
-    m_currentOrderWasDiscovered = false;
-    m_currentOrderRediscoveryRequested = false;
+    m_refresh->cancel(true);
+    m_purchase->cancel(true);
+    m_followUp->cancel(true);
 
     setOffer(std::nullopt);
     setOrder(std::nullopt);

@@ -25,6 +25,10 @@
 
 namespace vantro {
 
+class BillingMembershipRefresh;
+class BillingPurchaseFlow;
+class BillingOrderFollowUp;
+
 // The one owner of the signed-in account's billing state: the offer, the allowance, the one
 // known payment order, the payment dialog's progress and the error of each. In memory only,
 // main thread only. Views read the properties (each change signal fires on every assignment,
@@ -41,6 +45,11 @@ namespace vantro {
 // (and on the next refresh of the membership context or purchase, should that look-up fail,
 // creating nothing meanwhile), so the pending order is shown and can be paid instead of
 // blocking every later purchase. Requests and idempotency keys stay as they were.
+//
+// The coordinator holds the published state, the generation and the shared machinery; the
+// work is done by the three parts it composes: BillingMembershipRefresh (offer, status and
+// the account's current order), BillingPurchaseFlow (the purchase sequence) and
+// BillingOrderFollowUp (synchronisation, polling and QR-code recovery of a known order).
 class BillingCoordinator final : public QObject {
     Q_OBJECT
 public:
@@ -118,11 +127,14 @@ Q_SIGNALS:
     void backgroundFollowUpUntilChanged();
 
 private:
+    // The parts it composes work on the published state and the shared machinery below.
+    friend class BillingMembershipRefresh;
+    friend class BillingPurchaseFlow;
+    friend class BillingOrderFollowUp;
+
     enum class ErrorSource { offer, status, operation };
-    using StatusResult = Attempt<BillingStatus>;
     using Self = QPointer<BillingCoordinator>;
-    using Body
-        = std::function<QCoro::Task<>(BillingCoordinator& coordinator, quint64 generation, std::stop_token)>;
+    using Body = std::function<QCoro::Task<>(std::stop_token)>;
 
     // Whether a result may still be applied: the coordinator exists, no clearing happened
     // since `generation`, and the running task was not cancelled.
@@ -136,35 +148,16 @@ private:
     // caller then choosing the payment state.
     bool recordOrderFailure(
         const std::exception_ptr& error, quint64 generation, const std::stop_token& token);
-
-    // The shared-task pattern: joins the task in `handle` while it runs, otherwise starts
-    // `body` as a new one there; waits for it either way.
-    QCoro::Task<> runShared(Task<> BillingCoordinator::*handle, quint64 generation, Body body);
-
-    // State and refresh.
-    QCoro::Task<> performRefresh(quint64 generation, std::stop_token token);
-    QCoro::Task<> refreshOffer(quint64 generation, std::stop_token token);
-    QCoro::Task<> refreshStatus(quint64 generation, quint64 request, std::stop_token token);
-    void applyStatusResult(
-        const StatusResult& result, quint64 generation, quint64 request, const std::stop_token& token);
-    QCoro::Task<> discoverCurrentOrderIfNeeded(quint64 generation, std::stop_token token);
-    QCoro::Task<> performDiscovery(quint64 generation, std::stop_token token);
     std::optional<BillingServiceError> handle(const std::exception_ptr& error, quint64 generation,
         ErrorSource source, const std::stop_token& token);
 
-    // Purchase.
-    QCoro::Task<> performBeginPurchase(quint64 generation, std::stop_token token);
-    QCoro::Task<> followUnknownPendingOrder(quint64 generation, std::stop_token token);
-    void apply(const BillingOrder& order);
-    void normalizePaymentStateAfterPurchaseWasBlocked();
-    QCoro::Task<> refreshStatusAfterPayment(quint64 generation, std::stop_token token);
+    // The shared-task pattern: joins the task in `slot` while it runs, otherwise starts `body`
+    // as a new one there; waits for it either way. `slot` belongs to one of the parts, so it
+    // lives as long as the coordinator does.
+    QCoro::Task<> runShared(Task<>& slot, quint64 generation, Body body);
 
-    // Follow-up and recovery.
-    QCoro::Task<> performSynchronizeKnownOrder(quint64 generation, bool showProgress, std::stop_token token);
-    void startPolling(std::optional<QDateTime> until, quint64 generation);
-    QCoro::Task<> recoverKnownOrder(BillingOrderID id, quint64 generation);
-    QCoro::Task<> performRecovery(BillingOrderID id, QString key, quint64 generation, std::stop_token token);
-    bool knownOrderHasValidCodeURL() const;
+    // Shows an order the service answered with, as far as its state allows.
+    void apply(const BillingOrder& order);
 
     void setOffer(std::optional<BillingOffer> value);
     void setStatus(std::optional<BillingStatus> value);
@@ -192,22 +185,13 @@ private:
 
     std::shared_ptr<BillingServing> m_service;
     IdempotencyKeyMaker m_makeIdempotencyKey;
-    Now m_now;
-    PollingSleep m_pollingSleep;
     quint64 m_sessionGeneration = 0;
-    quint64 m_statusRequestGeneration = 0;
-    std::optional<QString> m_pendingCreateIdempotencyKey;
-    std::optional<QString> m_pendingRecoveryIdempotencyKey;
-    bool m_currentOrderWasDiscovered = false;
-    // Set when a creation was refused for a pending order the client does not know: the next
-    // discovery fetches the current order again even though one was discovered already.
-    bool m_currentOrderRediscoveryRequested = false;
-    Task<> m_refreshTask;
-    Task<> m_purchaseTask;
-    Task<> m_orderDiscoveryTask;
-    Task<> m_synchronizationTask;
-    Task<> m_recoveryTask;
-    Task<> m_pollingTask;
+
+    // Offer, status and current-order discovery; the purchase sequence; following a known
+    // order (synchronisation, polling, QR-code recovery).
+    std::unique_ptr<BillingMembershipRefresh> m_refresh;
+    std::unique_ptr<BillingPurchaseFlow> m_purchase;
+    std::unique_ptr<BillingOrderFollowUp> m_followUp;
 };
 
 } // namespace vantro

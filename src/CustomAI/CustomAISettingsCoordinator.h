@@ -4,9 +4,12 @@
 #include "CustomAI/CustomAIConfigurationStoring.h"
 #include "CustomAI/CustomAIConfigurationTesting.h"
 #include "CustomAI/CustomAIFieldDescriptor.h"
+#include "CustomAI/CustomAIProviderChecks.h"
 #include "CustomAI/CustomAISecretReference.h"
 #include "CustomAI/CustomAISecretStoring.h"
 #include "CustomAI/CustomAISettingsAlert.h"
+#include "CustomAI/CustomAISettingsDrafts.h"
+#include "CustomAI/CustomAISettingsPersistence.h"
 #include "CustomAI/CustomAITestScope.h"
 
 #include <QCoro/QCoroTask>
@@ -27,12 +30,16 @@ namespace vantro {
 // apart: nothing typed reaches a store before save(), which writes the changed secrets and
 // then the document and undoes the secret writes already made when a step fails.
 //
+// It composes the drafts (CustomAISettingsDrafts), their reading and ordered writing
+// (CustomAISettingsPersistence) and the provider checks (CustomAIProviderChecks), and adds
+// the load generations, the alert and the close.
+//
 // Main thread only. Every change of the published state is announced by changed().
 class CustomAISettingsCoordinator : public QObject {
     Q_OBJECT
 
 public:
-    using SecretMap = std::map<CustomAISecretReference, QString>;
+    using SecretMap = CustomAISettingsDrafts::SecretMap;
     using CloseHandler = std::function<void()>;
 
     CustomAISettingsCoordinator(std::shared_ptr<CustomAIConfigurationStoring> configurations,
@@ -41,17 +48,20 @@ public:
     ~CustomAISettingsCoordinator() override;
 
     // Published state.
-    const CustomAIConfiguration& configuration() const { return m_configuration; }
+    const CustomAIConfiguration& configuration() const { return m_drafts.configuration(); }
     CustomAISettingsLoadState loadState() const { return m_loadState; }
     CustomAITestStatus testStatus(CustomAITestScope scope) const;
     std::optional<CustomAITestFailureCategory> testFailureCategory(CustomAITestScope scope) const;
     std::optional<CustomAISettingsAlert> alert() const { return m_alert; }
     bool isSaving() const { return m_isSaving; }
-    std::optional<CustomAIServiceCategory> editingCategory() const { return m_editingCategory; }
-    std::optional<CustomAIASRProviderID> editingASRProviderID() const { return m_editingASRProviderID; }
+    std::optional<CustomAIServiceCategory> editingCategory() const { return m_drafts.editingCategory(); }
+    std::optional<CustomAIASRProviderID> editingASRProviderID() const
+    {
+        return m_drafts.editingASRProviderID();
+    }
     std::optional<CustomAIOptimizationProviderID> editingOptimizationProviderID() const
     {
-        return m_editingOptimizationProviderID;
+        return m_drafts.editingOptimizationProviderID();
     }
     // True while saving or while any test runs; save and test actions are refused then.
     bool actionsDisabled() const;
@@ -108,51 +118,20 @@ Q_SIGNALS:
 private:
     // Runs the provider check of `scope` against the configuration the drafts make now.
     QCoro::Task<> testAgainstDrafts(CustomAITestScope scope, std::stop_token token);
-    struct EditingSnapshot {
-        CustomAIConfiguration configuration;
-        SecretMap secrets;
-        std::set<CustomAISecretReference> dirtySecretReferences;
-    };
-
-    void beginEditing(CustomAIServiceCategory category);
-    std::optional<CustomAIASRProviderID> activeASRProviderID() const;
-    std::optional<CustomAIOptimizationProviderID> activeOptimizationProviderID() const;
-    std::optional<QString> activeProviderRawID(CustomAIServiceCategory category) const;
-    std::optional<CustomAIFieldDescriptor> fieldDescriptor(
-        CustomAIFieldID field, CustomAIServiceCategory category) const;
-    std::optional<CustomAISecretReference> secretReference(
-        CustomAIFieldID field, CustomAIServiceCategory category) const;
-    void updateDirtiness(const CustomAISecretReference& reference);
     void invalidateTests();
-    void resetTests();
     void applyFailedLoad(bool saveMayReset);
     void setAlert(std::optional<CustomAISettingsAlert> alert);
     void publish() { Q_EMIT changed(); }
 
-    std::shared_ptr<CustomAIConfigurationStoring> m_configurations;
-    std::shared_ptr<CustomAISecretStoring> m_secrets;
-    std::shared_ptr<CustomAIConfigurationTesting> m_tester;
+    CustomAISettingsPersistence m_persistence;
+    CustomAIProviderChecks m_checks;
+    CustomAISettingsDrafts m_drafts;
     CloseHandler m_close;
 
-    CustomAIConfiguration m_configuration = CustomAIConfiguration::defaultConfiguration();
     CustomAISettingsLoadState m_loadState = CustomAISettingsLoadState::loading;
-    std::map<CustomAITestScope, CustomAITestStatus> m_testStatus;
-    std::map<CustomAITestScope, CustomAITestFailureCategory> m_testFailureCategories;
     std::optional<CustomAISettingsAlert> m_alert;
     bool m_isSaving = false;
-    std::optional<CustomAIServiceCategory> m_editingCategory;
-    std::optional<CustomAIASRProviderID> m_editingASRProviderID;
-    std::optional<CustomAIOptimizationProviderID> m_editingOptimizationProviderID;
-
-    CustomAIConfiguration m_baselineConfiguration = CustomAIConfiguration::defaultConfiguration();
-    SecretMap m_baselineSecrets;
-    SecretMap m_secretDrafts;
-    std::set<CustomAISecretReference> m_dirtySecretReferences;
-    std::optional<EditingSnapshot> m_editingSnapshot;
     std::uint64_t m_loadGeneration = 0;
-    // Changes with every edit of the drafts and every load, so a test that outlives one
-    // records nothing: a result must describe the drafts it was run against.
-    std::uint64_t m_testGeneration = 0;
     // Whether save() is allowed while loadState is failed: only after a document that cannot
     // be used at all, where writing a fresh one is the way out.
     bool m_failedLoadAllowsReset = false;

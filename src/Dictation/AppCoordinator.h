@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Dictation/AppDependencies.h"
-#include "Dictation/DictationSession.h"
 #include "Audio/VantroAudioLevelSmoother.h"
 #include "Diagnostics/DiagnosticIncidentRecording.h"
 #include "Diagnostics/DiagnosticStage.h"
+#include "Dictation/AppDependencies.h"
+#include "Dictation/DictationSession.h"
 #include "Domain/DictationEvent.h"
 #include "Domain/DictationMode.h"
 #include "Domain/DictationState.h"
@@ -139,6 +139,8 @@ private:
     // Effects.
     QCoro::Task<> captureTarget();
     QCoro::Task<> startSession();
+    // The second half of startSession: the client's start with its deadline, then the pump.
+    QCoro::Task<> startStreaming(QPointer<DictationSession> session, DictationStreamingSession streaming);
     QCoro::Task<> stopAndFinalize();
     QCoro::Task<> prepareFinal(QString text);
     QCoro::Task<> insert(QString text);

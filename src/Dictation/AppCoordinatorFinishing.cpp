@@ -3,6 +3,7 @@
 
 #include "Dictation/DictationLatencyExport.h"
 #include "Dictation/DictationServiceWait.h"
+#include "Support/Attempt.h"
 #include "Support/Spawn.h"
 #include "Support/Unicode.h"
 
@@ -36,6 +37,7 @@ QCoro::Task<> AppCoordinator::stopAndFinalize()
     const QUuid identifier = session->identifier();
     const auto capture = session->capture;
     const auto client = session->client;
+    const auto isCurrent = [&session] { return !session.isNull(); };
 
     session->stopMaximumDuration();
 
@@ -47,17 +49,13 @@ QCoro::Task<> AppCoordinator::stopAndFinalize()
     // asked for.
     if (session->pumpTask.isValid()) {
         const Task<> pump = session->pumpTask;
-        std::exception_ptr pumpError;
-        try {
-            co_await pump.result();
-        } catch (...) {
-            pumpError = std::current_exception();
-        }
-        if (!session)
+        QCoro::Task<Attempt<void>> draining = attempt(pump.result(), isCurrent);
+        const Attempt<void> drained = co_await std::move(draining);
+        if (drained.stale())
             co_return;
-        if (pumpError) {
-            co_await handle(
-                pumpError, identifier, DiagnosticStage::audioPump, DictationFailure::captureUnavailable);
+        if (drained.failed()) {
+            co_await handle(drained.error(), identifier, DiagnosticStage::audioPump,
+                DictationFailure::captureUnavailable);
             co_return;
         }
     }
@@ -72,24 +70,19 @@ QCoro::Task<> AppCoordinator::stopAndFinalize()
     const std::stop_token wait = finishing.isFinished()
         ? std::stop_token()
         : armServiceDeadline(*session, m_dependencies.clock->now() + finalResultTimeout);
-    DictationStreamingResult result;
-    std::exception_ptr error;
-    try {
-        QCoro::Task<DictationStreamingResult> waiting = awaitServiceAnswer(finishing, wait);
-        result = co_await std::move(waiting);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!session)
+    QCoro::Task<Attempt<DictationStreamingResult>> waiting
+        = attempt(awaitServiceAnswer(finishing, wait), isCurrent);
+    Attempt<DictationStreamingResult> answered = co_await std::move(waiting);
+    if (answered.stale())
         co_return;
     session->serviceDeadlineTask.cancel();
-    if (!error)
-        session->latency.mark(DictationLatency::Step::finalText);
-    if (error) {
-        co_await handle(
-            error, identifier, DiagnosticStage::streamFinish, DictationFailure::serviceUnavailable);
+    if (answered.failed()) {
+        co_await handle(answered.error(), identifier, DiagnosticStage::streamFinish,
+            DictationFailure::serviceUnavailable);
         co_return;
     }
+    session->latency.mark(DictationLatency::Step::finalText);
+    const DictationStreamingResult result = std::move(answered).value();
 
     if (!isAcceptable(result)) {
         m_diagnosticRecorder->record(DiagnosticIncident { DiagnosticCategory::dictation, identifier,

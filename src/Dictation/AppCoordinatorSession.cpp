@@ -3,6 +3,7 @@
 #include "Dictation/AppCoordinator.h"
 
 #include "Dictation/DictationServiceWait.h"
+#include "Support/Attempt.h"
 #include "Support/MainThread.h"
 #include "Support/Spawn.h"
 
@@ -25,35 +26,30 @@ QCoro::Task<> AppCoordinator::startSession()
     const std::shared_ptr<DictationAudioCapturing> capture = m_dependencies.captureFactory();
     session->capture = capture;
 
-    std::exception_ptr error;
-    try {
-        co_await capture->preflight();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!session)
+    const auto isCurrent = [&session] { return !session.isNull(); };
+
+    QCoro::Task<Attempt<void>> preflighting = attempt(capture->preflight(), isCurrent);
+    const Attempt<void> preflight = co_await std::move(preflighting);
+    if (preflight.stale())
         co_return;
-    if (error) {
-        co_await handle(
-            error, identifier, DiagnosticStage::capturePreflight, DictationFailure::captureUnavailable);
+    if (preflight.failed()) {
+        co_await handle(preflight.error(), identifier, DiagnosticStage::capturePreflight,
+            DictationFailure::captureUnavailable);
         co_return;
     }
 
-    DictationStreamingSession streaming;
-    try {
-        streaming = co_await m_dependencies.streamingSessionFactory();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!session)
+    QCoro::Task<Attempt<DictationStreamingSession>> restoring
+        = attempt(m_dependencies.streamingSessionFactory(), isCurrent);
+    Attempt<DictationStreamingSession> restored = co_await std::move(restoring);
+    if (restored.stale())
         co_return;
-    if (error) {
-        co_await handle(
-            error, identifier, DiagnosticStage::sessionRestore, DictationFailure::serviceUnavailable);
+    if (restored.failed()) {
+        co_await handle(restored.error(), identifier, DiagnosticStage::sessionRestore,
+            DictationFailure::serviceUnavailable);
         co_return;
     }
-    const std::shared_ptr<DictationStreamingServing> client = streaming.client;
-    session->client = client;
+    DictationStreamingSession streaming = std::move(restored).value();
+    session->client = streaming.client;
 
     // The maximum duration counts from the start of the recording.
     session->captureStartedAt = m_dependencies.clock->now();
@@ -64,24 +60,27 @@ QCoro::Task<> AppCoordinator::startSession()
                 self->receiveAudioLevel(level, identifier);
         });
     };
-    std::shared_ptr<DictationAudioFrameStream> frames;
-    try {
-        QCoro::Task<std::shared_ptr<DictationAudioFrameStream>> starting
-            = capture->start(std::move(onAudioLevel));
-        frames = co_await std::move(starting);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!session)
+    QCoro::Task<Attempt<std::shared_ptr<DictationAudioFrameStream>>> capturing
+        = attempt(capture->start(std::move(onAudioLevel)), isCurrent);
+    Attempt<std::shared_ptr<DictationAudioFrameStream>> frames = co_await std::move(capturing);
+    if (frames.stale())
         co_return;
-    if (error) {
+    if (frames.failed()) {
         co_await handle(
-            error, identifier, DiagnosticStage::captureStart, DictationFailure::captureUnavailable);
+            frames.error(), identifier, DiagnosticStage::captureStart, DictationFailure::captureUnavailable);
         co_return;
     }
     // Frames are read from now on, while the client is still starting.
-    session->audioPump = std::make_shared<DictationAudioPump>(std::move(frames));
+    session->audioPump = std::make_shared<DictationAudioPump>(std::move(frames).value());
+    co_await startStreaming(session, std::move(streaming));
+}
 
+QCoro::Task<> AppCoordinator::startStreaming(
+    QPointer<DictationSession> session, DictationStreamingSession streaming)
+{
+    const QUuid identifier = session->identifier();
+    const std::shared_ptr<DictationStreamingServing> client = streaming.client;
+    const auto isCurrent = [&session] { return !session.isNull(); };
     // A mode change made while the steps above were suspended counts.
     const RealtimeSessionMode mode
         = m_mode == DictationMode::verbatim ? RealtimeSessionMode::verbatim : RealtimeSessionMode::smart;
@@ -104,18 +103,14 @@ QCoro::Task<> AppCoordinator::startSession()
     const std::stop_token wait = starting.isFinished()
         ? std::stop_token()
         : armServiceDeadline(*session, *session->captureStartedAt + streamStartTimeout);
-    try {
-        QCoro::Task<> waiting = awaitServiceAnswer(starting, wait);
-        co_await std::move(waiting);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!session)
+    QCoro::Task<Attempt<void>> waiting = attempt(awaitServiceAnswer(starting, wait), isCurrent);
+    const Attempt<void> started = co_await std::move(waiting);
+    if (started.stale())
         co_return;
     session->serviceDeadlineTask.cancel();
-    if (error) {
+    if (started.failed()) {
         co_await handle(
-            error, identifier, DiagnosticStage::streamStart, DictationFailure::serviceUnavailable);
+            started.error(), identifier, DiagnosticStage::streamStart, DictationFailure::serviceUnavailable);
         co_return;
     }
 
@@ -202,20 +197,16 @@ Task<> AppCoordinator::makePumpTask(std::shared_ptr<DictationAudioPump> pump,
 QCoro::Task<> AppCoordinator::runPump(QPointer<AppCoordinator> self, std::shared_ptr<DictationAudioPump> pump,
     std::shared_ptr<DictationStreamingServing> client, QUuid sessionIdentifier, std::stop_token token)
 {
-    std::exception_ptr error;
-    DictationAudioPump::Outcome outcome = DictationAudioPump::Outcome::streamEnded;
-    try {
-        outcome = co_await pump->sendAll(std::move(client), std::move(token));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
+    QCoro::Task<Attempt<DictationAudioPump::Outcome>> pumping
+        = attempt(pump->sendAll(std::move(client), std::move(token)));
+    const Attempt<DictationAudioPump::Outcome> outcome = co_await std::move(pumping);
+    if (outcome.failed()) {
         if (self)
-            co_await self->handle(
-                error, sessionIdentifier, DiagnosticStage::audioPump, DictationFailure::captureUnavailable);
-        std::rethrow_exception(error);
+            co_await self->handle(outcome.error(), sessionIdentifier, DiagnosticStage::audioPump,
+                DictationFailure::captureUnavailable);
+        outcome.rethrow();
     }
-    if (outcome == DictationAudioPump::Outcome::budgetReached && self)
+    if (outcome.value() == DictationAudioPump::Outcome::budgetReached && self)
         self->audioBudgetReached(sessionIdentifier);
 }
 
