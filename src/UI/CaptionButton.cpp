@@ -10,7 +10,7 @@ namespace vantro {
 
 CaptionButton::CaptionButton(Style style, const QFont& font, const QString& caption,
     std::optional<qreal> fixedWidth, qreal fixedHeight, QWidget* parent)
-    : QAbstractButton(parent)
+    : ThemedButton(parent)
     , m_style(style)
     , m_fixedWidth(fixedWidth)
     , m_fixedHeight(fixedHeight)
@@ -35,14 +35,8 @@ QSize CaptionButton::sizeHint() const
     return { static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(m_fixedHeight)) };
 }
 
-bool CaptionButton::event(QEvent* event)
-{
-    if (event->type() == Appearance::changeEventType())
-        update();
-    return QAbstractButton::event(event);
-}
-
-QPainterPath CaptionButton::paintFillAndCaption(QPainter& painter, QColor fill, const QColor& captionColor) const
+QPainterPath CaptionButton::paintFillAndCaption(
+    QPainter& painter, QColor fill, const QColor& captionColor) const
 {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;

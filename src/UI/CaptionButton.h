@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "UI/Controls/ThemedButton.h"
 #include <optional>
 
 class QPainter;
@@ -13,7 +13,7 @@ namespace vantro {
 // plus the style's inset on each side; with one, the caption is centred, never wrapped or
 // shrunk, and cut off at the rounded edges when too wide. The fill dims to the style's
 // opacity while pressed.
-class CaptionButton : public QAbstractButton {
+class CaptionButton : public ThemedButton {
     Q_OBJECT
 
 public:
@@ -35,8 +35,6 @@ protected:
 
     CaptionButton(Style style, const QFont& font, const QString& caption, std::optional<qreal> fixedWidth,
         qreal fixedHeight, QWidget* parent);
-
-    bool event(QEvent* event) override;
 
     // Paints the fill and the caption, clipped to the rounded shape; answers that shape.
     QPainterPath paintFillAndCaption(QPainter& painter, QColor fill, const QColor& captionColor) const;

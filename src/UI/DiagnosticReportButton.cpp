@@ -10,7 +10,7 @@
 namespace vantro {
 
 DiagnosticReportButton::DiagnosticReportButton(Kind kind, QString title, int width, QWidget* parent)
-    : QAbstractButton(parent)
+    : ThemedButton(parent)
     , m_kind(kind)
 {
     setText(title);
@@ -18,13 +18,6 @@ DiagnosticReportButton::DiagnosticReportButton(Kind kind, QString title, int wid
     setFixedSize(width, 44);
     setFont(VantroTheme::font(VantroTheme::postScriptName(QFont::Medium), 14));
     setCursor(Qt::PointingHandCursor);
-}
-
-bool DiagnosticReportButton::event(QEvent* event)
-{
-    if (event->type() == Appearance::changeEventType())
-        update();
-    return QAbstractButton::event(event);
 }
 
 void DiagnosticReportButton::paintEvent(QPaintEvent*)

@@ -2,14 +2,14 @@
 
 #include "UI/ThemedView.h"
 
-#include <QAbstractButton>
+#include "UI/Controls/ThemedButton.h"
 
 namespace vantro {
 
 // A button of the consent window: the primary one filled with the inverse colours, the
 // secondary one on the surface with a border; 44 high, corner radius 11, drawn at opacity 0.4
 // while disabled.
-class DiagnosticReportButton final : public QAbstractButton {
+class DiagnosticReportButton final : public ThemedButton {
     Q_OBJECT
 
 public:
@@ -23,7 +23,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     Kind m_kind;

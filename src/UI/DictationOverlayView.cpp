@@ -1,8 +1,10 @@
 #include "UI/DictationOverlayView.h"
 
-#include "UI/VantroHUDIndicator.h"
+#include "UI/Controls/HUDActionPill.h"
+#include "UI/Controls/HUDCancelButton.h"
 #include "UI/HUDPalette.h"
 #include "UI/ImageAsset.h"
+#include "UI/VantroHUDIndicator.h"
 #include "UI/VantroTheme.h"
 
 #include <QLabel>
@@ -13,58 +15,6 @@
 namespace vantro {
 
 namespace {
-
-// The round cancel button: a filled circle with an outline and "×", in a 32 × 32 hit area.
-class CancelButton final : public QAbstractButton {
-public:
-    explicit CancelButton(QWidget* parent)
-        : QAbstractButton(parent)
-    {
-        setFocusPolicy(Qt::NoFocus);
-        setFixedSize(32, 32);
-        setText(QStringLiteral("×"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle = QRectF(4, 4, 24, 24).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(HUDPalette::cancelOutline(), 1));
-        painter.setBrush(HUDPalette::cancelFill());
-        painter.drawEllipse(circle);
-        painter.setPen(HUDPalette::cancelGlyph());
-        painter.setFont(VantroTheme::hudLabel());
-        painter.drawText(QRectF(4, 4, 24, 24), Qt::AlignCenter, text());
-    }
-};
-
-// The action pill: its label on one line on a translucent rounded background.
-class ActionPill final : public QAbstractButton {
-public:
-    ActionPill(const QString& label, QWidget* parent)
-        : QAbstractButton(parent)
-    {
-        setFocusPolicy(Qt::NoFocus);
-        setFixedSize(46, 28);
-        setText(label);
-        setAccessibleName(label);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(HUDPalette::actionBackground());
-        painter.drawRoundedRect(rect(), 7, 7);
-        painter.setPen(HUDPalette::actionText());
-        painter.setFont(VantroTheme::hudAction());
-        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
-    }
-};
 
 QLabel* makeLabel(const QFont& font, const QColor& colour, QWidget* parent)
 {
@@ -108,7 +58,7 @@ DictationOverlayView::DictationOverlayView(OverlayPresentation presentation, std
         m_indicator
             = new VantroHUDIndicator(m_presentation.visualState, audioLevel, reduceMotion, true, this);
         m_indicator->setGeometry(273, 24, 32, 32);
-        m_cancel = new CancelButton(this);
+        m_cancel = new HUDCancelButton(this);
         m_cancel->setObjectName(QStringLiteral("dictation.overlay.cancel"));
         m_cancel->setAccessibleName(
             m_presentation.cancellationAccessibilityLabel.value_or(QStringLiteral("Cancel dictation")));
@@ -116,7 +66,7 @@ DictationOverlayView::DictationOverlayView(OverlayPresentation presentation, std
         connect(m_cancel, &QAbstractButton::clicked, this,
             [cancelAction = std::move(cancelAction)] { cancelAction(); });
     } else if (m_hasAction) {
-        m_pill = new ActionPill(m_presentation.actionLabel, this);
+        m_pill = new HUDActionPill(m_presentation.actionLabel, this);
         m_pill->move(293, 28);
         connect(m_pill, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     } else {

@@ -4,7 +4,10 @@
 #include "Authentication/MainlandPhone.h"
 #include "Product/ProductPresentation.h"
 #include "Support/Spawn.h"
-#include "UI/Appearance.h"
+#include "UI/Controls/LoginPrimaryButton.h"
+#include "UI/Controls/PaintedBox.h"
+#include "UI/Controls/RequestCodeButton.h"
+#include "UI/Controls/WelcomeLine.h"
 #include "UI/ImageAsset.h"
 #include "UI/Shadow.h"
 #include "UI/SymbolTextButton.h"
@@ -49,89 +52,6 @@ bool phoneIsValid(const QString& phone)
     }
 }
 
-// A widget drawn by a function of itself: the rounded rows, the chip, the pill and the toast.
-class PaintedBox final : public ThemedView {
-public:
-    using Painter = std::function<void(QPainter&, const PaintedBox&)>;
-
-    PaintedBox(Painter painter, QWidget* parent)
-        : ThemedView(parent)
-        , m_painter(std::move(painter))
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        m_painter(painter, *this);
-    }
-
-private:
-    Painter m_painter;
-};
-
-// A rounded rectangle filled and stroked, inset by half the stroke so the line stays inside.
-void paintRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill,
-    const QColor& stroke, qreal strokeWidth)
-{
-    QPainterPath shape;
-    shape.addRoundedRect(rect, radius, radius);
-    painter.fillPath(shape, fill);
-    if (strokeWidth > 0) {
-        const qreal half = strokeWidth / 2;
-        QPainterPath line;
-        line.addRoundedRect(rect.adjusted(half, half, -half, -half), radius - half, radius - half);
-        painter.setPen(QPen(stroke, strokeWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(line);
-    }
-}
-
-// The welcome line: in Chinese "欢迎使用 " followed by "Vantro" in the warm accent, in English
-// "Welcome to Vantro" in one colour; at its natural width, never wrapped.
-class WelcomeLine final : public ThemedView {
-public:
-    explicit WelcomeLine(QWidget* parent)
-        : ThemedView(parent)
-    {
-        setObjectName(QStringLiteral("login.welcome"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-    void refit()
-    {
-        const bool english = language() == VantroLanguage::english;
-        const QString whole
-            = english ? QStringLiteral("Welcome to Vantro") : QStringLiteral("欢迎使用 Vantro");
-        setAccessibleName(whole);
-        setFixedSize(ceilWidth(VantroTheme::bodyEmphasis(), whole) + 1,
-            static_cast<int>(std::ceil(QFontMetricsF(VantroTheme::bodyEmphasis()).height())));
-        move(english ? 295 : 296, 146);
-        update();
-    }
-
-protected:
-    void applyTexts() override { refit(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setFont(VantroTheme::bodyEmphasis());
-        painter.setPen(color(VantroTheme::Palette::secondaryText()));
-        if (language() == VantroLanguage::english) {
-            painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Welcome to Vantro"));
-            return;
-        }
-        const QString lead = QStringLiteral("欢迎使用 ");
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, lead);
-        painter.setPen(color(VantroTheme::Palette::warmAccent()));
-        const qreal x = QFontMetricsF(VantroTheme::bodyEmphasis()).horizontalAdvance(lead);
-        painter.drawText(
-            QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Vantro"));
-    }
-};
-
 // A borderless field on the row's surface.
 QLineEdit* makeField(const QString& name, QWidget* parent)
 {
@@ -143,102 +63,6 @@ QLineEdit* makeField(const QString& name, QWidget* parent)
     field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     return field;
 }
-
-// The request-code button: its title in the compact caption, centred in a 100 × 40 box
-// with corner radius 10; the box is also the click area.
-class RequestCodeButton final : public QAbstractButton {
-public:
-    explicit RequestCodeButton(QWidget* parent)
-        : QAbstractButton(parent)
-    {
-        setFont(VantroTheme::compactCaption());
-        setFixedSize(100, 40);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-    ThemeColor titleColor = VantroTheme::Palette::secondaryText();
-    ThemeColor boxColor = VantroTheme::Palette::fieldInset();
-
-protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() == Appearance::changeEventType())
-            update();
-        return QAbstractButton::event(event);
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const ColorScheme scheme = Appearance::colorSchemeOf(this);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 10, 10);
-        painter.fillPath(shape, boxColor.resolve(scheme));
-        painter.setFont(font());
-        painter.setPen(titleColor.resolve(scheme));
-        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
-    }
-};
-
-// The log-in button: the label font in the on-primary colour, full width and 48 high, on a
-// gradient of the primary control colour when it looks enabled (disabledControl otherwise),
-// dimmed to 78 % while pressed, corner radius 12, with a soft shadow below.
-class LoginPrimaryButton final : public QAbstractButton {
-public:
-    explicit LoginPrimaryButton(QWidget* parent)
-        : QAbstractButton(parent)
-    {
-        setFont(VantroTheme::label());
-        setFixedSize(286, 48);
-        setFocusPolicy(Qt::NoFocus);
-        applyShadow();
-    }
-
-    bool looksEnabled() const { return m_looksEnabled; }
-    void setLooksEnabled(bool enabled)
-    {
-        if (enabled == m_looksEnabled)
-            return;
-        m_looksEnabled = enabled;
-        applyShadow();
-        update();
-    }
-
-protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() == Appearance::changeEventType())
-            update();
-        return QAbstractButton::event(event);
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const ColorScheme scheme = Appearance::colorSchemeOf(this);
-        const qreal opacity = isDown() ? 0.78 : 1.0;
-        painter.setOpacity(opacity);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 12, 12);
-        if (m_looksEnabled) {
-            const QColor primary = VantroTheme::Palette::primaryControl().resolve(scheme);
-            QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-            gradient.setColorAt(0, primary);
-            gradient.setColorAt(1, withOpacity(primary, 0.86));
-            painter.fillPath(shape, gradient);
-        } else {
-            painter.fillPath(shape, VantroTheme::Palette::disabledControl().resolve(scheme));
-        }
-        painter.setFont(font());
-        painter.setPen(VantroTheme::Palette::onPrimaryControl().resolve(scheme));
-        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
-    }
-
-private:
-    void applyShadow() { applyVantroShadow(this, m_looksEnabled ? 0.12 : 0.06, 10, QPointF(0, 6)); }
-
-    bool m_looksEnabled = false;
-};
 
 // Fades a feedback element in or out.
 void fade(QWidget* widget, bool visible)
@@ -278,6 +102,26 @@ LoginView::LoginView(State state, Actions actions, QWidget* parent)
     setFixedSize(canvasSize);
 
     new VantroWindowBackdrop(this);
+    buildIntroduction();
+
+    auto* form = new QWidget(this);
+    form->setObjectName(QStringLiteral("login.form"));
+    form->setGeometry(QRect(formOrigin, QSize(286, 226)));
+    buildPhoneRow(form);
+    buildCodeRow(form);
+    buildTermsRow(form);
+    buildVerifyButton(form);
+    buildLanguageButton();
+    buildFeedback();
+
+    applyTexts();
+    applyAppearance();
+    applyState();
+}
+
+// The left side: the brand mark, the welcome, the headline and the speed chip.
+void LoginView::buildIntroduction()
+{
     auto* mark = new VantroBrandMark(56, this);
     mark->move(brandMarkFrame.topLeft());
     m_welcome = new WelcomeLine(this);
@@ -295,7 +139,7 @@ LoginView::LoginView(State state, Actions actions, QWidget* parent)
         [](QPainter& painter, const PaintedBox& box) {
             const QRectF bounds = QRectF(box.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
             const qreal radius = bounds.height() / 2;
-            paintRounded(painter, bounds, radius,
+            PaintedBox::paintRounded(painter, bounds, radius,
                 withOpacity(box.color(VantroTheme::Palette::raised()), 0.56),
                 box.color(VantroTheme::Palette::border()), 1);
             painter.setPen(Qt::NoPen);
@@ -309,15 +153,15 @@ LoginView::LoginView(State state, Actions actions, QWidget* parent)
         = new TextLabel(QString(), VantroTheme::caption(), VantroTheme::Palette::secondaryText(), m_chip);
     m_chipText->setSingleLine(true);
     m_chipText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
 
-    auto* form = new QWidget(this);
-    form->setObjectName(QStringLiteral("login.form"));
-    form->setGeometry(QRect(formOrigin, QSize(286, 226)));
-
+// The phone row: the fixed "+86" prefix and the number field.
+void LoginView::buildPhoneRow(QWidget* form)
+{
     m_phoneRow = new PaintedBox(
         [this](QPainter& painter, const PaintedBox& box) {
             const Stroke stroke = phoneRowStroke();
-            paintRounded(painter, QRectF(box.rect()), 13,
+            PaintedBox::paintRounded(painter, QRectF(box.rect()), 13,
                 withOpacity(box.color(VantroTheme::Palette::raised()), 0.9),
                 withOpacity(box.color(stroke.colour), stroke.opacity), stroke.width);
         },
@@ -327,7 +171,7 @@ LoginView::LoginView(State state, Actions actions, QWidget* parent)
     applyVantroShadow(m_phoneRow, 0.09, 6, QPointF(0, 5));
     auto* prefix = new PaintedBox(
         [](QPainter& painter, const PaintedBox& box) {
-            paintRounded(
+            PaintedBox::paintRounded(
                 painter, QRectF(box.rect()), 10, box.color(VantroTheme::Palette::fieldInset()), QColor(), 0);
             painter.setFont(VantroTheme::control());
             painter.setPen(box.color(VantroTheme::Palette::secondaryText()));
@@ -340,11 +184,15 @@ LoginView::LoginView(State state, Actions actions, QWidget* parent)
     m_phone->setGeometry(7 + 64 + 16, 8, 286 - 7 - 64 - 16 - 7, 40);
     m_phone->setText(m_state.phone);
     connect(m_phone, &QLineEdit::textEdited, this, &LoginView::phoneEdited);
+}
 
+// The code row: the code field and the request-code button.
+void LoginView::buildCodeRow(QWidget* form)
+{
     m_codeRow = new PaintedBox(
         [this](QPainter& painter, const PaintedBox& box) {
             const Stroke stroke = codeRowStroke();
-            paintRounded(painter, QRectF(box.rect()), 13,
+            PaintedBox::paintRounded(painter, QRectF(box.rect()), 13,
                 withOpacity(box.color(VantroTheme::Palette::raised()), 0.9),
                 withOpacity(box.color(stroke.colour), stroke.opacity), stroke.width);
         },
@@ -361,15 +209,18 @@ LoginView::LoginView(State state, Actions actions, QWidget* parent)
         if (m_verify->isEnabled())
             m_verify->click();
     });
-    auto* requestCode = new RequestCodeButton(m_codeRow);
-    m_requestCode = requestCode;
+    m_requestCode = new RequestCodeButton(m_codeRow);
     m_requestCode->setObjectName(QStringLiteral("login.request-code"));
     m_requestCode->move(286 - 7 - 100, 8);
     connect(m_requestCode, &QAbstractButton::clicked, this, [this] {
         if (m_actions.requestSMSCode)
             spawn([request = m_actions.requestSMSCode](std::stop_token) { return request(); });
     });
+}
 
+// The terms row: the box and its caption, then the two document links.
+void LoginView::buildTermsRow(QWidget* form)
+{
     m_termsRow = new QWidget(form);
     m_termsRow->setObjectName(QStringLiteral("login.terms"));
     m_termsRow->setGeometry(0, 140, 286, 24);
@@ -400,16 +251,21 @@ LoginView::LoginView(State state, Actions actions, QWidget* parent)
         if (m_actions.showDocument)
             m_actions.showDocument(VantroTextDocumentKind::privacyNotice);
     });
+}
 
-    auto* verify = new LoginPrimaryButton(form);
-    m_verify = verify;
+void LoginView::buildVerifyButton(QWidget* form)
+{
+    m_verify = new LoginPrimaryButton(form);
     m_verify->setObjectName(QStringLiteral("login.verify"));
     m_verify->move(0, 178);
     connect(m_verify, &QAbstractButton::clicked, this, [this] {
         if (m_actions.verifySMSCode)
             spawn([verify = m_actions.verifySMSCode](std::stop_token) { return verify(); });
     });
+}
 
+void LoginView::buildLanguageButton()
+{
     m_language = new SymbolTextButton(
         { QStringLiteral("SymbolGlobe"), QSizeF(14, 14), VantroTheme::caption(),
             VantroTheme::Palette::secondaryText(), std::nullopt, 4, true, Qt::AlignRight },
@@ -420,7 +276,12 @@ LoginView::LoginView(State state, Actions actions, QWidget* parent)
         if (m_actions.toggleLanguage)
             m_actions.toggleLanguage();
     });
+}
 
+// The feedback elements, hidden until the sign-in state shows a message: the pill at the top
+// and the compact toast at the bottom.
+void LoginView::buildFeedback()
+{
     m_pill = new PaintedBox(
         [](QPainter& painter, const PaintedBox& box) {
             QPainterPath capsule;
@@ -445,7 +306,7 @@ LoginView::LoginView(State state, Actions actions, QWidget* parent)
 
     m_toast = new PaintedBox(
         [](QPainter& painter, const PaintedBox& box) {
-            paintRounded(painter, QRectF(box.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10,
+            PaintedBox::paintRounded(painter, QRectF(box.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10,
                 withOpacity(box.color(VantroTheme::Palette::raised()), 0.96),
                 box.color(VantroTheme::Palette::border()), 1);
             ImageAsset::paintTemplate(painter, QStringLiteral("SymbolExclamationCircleFill"),
@@ -459,10 +320,6 @@ LoginView::LoginView(State state, Actions actions, QWidget* parent)
     m_toastText
         = new TextLabel(QString(), VantroTheme::caption(), VantroTheme::Palette::primaryText(), m_toast);
     m_toastText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-
-    applyTexts();
-    applyAppearance();
-    applyState();
 }
 
 void LoginView::applyAppearance()
@@ -522,7 +379,22 @@ ThemeColor LoginView::requestCodeBoxColor() const
 
 bool LoginView::verifyLooksEnabled() const
 {
-    return static_cast<LoginPrimaryButton*>(m_verify)->looksEnabled();
+    return m_verify->looksEnabled();
+}
+
+QAbstractButton* LoginView::requestCodeButton() const
+{
+    return m_requestCode;
+}
+
+QAbstractButton* LoginView::verifyButton() const
+{
+    return m_verify;
+}
+
+QWidget* LoginView::welcomeLine() const
+{
+    return m_welcome;
 }
 
 QWidget* LoginView::smsPill() const
@@ -576,7 +448,7 @@ void LoginView::applyState()
         m_code->setText(m_state.verificationCode);
     m_terms->refresh();
 
-    auto* request = static_cast<RequestCodeButton*>(m_requestCode);
+    RequestCodeButton* request = m_requestCode;
     request->setEnabled(canRequestCode(m_state));
     request->setText(requestCodeTitle(m_state, language()));
     request->setAccessibleName(request->text());
@@ -584,7 +456,7 @@ void LoginView::applyState()
     request->boxColor = requestCodeBoxColor();
     request->update();
 
-    auto* verify = static_cast<LoginPrimaryButton*>(m_verify);
+    LoginPrimaryButton* verify = m_verify;
     const bool verifiable = m_state.presentation.canVerify && !m_state.isVerifyingSMSCode;
     verify->setEnabled(verifiable);
     verify->setLooksEnabled(verifiable || m_state.isSMSRequestLocked);
@@ -675,7 +547,7 @@ void LoginView::applyTexts()
     m_privacy->move(m_and->geometry().right() + 1 + 2, (24 - m_privacy->height()) / 2);
 
     m_language->setCaption(text(QStringLiteral("English"), QStringLiteral("中文")));
-    static_cast<WelcomeLine*>(m_welcome)->refit();
+    m_welcome->refit();
     applyState();
 }
 

@@ -16,6 +16,10 @@ class SymbolTextButton;
 class LinkButton;
 class TextLabel;
 class VantroCheckbox;
+class LoginPrimaryButton;
+class PaintedBox;
+class RequestCodeButton;
+class WelcomeLine;
 
 // The SMS sign-in screen on the 720 × 560 canvas: the welcome, the headline and the speed chip
 // on the left; on the right the phone field, the code field with its request button, the terms
@@ -70,13 +74,13 @@ public:
 
     QLineEdit* phoneField() const { return m_phone; }
     QLineEdit* codeField() const { return m_code; }
-    QAbstractButton* requestCodeButton() const { return m_requestCode; }
-    QAbstractButton* verifyButton() const { return m_verify; }
+    QAbstractButton* requestCodeButton() const;
+    QAbstractButton* verifyButton() const;
     VantroCheckbox* termsBox() const { return m_terms; }
     SymbolTextButton* languageButton() const { return m_language; }
     QWidget* phoneRow() const { return m_phoneRow; }
     QWidget* codeRow() const { return m_codeRow; }
-    QWidget* welcomeLine() const { return m_welcome; }
+    QWidget* welcomeLine() const;
     QWidget* speedChip() const { return m_chip; }
     // Present while their feedback is shown.
     QWidget* smsPill() const;
@@ -99,6 +103,13 @@ protected:
     void applyAppearance() override;
 
 private:
+    void buildIntroduction();
+    void buildPhoneRow(QWidget* form);
+    void buildCodeRow(QWidget* form);
+    void buildTermsRow(QWidget* form);
+    void buildVerifyButton(QWidget* form);
+    void buildLanguageButton();
+    void buildFeedback();
     void applyState();
     void applyFeedback();
     void phoneEdited(const QString& text);
@@ -107,7 +118,7 @@ private:
     State m_state;
     Actions m_actions;
     SymbolTextButton* m_language = nullptr;
-    QWidget* m_welcome = nullptr;
+    WelcomeLine* m_welcome = nullptr;
     TextLabel* m_headline = nullptr;
     QWidget* m_chip = nullptr;
     TextLabel* m_chipText = nullptr;
@@ -115,13 +126,13 @@ private:
     QLineEdit* m_phone = nullptr;
     QWidget* m_codeRow = nullptr;
     QLineEdit* m_code = nullptr;
-    QAbstractButton* m_requestCode = nullptr;
+    RequestCodeButton* m_requestCode = nullptr;
     QWidget* m_termsRow = nullptr;
     VantroCheckbox* m_terms = nullptr;
     LinkButton* m_serviceTerms = nullptr;
     TextLabel* m_and = nullptr;
     LinkButton* m_privacy = nullptr;
-    QAbstractButton* m_verify = nullptr;
+    LoginPrimaryButton* m_verify = nullptr;
     QWidget* m_pill = nullptr;
     TextLabel* m_pillText = nullptr;
     QWidget* m_toast = nullptr;

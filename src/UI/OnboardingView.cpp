@@ -1,5 +1,7 @@
 #include "UI/OnboardingView.h"
 
+#include "UI/Controls/HeaderSymbolButton.h"
+#include "UI/Controls/StatusDot.h"
 #include "UI/FittedLabel.h"
 #include "UI/ImageAsset.h"
 #include "UI/OnboardingActionCard.h"
@@ -19,78 +21,6 @@
 namespace vantro {
 
 namespace {
-
-// A plain button whose label is a row of a template symbol and a text in secondaryText,
-// aligned to the button's trailing edge: the symbol first (language toggle) or last
-// (account badge). No chrome of its own.
-class HeaderSymbolButton final : public QAbstractButton {
-public:
-    struct Look {
-        QString symbol;
-        QSizeF symbolSize;
-        qreal spacing;
-        bool symbolFirst;
-    };
-
-    HeaderSymbolButton(Look look, QWidget* parent)
-        : QAbstractButton(parent)
-        , m_look(std::move(look))
-    {
-        setFont(VantroTheme::caption());
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = Appearance::resolve(VantroTheme::Palette::secondaryText(), this);
-        const qreal textWidth = std::ceil(QFontMetricsF(font()).horizontalAdvance(text()));
-        const qreal rowWidth = textWidth + m_look.spacing + m_look.symbolSize.width();
-        qreal x = width() - rowWidth;
-        const auto drawSymbol = [&] {
-            const QRectF area(QPointF(x, (height() - m_look.symbolSize.height()) / 2), m_look.symbolSize);
-            ImageAsset::paintTemplate(painter, m_look.symbol, area, colour);
-            x += m_look.symbolSize.width();
-        };
-        const auto drawText = [&] {
-            painter.setFont(font());
-            painter.setPen(colour);
-            painter.drawText(QRectF(x, 0, textWidth, height()),
-                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text());
-            x += textWidth;
-        };
-        if (m_look.symbolFirst) {
-            drawSymbol();
-            x += m_look.spacing;
-            drawText();
-        } else {
-            drawText();
-            x += m_look.spacing;
-            drawSymbol();
-        }
-    }
-
-private:
-    Look m_look;
-};
-
-// The filled warm dot before the status line.
-class StatusDot final : public ThemedView {
-public:
-    using ThemedView::ThemedView;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color(VantroTheme::Palette::warmAccent()));
-        painter.drawEllipse(QRectF(rect()));
-    }
-};
 
 QString pick(VantroLanguage language, const char16_t* chinese, const char16_t* english)
 {

@@ -97,6 +97,19 @@ ProductHomeView::ProductHomeView(HomePresentation presentation, QString accountL
     setObjectName(QStringLiteral("home.screen"));
     setFixedSize(canvasSize);
 
+    buildHeader();
+    buildGuidance();
+    buildSetupFooter();
+    buildSettingsMenu();
+    placeUsageSummary(std::move(usageSummary));
+
+    applyPresentation();
+    applyTexts();
+}
+
+// The backdrop, the language toggle, the brand lockup and the account's sign-out control.
+void ProductHomeView::buildHeader()
+{
     new VantroWindowBackdrop(this);
 
     m_language = new SymbolTextButton(
@@ -124,7 +137,11 @@ ProductHomeView::ProductHomeView(HomePresentation presentation, QString accountL
         if (m_actions.logout)
             spawn([logout = m_actions.logout](std::stop_token) { return logout(); });
     });
+}
 
+// The headline, the instruction, the mode picker and its note.
+void ProductHomeView::buildGuidance()
+{
     m_headline = new TextLabel(QString(), VantroTheme::headline(), VantroTheme::Palette::primaryText(), this);
     m_headline->setObjectName(QStringLiteral("home.headline"));
     m_headline->setSingleLine(true);
@@ -155,7 +172,11 @@ ProductHomeView::ProductHomeView(HomePresentation presentation, QString accountL
     m_modeNote->setObjectName(QStringLiteral("home.mode-note"));
     m_modeNote->setSingleLine(true);
     m_modeNote->setGeometry(noteFrame);
+}
 
+// The line under the setup rows with its link to the permission repair.
+void ProductHomeView::buildSetupFooter()
+{
     m_setupFooter = new QWidget(this);
     m_setupFooter->setObjectName(QStringLiteral("home.setup-footer"));
     m_setupFooter->setGeometry(footerFrame);
@@ -172,7 +193,10 @@ ProductHomeView::ProductHomeView(HomePresentation presentation, QString accountL
     m_footerClosing = new TextLabel(
         QString(), VantroTheme::compactCaption(), VantroTheme::Palette::tertiaryText(), m_setupFooter);
     m_footerClosing->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
 
+void ProductHomeView::buildSettingsMenu()
+{
     m_settingsMenu
         = new VantroStatusSettingsMenu({ [this] {
                                             if (m_actions.showCustomAISettings)
@@ -192,7 +216,11 @@ ProductHomeView::ProductHomeView(HomePresentation presentation, QString accountL
                                            } },
             this);
     m_settingsMenu->move(509, 189);
+}
 
+// The billing usage summary when one is supplied, a placeholder of its size otherwise.
+void ProductHomeView::placeUsageSummary(std::unique_ptr<QWidget> usageSummary)
+{
     if (usageSummary) {
         m_usageSummary = usageSummary.release();
         m_usageSummary->setParent(this);
@@ -201,9 +229,6 @@ ProductHomeView::ProductHomeView(HomePresentation presentation, QString accountL
     }
     m_usageSummary->move(509, 382);
     m_usageSummary->show();
-
-    applyPresentation();
-    applyTexts();
 }
 
 bool ProductHomeView::isReady(const HomePresentation& presentation)

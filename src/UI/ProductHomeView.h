@@ -78,6 +78,11 @@ protected:
     void applyTexts() override;
 
 private:
+    void buildHeader();
+    void buildGuidance();
+    void buildSetupFooter();
+    void buildSettingsMenu();
+    void placeUsageSummary(std::unique_ptr<QWidget> usageSummary);
     void rebuildStatus();
     void rebuildKeycap();
     void rebuildSetupRows();

@@ -152,19 +152,12 @@ void ProductMenuPanelView::paintEvent(QPaintEvent*)
 }
 
 MenuPanelRow::MenuPanelRow(ThemeColor titleColor, QString hint, QWidget* parent)
-    : QAbstractButton(parent)
+    : ThemedButton(parent)
     , m_titleColor(std::move(titleColor))
     , m_hint(std::move(hint))
 {
     setFont(VantroTheme::compactBody());
     setFocusPolicy(Qt::NoFocus);
-}
-
-bool MenuPanelRow::event(QEvent* event)
-{
-    if (event->type() == Appearance::changeEventType())
-        update();
-    return QAbstractButton::event(event);
 }
 
 void MenuPanelRow::paintEvent(QPaintEvent*)

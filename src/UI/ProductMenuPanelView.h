@@ -3,7 +3,7 @@
 #include "Product/ProductMenuPresentation.h"
 #include "UI/ThemedView.h"
 
-#include <QAbstractButton>
+#include "UI/Controls/ThemedButton.h"
 #include <functional>
 
 namespace vantro {
@@ -64,7 +64,7 @@ private:
 
 // One row of the panel: the title at the leading edge and an optional hint at the trailing
 // edge; the whole 360 × 52 rectangle is the button.
-class MenuPanelRow final : public QAbstractButton {
+class MenuPanelRow final : public ThemedButton {
     Q_OBJECT
 
 public:
@@ -74,7 +74,6 @@ public:
     const QString& hint() const { return m_hint; }
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

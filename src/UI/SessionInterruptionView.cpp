@@ -1,7 +1,7 @@
 #include "UI/SessionInterruptionView.h"
 
 #include "UI/Appearance.h"
-#include "UI/CaptionButton.h"
+#include "UI/Controls/SessionPrimaryButton.h"
 #include "UI/FittedText.h"
 #include "UI/IllustrationView.h"
 #include "UI/SymbolTextButton.h"
@@ -25,24 +25,6 @@ constexpr QRect titleFrame { 60, 170, 638, 52 };
 constexpr QRect detailFrame { 60, 223, 430, 23 };
 constexpr QPoint illustrationOrigin { 60, 255 };
 constexpr qreal titleMinimumScale = 0.78;
-
-// The screen's one button: the label in the label font on the primary control colour,
-// 144 × 47 with corner radius 10, dimmed to 78 % while pressed.
-class SessionPrimaryButton final : public CaptionButton {
-public:
-    explicit SessionPrimaryButton(QWidget* parent)
-        : CaptionButton(Style { 0, 10, 0.78 }, VantroTheme::label(), QString(), 144, 47, parent)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        paintFillAndCaption(painter, Appearance::resolve(VantroTheme::Palette::primaryControl(), this),
-            Appearance::resolve(VantroTheme::Palette::onPrimaryControl(), this));
-    }
-};
 
 } // namespace
 

@@ -38,7 +38,7 @@ QPainterPath rounded(const QRectF& rect, qreal radius)
 } // namespace
 
 ShortcutCaptureField::ShortcutCaptureField(QWidget* parent)
-    : QAbstractButton(parent)
+    : ThemedButton(parent)
 {
     setObjectName(QStringLiteral("shortcut.capture-field"));
     setFixedSize(fieldSize);

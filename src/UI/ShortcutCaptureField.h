@@ -2,7 +2,7 @@
 
 #include "UI/FittedText.h"
 
-#include <QAbstractButton>
+#include "UI/Controls/ThemedButton.h"
 
 namespace vantro {
 
@@ -10,7 +10,7 @@ namespace vantro {
 // follow the appearance, showing a main text (bold 16, shrinking to 0.68 to fit one line) over
 // a dimmer secondary text (regular 12, shrinking to 0.72). Its whole rectangle answers clicks.
 // Accessibility reads the main text as the name and the secondary text as the description.
-class ShortcutCaptureField : public QAbstractButton {
+class ShortcutCaptureField : public ThemedButton {
     Q_OBJECT
 
 public:

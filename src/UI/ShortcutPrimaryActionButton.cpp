@@ -9,7 +9,7 @@
 namespace vantro {
 
 ShortcutPrimaryActionButton::ShortcutPrimaryActionButton(int width, QWidget* parent)
-    : QAbstractButton(parent)
+    : ThemedButton(parent)
 {
     setFont(VantroTheme::control());
     setFixedSize(width, buttonHeight);
@@ -21,13 +21,6 @@ qreal ShortcutPrimaryActionButton::drawnOpacity() const
     if (!isEnabled())
         return 0.34;
     return isDown() ? 0.78 : 1;
-}
-
-bool ShortcutPrimaryActionButton::event(QEvent* event)
-{
-    if (event->type() == Appearance::changeEventType())
-        update();
-    return QAbstractButton::event(event);
 }
 
 void ShortcutPrimaryActionButton::paintEvent(QPaintEvent*)

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "UI/Controls/ThemedButton.h"
 
 namespace vantro {
 
 // The shortcut editor's Save button: a given width × 41, the caption in the control font and
 // onPrimaryControl on primaryControl, corner radius 11. The whole button is drawn at 34 %
 // while disabled and 78 % while pressed.
-class ShortcutPrimaryActionButton : public QAbstractButton {
+class ShortcutPrimaryActionButton : public ThemedButton {
     Q_OBJECT
 
 public:
@@ -20,7 +20,6 @@ public:
     qreal drawnOpacity() const;
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };
 

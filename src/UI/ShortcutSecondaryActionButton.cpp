@@ -9,18 +9,11 @@
 namespace vantro {
 
 ShortcutSecondaryActionButton::ShortcutSecondaryActionButton(QWidget* parent)
-    : QAbstractButton(parent)
+    : ThemedButton(parent)
 {
     setFont(VantroTheme::control());
     setFixedSize(buttonSize);
     setFocusPolicy(Qt::NoFocus);
-}
-
-bool ShortcutSecondaryActionButton::event(QEvent* event)
-{
-    if (event->type() == Appearance::changeEventType())
-        update();
-    return QAbstractButton::event(event);
 }
 
 void ShortcutSecondaryActionButton::paintEvent(QPaintEvent*)

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "UI/Controls/ThemedButton.h"
 
 namespace vantro {
 
 // The shortcut editor's Cancel button: 64 × 43, the caption in the control font and
 // secondaryText on the canvas colour with a one-pixel border, corner radius 11; the fill drops
 // to 62 % while pressed.
-class ShortcutSecondaryActionButton : public QAbstractButton {
+class ShortcutSecondaryActionButton : public ThemedButton {
     Q_OBJECT
 
 public:
@@ -17,7 +17,6 @@ public:
     explicit ShortcutSecondaryActionButton(QWidget* parent = nullptr);
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };
 

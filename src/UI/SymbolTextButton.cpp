@@ -9,7 +9,7 @@
 namespace vantro {
 
 SymbolTextButton::SymbolTextButton(Style style, QSize frame, QWidget* parent)
-    : QAbstractButton(parent)
+    : ThemedButton(parent)
     , m_style(std::move(style))
 {
     setFont(m_style.font);
@@ -48,13 +48,6 @@ QRectF SymbolTextButton::symbolRect() const
         m_style.symbolSize.height() };
 }
 
-bool SymbolTextButton::event(QEvent* event)
-{
-    if (event->type() == Appearance::changeEventType())
-        update();
-    return QAbstractButton::event(event);
-}
-
 void SymbolTextButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -73,7 +66,7 @@ void SymbolTextButton::paintEvent(QPaintEvent*)
 }
 
 LinkButton::LinkButton(const QFont& font, const ThemeColor& colour, QWidget* parent)
-    : QAbstractButton(parent)
+    : ThemedButton(parent)
     , m_colour(colour)
 {
     setFont(font);
@@ -94,13 +87,6 @@ QSize LinkButton::sizeHint() const
     const QFontMetricsF metrics(font());
     return { static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))),
         static_cast<int>(std::ceil(metrics.height())) };
-}
-
-bool LinkButton::event(QEvent* event)
-{
-    if (event->type() == Appearance::changeEventType())
-        update();
-    return QAbstractButton::event(event);
 }
 
 void LinkButton::paintEvent(QPaintEvent*)

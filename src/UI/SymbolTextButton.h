@@ -2,7 +2,7 @@
 
 #include "UI/ThemeColor.h"
 
-#include <QAbstractButton>
+#include "UI/Controls/ThemedButton.h"
 #include <optional>
 
 namespace vantro {
@@ -11,7 +11,7 @@ namespace vantro {
 // side, drawn inside the button's frame with the content against its trailing or leading edge:
 // the screens' language toggles and the account control. The symbol is tinted with its own
 // colour, or the caption's when it has none. The whole frame takes clicks.
-class SymbolTextButton : public QAbstractButton {
+class SymbolTextButton : public ThemedButton {
     Q_OBJECT
 
 public:
@@ -35,7 +35,6 @@ public:
     QRectF symbolRect() const;
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -45,7 +44,7 @@ private:
 };
 
 // A plain text button drawn as a link: its caption in a font and colour, at its ideal size.
-class LinkButton : public QAbstractButton {
+class LinkButton : public ThemedButton {
     Q_OBJECT
 
 public:
@@ -56,7 +55,6 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -12,7 +12,7 @@
 namespace vantro {
 
 VantroCheckbox::VantroCheckbox(Binding isOn, const QString& title, QWidget* parent)
-    : QAbstractButton(parent)
+    : ThemedButton(parent)
     , m_isOn(std::move(isOn))
 {
     setFont(VantroTheme::compactCaption());
@@ -38,11 +38,15 @@ void VantroCheckbox::applyAccessibleValue()
 {
     const bool on = isChecked();
     const VantroLanguage language = LanguageScope::languageOf(this);
-    setAccessibleDescription(on ? vantroText(language, QStringLiteral("已同意"), QStringLiteral("Agreed"))
-                                : vantroText(language, QStringLiteral("未同意"), QStringLiteral("Not agreed")));
+    setAccessibleDescription(on
+            ? vantroText(language, QStringLiteral("已同意"), QStringLiteral("Agreed"))
+            : vantroText(language, QStringLiteral("未同意"), QStringLiteral("Not agreed")));
 }
 
-QRectF VantroCheckbox::boxRect() const { return QRectF(0, (height() - boxSide) / 2.0, boxSide, boxSide); }
+QRectF VantroCheckbox::boxRect() const
+{
+    return QRectF(0, (height() - boxSide) / 2.0, boxSide, boxSide);
+}
 
 QSize VantroCheckbox::sizeHint() const
 {
@@ -50,15 +54,16 @@ QSize VantroCheckbox::sizeHint() const
     return { boxSide + spacing + static_cast<int>(std::ceil(caption)), minimumRowHeight };
 }
 
-QSize VantroCheckbox::minimumSizeHint() const { return sizeHint(); }
+QSize VantroCheckbox::minimumSizeHint() const
+{
+    return sizeHint();
+}
 
 bool VantroCheckbox::event(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
         applyAccessibleValue();
-    if (event->type() == Appearance::changeEventType())
-        update();
-    return QAbstractButton::event(event);
+    return ThemedButton::event(event);
 }
 
 void VantroCheckbox::paintEvent(QPaintEvent*)
@@ -69,14 +74,16 @@ void VantroCheckbox::paintEvent(QPaintEvent*)
     const QRectF box = boxRect();
     QPainterPath shape;
     shape.addRoundedRect(box, boxRadius, boxRadius);
-    QColor fill = Appearance::resolve(on ? VantroTheme::Palette::keycap() : VantroTheme::Palette::raised(), this);
+    QColor fill
+        = Appearance::resolve(on ? VantroTheme::Palette::keycap() : VantroTheme::Palette::raised(), this);
     if (!on)
         fill.setAlphaF(fill.alphaF() * 0.62);
     painter.fillPath(shape, fill);
     QPainterPath inner;
     inner.addRoundedRect(box.adjusted(1, 1, -1, -1), boxRadius - 1, boxRadius - 1);
     painter.fillPath(shape.subtracted(inner),
-        Appearance::resolve(on ? VantroTheme::Palette::keycap() : VantroTheme::Palette::controlBorder(), this));
+        Appearance::resolve(
+            on ? VantroTheme::Palette::keycap() : VantroTheme::Palette::controlBorder(), this));
     if (on) {
         const QRectF mark(box.center().x() - 4.5, box.center().y() - 4.5, 9, 9);
         ImageAsset::paintTemplate(painter, QStringLiteral("Checkmark"), mark, Qt::white);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "UI/Controls/ThemedButton.h"
 #include <functional>
 
 namespace vantro {
@@ -9,7 +9,7 @@ namespace vantro {
 // anywhere in its row (box, caption or the empty room beside them) writes the negation of the
 // caller's current value; there is no other notification. Accessibility reads the caption as the
 // label and "已同意" / "未同意" ("Agreed" / "Not agreed") as the value.
-class VantroCheckbox : public QAbstractButton {
+class VantroCheckbox : public ThemedButton {
     Q_OBJECT
 
 public:

@@ -9,12 +9,13 @@ namespace vantro {
 
 namespace {
 
-    constexpr qreal trackRadius = 10;
-    constexpr qreal pillRadius = 8;
+constexpr qreal trackRadius = 10;
+constexpr qreal pillRadius = 8;
 
 } // namespace
 
-VantroModePicker::VantroModePicker(Binding selection, std::function<void(DictationMode)> onChange, QWidget* parent)
+VantroModePicker::VantroModePicker(
+    Binding selection, std::function<void(DictationMode)> onChange, QWidget* parent)
     : ThemedView(parent)
     , m_selection(std::move(selection))
     , m_onChange(std::move(onChange))
@@ -33,8 +34,9 @@ VantroModePicker::VantroModePicker(Binding selection, std::function<void(Dictati
 
 QString VantroModePicker::title(DictationMode mode, VantroLanguage language)
 {
-    return mode == DictationMode::smart ? vantroText(language, QStringLiteral("智能整理"), QStringLiteral("Formatted"))
-                                        : vantroText(language, QStringLiteral("逐字记录"), QStringLiteral("Verbatim"));
+    return mode == DictationMode::smart
+        ? vantroText(language, QStringLiteral("智能整理"), QStringLiteral("Formatted"))
+        : vantroText(language, QStringLiteral("逐字记录"), QStringLiteral("Verbatim"));
 }
 
 ModePickerOption* VantroModePicker::option(DictationMode mode) const
@@ -82,19 +84,12 @@ void VantroModePicker::paintEvent(QPaintEvent*)
 }
 
 ModePickerOption::ModePickerOption(DictationMode mode, QWidget* parent)
-    : QAbstractButton(parent)
+    : ThemedButton(parent)
     , m_mode(mode)
 {
     setObjectName(QStringLiteral("home.mode.") + rawValue(mode));
     setCheckable(true);
     setFont(VantroTheme::control());
-}
-
-bool ModePickerOption::event(QEvent* event)
-{
-    if (event->type() == Appearance::changeEventType())
-        update();
-    return QAbstractButton::event(event);
 }
 
 void ModePickerOption::paintEvent(QPaintEvent*)

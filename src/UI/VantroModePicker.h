@@ -3,7 +3,7 @@
 #include "Domain/DictationMode.h"
 #include "UI/ThemedView.h"
 
-#include <QAbstractButton>
+#include "UI/Controls/ThemedButton.h"
 #include <functional>
 
 namespace vantro {
@@ -28,7 +28,8 @@ public:
     static constexpr int inset = 3;
     static constexpr QSize optionSize { 87, 30 };
 
-    VantroModePicker(Binding selection, std::function<void(DictationMode)> onChange, QWidget* parent = nullptr);
+    VantroModePicker(
+        Binding selection, std::function<void(DictationMode)> onChange, QWidget* parent = nullptr);
 
     DictationMode selection() const { return m_selection.get(); }
     ModePickerOption* option(DictationMode mode) const;
@@ -54,7 +55,7 @@ private:
 // One option of the picker: a plain button whose pill is filled while its mode is selected.
 // Accessibility sees a checkable button that is checked while selected; a tap never flips that
 // state by itself, only the caller's value does.
-class ModePickerOption : public QAbstractButton {
+class ModePickerOption : public ThemedButton {
     Q_OBJECT
 
 public:
@@ -65,7 +66,6 @@ public:
 
 protected:
     void nextCheckState() override { }
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

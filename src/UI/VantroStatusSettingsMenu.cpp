@@ -1,7 +1,7 @@
 #include "UI/VantroStatusSettingsMenu.h"
 
-#include "UI/ImageAsset.h"
 #include "UI/FittedText.h"
+#include "UI/ImageAsset.h"
 #include "UI/VantroTheme.h"
 
 #include <QPainter>
@@ -10,19 +10,19 @@ namespace vantro {
 
 namespace {
 
-    struct RowDefinition {
-        const char* icon;
-        qreal iconSize;
-        const char* chinese;
-        const char* english;
-    };
+struct RowDefinition {
+    const char* icon;
+    qreal iconSize;
+    const char* chinese;
+    const char* english;
+};
 
-    const RowDefinition rowDefinitions[] = {
-        { "VantroStatusSparkles", 18, "AI 识别服务", "AI Services" },
-        { "VantroStatusKeyboard", 18, "快捷键", "Shortcut" },
-        { "VantroStatusDictionary", 22.222, "词典", "Dictionary" },
-        { "VantroStatusInfo", 18, "关于 Vantro", "About Vantro" },
-    };
+const RowDefinition rowDefinitions[] = {
+    { "VantroStatusSparkles", 18, "AI 识别服务", "AI Services" },
+    { "VantroStatusKeyboard", 18, "快捷键", "Shortcut" },
+    { "VantroStatusDictionary", 22.222, "词典", "Dictionary" },
+    { "VantroStatusInfo", 18, "关于 Vantro", "About Vantro" },
+};
 
 } // namespace
 
@@ -30,8 +30,9 @@ VantroStatusSettingsMenu::VantroStatusSettingsMenu(Actions actions, QWidget* par
     : ThemedView(parent)
 {
     setFixedSize(menuSize);
-    const std::function<void()> rowActions[] = { std::move(actions.showCustomAISettings),
-        std::move(actions.showShortcutEditor), std::move(actions.showDictionary), std::move(actions.showAbout) };
+    const std::function<void()> rowActions[]
+        = { std::move(actions.showCustomAISettings), std::move(actions.showShortcutEditor),
+              std::move(actions.showDictionary), std::move(actions.showAbout) };
     for (int index = 0; index < 4; ++index) {
         auto* row = new StatusSettingsRow(
             QString::fromUtf8(rowDefinitions[index].icon), rowDefinitions[index].iconSize, this);
@@ -48,7 +49,8 @@ VantroStatusSettingsMenu::VantroStatusSettingsMenu(Actions actions, QWidget* par
 void VantroStatusSettingsMenu::applyTexts()
 {
     for (int index = 0; index < m_rows.size(); ++index) {
-        const QString title = text(QString::fromUtf8(rowDefinitions[index].chinese), QString::fromUtf8(rowDefinitions[index].english));
+        const QString title = text(QString::fromUtf8(rowDefinitions[index].chinese),
+            QString::fromUtf8(rowDefinitions[index].english));
         m_rows[index]->setText(title);
         m_rows[index]->setAccessibleName(title);
         m_rows[index]->update();
@@ -56,7 +58,7 @@ void VantroStatusSettingsMenu::applyTexts()
 }
 
 StatusSettingsRow::StatusSettingsRow(const QString& iconAsset, qreal iconSize, QWidget* parent)
-    : QAbstractButton(parent)
+    : ThemedButton(parent)
     , m_iconAsset(iconAsset)
     , m_iconSize(iconSize)
 {
@@ -65,7 +67,10 @@ StatusSettingsRow::StatusSettingsRow(const QString& iconAsset, qreal iconSize, Q
     setFocusPolicy(Qt::NoFocus);
 }
 
-qreal StatusSettingsRow::titleRoom() const { return width() - iconSlot - minimumGap - 2 * spacing; }
+qreal StatusSettingsRow::titleRoom() const
+{
+    return width() - iconSlot - minimumGap - 2 * spacing;
+}
 
 QFont StatusSettingsRow::titleFont() const
 {
@@ -74,7 +79,8 @@ QFont StatusSettingsRow::titleFont() const
 
 QString StatusSettingsRow::displayedTitle() const
 {
-    return FittedText::fit(text(), VantroTheme::compactBody(), titleRoom(), 1, minimumTitleScale).lines.value(0);
+    return FittedText::fit(text(), VantroTheme::compactBody(), titleRoom(), 1, minimumTitleScale)
+        .lines.value(0);
 }
 
 QRectF StatusSettingsRow::iconRect() const
@@ -82,13 +88,6 @@ QRectF StatusSettingsRow::iconRect() const
     // The icon is centred in an 18-point slot at the leading edge; larger icons reach beyond it.
     const QPointF centre(iconSlot / 2, height() / 2.0);
     return QRectF(centre.x() - m_iconSize / 2, centre.y() - m_iconSize / 2, m_iconSize, m_iconSize);
-}
-
-bool StatusSettingsRow::event(QEvent* event)
-{
-    if (event->type() == Appearance::changeEventType())
-        update();
-    return QAbstractButton::event(event);
 }
 
 void StatusSettingsRow::paintEvent(QPaintEvent*)
@@ -101,7 +100,8 @@ void StatusSettingsRow::paintEvent(QPaintEvent*)
         = FittedText::fit(text(), VantroTheme::compactBody(), titleRoom(), 1, minimumTitleScale);
     painter.setFont(title.font);
     painter.setPen(Appearance::resolve(VantroTheme::Palette::secondaryText(), this));
-    painter.drawText(QRectF(rect()), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, title.lines.value(0));
+    painter.drawText(
+        QRectF(rect()), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, title.lines.value(0));
 }
 
 } // namespace vantro

@@ -2,7 +2,7 @@
 
 #include "UI/ThemedView.h"
 
-#include <QAbstractButton>
+#include "UI/Controls/ThemedButton.h"
 #include <functional>
 
 namespace vantro {
@@ -38,7 +38,7 @@ private:
 };
 
 // One row of the menu.
-class StatusSettingsRow : public QAbstractButton {
+class StatusSettingsRow : public ThemedButton {
     Q_OBJECT
 
 public:
@@ -57,7 +57,6 @@ public:
     QRectF iconRect() const;
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

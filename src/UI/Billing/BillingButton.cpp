@@ -30,7 +30,7 @@ qreal iconSideOf(BillingButton::Kind kind)
 } // namespace
 
 BillingButton::BillingButton(Kind kind, const QString& objectName, QWidget* parent)
-    : QAbstractButton(parent)
+    : ThemedButton(parent)
     , m_kind(kind)
 {
     setObjectName(objectName);
@@ -112,9 +112,10 @@ qreal BillingButton::fillOpacity() const
 
 bool BillingButton::event(QEvent* event)
 {
-    if (event->type() == Appearance::changeEventType() || event->type() == QEvent::EnabledChange)
+    // The look follows the enabled state as well as the appearance.
+    if (event->type() == QEvent::EnabledChange)
         update();
-    return QAbstractButton::event(event);
+    return ThemedButton::event(event);
 }
 
 void BillingButton::paintEvent(QPaintEvent*)

@@ -2,7 +2,7 @@
 
 #include "UI/ThemeColor.h"
 
-#include <QAbstractButton>
+#include "UI/Controls/ThemedButton.h"
 
 namespace vantro {
 
@@ -14,7 +14,7 @@ namespace vantro {
 // - quota: the usage card's button, like inverse with corner radius 8 and an 18-point icon;
 // - link: text only, in the warm accent.
 // Every fill dims while pressed; a disabled button takes no input and looks as its kind says.
-class BillingButton final : public QAbstractButton {
+class BillingButton final : public ThemedButton {
     Q_OBJECT
 
 public:

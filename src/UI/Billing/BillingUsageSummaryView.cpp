@@ -7,6 +7,8 @@
 #include "UI/Billing/BillingText.h"
 #include "UI/Billing/BillingUsageHelpView.h"
 #include "UI/Billing/BillingUsageProgressBar.h"
+#include "UI/Controls/UsageHelpButton.h"
+#include "UI/Controls/UsageHelpPopup.h"
 #include "UI/ImageAsset.h"
 #include "UI/LanguageScope.h"
 #include "UI/PopoverPlacement.h"
@@ -24,58 +26,6 @@ namespace vantro {
 namespace {
 
 using Palette = VantroTheme::Palette;
-
-// The help button: the "VantroQuotaHelp" artwork, 14 × 14 centred in 28 × 28, no bezel.
-class UsageHelpButton final : public QAbstractButton {
-public:
-    explicit UsageHelpButton(QWidget* parent)
-        : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("billing.usage-help"));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        ImageAsset::paintTemplate(painter, QStringLiteral("VantroQuotaHelp"),
-            QRectF((width() - 14) / 2.0, (height() - 14) / 2.0, 14, 14),
-            Appearance::resolve(Palette::warmSoft(), this));
-    }
-};
-
-// The popup holding the help view; tells its owner when it goes away, however it was closed.
-class UsageHelpPopup final : public QWidget {
-public:
-    UsageHelpPopup(QWidget* anchor, std::function<void()> onHidden)
-        : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint)
-        , m_onHidden(std::move(onHidden))
-    {
-        setObjectName(QStringLiteral("billing.usage-help-popover"));
-        setAttribute(Qt::WA_DeleteOnClose);
-        // The click that closes the popup is not replayed on the help button, so a second
-        // press of the button closes it instead of opening it again.
-        setAttribute(Qt::WA_NoMouseReplay);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new BillingUsageHelpView(this));
-    }
-
-protected:
-    void hideEvent(QHideEvent* event) override
-    {
-        QWidget::hideEvent(event);
-        if (m_onHidden)
-            std::exchange(m_onHidden, nullptr)();
-        close();
-    }
-
-private:
-    std::function<void()> m_onHidden;
-};
 
 } // namespace
 

@@ -1,6 +1,10 @@
 #include "UI/CustomAI/CustomAIConfigurationSheet.h"
 
 #include "CustomAI/CustomAIProviderCatalog.h"
+#include "UI/Controls/CustomAIFieldSurface.h"
+#include "UI/Controls/CustomAIModelOption.h"
+#include "UI/Controls/CustomAIModelOptionList.h"
+#include "UI/Controls/CustomAIModelPicker.h"
 #include "UI/CustomAI/CustomAISettingsButton.h"
 #include "UI/Shadow.h"
 #include "UI/VantroTheme.h"
@@ -17,7 +21,7 @@ namespace vantro {
 
 namespace {
 
-constexpr int fieldHeight = 40;
+constexpr int fieldHeight = CustomAIFieldSurface::fieldHeight;
 constexpr int labelGap = 2;
 constexpr int rowGap = 14;
 constexpr int listOffset = 44;
@@ -31,146 +35,6 @@ int labelHeight()
 {
     return QFontMetrics(face(QFont::Medium, 13)).height();
 }
-
-QPainterPath roundedFrame(const QRectF& frame, qreal radius)
-{
-    QPainterPath shape;
-    shape.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    return shape;
-}
-
-// The field surface every editor and the model field sit on: canvas, radius 10, thin border.
-void paintFieldSurface(QPainter& painter, const QRectF& frame, ColorScheme scheme)
-{
-    const QPainterPath shape = roundedFrame(frame, 10);
-    painter.fillPath(shape, VantroTheme::Palette::canvas().resolve(scheme));
-    painter.setPen(QPen(VantroTheme::Palette::border().resolve(scheme), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(shape);
-}
-
-// The two small marks of the model picker, stroked at the weight of an 11-point semibold glyph:
-// a downward chevron and a checkmark, each centred on `centre`.
-void paintChevron(QPainter& painter, QPointF centre, const QColor& colour)
-{
-    QPainterPath path;
-    path.moveTo(centre + QPointF(-4.5, -2.2));
-    path.lineTo(centre + QPointF(0, 2.3));
-    path.lineTo(centre + QPointF(4.5, -2.2));
-    painter.setPen(QPen(colour, 1.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
-}
-
-void paintCheckmark(QPainter& painter, QPointF centre, const QColor& colour)
-{
-    QPainterPath path;
-    path.moveTo(centre + QPointF(-4.6, 0.2));
-    path.lineTo(centre + QPointF(-1.4, 3.4));
-    path.lineTo(centre + QPointF(4.6, -3.6));
-    painter.setPen(QPen(colour, 1.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
-}
-
-// The model field: the current model's name on the field surface, with a chevron when there is
-// a choice. A button only when there is a choice.
-class ModelPicker final : public QAbstractButton {
-public:
-    ModelPicker(bool selectable, QWidget* parent)
-        : QAbstractButton(parent)
-        , m_selectable(selectable)
-    {
-        setFixedSize(CustomAIConfigurationSheet::fieldWidth, fieldHeight);
-        setEnabled(selectable);
-        if (selectable) {
-            setObjectName(QStringLiteral("custom-ai.model-picker"));
-            setCursor(Qt::PointingHandCursor);
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const ColorScheme scheme = Appearance::colorSchemeOf(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintFieldSurface(painter, rect(), scheme);
-        painter.setFont(face(QFont::Normal, 14));
-        painter.setPen(VantroTheme::Palette::primaryText().resolve(scheme));
-        const int textWidth = width() - 24 - (m_selectable ? 19 : 0);
-        painter.drawText(QRect(12, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
-            painter.fontMetrics().elidedText(text(), Qt::ElideRight, textWidth));
-        if (m_selectable)
-            paintChevron(painter, QPointF(width() - 12 - 5.5, height() / 2.0),
-                VantroTheme::Palette::secondaryText().resolve(scheme));
-    }
-
-private:
-    const bool m_selectable;
-};
-
-// One option of the model list; the list draws the surface, the dividers and the outline.
-class ModelOption final : public QAbstractButton {
-public:
-    ModelOption(const QString& name, bool current, QWidget* parent)
-        : QAbstractButton(parent)
-        , m_current(current)
-    {
-        setText(name);
-        setAccessibleName(name);
-        setFixedSize(CustomAIConfigurationSheet::fieldWidth, fieldHeight);
-        setCursor(Qt::PointingHandCursor);
-    }
-    bool isCurrent() const { return m_current; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const ColorScheme scheme = Appearance::colorSchemeOf(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (hasFocus()) {
-            // The option the keyboard is on: a rounded wash of the accent, clear of the list's
-            // outline and dividers.
-            QColor wash = VantroTheme::Palette::warmAccent().resolve(scheme);
-            wash.setAlphaF(0.16f);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(wash);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(4, 3, -4, -4), 7, 7);
-        }
-        painter.setFont(face(QFont::Normal, 14));
-        painter.setPen(VantroTheme::Palette::primaryText().resolve(scheme));
-        painter.drawText(rect().adjusted(12, 0, -41, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
-        if (m_current)
-            paintCheckmark(painter, QPointF(width() - 12 - 5.5, height() / 2.0),
-                VantroTheme::Palette::warmAccent().resolve(scheme));
-    }
-
-private:
-    const bool m_current;
-};
-
-class ModelOptionList final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const ColorScheme scheme = Appearance::colorSchemeOf(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = roundedFrame(rect(), 10);
-        painter.fillPath(shape, VantroTheme::Palette::raised().resolve(scheme));
-        QColor divider = VantroTheme::Palette::border().resolve(scheme);
-        divider.setAlphaF(divider.alphaF() * 0.55);
-        for (int bottom = fieldHeight; bottom < height(); bottom += fieldHeight)
-            painter.fillRect(QRect(0, bottom - 1, width(), 1), divider);
-        painter.setPen(QPen(VantroTheme::Palette::border().resolve(scheme), 1));
-        painter.drawPath(shape);
-    }
-};
 
 void startTest(QPointer<CustomAISettingsCoordinator> coordinator, CustomAITestScope scope)
 {
@@ -273,7 +137,7 @@ void CustomAIConfigurationSheet::build()
     }
     m_modelLabelFrame = QRect(28, y, fieldWidth, labelH);
     const qsizetype modelCount = provider ? provider->models.size() : 0;
-    m_picker = new ModelPicker(modelCount != 1, this);
+    m_picker = new CustomAIModelPicker(modelCount != 1, fieldWidth, this);
     m_picker->move(28, y + labelH + labelGap);
     connect(m_picker, &QAbstractButton::clicked, this, &CustomAIConfigurationSheet::toggleModelList);
     m_picker->installEventFilter(this);
@@ -365,14 +229,15 @@ void CustomAIConfigurationSheet::openModelList()
     const std::optional<Provider> provider = editedProvider();
     if (!provider)
         return;
-    auto* list = new ModelOptionList(this);
+    auto* list = new CustomAIModelOptionList(this);
     list->setObjectName(QStringLiteral("custom-ai.model-list"));
     list->move(m_picker->x(), m_picker->y() + listOffset);
     const QString current = currentModelID();
     const bool english = language() == VantroLanguage::english;
     int y = 0;
     for (const auto& model : provider->models) {
-        auto* option = new ModelOption(english ? model.enName : model.zhName, model.id == current, list);
+        auto* option = new CustomAIModelOption(
+            english ? model.enName : model.zhName, model.id == current, fieldWidth, list);
         option->setObjectName(QStringLiteral("custom-ai.model-option.") + model.id);
         option->move(0, y);
         y += fieldHeight;
@@ -415,7 +280,7 @@ bool CustomAIConfigurationSheet::eventFilter(QObject* watched, QEvent* event)
             openModelList();
         const QList<QAbstractButton*> options = modelOptions();
         const auto current = std::find_if(options.begin(), options.end(),
-            [](QAbstractButton* option) { return static_cast<ModelOption*>(option)->isCurrent(); });
+            [](QAbstractButton* option) { return static_cast<CustomAIModelOption*>(option)->isCurrent(); });
         if (current != options.end())
             (*current)->setFocus(Qt::TabFocusReason);
         else if (!options.isEmpty())
@@ -532,7 +397,7 @@ void CustomAIConfigurationSheet::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = roundedFrame(rect(), 16);
+    const QPainterPath shape = CustomAIFieldSurface::roundedFrame(rect(), 16);
     painter.fillPath(shape, color(VantroTheme::Palette::raised()));
     painter.setPen(QPen(color(VantroTheme::Palette::border()), 1));
     painter.drawPath(shape);
@@ -548,7 +413,8 @@ void CustomAIConfigurationSheet::paintEvent(QPaintEvent*)
             english ? m_fields[index].enLabel : m_fields[index].zhLabel);
     painter.drawText(m_modelLabelFrame, Qt::AlignLeft | Qt::AlignVCenter, m_copy.model);
     for (auto* editor : std::as_const(m_editors))
-        paintFieldSurface(painter, QRectF(editor->geometry()).adjusted(-12, 0, 12, 0), colorScheme());
+        CustomAIFieldSurface::paint(
+            painter, QRectF(editor->geometry()).adjusted(-12, 0, 12, 0), colorScheme());
 
     const auto status = testStatus();
     const QColor statusColour = color(status == CustomAITestStatus::passed ? VantroTheme::Palette::success()

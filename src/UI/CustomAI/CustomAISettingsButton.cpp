@@ -11,7 +11,7 @@
 namespace vantro {
 
 CustomAISettingsButton::CustomAISettingsButton(const QString& title, bool primary, int width, QWidget* parent)
-    : QAbstractButton(parent)
+    : ThemedButton(parent)
     , m_primary(primary)
 {
     setText(title);

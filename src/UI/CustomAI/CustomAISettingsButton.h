@@ -2,14 +2,14 @@
 
 #include "UI/ThemedView.h"
 
-#include <QAbstractButton>
+#include "UI/Controls/ThemedButton.h"
 
 namespace vantro {
 
 // The action button of the custom-provider settings: 42 high, radius 11, the title in medium 14
 // with its apostrophes in the system font; primary is inverse text on the inverse surface,
 // otherwise primary text on the raised colour with a thin border. Drawn at 38 % while disabled.
-class CustomAISettingsButton : public QAbstractButton {
+class CustomAISettingsButton : public ThemedButton {
     Q_OBJECT
 
 public:

@@ -1,6 +1,10 @@
 #include "UI/CustomAI/CustomAISettingsView.h"
 
 #include "CustomAI/CustomAIProviderCatalog.h"
+#include "UI/Controls/CustomAIAlertCard.h"
+#include "UI/Controls/CustomAIEnableSwitch.h"
+#include "UI/Controls/CustomAIProviderCard.h"
+#include "UI/Controls/DimmingLayer.h"
 #include "UI/CustomAI/CustomAIConfigurationSheet.h"
 #include "UI/CustomAI/CustomAISettingsButton.h"
 #include "UI/CustomAI/CustomAISettingsPresentation.h"
@@ -36,156 +40,6 @@ void fireAndForget(QPointer<CustomAISettingsCoordinator> coordinator,
     }(std::move(coordinator), std::move(action));
 }
 
-// The enable switch: a capsule with a knob at the trailing end when on.
-class EnableSwitch : public QAbstractButton {
-public:
-    explicit EnableSwitch(QWidget* parent)
-        : QAbstractButton(parent)
-    {
-        setFixedSize(52, 28);
-        setCheckable(false);
-        setObjectName(QStringLiteral("custom-ai.enabled"));
-        setCursor(Qt::PointingHandCursor);
-    }
-    bool on = false;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const ColorScheme scheme = Appearance::colorSchemeOf(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = (on ? VantroTheme::Palette::inverseSurface() : VantroTheme::Palette::warmAccent())
-                          .resolve(scheme);
-        if (!on)
-            fill.setAlphaF(fill.alphaF() * 0.62);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(rect(), 14, 14);
-        painter.setBrush(VantroTheme::Palette::raised().resolve(scheme));
-        painter.drawEllipse(QRectF(on ? 27 : 3, 3, 22, 22));
-    }
-};
-
-// One provider's card: logo box, name, status line; outlined in the accent when selected.
-class ProviderCard : public QAbstractButton {
-public:
-    ProviderCard(QString rawID, QWidget* parent)
-        : QAbstractButton(parent)
-        , providerID(std::move(rawID))
-    {
-        setFixedSize(204, 64);
-        setCursor(Qt::PointingHandCursor);
-        setObjectName(QStringLiteral("custom-ai.card.") + providerID);
-        // The lift of the card in use; shown only while it is selected and custom AI is on.
-        applyVantroShadow(this, 0.1, 3, QPointF(0, 2));
-        graphicsEffect()->setEnabled(false);
-    }
-
-    void setHighlighted(bool highlighted)
-    {
-        if (graphicsEffect()->isEnabled() != highlighted)
-            graphicsEffect()->setEnabled(highlighted);
-    }
-    bool isHighlighted() const { return graphicsEffect()->isEnabled(); }
-    QString providerID;
-    QString name;
-    QString status;
-    bool configured = false;
-    bool selected = false;
-    bool active = false;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const ColorScheme scheme = Appearance::colorSchemeOf(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(active ? 1.0 : 0.5);
-        const bool highlighted = selected && active;
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
-        painter.fillPath(shape, VantroTheme::Palette::raised().resolve(scheme));
-        painter.setPen(highlighted ? QPen(VantroTheme::Palette::warmAccent().resolve(scheme), 1.5)
-                                   : QPen(VantroTheme::Palette::border().resolve(scheme), 1));
-        painter.drawPath(shape);
-        QPainterPath logo;
-        logo.addRoundedRect(QRectF(10, 12, 40, 40), 10, 10);
-        painter.fillPath(logo, VantroTheme::Palette::canvas().resolve(scheme));
-        if (const auto asset = CustomAISettingsPresentation::logoAsset(providerID))
-            ImageAsset::paintTemplate(painter, *asset, QRectF(18, 20, 24, 24),
-                VantroTheme::Palette::secondaryText().resolve(scheme));
-        painter.setPen(VantroTheme::Palette::primaryText().resolve(scheme));
-        painter.setFont(face(QFont::Medium, 13));
-        painter.drawText(QRectF(62, 12, 132, 20), Qt::AlignLeft | Qt::AlignVCenter, name);
-        painter.setPen((configured ? VantroTheme::Palette::success() : VantroTheme::Palette::secondaryText())
-                           .resolve(scheme));
-        // A long model name makes the line a little smaller before anything is cut.
-        const FittedText line = FittedText::fit(status, face(QFont::Normal, 11), 132, 1, 0.82);
-        painter.setFont(line.font);
-        painter.drawText(QRectF(62, 34, 132, 18), Qt::AlignLeft | Qt::AlignVCenter, line.lines.value(0));
-    }
-};
-
-// A layer that dims what is behind it.
-class DimmingLayer : public QWidget {
-public:
-    DimmingLayer(QColor colour, QWidget* parent)
-        : QWidget(parent)
-        , m_colour(colour)
-    {
-        setGeometry(QRect(QPoint(), CustomAISettingsView::pageSize));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), m_colour);
-    }
-
-public:
-    QColor m_colour;
-};
-
-// The alert card's surface.
-class AlertCard : public QWidget {
-public:
-    AlertCard(QString title, QString body, QWidget* parent)
-        : QWidget(parent)
-        , m_title(std::move(title))
-        , m_body(std::move(body))
-    {
-        setGeometry(120, 160, 480, 240);
-        setObjectName(QStringLiteral("custom-ai.alert"));
-        applyVantroShadow(this, 0.16, 32, QPointF(0, 16));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const ColorScheme scheme = Appearance::colorSchemeOf(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-        painter.fillPath(shape, VantroTheme::Palette::raised().resolve(scheme));
-        painter.setPen(QPen(VantroTheme::Palette::border().resolve(scheme), 1));
-        painter.drawPath(shape);
-        paintTextRuns(painter, CustomAISettingsPresentation::apostropheSafeText(m_title, 23, QFont::Bold),
-            face(QFont::Bold, 23), VantroTheme::Palette::primaryText().resolve(scheme),
-            QRectF(27, 25, 426, 40));
-        painter.setClipRect(QRectF(27, 79, 426, 56));
-        paintTextRuns(painter, CustomAISettingsPresentation::apostropheSafeText(m_body, 14, QFont::Normal),
-            face(QFont::Normal, 14), VantroTheme::Palette::secondaryText().resolve(scheme),
-            QRectF(27, 79, 426, 56), Qt::AlignLeft, 4);
-    }
-
-private:
-    QString m_title;
-    QString m_body;
-};
-
 } // namespace
 
 CustomAISettingsView::CustomAISettingsView(CustomAISettingsCoordinator& coordinator, QWidget* parent)
@@ -196,7 +50,7 @@ CustomAISettingsView::CustomAISettingsView(CustomAISettingsCoordinator& coordina
     setFixedSize(pageSize);
     setObjectName(QStringLiteral("custom-ai.window"));
 
-    auto* toggle = new EnableSwitch(this);
+    auto* toggle = new CustomAIEnableSwitch(this);
     toggle->move(628, 60);
     connect(toggle, &QAbstractButton::clicked, this,
         [this] { m_coordinator.setEnabled(!m_coordinator.configuration().isEnabled); });
@@ -204,7 +58,7 @@ CustomAISettingsView::CustomAISettingsView(CustomAISettingsCoordinator& coordina
 
     const auto& asr = CustomAIProviderCatalog::asr();
     for (qsizetype index = 0; index < asr.size(); ++index) {
-        auto* card = new ProviderCard(rawValue(asr[index].id), this);
+        auto* card = new CustomAIProviderCard(rawValue(asr[index].id), this);
         card->move(40 + 218 * static_cast<int>(index % 3), 146 + 70 * static_cast<int>(index / 3));
         const auto id = asr[index].id;
         connect(
@@ -213,7 +67,7 @@ CustomAISettingsView::CustomAISettingsView(CustomAISettingsCoordinator& coordina
     }
     const auto& optimization = CustomAIProviderCatalog::optimization();
     for (qsizetype index = 0; index < optimization.size(); ++index) {
-        auto* card = new ProviderCard(rawValue(optimization[index].id), this);
+        auto* card = new CustomAIProviderCard(rawValue(optimization[index].id), this);
         card->move(40 + 218 * static_cast<int>(index % 3), 340 + 70 * static_cast<int>(index / 3));
         const auto id = optimization[index].id;
         connect(card, &QAbstractButton::clicked, this,
@@ -237,12 +91,12 @@ CustomAISettingsView::CustomAISettingsView(CustomAISettingsCoordinator& coordina
             target, [](CustomAISettingsCoordinator& c) -> QCoro::Task<> { (void)co_await c.save(); });
     });
 
-    m_veil = new DimmingLayer(QColor(), this);
+    m_veil = new DimmingLayer(QColor(), pageSize, this);
     auto* spinner = new DictionaryBusyIndicator(m_veil);
     spinner->setObjectName(QStringLiteral("custom-ai.loading"));
     spinner->move(346, 264);
-    m_sheetLayer = new DimmingLayer(QColor(0, 0, 0, 71), this);
-    m_alertLayer = new DimmingLayer(QColor(0, 0, 0, 71), this);
+    m_sheetLayer = new DimmingLayer(QColor(0, 0, 0, 71), pageSize, this);
+    m_alertLayer = new DimmingLayer(QColor(0, 0, 0, 71), pageSize, this);
 
     connect(&m_coordinator, &CustomAISettingsCoordinator::changed, this, &CustomAISettingsView::refresh);
     applyTexts();
@@ -309,14 +163,14 @@ void CustomAISettingsView::refresh()
     const auto& configuration = m_coordinator.configuration();
     const bool disabled = m_coordinator.actionsDisabled();
     const bool english = language() == VantroLanguage::english;
-    auto* toggle = static_cast<EnableSwitch*>(m_switch);
+    auto* toggle = static_cast<CustomAIEnableSwitch*>(m_switch);
     toggle->on = configuration.isEnabled;
     toggle->setEnabled(!disabled && m_coordinator.loadState() == CustomAISettingsLoadState::ready);
     toggle->update();
 
     const auto updateCard = [&](QAbstractButton* button, const QString& name,
                                 const std::optional<QString>& modelName, bool configured, bool selected) {
-        auto* card = static_cast<ProviderCard*>(button);
+        auto* card = static_cast<CustomAIProviderCard*>(button);
         card->name = name;
         card->configured = configured;
         card->status = configured ? modelName.value_or(QString()) + QStringLiteral(" · ") + m_copy.configured
@@ -363,7 +217,7 @@ void CustomAISettingsView::refresh()
     auto* veil = static_cast<DimmingLayer*>(m_veil);
     QColor canvas = color(VantroTheme::Palette::canvas());
     canvas.setAlphaF(0.82);
-    veil->m_colour = canvas;
+    veil->setColour(canvas);
     veil->setVisible(m_coordinator.loadState() == CustomAISettingsLoadState::loading);
     veil->raise();
     rebuildSheet();
@@ -416,7 +270,7 @@ void CustomAISettingsView::rebuildAlert()
                 title = m_copy.saveFailedTitle, body = m_copy.saveFailedBody;
                 break;
             }
-            m_alertCard = new AlertCard(title, body, m_alertLayer);
+            m_alertCard = new CustomAIAlertCard(title, body, m_alertLayer);
             QPointer<CustomAISettingsCoordinator> target(&m_coordinator);
             const bool unsaved = *alert == CustomAISettingsAlert::unsavedChanges;
             auto* keep = new CustomAISettingsButton(m_copy.continueEditing, !unsaved, 132, m_alertCard);

@@ -11,7 +11,7 @@
 namespace vantro {
 
 DictionaryActionButton::DictionaryActionButton(const QString& title, Style style, QWidget* parent)
-    : QAbstractButton(parent)
+    : ThemedButton(parent)
     , m_style(style)
 {
     setFont(VantroTheme::font(VantroTheme::postScriptName(QFont::Medium), 14));
@@ -26,13 +26,6 @@ void DictionaryActionButton::setTitle(const QString& title)
     setText(title);
     setAccessibleName(title);
     update();
-}
-
-bool DictionaryActionButton::event(QEvent* event)
-{
-    if (event->type() == Appearance::changeEventType())
-        update();
-    return QAbstractButton::event(event);
 }
 
 void DictionaryActionButton::paintEvent(QPaintEvent*)

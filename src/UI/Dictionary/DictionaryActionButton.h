@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "UI/Controls/ThemedButton.h"
 
 namespace vantro {
 
@@ -8,7 +8,7 @@ namespace vantro {
 // rectangle of radius 11, drawn at 76 % opacity while pressed. Primary is the inverse surface
 // (the field-action colour while disabled), secondary the raised colour with a border,
 // destructive the raised colour with the danger colour for text and border.
-class DictionaryActionButton final : public QAbstractButton {
+class DictionaryActionButton final : public ThemedButton {
     Q_OBJECT
 
 public:
@@ -27,7 +27,6 @@ public:
     QSize sizeHint() const override { return designSize; }
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

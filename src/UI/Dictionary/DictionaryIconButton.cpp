@@ -9,7 +9,7 @@
 namespace vantro {
 
 DictionaryIconButton::DictionaryIconButton(const QString& asset, int side, QWidget* parent)
-    : QAbstractButton(parent)
+    : ThemedButton(parent)
     , m_asset(asset)
     , m_side(side)
 {
@@ -22,13 +22,6 @@ void DictionaryIconButton::setLabel(const QString& label)
 {
     setAccessibleName(label);
     setToolTip(label);
-}
-
-bool DictionaryIconButton::event(QEvent* event)
-{
-    if (event->type() == Appearance::changeEventType())
-        update();
-    return QAbstractButton::event(event);
 }
 
 void DictionaryIconButton::paintEvent(QPaintEvent*)

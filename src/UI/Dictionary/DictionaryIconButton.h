@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "UI/Controls/ThemedButton.h"
 
 namespace vantro {
 
 // A borderless button showing one of the application's image assets as a 16-point template
 // glyph in the secondary text colour, centred in a square hit area (32 in the header, 24 on
 // a card). Its label is both the accessible name and the tooltip.
-class DictionaryIconButton final : public QAbstractButton {
+class DictionaryIconButton final : public ThemedButton {
     Q_OBJECT
 
 public:
@@ -21,7 +21,6 @@ public:
     QSize sizeHint() const override { return { m_side, m_side }; }
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -9,7 +9,7 @@ namespace vantro {
 
 DictionaryToggle::DictionaryToggle(
     bool isOn, const QString& label, std::function<void(bool)> set, QWidget* parent)
-    : QAbstractButton(parent)
+    : ThemedButton(parent)
     , m_isOn(isOn)
     , m_set(std::move(set))
 {
@@ -34,13 +34,6 @@ void DictionaryToggle::setOn(bool isOn)
 void DictionaryToggle::setLabel(const QString& label)
 {
     setAccessibleName(label);
-}
-
-bool DictionaryToggle::event(QEvent* event)
-{
-    if (event->type() == Appearance::changeEventType())
-        update();
-    return QAbstractButton::event(event);
 }
 
 void DictionaryToggle::paintEvent(QPaintEvent*)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "UI/Controls/ThemedButton.h"
 #include <functional>
 
 namespace vantro {
@@ -9,7 +9,7 @@ namespace vantro {
 // off) with a 22-point knob at its trailing end when on and its leading end when off. A click
 // hands the negated value to `set`; the switch shows whatever setOn() gives it next.
 // Accessibility reads the label and the value "1" or "0".
-class DictionaryToggle final : public QAbstractButton {
+class DictionaryToggle final : public ThemedButton {
     Q_OBJECT
 
 public:
@@ -26,7 +26,6 @@ public:
     QSize sizeHint() const override { return designSize; }
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

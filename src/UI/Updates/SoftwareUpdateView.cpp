@@ -48,7 +48,7 @@ void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QCol
 } // namespace
 
 SoftwareUpdateActionButton::SoftwareUpdateActionButton(bool primary, QWidget* parent)
-    : QAbstractButton(parent)
+    : ThemedButton(parent)
     , m_primary(primary)
 {
     setObjectName(

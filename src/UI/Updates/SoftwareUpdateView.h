@@ -4,7 +4,7 @@
 #include "Updates/SoftwareUpdatePhase.h"
 #include "Updates/SoftwareUpdateViewContent.h"
 
-#include <QAbstractButton>
+#include "UI/Controls/ThemedButton.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,7 +16,7 @@ namespace vantro {
 
 // One of the update window's two buttons: a rounded 44-high label button in the window's own
 // colours (filled for the primary action, outlined for the secondary one).
-class SoftwareUpdateActionButton final : public QAbstractButton {
+class SoftwareUpdateActionButton final : public ThemedButton {
     Q_OBJECT
 
 public:
