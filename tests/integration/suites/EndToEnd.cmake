@@ -24,16 +24,15 @@ list(PREPEND VANTRO_E2E_CASES ${VANTRO_E2E_DIR}/SignInEndToEndTest.cpp)
 # and its sign-in replaces the keyring item the shared application uses.
 list(APPEND VANTRO_E2E_CASES ${VANTRO_E2E_DIR}/AbnormalExitReportEndToEndTest.cpp
   ${VANTRO_E2E_DIR}/LocalTrialEndToEndTest.cpp)
+# The harness that drives the real application on the test desktop; the latency probe
+# (suites/LatencyProbe.cmake) stands on it too.
+set(VANTRO_E2E_HARNESS_SOURCES "")
+foreach(name DesktopApplicationHarness EmulatorProcess SpokenPhrase AccessibleSnapshot EntryApplication
+    FilesHolding PcmComparison VirtualMicrophone)
+  list(APPEND VANTRO_E2E_HARNESS_SOURCES ${VANTRO_E2E_DIR}/${name}.cpp ${VANTRO_E2E_DIR}/${name}.h)
+endforeach()
 vantro_add_integration_suite(integration_EndToEnd
-  SOURCES ${VANTRO_E2E_CASES}
-    ${VANTRO_E2E_DIR}/DesktopApplicationHarness.cpp ${VANTRO_E2E_DIR}/DesktopApplicationHarness.h
-    ${VANTRO_E2E_DIR}/EmulatorProcess.cpp ${VANTRO_E2E_DIR}/EmulatorProcess.h
-    ${VANTRO_E2E_DIR}/SpokenPhrase.cpp ${VANTRO_E2E_DIR}/SpokenPhrase.h
-    ${VANTRO_E2E_DIR}/AccessibleSnapshot.cpp ${VANTRO_E2E_DIR}/AccessibleSnapshot.h
-    ${VANTRO_E2E_DIR}/EntryApplication.cpp ${VANTRO_E2E_DIR}/EntryApplication.h
-    ${VANTRO_E2E_DIR}/FilesHolding.cpp ${VANTRO_E2E_DIR}/FilesHolding.h
-    ${VANTRO_E2E_DIR}/PcmComparison.cpp ${VANTRO_E2E_DIR}/PcmComparison.h
-    ${VANTRO_E2E_DIR}/VirtualMicrophone.cpp ${VANTRO_E2E_DIR}/VirtualMicrophone.h
+  SOURCES ${VANTRO_E2E_CASES} ${VANTRO_E2E_HARNESS_SOURCES}
   FACILITIES wm atspi keyring pulse
   TIMEOUT 900)
 target_compile_definitions(integration_EndToEnd PRIVATE

@@ -1,17 +1,9 @@
 # The latency probe (tests/integration/LatencyProbe): a tool on the end-to-end harness, built
 # with the suites but never registered as a test (it measures; nothing here is timed in CI).
 # Run it by hand inside the end-to-end desktop (docs/DEVELOPMENT.md).
-set(VANTRO_E2E_DIR ${CMAKE_CURRENT_LIST_DIR}/../EndToEnd)
+# VANTRO_E2E_HARNESS_SOURCES comes from suites/EndToEnd.cmake, read before this file.
 add_executable(dictation_latency_probe
-  ${CMAKE_CURRENT_LIST_DIR}/../LatencyProbe/DictationLatencyProbe.cpp
-  ${VANTRO_E2E_DIR}/DesktopApplicationHarness.cpp ${VANTRO_E2E_DIR}/DesktopApplicationHarness.h
-  ${VANTRO_E2E_DIR}/EmulatorProcess.cpp ${VANTRO_E2E_DIR}/EmulatorProcess.h
-  ${VANTRO_E2E_DIR}/SpokenPhrase.cpp ${VANTRO_E2E_DIR}/SpokenPhrase.h
-  ${VANTRO_E2E_DIR}/AccessibleSnapshot.cpp ${VANTRO_E2E_DIR}/AccessibleSnapshot.h
-  ${VANTRO_E2E_DIR}/EntryApplication.cpp ${VANTRO_E2E_DIR}/EntryApplication.h
-  ${VANTRO_E2E_DIR}/FilesHolding.cpp ${VANTRO_E2E_DIR}/FilesHolding.h
-  ${VANTRO_E2E_DIR}/PcmComparison.cpp ${VANTRO_E2E_DIR}/PcmComparison.h
-  ${VANTRO_E2E_DIR}/VirtualMicrophone.cpp ${VANTRO_E2E_DIR}/VirtualMicrophone.h
+  ${CMAKE_CURRENT_LIST_DIR}/../LatencyProbe/DictationLatencyProbe.cpp ${VANTRO_E2E_HARNESS_SOURCES}
   ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
 target_include_directories(dictation_latency_probe PRIVATE ${VANTRO_E2E_DIR})
 target_link_libraries(dictation_latency_probe PRIVATE vantro_test_support)

@@ -2,22 +2,12 @@
 #include "Updates/SoftwareUpdateCoordinator.h"
 #include "Updates/SoftwareUpdateRuntime.h"
 
+#include "Updates/FakeSoftwareUpdateChecker.h"
+
 #include <gtest/gtest.h>
 
 namespace vantro {
 namespace {
-
-struct FakeChecker final : SoftwareUpdateChecking {
-    bool starts = true;
-    int startCalls = 0;
-    int checks = 0;
-    bool start() override
-    {
-        ++startCalls;
-        return starts;
-    }
-    void checkInBackground() override { ++checks; }
-};
 
 QJsonObject validInfo()
 {
@@ -33,7 +23,7 @@ TEST(SoftwareUpdateRuntimeProductionTest, RefusedConfigurationBuildsNothing)
     const SoftwareUpdaterFactory factory = [&](const SoftwareUpdateConfiguration&, SoftwareUpdateUserDriving&,
                                                SoftwareUpdateRelaunchPostponing) {
         ++updatersMade;
-        return std::make_unique<FakeChecker>();
+        return std::make_unique<FakeSoftwareUpdateChecker>();
     };
     EXPECT_EQ(SoftwareUpdateRuntime::production(
                   QJsonObject {}, [] { return VantroLanguage::english; },
@@ -44,14 +34,14 @@ TEST(SoftwareUpdateRuntimeProductionTest, RefusedConfigurationBuildsNothing)
 
 TEST(SoftwareUpdateRuntimeProductionTest, RetryReachesTheUpdaterAndTheRelaunchWaitsForIdleDictation)
 {
-    FakeChecker* made = nullptr;
+    FakeSoftwareUpdateChecker* made = nullptr;
     SoftwareUpdateUserDriving* driver = nullptr;
     SoftwareUpdateRelaunchPostponing postpone;
     const SoftwareUpdaterFactory factory
         = [&](const SoftwareUpdateConfiguration& configuration, SoftwareUpdateUserDriving& d,
               SoftwareUpdateRelaunchPostponing p) {
               EXPECT_EQ(configuration.feedURL, QUrl(QStringLiteral("https://updates.example.com/feed")));
-              auto checker = std::make_unique<FakeChecker>();
+              auto checker = std::make_unique<FakeSoftwareUpdateChecker>();
               made = checker.get();
               driver = &d;
               postpone = std::move(p);

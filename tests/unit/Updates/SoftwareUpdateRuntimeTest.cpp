@@ -1,27 +1,17 @@
 #include "Updates/SoftwareUpdateRuntime.h"
 #include "Updates/SoftwareUpdateCoordinator.h"
 
+#include "Updates/FakeSoftwareUpdateChecker.h"
+
 #include <gtest/gtest.h>
 
 namespace vantro {
 namespace {
 
-struct FakeChecker final : SoftwareUpdateChecking {
-    bool starts = true;
-    int startCalls = 0;
-    int checks = 0;
-    bool start() override
-    {
-        ++startCalls;
-        return starts;
-    }
-    void checkInBackground() override { ++checks; }
-};
-
 struct RuntimeFixture : ::testing::Test {
     std::shared_ptr<SoftwareUpdateCoordinator> coordinator
         = std::make_shared<SoftwareUpdateCoordinator>([] {}, [] {});
-    std::shared_ptr<FakeChecker> checker = std::make_shared<FakeChecker>();
+    std::shared_ptr<FakeSoftwareUpdateChecker> checker = std::make_shared<FakeSoftwareUpdateChecker>();
     std::vector<std::optional<SoftwareUpdatePhase>> presented;
     std::vector<VantroLanguage> refreshed;
 
@@ -42,7 +32,7 @@ TEST_F(RuntimeFixture, LaunchStartsTheUpdaterOnceAndChecksOnlyIfItStarted)
     EXPECT_EQ(checker->startCalls, 1);
     EXPECT_EQ(checker->checks, 1);
 
-    checker = std::make_shared<FakeChecker>();
+    checker = std::make_shared<FakeSoftwareUpdateChecker>();
     checker->starts = false;
     runtime = make();
     runtime->prepareForLaunch(DictationState::idle());
