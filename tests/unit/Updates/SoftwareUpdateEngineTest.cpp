@@ -13,6 +13,7 @@
 #include "support/TestCertificateAuthority.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -250,7 +251,15 @@ public:
         writeAll(key, configuration.privateKey().toPem());
         m_process.start(QStringLiteral("python3"),
             QStringList { QStringLiteral("-c"), QString::fromLatin1(script), certificate, key } + arguments);
-        if (m_process.waitForStarted() && m_process.waitForReadyRead(10'000) && m_process.canReadLine())
+        // The port line may come in pieces on a busy machine: read until a whole line is there,
+        // the script has ended, or ten seconds have passed.
+        if (m_process.waitForStarted()) {
+            const QDeadlineTimer deadline(10'000);
+            while (
+                !m_process.canReadLine() && m_process.state() == QProcess::Running && !deadline.hasExpired())
+                m_process.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
+        }
+        if (m_process.canReadLine())
             m_port = m_process.readLine().trimmed().toInt();
     }
     ~ScriptedTlsServer()
@@ -259,6 +268,8 @@ public:
         m_process.waitForFinished();
     }
     bool isListening() const { return m_port > 0; }
+    // What the script wrote to its error output, for a failure message.
+    std::string errors() { return m_process.readAllStandardError().toStdString(); }
     QUrl url(const QString& path) const
     {
         return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(m_port).arg(path));
@@ -636,7 +647,7 @@ TEST_F(EngineFixture, RefusedReleasesLeaveTheOldInstallUntouched)
 TEST_F(EngineFixture, AnEndlessDownloadStopsAtTheCapWithFlatMemory)
 {
     EndlessTlsServer endless(authority.serverConfiguration());
-    ASSERT_TRUE(endless.isListening());
+    ASSERT_TRUE(endless.isListening()) << endless.errors();
     constexpr qint64 cap = 48 * 1024 * 1024;
     feedBody
         = feedFor(endless.url(QStringLiteral("/release.tar.gz")), 1'000'000'000'000, QByteArray(64, 'S'));
@@ -903,7 +914,7 @@ TEST_F(EngineFixture, AKillDuringTheUnpackLeavesNothingAfterTheNextLaunch)
     const QByteArray archive = makeArchive(entries);
     writeFile(served.filePath(QStringLiteral("release.tar.gz")), archive);
     FileTlsServer releases(authority.serverConfiguration(), served.path());
-    ASSERT_TRUE(releases.isListening());
+    ASSERT_TRUE(releases.isListening()) << releases.errors();
     writeFile(served.filePath(QStringLiteral("feed.xml")),
         feedFor(releases.url(QStringLiteral("/release.tar.gz")), archive.size(), signingKey.sign(archive)));
     driver.answerReady = false;
