@@ -1,4 +1,5 @@
 #include "Product/ProductCoordinator.h"
+#include "Product/AuthenticationFailureMessage.h"
 
 #include "Audio/MicrophoneCalibrationServing.h"
 #include "Authentication/AuthenticationServing.h"
@@ -221,7 +222,7 @@ QCoro::Task<bool> ProductCoordinator::restoreSession()
         if (m_phase.kind() == ProductPhase::Kind::sessionInterruption)
             co_return false;
         resetSignedOut();
-        setFormMessage(safeMessage(failure));
+        setFormMessage(AuthenticationFailureMessage::forFailure(failure));
         const auto authentication = authenticationError(failure);
         m_restoreRetry.setRequestedWait(authentication ? authentication->value() : std::nullopt);
         co_return isTransient(failure);

@@ -174,8 +174,6 @@ public:
     void beginReauthentication();
     void invalidateSMSLoginState();
     QCoro::Task<bool> resolveAccountIdentityIfNeeded();
-    // The message for a failed restore or installation, in both languages.
-    static ProductMessage safeMessage(const std::exception_ptr& error);
 
     // --- sign-in ---
     QCoro::Task<> requestSMSCode();

@@ -3,6 +3,7 @@
 #include "Audio/MicrophoneCalibrationServing.h"
 #include "Authentication/ProductSessionManaging.h"
 #include "Permissions/ProductPermissionServing.h"
+#include "Product/AuthenticationFailureMessage.h"
 #include "Product/CloudDisclosureAcceptanceStoring.h"
 #include "Product/MicrophoneCalibrationMessage.h"
 #include "Product/OnboardingCompletionStoring.h"
@@ -108,7 +109,7 @@ QCoro::Task<> ProductCoordinator::acceptCloudDisclosure()
         installed.rethrow();
     if (installed.failed()) {
         // The session stays pending and the phase stays, so the user may accept again.
-        setFormMessage(safeMessage(installed.error()));
+        setFormMessage(AuthenticationFailureMessage::forFailure(installed.error()));
         co_return;
     }
     if (m_d.cloudDisclosureStore)

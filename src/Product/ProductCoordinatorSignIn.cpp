@@ -17,11 +17,6 @@
 
 namespace vantro {
 
-ProductMessage ProductCoordinator::safeMessage(const std::exception_ptr& error)
-{
-    return AuthenticationFailureMessage::forFailure(error);
-}
-
 QCoro::Task<> ProductCoordinator::runLoginCountdown(std::stop_token token)
 {
     QCoro::Task<> run = m_form.runCountdown(m_d.loginSleep, token);

@@ -60,13 +60,13 @@ public:
     QCoro::Task<bool> insert(const QString& text, const DictationTarget& target) override;
     void discard(const DictationTarget& target) override;
     void markInsertionSteps(DictationLatency& latency) const override;
-    // When the last insertion passed each of its steps; empty before the first.
-    PasteStepTimes lastInsertionSteps() const;
 
     // How many captured targets are stored.
     qsizetype storedTargetCount() const { return m_targets.size(); }
 
 private:
+    // When the last insertion passed each of its steps; empty before the first.
+    PasteStepTimes lastInsertionSteps() const;
     enum class AnchorKind { element, focusedWindow };
     struct StoredTarget {
         qint32 frontmostProcessIdentifier = 0;

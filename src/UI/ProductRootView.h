@@ -39,8 +39,6 @@ class ProductRootView final : public ThemedView {
 
 public:
     static constexpr QSize canvasSize { 720, 560 };
-    static constexpr std::chrono::milliseconds permissionPollInterval
-        = ProductWindowActivity::permissionPollInterval;
 
     // What the host does for the root.
     struct HostActions {

@@ -91,7 +91,7 @@ struct RootFixture {
     // Lets the poll take one more turn.
     void poll()
     {
-        f.clock->advance(ProductRootView::permissionPollInterval);
+        f.clock->advance(ProductWindowActivity::permissionPollInterval);
         test::runOneTurn();
     }
 
