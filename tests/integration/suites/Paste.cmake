@@ -12,6 +12,7 @@ vantro_warnings(clipboard_owner)
 vantro_add_integration_suite(integration_Paste
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Paste/TransientPasteIntegrationTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../Paste/ClipboardTransactionIntegrationTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../Paste/KeymapChangeIntegrationTest.cpp
   FACILITIES x11 wm
   TIMEOUT 240)
 add_dependencies(integration_Paste paste_target_window clipboard_owner)
