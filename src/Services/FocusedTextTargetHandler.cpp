@@ -157,7 +157,7 @@ DictationTargetCaptureOutcome FocusedTextTargetHandler::store(StoredTarget targe
     return DictationTargetCaptureOutcome::captured({ id, canonical });
 }
 
-DictationTargetCaptureOutcome FocusedTextTargetHandler::capture()
+std::optional<DictationTargetCaptureOutcome> FocusedTextTargetHandler::refusal()
 {
     if (!m_desktop->isTrusted()) {
         record(Event::captureAuthorizationFailed);
@@ -167,68 +167,81 @@ DictationTargetCaptureOutcome FocusedTextTargetHandler::capture()
         record(Event::captureSecureInput);
         return DictationTargetCaptureOutcome::blocked();
     }
+    return std::nullopt;
+}
+
+std::optional<FocusedTextTargetHandler::CaptureFamily> FocusedTextTargetHandler::frontmostFamily()
+{
     m_parentOf = ProcessAncestry::windowBoundedParentLookup(*m_processes, m_desktop->windowOwnerProcesses());
     const std::optional<qint32> frontmost = m_desktop->frontmostProcessIdentifier();
     const QList<qint32> chain
         = frontmost && *frontmost >= 1 ? ProcessAncestry::chain(*frontmost, m_parentOf) : QList<qint32> {};
-    if (chain.isEmpty()) {
+    if (chain.isEmpty())
+        return std::nullopt;
+    CaptureFamily family { *frontmost, chain.last(),
+        ProcessAncestry::focusQueryCandidates(
+            chain, chain.last(), m_processes->allProcessIdentifiers(), m_parentOf) };
+    m_captureFront = family.front;
+    m_captureCandidates = family.candidates;
+    return family;
+}
+
+DictationTargetCaptureOutcome FocusedTextTargetHandler::capture()
+{
+    if (std::optional<DictationTargetCaptureOutcome> refused = refusal())
+        return *refused;
+    const std::optional<CaptureFamily> family = frontmostFamily();
+    if (!family) {
         record(Event::captureFrontmostInvalid);
         return DictationTargetCaptureOutcome::unavailable();
     }
-    const qint32 front = *frontmost;
-    const qint32 canonical = chain.last();
-    const QList<qint32> candidates = ProcessAncestry::focusQueryCandidates(
-        chain, canonical, m_processes->allProcessIdentifiers(), m_parentOf);
-    m_captureFront = front;
-    m_captureCandidates = candidates;
-
-    bool ownFlag = false;
-    std::optional<AccessibleElement> element;
-    if (front == m_own) {
-        element = focusedElement(candidates);
-        if (!element) {
-            record(Event::captureOwnProcess);
-            return DictationTargetCaptureOutcome::unavailable();
-        }
-        ownFlag = true;
-    } else {
-        ownFlag = canonical == m_own;
-        element = focusedElement(candidates);
-        if (!element) {
-            if (ownFlag) {
-                record(Event::captureOwnProcess);
-                return DictationTargetCaptureOutcome::unavailable();
-            }
-            if (!canPaste(candidates)) {
-                record(Event::captureFocusedElementUnavailable);
-                return DictationTargetCaptureOutcome::unavailable();
-            }
-            return captureWindowFallback(candidates, canonical, Event::captureFocusedElementUnavailable);
-        }
+    // With our own process in front or at the head of the family, only our own fields count.
+    const bool ownFlag = family->front == m_own || family->canonical == m_own;
+    const std::optional<AccessibleElement> element = focusedElement(family->candidates);
+    if (element)
+        return captureElement(*family, *element, ownFlag);
+    if (ownFlag) {
+        record(Event::captureOwnProcess);
+        return DictationTargetCaptureOutcome::unavailable();
     }
+    if (!canPaste(family->candidates)) {
+        record(Event::captureFocusedElementUnavailable);
+        return DictationTargetCaptureOutcome::unavailable();
+    }
+    return captureWindowFallback(
+        family->candidates, family->canonical, Event::captureFocusedElementUnavailable);
+}
 
-    const AccessibleElementAttributes focused = m_desktop->attributes(*element);
+DictationTargetCaptureOutcome FocusedTextTargetHandler::captureElement(
+    const CaptureFamily& family, const AccessibleElement& element, bool ownFlag)
+{
+    const AccessibleElementAttributes focused = m_desktop->attributes(element);
     if (AccessibilityPolicy::isSecure(focused.role, focused.subrole)) {
         record(Event::captureSecureInput);
         return DictationTargetCaptureOutcome::blocked();
     }
-    const bool systemPaste = ownFlag ? false : canPaste(candidates);
-    const std::optional<AccessibleElement> target = pasteTarget(*element, systemPaste);
+    const bool systemPaste = ownFlag ? false : canPaste(family.candidates);
+    const std::optional<AccessibleElement> target = pasteTarget(element, systemPaste);
     const std::optional<qint32> targetProcess = target ? m_desktop->processIdentifier(*target) : std::nullopt;
-    if (!target || !targetProcess) {
-        if (ownFlag) {
-            record(Event::captureOwnProcess);
-            return DictationTargetCaptureOutcome::unavailable();
-        }
-        if (!systemPaste) {
-            record(Event::captureTargetUnsupported);
-            return DictationTargetCaptureOutcome::unavailable();
-        }
-        return captureWindowFallback(candidates, canonical, Event::captureTargetUnsupported);
+    if (target && targetProcess)
+        return storeElement(family, *target, *targetProcess, systemPaste, ownFlag);
+    if (ownFlag) {
+        record(Event::captureOwnProcess);
+        return DictationTargetCaptureOutcome::unavailable();
     }
+    if (!systemPaste) {
+        record(Event::captureTargetUnsupported);
+        return DictationTargetCaptureOutcome::unavailable();
+    }
+    return captureWindowFallback(family.candidates, family.canonical, Event::captureTargetUnsupported);
+}
 
-    const qint32 t = *targetProcess;
-    const AccessibleElementAttributes targetAttributes = m_desktop->attributes(*target);
+DictationTargetCaptureOutcome FocusedTextTargetHandler::storeElement(const CaptureFamily& family,
+    const AccessibleElement& target, qint32 targetProcess, bool systemPaste, bool ownFlag)
+{
+    const qint32 canonical = family.canonical;
+    const qint32 t = targetProcess;
+    const AccessibleElementAttributes targetAttributes = m_desktop->attributes(target);
     std::optional<QString> identifier;
     if (ownFlag) {
         if (!OwnProcessTargetPolicy::allowsTarget(
@@ -245,7 +258,7 @@ DictationTargetCaptureOutcome FocusedTextTargetHandler::capture()
         record(Event::captureFocusedProcessChanged);
         return DictationTargetCaptureOutcome::unavailable();
     }
-    return store({ canonical, t, AnchorKind::element, *target, systemPaste, identifier,
+    return store({ canonical, t, AnchorKind::element, target, systemPaste, identifier,
                      targetAttributes.terminal || frontmostIsTerminal() },
         false);
 }

@@ -91,7 +91,24 @@ private:
         PasteChord chord = PasteChord::controlV;
     };
 
+    // The frontmost process, the head of its family and the processes whose focus is asked.
+    struct CaptureFamily {
+        qint32 front = 0;
+        qint32 canonical = 0;
+        QList<qint32> candidates;
+    };
+
     void record(InsertionDiagnosticEvent event);
+    // The outcome when nothing may be captured at all: no permission, or secure input.
+    std::optional<DictationTargetCaptureOutcome> refusal();
+    // The family of the active window's process; nothing when there is no such process.
+    std::optional<CaptureFamily> frontmostFamily();
+    // Captures the field that holds the focus, or the window when the field cannot take text.
+    DictationTargetCaptureOutcome captureElement(
+        const CaptureFamily& family, const AccessibleElement& element, bool ownFlag);
+    // Stores the field once its process and, for our own windows, its kind pass.
+    DictationTargetCaptureOutcome storeElement(const CaptureFamily& family, const AccessibleElement& target,
+        qint32 targetProcess, bool systemPaste, bool ownFlag);
     std::optional<Paste> checkedPaste(const QString& text, const DictationTarget& target);
     std::optional<AccessibleElement> lookUp(const QList<qint32>& candidates,
         const std::function<std::optional<AccessibleElement>(qint32)>& query);

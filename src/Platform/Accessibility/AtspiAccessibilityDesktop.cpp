@@ -80,6 +80,73 @@ bool isNull(const AccessibleElement& element)
     return element.busName.isEmpty() || element.path == QLatin1String(ATSPI_DBUS_PATH_NULL);
 }
 
+// Our own widget as the handler sees other applications' objects.
+AccessibleElementAttributes ownWidgetAttributes(QWidget* widget)
+{
+    AccessibleElementAttributes result;
+    result.enabled = widget->isEnabled();
+    result.identifier = widget->objectName();
+    if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+        result.role = u"AXTextField"_s;
+        if (line->echoMode() != QLineEdit::Normal)
+            result.subrole = u"AXSecureTextField"_s;
+        result.valueSettable = !line->isReadOnly();
+    } else if (auto* text = qobject_cast<QTextEdit*>(widget)) {
+        result.role = u"AXTextArea"_s;
+        result.valueSettable = !text->isReadOnly();
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+        result.role = u"AXTextArea"_s;
+        result.valueSettable = !plain->isReadOnly();
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        result.role = u"AXComboBox"_s;
+        result.valueSettable = combo->isEditable();
+    } else {
+        result.role = QString::fromLatin1(widget->metaObject()->className());
+    }
+    return result;
+}
+
+// The role (and for password fields the subrole) the handler's rules speak of, for an
+// AT-SPI role; a role they do not name keeps its number.
+void describeRole(quint32 role, AccessibleElementAttributes& result)
+{
+    switch (static_cast<AtspiRole>(role)) {
+    case ATSPI_ROLE_ENTRY:
+        result.role = u"AXTextField"_s;
+        break;
+    case ATSPI_ROLE_PASSWORD_TEXT:
+        result.role = u"AXTextField"_s;
+        result.subrole = u"AXSecureTextField"_s;
+        break;
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_PARAGRAPH:
+    case ATSPI_ROLE_DOCUMENT_TEXT:
+        result.role = u"AXTextArea"_s;
+        break;
+    case ATSPI_ROLE_TERMINAL:
+        result.role = u"AXTextArea"_s;
+        result.terminal = true;
+        break;
+    case ATSPI_ROLE_COMBO_BOX:
+        result.role = u"AXComboBox"_s;
+        break;
+    case ATSPI_ROLE_DOCUMENT_WEB:
+        result.role = u"AXWebArea"_s;
+        break;
+    case ATSPI_ROLE_MENU_ITEM:
+    case ATSPI_ROLE_CHECK_MENU_ITEM:
+    case ATSPI_ROLE_RADIO_MENU_ITEM:
+        result.role = u"AXMenuItem"_s;
+        break;
+    case ATSPI_ROLE_MENU_BAR:
+        result.role = u"AXMenuBar"_s;
+        break;
+    default:
+        result.role = u"atspi:"_s + QString::number(role);
+        break;
+    }
+}
+
 } // namespace
 
 AtspiAccessibilityDesktop::AtspiAccessibilityDesktop()
@@ -112,6 +179,14 @@ bool AtspiAccessibilityDesktop::connectToBus()
     if (!m_bus.connect(QString(), QString(), QStringLiteral(ATSPI_DBUS_INTERFACE_EVENT_OBJECT),
             u"StateChanged"_s, this, SLOT(onStateChanged(QDBusMessage))))
         qCWarning(atspiLog) << "focus changes of other applications cannot be followed";
+    // Applications joining or leaving the registry, and connections closing, change what
+    // the kept list of applications may say. Without them the list is read on every look-up.
+    if (!m_bus.connect(QStringLiteral(ATSPI_DBUS_NAME_REGISTRY), rootPath,
+            QStringLiteral(ATSPI_DBUS_INTERFACE_EVENT_OBJECT), u"ChildrenChanged"_s, this,
+            SLOT(onApplicationsChanged()))
+        || !m_bus.connect(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s,
+            u"NameOwnerChanged"_s, this, SLOT(onNameOwnerChanged(QString, QString, QString))))
+        m_keepApplications = false;
     // Toolkits send only the events someone has registered for.
     QDBusMessage registration = QDBusMessage::createMethodCall(QStringLiteral(ATSPI_DBUS_NAME_REGISTRY),
         QStringLiteral(ATSPI_DBUS_PATH_REGISTRY), QStringLiteral(ATSPI_DBUS_INTERFACE_REGISTRY),
@@ -215,20 +290,65 @@ std::optional<qint32> AtspiAccessibilityDesktop::busProcess(const QString& busNa
     return process;
 }
 
+std::optional<QStringList> AtspiAccessibilityDesktop::registryApplications(bool reread)
+{
+    if (m_applications && !reread && m_keepApplications)
+        return m_applications;
+    const auto reply
+        = call(QStringLiteral(ATSPI_DBUS_NAME_REGISTRY), rootPath, accessibleInterface, u"GetChildren"_s);
+    if (!reply || reply->arguments().isEmpty())
+        return std::nullopt;
+    ++m_applicationListReads;
+    QStringList names;
+    for (const AccessibleElement& application : references(reply->arguments().first()))
+        names.append(application.busName);
+    m_applications = names;
+    return names;
+}
+
 QStringList AtspiAccessibilityDesktop::applicationsOf(qint32 processIdentifier)
 {
     QStringList result;
     if (processIdentifier < 2 || processIdentifier == static_cast<qint32>(::getpid()))
         return result;
-    const auto reply
-        = call(QStringLiteral(ATSPI_DBUS_NAME_REGISTRY), rootPath, accessibleInterface, u"GetChildren"_s);
-    if (!reply || reply->arguments().isEmpty())
-        return result;
-    for (const AccessibleElement& application : references(reply->arguments().first())) {
-        if (busProcess(application.busName) == processIdentifier)
-            result.append(application.busName);
-    }
+    const bool kept = m_applications.has_value() && m_keepApplications;
+    const auto collect = [&](const QStringList& names) {
+        for (const QString& name : names) {
+            if (busProcess(name) == processIdentifier)
+                result.append(name);
+        }
+    };
+    collect(registryApplications(false).value_or(QStringList {}));
+    // The application may have registered after the list was kept, and its announcement
+    // may still wait in the queue (capture's retries do not return to the event loop).
+    if (result.isEmpty() && kept)
+        collect(registryApplications(true).value_or(QStringList {}));
     return result;
+}
+
+void AtspiAccessibilityDesktop::onApplicationsChanged()
+{
+    m_applications.reset();
+}
+
+void AtspiAccessibilityDesktop::onNameOwnerChanged(
+    const QString& name, const QString& oldOwner, const QString& newOwner)
+{
+    // A well-known name can be let go while its connection stays; only a unique name
+    // without owner means the connection closed.
+    if (name.startsWith(u':') && newOwner.isEmpty() && !oldOwner.isEmpty())
+        forgetConnection(name);
+}
+
+void AtspiAccessibilityDesktop::forgetConnection(const QString& busName)
+{
+    // A closed connection's unique name is never given out again: nothing kept about it
+    // can be of use, and its process number may already belong to another program.
+    if (m_applications)
+        m_applications->removeAll(busName);
+    m_busProcesses.remove(busName);
+    m_focusedPath.remove(busName);
+    m_hungUntil.remove(busName);
 }
 
 std::optional<AccessibleElement> AtspiAccessibilityDesktop::search(
@@ -309,79 +429,24 @@ std::optional<qint32> AtspiAccessibilityDesktop::processIdentifier(const Accessi
 
 AccessibleElementAttributes AtspiAccessibilityDesktop::attributes(const AccessibleElement& element)
 {
-    AccessibleElementAttributes result;
     if (element.busName == ownBusName) {
         QWidget* widget = ownWidget(element);
-        if (!widget)
-            return result;
-        result.enabled = widget->isEnabled();
-        result.identifier = widget->objectName();
-        if (auto* line = qobject_cast<QLineEdit*>(widget)) {
-            result.role = u"AXTextField"_s;
-            if (line->echoMode() != QLineEdit::Normal)
-                result.subrole = u"AXSecureTextField"_s;
-            result.valueSettable = !line->isReadOnly();
-        } else if (auto* text = qobject_cast<QTextEdit*>(widget)) {
-            result.role = u"AXTextArea"_s;
-            result.valueSettable = !text->isReadOnly();
-        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
-            result.role = u"AXTextArea"_s;
-            result.valueSettable = !plain->isReadOnly();
-        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-            result.role = u"AXComboBox"_s;
-            result.valueSettable = combo->isEditable();
-        } else {
-            result.role = QString::fromLatin1(widget->metaObject()->className());
-        }
-        return result;
+        return widget ? ownWidgetAttributes(widget) : AccessibleElementAttributes {};
     }
-
+    AccessibleElementAttributes result;
     const std::optional<quint32> roleValue = role(element);
     if (!roleValue)
         return result;
     const QList<quint32> stateWords = states(element);
     result.enabled = hasState(stateWords, ATSPI_STATE_ENABLED) || hasState(stateWords, ATSPI_STATE_SENSITIVE);
     result.valueSettable = hasState(stateWords, ATSPI_STATE_EDITABLE);
-    switch (static_cast<AtspiRole>(*roleValue)) {
-    case ATSPI_ROLE_ENTRY:
-        result.role = u"AXTextField"_s;
-        break;
-    case ATSPI_ROLE_PASSWORD_TEXT:
-        result.role = u"AXTextField"_s;
-        result.subrole = u"AXSecureTextField"_s;
-        break;
-    case ATSPI_ROLE_TEXT:
-    case ATSPI_ROLE_PARAGRAPH:
-    case ATSPI_ROLE_DOCUMENT_TEXT:
-        result.role = u"AXTextArea"_s;
-        break;
-    case ATSPI_ROLE_TERMINAL:
-        result.role = u"AXTextArea"_s;
-        result.terminal = true;
-        break;
-    case ATSPI_ROLE_COMBO_BOX:
-        result.role = u"AXComboBox"_s;
-        break;
-    case ATSPI_ROLE_DOCUMENT_WEB:
-        result.role = u"AXWebArea"_s;
-        break;
-    case ATSPI_ROLE_MENU_ITEM:
-    case ATSPI_ROLE_CHECK_MENU_ITEM:
-    case ATSPI_ROLE_RADIO_MENU_ITEM: {
-        result.role = u"AXMenuItem"_s;
+    describeRole(*roleValue, result);
+    if (result.role == u"AXMenuItem"_s) {
         const auto reply = call(element.busName, element.path, QStringLiteral(ATSPI_DBUS_INTERFACE_ACTION),
             u"GetKeyBinding"_s, { 0 });
         if (reply && !reply->arguments().isEmpty())
             std::tie(result.commandCharacter, result.commandModifiers)
                 = parseKeyBinding(reply->arguments().first().toString());
-        break;
-    }
-    case ATSPI_ROLE_MENU_BAR:
-        result.role = u"AXMenuBar"_s;
-        break;
-    default:
-        result.role = u"atspi:"_s + QString::number(*roleValue);
-        break;
     }
     if (const std::optional<QVariant> identifier = property(element, u"AccessibleId"_s);
         identifier && !identifier->toString().isEmpty())

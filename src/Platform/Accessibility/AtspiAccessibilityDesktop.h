@@ -25,8 +25,12 @@ namespace vantro {
 //
 // Focus is followed with the object:state-changed:focused event and cached per
 // application; when the cache has nothing that still holds the focus, a bounded search of
-// the application's tree takes over. X11 has no system-wide secure keyboard input, so
-// isSecureInputEnabled() is always false; password fields are refused by their role.
+// the application's tree takes over. The registry's list of applications is kept between
+// look-ups: the registry announces every application that joins or leaves, and the bus
+// every connection that closes; a process the kept list has no application for makes it
+// read the list again, so an application that registered a moment ago is still found. X11 has no system-wide
+// secure keyboard input, so isSecureInputEnabled() is always false; password fields are refused by their
+// role.
 class AtspiAccessibilityDesktop final : public QObject, public AccessibilityDesktop {
     Q_OBJECT
 
@@ -57,8 +61,15 @@ public:
     // 1 with further modifiers; nothing without Control.
     static std::pair<std::optional<QString>, std::optional<int>> parseKeyBinding(const QString& binding);
 
+    // How many times the registry's list of applications was read, and the bus names it
+    // holds now (tests).
+    int applicationListReads() const { return m_applicationListReads; }
+    QStringList keptApplications() const { return m_applications.value_or(QStringList {}); }
+
 private Q_SLOTS:
     void onStateChanged(const QDBusMessage& message);
+    void onApplicationsChanged();
+    void onNameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
 private:
     bool connectToBus();
@@ -69,6 +80,9 @@ private:
     std::optional<quint32> role(const AccessibleElement& element);
     std::optional<AccessibleElement> parent(const AccessibleElement& element);
     QStringList applicationsOf(qint32 processIdentifier);
+    // The bus names of the registry's applications, read from the registry unless kept.
+    std::optional<QStringList> registryApplications(bool reread);
+    void forgetConnection(const QString& busName);
     std::optional<qint32> busProcess(const QString& busName);
     std::optional<AccessibleElement> search(
         const AccessibleElement& root, const std::function<bool(const AccessibleElement&)>& match);
@@ -84,6 +98,10 @@ private:
     QHash<QString, QString> m_focusedPath; // bus name → last focused path
     QHash<QString, QDeadlineTimer> m_hungUntil;
     QHash<QString, qint32> m_busProcesses; // unique bus name → its process
+    // The registry's applications while no change has been announced.
+    std::optional<QStringList> m_applications;
+    bool m_keepApplications = true;
+    int m_applicationListReads = 0;
     QHash<QString, QPointer<QWidget>> m_ownWidgets;
 };
 

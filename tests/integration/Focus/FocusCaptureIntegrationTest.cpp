@@ -3,10 +3,10 @@
 // a GTK entry (yad) and a Qt line edit in a program of its own.
 #include "Platform/Accessibility/AtspiAccessibilityDesktop.h"
 #include "Platform/Process/ProcfsProcessTable.h"
+#include "Services/FakeInsertionDiagnosticRecorder.h"
 #include "Services/FocusedTextTargetHandler.h"
 #include "support/ChildProgram.h"
 #include "support/EventLoop.h"
-#include "Services/FakeInsertionDiagnosticRecorder.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -153,6 +153,48 @@ TEST_F(FocusCaptureIntegrationTest, FocusMovedToAnotherApplicationTypesNothing)
     ASSERT_TRUE(yad.waitForExit());
     EXPECT_EQ(yad.lines, QStringList { QString() });
     EXPECT_FALSE(qt.lines.contains(u"TEXT "_s + QString::fromLatin1(dictated.toUtf8().toHex())));
+}
+
+TEST_F(FocusCaptureIntegrationTest, ApplicationsThatStartOrQuitAfterTheListWasKeptAreSeenAsTheyAre)
+{
+    Child qt(helper(), { u"--entry"_s });
+    ASSERT_TRUE(qt.waitForLine(u"FOCUSED"_s));
+    ASSERT_TRUE(qt.waitUntilActive(*desktop));
+    const DictationTargetCaptureOutcome first = captureWhenReady();
+    ASSERT_NE(first.target(), std::nullopt) << testing::PrintToString(diagnostics->events);
+    EXPECT_TRUE(test::runUntilFinished(handler->insert(dictated, *first.target()), 10s));
+    EXPECT_TRUE(qt.waitForLine(u"TEXT "_s + QString::fromLatin1(dictated.toUtf8().toHex())));
+    // Another look at the same application is answered from the kept list.
+    const int reads = desktop->applicationListReads();
+    const std::optional<AccessibleElement> field = desktop->focusedElement(qt.pid());
+    ASSERT_NE(field, std::nullopt);
+    EXPECT_EQ(desktop->applicationListReads(), reads);
+    EXPECT_TRUE(desktop->keptApplications().contains(field->busName));
+
+    // An application that registers after the list was kept is found and receives the text.
+    Child yad(u"yad"_s, { u"--entry"_s, u"--title=started later"_s });
+    ASSERT_TRUE(yad.waitUntilActive(*desktop));
+    const DictationTargetCaptureOutcome second = captureWhenReady();
+    ASSERT_NE(second.target(), std::nullopt) << testing::PrintToString(diagnostics->events);
+    EXPECT_EQ(second.target()->processIdentifier, yad.pid());
+    const std::optional<AccessibleElement> yadField = desktop->focusedElement(yad.pid());
+    ASSERT_NE(yadField, std::nullopt);
+    diagnostics->events.clear();
+    EXPECT_TRUE(test::runUntilFinished(handler->insert(dictated, *second.target()), 10s));
+    EXPECT_EQ(diagnostics->events, (QList<Event> { Event::pasteFallbackStarted, Event::pasteAccepted }));
+    test::runFor(300ms);
+    pressReturn();
+    ASSERT_TRUE(yad.waitForExit());
+    EXPECT_EQ(yad.lines, QStringList { dictated });
+
+    // The application that quit leaves the kept list, and nothing is found for its process;
+    // the one still running stays in the list.
+    EXPECT_TRUE(
+        test::runUntil([&] { return !desktop->keptApplications().contains(yadField->busName); }, 10s));
+    EXPECT_EQ(desktop->focusedElement(yad.pid()), std::nullopt);
+    desktop->focusedWindow(qt.pid());
+    EXPECT_TRUE(desktop->keptApplications().contains(field->busName));
+    EXPECT_FALSE(desktop->keptApplications().contains(yadField->busName));
 }
 
 TEST_F(FocusCaptureIntegrationTest, PasswordFieldsAreBlocked)
