@@ -217,6 +217,7 @@ std::optional<QDBusMessage> AtspiAccessibilityDesktop::call(const QString& servi
         return std::nullopt;
     QDBusMessage request = QDBusMessage::createMethodCall(service, path, interface, method);
     request.setArguments(arguments);
+    ++m_callCount;
     const QDBusMessage reply = m_bus.call(request, QDBus::Block, static_cast<int>(callTimeout.count()));
     if (reply.type() == QDBusMessage::ErrorMessage) {
         if (reply.errorName() == "org.freedesktop.DBus.Error.NoReply"_L1
@@ -347,6 +348,7 @@ void AtspiAccessibilityDesktop::forgetConnection(const QString& busName)
     if (m_applications)
         m_applications->removeAll(busName);
     m_busProcesses.remove(busName);
+    m_fixed.remove(busName);
     m_focusedPath.remove(busName);
     m_hungUntil.remove(busName);
 }
@@ -434,13 +436,14 @@ AccessibleElementAttributes AtspiAccessibilityDesktop::attributes(const Accessib
         return widget ? ownWidgetAttributes(widget) : AccessibleElementAttributes {};
     }
     AccessibleElementAttributes result;
-    const std::optional<quint32> roleValue = role(element);
-    if (!roleValue)
+    const std::optional<FixedAttributes> fixed = fixedAttributes(element);
+    if (!fixed)
         return result;
     const QList<quint32> stateWords = states(element);
     result.enabled = hasState(stateWords, ATSPI_STATE_ENABLED) || hasState(stateWords, ATSPI_STATE_SENSITIVE);
     result.valueSettable = hasState(stateWords, ATSPI_STATE_EDITABLE);
-    describeRole(*roleValue, result);
+    describeRole(fixed->role, result);
+    result.identifier = fixed->identifier;
     if (result.role == u"AXMenuItem"_s) {
         const auto reply = call(element.busName, element.path, QStringLiteral(ATSPI_DBUS_INTERFACE_ACTION),
             u"GetKeyBinding"_s, { 0 });
@@ -448,10 +451,30 @@ AccessibleElementAttributes AtspiAccessibilityDesktop::attributes(const Accessib
             std::tie(result.commandCharacter, result.commandModifiers)
                 = parseKeyBinding(reply->arguments().first().toString());
     }
-    if (const std::optional<QVariant> identifier = property(element, u"AccessibleId"_s);
-        identifier && !identifier->toString().isEmpty())
-        result.identifier = identifier->toString();
     return result;
+}
+
+std::optional<AtspiAccessibilityDesktop::FixedAttributes> AtspiAccessibilityDesktop::fixedAttributes(
+    const AccessibleElement& element)
+{
+    const auto application = m_fixed.constFind(element.busName);
+    if (application != m_fixed.cend()) {
+        if (const auto known = application->constFind(element.path); known != application->cend())
+            return *known;
+    }
+    const std::optional<quint32> roleValue = role(element);
+    if (!roleValue)
+        return std::nullopt;
+    FixedAttributes fixed { *roleValue, std::nullopt };
+    const std::optional<QVariant> identifier = property(element, u"AccessibleId"_s);
+    if (identifier && !identifier->toString().isEmpty())
+        fixed.identifier = identifier->toString();
+    // An application that has no identifier to give answers with an error, which is an
+    // answer; one that let the call time out is asked again next time.
+    const auto hung = m_hungUntil.constFind(element.busName);
+    if (identifier || hung == m_hungUntil.cend() || hung->hasExpired())
+        m_fixed[element.busName].insert(element.path, fixed);
+    return fixed;
 }
 
 QList<AccessibleElement> AtspiAccessibilityDesktop::editableAncestors(const AccessibleElement& element)

@@ -28,7 +28,9 @@ namespace vantro {
 // the application's tree takes over. The registry's list of applications is kept between
 // look-ups: the registry announces every application that joins or leaves, and the bus
 // every connection that closes; a process the kept list has no application for makes it
-// read the list again, so an application that registered a moment ago is still found. X11 has no system-wide
+// read the list again, so an application that registered a moment ago is still found. An
+// object's role and identifier do not change during its life and are kept with it until its
+// application's connection closes; its states are asked every time. X11 has no system-wide
 // secure keyboard input, so isSecureInputEnabled() is always false; password fields are refused by their
 // role.
 class AtspiAccessibilityDesktop final : public QObject, public AccessibilityDesktop {
@@ -65,6 +67,8 @@ public:
     // holds now (tests).
     int applicationListReads() const { return m_applicationListReads; }
     QStringList keptApplications() const { return m_applications.value_or(QStringList {}); }
+    // How many calls went to applications or the registry over the bus (tests).
+    int callCount() const { return m_callCount; }
 
 private Q_SLOTS:
     void onStateChanged(const QDBusMessage& message);
@@ -80,6 +84,12 @@ private:
     std::optional<quint32> role(const AccessibleElement& element);
     std::optional<AccessibleElement> parent(const AccessibleElement& element);
     QStringList applicationsOf(qint32 processIdentifier);
+    // What an object keeps for its whole life.
+    struct FixedAttributes {
+        quint32 role = 0;
+        std::optional<QString> identifier;
+    };
+    std::optional<FixedAttributes> fixedAttributes(const AccessibleElement& element);
     // The bus names of the registry's applications, read from the registry unless kept.
     std::optional<QStringList> registryApplications(bool reread);
     void forgetConnection(const QString& busName);
@@ -102,6 +112,8 @@ private:
     std::optional<QStringList> m_applications;
     bool m_keepApplications = true;
     int m_applicationListReads = 0;
+    QHash<QString, QHash<QString, FixedAttributes>> m_fixed; // bus name → path → role, identifier
+    int m_callCount = 0;
     QHash<QString, QPointer<QWidget>> m_ownWidgets;
 };
 

@@ -129,6 +129,19 @@ TEST_F(FocusCaptureIntegrationTest, QtLineEditIsCapturedAndReceivesTheText)
     ASSERT_NE(outcome.target(), std::nullopt) << testing::PrintToString(diagnostics->events);
     EXPECT_EQ(outcome.target()->processIdentifier, qt.pid());
 
+    // The field's role and identifier were kept at the capture: a look at the field asks the
+    // application only for its states, and the answer is the one the application gives.
+    const std::optional<AccessibleElement> field = desktop->focusedElement(qt.pid());
+    ASSERT_NE(field, std::nullopt);
+    const int calls = desktop->callCount();
+    const AccessibleElementAttributes attributes = desktop->attributes(*field);
+    EXPECT_EQ(desktop->callCount(), calls + 1);
+    EXPECT_TRUE(attributes.role == u"AXTextField"_s || attributes.role == u"AXTextArea"_s)
+        << attributes.role.value_or(u"none"_s).toStdString();
+    EXPECT_EQ(attributes.subrole, std::nullopt);
+    EXPECT_TRUE(attributes.valueSettable);
+    EXPECT_EQ(attributes.enabled, true);
+
     EXPECT_TRUE(test::runUntilFinished(handler->insert(dictated, *outcome.target()), 10s));
     EXPECT_TRUE(qt.waitForLine(u"TEXT "_s + QString::fromLatin1(dictated.toUtf8().toHex())));
     test::runFor(1s);
