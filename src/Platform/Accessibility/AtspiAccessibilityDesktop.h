@@ -12,6 +12,8 @@
 
 #include <chrono>
 
+struct xcb_connection_t;
+
 namespace vantro {
 
 // The desktop through AT-SPI 2, spoken directly over QtDBus on the accessibility bus, and
@@ -97,6 +99,8 @@ private:
     std::optional<AccessibleElement> search(
         const AccessibleElement& root, const std::function<bool(const AccessibleElement&)>& match);
     std::optional<quint32> x11Window(const char* property);
+    // The atom of `name` on the application's connection, kept once the server has it.
+    quint32 atom(xcb_connection_t* connection, const char* name);
 
     // Our own widgets, by the path handed out for them.
     std::optional<AccessibleElement> ownElement(QWidget* widget);
@@ -114,6 +118,8 @@ private:
     int m_applicationListReads = 0;
     QHash<QString, QHash<QString, FixedAttributes>> m_fixed; // bus name → path → role, identifier
     int m_callCount = 0;
+    xcb_connection_t* m_atomsConnection = nullptr;
+    QHash<QByteArray, quint32> m_atoms;
     QHash<QString, QPointer<QWidget>> m_ownWidgets;
 };
 
