@@ -1,50 +1,46 @@
-// Sign-in by SMS: requesting and verifying codes through the service (the form and its
-// deadlines are SMSSignInForm's) and installing the verified session.
-#include "Audio/MicrophoneCalibrationServing.h"
+#include "Product/SMSSignInFlow.h"
+
 #include "Authentication/AuthenticationServing.h"
-#include "Authentication/ProductSessionManaging.h"
-#include "Permissions/ProductPermissionServing.h"
 #include "Product/AuthenticationFailureMessage.h"
-#include "Product/CloudDisclosureAcceptanceStoring.h"
-#include "Product/OnboardingCompletionStoring.h"
-#include "Product/ProductCoordinator.h"
-#include "Product/ProductDictationControlling.h"
-#include "Product/ProductPresentation.h"
+#include "Product/AuthenticationIncidentReporter.h"
+#include "Product/ProductDependencies.h"
+#include "Product/ProductFlowState.h"
+#include "Product/ProductSessionFlow.h"
+#include "Product/SMSSignInForm.h"
 #include "Support/Attempt.h"
-#include "Support/CancellationError.h"
 #include "Support/Spawn.h"
-#include "Support/WallClock.h"
 
 namespace vantro {
 
-QCoro::Task<> ProductCoordinator::runLoginCountdown(std::stop_token token)
+SMSSignInFlow::SMSSignInFlow(const ProductDependencies& dependencies, ProductFlowState& state,
+    SMSSignInForm& form, ProductSessionFlow& session, const AuthenticationIncidentReporter& incidents)
+    : m_d(dependencies)
+    , m_state(state)
+    , m_form(form)
+    , m_session(session)
+    , m_incidents(incidents)
+{
+}
+
+QCoro::Task<> SMSSignInFlow::runLoginCountdown(std::stop_token token)
 {
     QCoro::Task<> run = m_form.runCountdown(m_d.loginSleep, token);
     co_await run;
 }
 
-void ProductCoordinator::stopRestoreForOwnSignIn()
-{
-    if (!m_restoreRetry.isPending())
-        return;
-    if (m_restoreRetry.isRestoring())
-        ++m_accountGeneration;
-    m_restoreRetry.cancel();
-}
-
-QCoro::Task<> ProductCoordinator::requestSMSCode()
+QCoro::Task<> SMSSignInFlow::requestSMSCode()
 {
     m_form.refreshTiming();
     if (m_form.isRequesting() || m_form.resendSecondsRemaining() != 0 || m_form.isRequestLocked())
         co_return;
-    setFormMessage(std::nullopt);
+    m_state.setFormMessage(std::nullopt);
     m_form.setFeedback(LoginFeedback::none());
     const std::optional<MainlandPhone> phone = m_form.parsedPhone();
     if (!phone) {
         m_form.setFeedback(LoginFeedback::invalidPhone());
         co_return;
     }
-    stopRestoreForOwnSignIn();
+    m_session.stopRestoreForOwnSignIn();
     m_form.beginRequest();
 
     QCoro::Task<Attempt<SMSChallenge>> requesting
@@ -64,14 +60,14 @@ QCoro::Task<> ProductCoordinator::requestSMSCode()
         co_return;
     }
     const std::exception_ptr failure = requested.error();
-    recordAuthenticationProtocolViolationIfNeeded(failure, DiagnosticStage::sessionInstall);
+    m_incidents.recordProtocolViolationIfNeeded(failure, DiagnosticStage::sessionInstall);
     m_d.diagnosticLog.recordPresentedFailure(
         AuthenticationDiagnosticLogger::Operation::smsChallengeRequest, failure);
     m_form.presentRequestFailure(failure);
     m_form.setRequesting(false);
 }
 
-QCoro::Task<> ProductCoordinator::verifySMSCode()
+QCoro::Task<> SMSSignInFlow::verifySMSCode()
 {
     if (m_form.isVerifying())
         co_return;
@@ -87,18 +83,17 @@ QCoro::Task<> ProductCoordinator::verifySMSCode()
         co_await retry;
         co_return;
     }
-    std::optional<SMSVerification> verification = readyVerification();
+    std::optional<Verification> verification = readyVerification();
     if (!verification)
         co_return;
     QCoro::Task<> run = runVerification(std::move(*verification));
     co_await run;
 }
 
-QCoro::Task<> ProductCoordinator::retryPendingInstallation()
+QCoro::Task<> SMSSignInFlow::retryPendingInstallation()
 {
     m_form.setVerifying(true);
-    QCoro::Task<Attempt<void>> installing
-        = attempt(finishAuthenticationInstallation(*m_form.pendingSession()));
+    QCoro::Task<Attempt<void>> installing = attempt(m_session.install(*m_form.pendingSession()));
     const Attempt<void> installed = co_await std::move(installing);
     if (installed.cancelled()) {
         m_form.setVerifying(false);
@@ -111,7 +106,7 @@ QCoro::Task<> ProductCoordinator::retryPendingInstallation()
     m_form.setVerifying(false);
 }
 
-std::optional<ProductCoordinator::SMSVerification> ProductCoordinator::readyVerification()
+std::optional<SMSSignInFlow::Verification> SMSSignInFlow::readyVerification()
 {
     if (!m_form.activeChallenge()) {
         m_form.setFeedback(LoginFeedback::challengeExpired());
@@ -129,13 +124,13 @@ std::optional<ProductCoordinator::SMSVerification> ProductCoordinator::readyVeri
     }
     if (!m_form.verificationCanRetry())
         return std::nullopt;
-    return SMSVerification { *m_form.activeChallenge(), *code, *phone };
+    return Verification { *m_form.activeChallenge(), *code, *phone };
 }
 
-QCoro::Task<> ProductCoordinator::runVerification(SMSVerification verification)
+QCoro::Task<> SMSSignInFlow::runVerification(Verification verification)
 {
-    stopRestoreForOwnSignIn();
-    setFormMessage(std::nullopt);
+    m_session.stopRestoreForOwnSignIn();
+    m_state.setFormMessage(std::nullopt);
     m_form.setFeedback(LoginFeedback::none());
     m_form.setVerifying(true);
     QCoro::Task<Attempt<void>> verifying = attempt(verifyAndInstall(verification));
@@ -148,13 +143,13 @@ QCoro::Task<> ProductCoordinator::runVerification(SMSVerification verification)
         verified.rethrow();
 }
 
-void ProductCoordinator::presentVerificationFailure(
-    const SMSVerification& verification, const std::exception_ptr& failure)
+void SMSSignInFlow::presentVerificationFailure(
+    const Verification& verification, const std::exception_ptr& failure)
 {
     // The form changed meanwhile: no feedback, no incident.
     if (!m_form.isCurrentVerification(verification.phone, verification.challenge) && !m_form.pendingSession())
         return;
-    recordAuthenticationProtocolViolationIfNeeded(failure, DiagnosticStage::sessionInstall);
+    m_incidents.recordProtocolViolationIfNeeded(failure, DiagnosticStage::sessionInstall);
     if (m_form.pendingSession() && AuthenticationFailureMessage::isKeyringUnavailable(failure)) {
         abandonUnstorableSession();
         return;
@@ -162,7 +157,7 @@ void ProductCoordinator::presentVerificationFailure(
     m_form.presentVerificationFailure(failure, verification.code);
 }
 
-QCoro::Task<> ProductCoordinator::verifyAndInstall(SMSVerification verification)
+QCoro::Task<> SMSSignInFlow::verifyAndInstall(Verification verification)
 {
     QCoro::Task<AuthenticatedSession> verify
         = m_d.authentication->verifySMSChallenge(verification.challenge, verification.code, {});
@@ -175,11 +170,11 @@ QCoro::Task<> ProductCoordinator::verifyAndInstall(SMSVerification verification)
     // asked for covers the cloud service, and a session held back in memory would reach no
     // credential store (no screen of the flow offers an acceptance that could release it)
     // and end with the process.
-    QCoro::Task<> install = finishAuthenticationInstallation(session);
+    QCoro::Task<> install = m_session.install(session);
     co_await install;
 }
 
-void ProductCoordinator::abandonUnstorableSession()
+void SMSSignInFlow::abandonUnstorableSession()
 {
     // Without a keyring the verified session cannot outlive this process, and retrying the
     // installation cannot succeed until the user repairs the keyring: the session the server
@@ -197,37 +192,6 @@ void ProductCoordinator::abandonUnstorableSession()
         } catch (...) {
         }
     });
-}
-
-QCoro::Task<> ProductCoordinator::finishAuthenticationInstallation(AuthenticatedSession session)
-{
-    const std::uint64_t generation = ++m_accountGeneration;
-    m_restoreRetry.cancel();
-    const AccountSummary account = session.account;
-    QCoro::Task<Attempt<void>> installing = attempt(m_d.session->install(session));
-    const Attempt<void> installed = co_await std::move(installing);
-    if (installed.failed()) {
-        recordLocalStateFailureIfNeeded(
-            installed.error(), DiagnosticStage::sessionInstall, DiagnosticCode::localStateWriteFailed);
-        installed.rethrow();
-    }
-    if (m_accountGeneration != generation)
-        co_return;
-    if (m_d.reloadDictationPreferences)
-        m_d.reloadDictationPreferences();
-    m_form.clear();
-    setAccount(account);
-    m_cloudDisclosureAccepted = true;
-    QCoro::Task<ProductPermissionSnapshot> permissions = m_d.permissions->snapshot();
-    setPermissionSnapshot(co_await permissions);
-    QCoro::Task<MicrophoneCalibrationPhase> calibration = m_d.microphoneCalibration->status();
-    setMicrophoneCalibrationPhase(co_await calibration);
-    QCoro::Task<bool> identity = resolveAccountIdentityIfNeeded();
-    co_await identity;
-    if (m_accountGeneration != generation || !m_account)
-        co_return;
-    m_onboardingCompleted = m_d.onboardingCompletionStore->isCompleted(*m_account);
-    advancePastPermissions();
 }
 
 } // namespace vantro
