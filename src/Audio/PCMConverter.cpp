@@ -210,8 +210,12 @@ std::vector<QByteArray> PCMConverter::convert(const AudioPCMBuffer& buffer)
 
 std::span<const float> PCMConverter::mixToMono(const AudioPCMBuffer& buffer, std::size_t frames)
 {
-    growTo(m_mono, frames);
-    float* out = m_mono.data();
+    // Starting on a cache line, the widest vector stores and libsoxr's copy of the mix never
+    // straddle two lines.
+    constexpr std::size_t lineFloats = 64 / sizeof(float);
+    growTo(m_mono, frames + lineFloats - 1);
+    const auto misalignment = reinterpret_cast<std::uintptr_t>(m_mono.data()) % 64 / sizeof(float);
+    float* out = m_mono.data() + (lineFloats - misalignment) % lineFloats;
     mixFrames(m_sourceFormat.sampleFormat, m_sourceFormat.channelCount, buffer.data.data(), frames, out);
     return { out, frames };
 }
