@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -103,9 +104,9 @@ template <typename Encoding>
     }
 }
 
-// The processor's widest vectors make the mixing several times faster than the baseline
-// x86-64 ones; the loader picks the version once, from what the processor supports. Every
-// version runs the same float operations in the same order, so they agree bit for bit.
+// Mixing and rounding are built for the widest vectors of recent x86-64 processors as well as
+// for the baseline ones; the loader picks the version once, from what the processor supports.
+// Every version runs the same float operations in the same order, so they agree bit for bit.
 #if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
 #define VANTRO_WIDEST_VECTORS __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
