@@ -5,9 +5,12 @@
 //
 // The pair BM_ConvertOnly48kStereoFloat / BM_SoxrHQAlone48kMixedFloat sets the whole conversion
 // (mixing, resampling, rounding, chunking) against libsoxr at the same quality driven directly:
-// the same audio, already mixed outside the timed loop, in; the same 16 kHz 16-bit samples out
-// (libsoxr rounds without dither here, as the converter does). Their ratio is what the mixing
-// and the rest of the conversion cost on top of the resampler itself.
+// the same audio, already mixed outside the timed loop, in; 16 kHz 16-bit samples out that
+// agree with the converter's to one step of the last bit (libsoxr rounds without dither here,
+// as the converter does, but on its own scale). Their ratio is what the mixing and the rest of
+// the conversion cost on top of the resampler itself. BM_ConvertOnly48kPremixedFloat runs the
+// converter on that premixed audio, so the three together separate the reading and mixing of
+// two channels from the rest.
 #include "Audio/AudioLevelMeter.h"
 #include "Audio/PCMConverter.h"
 
@@ -94,13 +97,11 @@ void BM_ConvertOnly48kStereoFloat(benchmark::State& state)
     benchmarkConversion(state, { 48000, 2, AudioSampleFormat::Float32 }, false);
 }
 
-// libsoxr alone: the same stereo buffers mixed to mono before timing, then resampled from
-// 48 kHz float to 16 kHz 16-bit at the converter's quality, one thread, no dither.
-void BM_SoxrHQAlone48kMixedFloat(benchmark::State& state)
+// The 48 kHz stereo float buffers mixed to mono outside any timing, as (left + right) / 2.
+std::vector<std::vector<float>> premixedBuffers()
 {
-    const AudioFormat format { 48000, 2, AudioSampleFormat::Float32 };
     std::vector<std::vector<float>> mixed;
-    for (const QByteArray& bytes : speechLikeBuffers(format)) {
+    for (const QByteArray& bytes : speechLikeBuffers({ 48000, 2, AudioSampleFormat::Float32 })) {
         std::vector<float> mono(framesPerBuffer);
         for (int i = 0; i < framesPerBuffer; ++i) {
             float left = 0;
@@ -111,6 +112,36 @@ void BM_SoxrHQAlone48kMixedFloat(benchmark::State& state)
         }
         mixed.push_back(std::move(mono));
     }
+    return mixed;
+}
+
+// The converter given the premixed buffers as 48 kHz mono float: the same output as from the
+// stereo buffers, without reading and mixing two channels. Set against the libsoxr-alone
+// figure, it shows what the conversion costs apart from the mixing.
+void BM_ConvertOnly48kPremixedFloat(benchmark::State& state)
+{
+    const AudioFormat format { 48000, 1, AudioSampleFormat::Float32 };
+    std::vector<QByteArray> buffers;
+    for (const std::vector<float>& mono : premixedBuffers())
+        buffers.emplace_back(
+            reinterpret_cast<const char*>(mono.data()), static_cast<qsizetype>(mono.size() * 4));
+    PCMConverter converter(format);
+    std::size_t index = 0;
+    std::size_t outputBytes = 0;
+    for (auto _ : state) {
+        for (const QByteArray& chunk : converter.convert(view(format, buffers[index++ % buffers.size()])))
+            outputBytes += static_cast<std::size_t>(chunk.size());
+    }
+    benchmark::DoNotOptimize(outputBytes);
+    countRealtime(state, format.sampleRate);
+}
+
+// libsoxr alone: the same stereo buffers mixed to mono before timing, then resampled from
+// 48 kHz float to 16 kHz 16-bit at the converter's quality, one thread, no dither.
+void BM_SoxrHQAlone48kMixedFloat(benchmark::State& state)
+{
+    const AudioFormat format { 48000, 2, AudioSampleFormat::Float32 };
+    const std::vector<std::vector<float>> mixed = premixedBuffers();
     soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
     io.flags |= SOXR_NO_DITHER;
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
@@ -152,6 +183,7 @@ void BM_Convert16kMonoInt16(benchmark::State& state)
 
 BENCHMARK(BM_Convert48kStereoFloat);
 BENCHMARK(BM_ConvertOnly48kStereoFloat);
+BENCHMARK(BM_ConvertOnly48kPremixedFloat);
 BENCHMARK(BM_SoxrHQAlone48kMixedFloat);
 BENCHMARK(BM_Convert44k1MonoInt16);
 BENCHMARK(BM_Convert16kMonoInt16);

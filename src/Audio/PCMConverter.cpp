@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -64,9 +65,11 @@ struct Float32Sample {
 };
 
 // The loops are kept free of calls and of a per-sample switch, with the channel count fixed
-// at compile time for mono and stereo, so the compiler turns them into vector code. The
+// at compile time for mono and stereo, so the compiler turns them into vector code; they are
+// inlined so that each version of mixFrames below compiles them for its own processor. The
 // channels are summed in order and then scaled, as one frame at a time would.
-template <typename Encoding, int Channels> void mixFixed(const std::byte* at, std::size_t frames, float* out)
+template <typename Encoding, int Channels>
+[[gnu::always_inline]] inline void mixFixed(const std::byte* at, std::size_t frames, float* out)
 {
     constexpr std::size_t stride = Encoding::size * Channels;
     constexpr float scale = 1.0f / static_cast<float>(Channels);
@@ -79,7 +82,8 @@ template <typename Encoding, int Channels> void mixFixed(const std::byte* at, st
     }
 }
 
-template <typename Encoding> void mixAny(const std::byte* at, std::size_t frames, int channels, float* out)
+template <typename Encoding>
+[[gnu::always_inline]] inline void mixAny(const std::byte* at, std::size_t frames, int channels, float* out)
 {
     switch (channels) {
     case 1:
@@ -100,11 +104,35 @@ template <typename Encoding> void mixAny(const std::byte* at, std::size_t frames
     }
 }
 
+// Mixing and rounding are built for the widest vectors of recent x86-64 processors as well as
+// for the baseline ones; the loader picks the version once, from what the processor supports.
+// Every version runs the same float operations in the same order, so they agree bit for bit.
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+#define VANTRO_WIDEST_VECTORS __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#else
+#define VANTRO_WIDEST_VECTORS
+#endif
+
+VANTRO_WIDEST_VECTORS void mixFrames(
+    AudioSampleFormat encoding, int channels, const std::byte* at, std::size_t frames, float* out)
+{
+    switch (encoding) {
+    case AudioSampleFormat::UInt8:
+        return mixAny<UInt8Sample>(at, frames, channels, out);
+    case AudioSampleFormat::Int16:
+        return mixAny<Int16Sample>(at, frames, channels, out);
+    case AudioSampleFormat::Int32:
+        return mixAny<Int32Sample>(at, frames, channels, out);
+    case AudioSampleFormat::Float32:
+        return mixAny<Float32Sample>(at, frames, channels, out);
+    }
+}
+
 // Rounds to the nearest 16-bit value (ties to even, as std::nearbyint does in the default
-// rounding mode) and clips; NaN gives the lowest value. Adding and taking away 1.5 * 2^23
-// rounds a float of magnitude below 2^22 to an integer in plain float arithmetic, which
-// vectorises where std::nearbyint would be a library call per sample.
-void quantise(const float* samples, std::size_t count, qint16* out)
+// rounding mode) and clips, written little-endian; NaN gives the lowest value. Adding and
+// taking away 1.5 * 2^23 rounds a float of magnitude below 2^22 to an integer in plain float
+// arithmetic, which vectorises where std::nearbyint would be a library call per sample.
+VANTRO_WIDEST_VECTORS void quantise(const float* samples, std::size_t count, char* out)
 {
     constexpr float roundingBias = 12582912.0f;
     for (std::size_t i = 0; i < count; ++i) {
@@ -112,8 +140,19 @@ void quantise(const float* samples, std::size_t count, qint16* out)
         scaled = scaled > -32768.0f ? scaled : -32768.0f;
         scaled = scaled < 32767.0f ? scaled : 32767.0f;
         const float rounded = (scaled + roundingBias) - roundingBias;
-        out[i] = qToLittleEndian(static_cast<qint16>(rounded));
+        const qint16 value = qToLittleEndian(static_cast<qint16>(rounded));
+        std::memcpy(out + i * sizeof value, &value, sizeof value);
     }
+}
+
+// Grows `buffer` to hold at least `size` elements. It never shrinks, so the usual buffer size
+// is allocated and cleared once per recording rather than once per buffer.
+void growTo(std::vector<float>& buffer, std::size_t size)
+{
+    if (buffer.size() >= size)
+        return;
+    secureReserve(buffer, size);
+    buffer.resize(buffer.capacity());
 }
 
 } // namespace
@@ -137,7 +176,6 @@ PCMConverter::~PCMConverter()
 {
     secureZero(m_mono.data(), m_mono.capacity() * sizeof(float));
     secureZero(m_resampled.data(), m_resampled.capacity() * sizeof(float));
-    secureZero(m_output.data(), m_output.capacity() * sizeof(qint16));
 }
 
 std::vector<QByteArray> PCMConverter::convert(const AudioPCMBuffer& buffer)
@@ -160,48 +198,42 @@ std::vector<QByteArray> PCMConverter::convert(const AudioPCMBuffer& buffer)
     if (alreadyOutputFormat && QSysInfo::ByteOrder == QSysInfo::LittleEndian)
         return emitChunks(reinterpret_cast<const char*>(buffer.data.data()), buffer.data.size());
 
-    mixToMono(buffer, frames);
-    const std::vector<float>* samples = &m_mono;
+    std::span<const float> samples = mixToMono(buffer, frames);
     if (m_resampler) {
-        secureReserve(m_resampled, m_resampler->maximumOutputFor(frames));
         try {
-            m_resampler->process(m_mono, m_resampled);
+            samples = m_resampler->process(samples, m_resampled);
         } catch (const std::runtime_error&) {
             fail(AudioCaptureError::Code::conversionFailed);
         }
-        samples = &m_resampled;
     }
-    secureReserve(m_output, samples->size());
-    m_output.resize(samples->size());
-    quantise(samples->data(), samples->size(), m_output.data());
-
-    auto chunks
-        = emitChunks(reinterpret_cast<const char*>(m_output.data()), m_output.size() * sizeof(qint16));
-    secureZero(m_mono.data(), m_mono.size() * sizeof(float));
-    secureZero(m_resampled.data(), m_resampled.size() * sizeof(float));
-    secureZero(m_output.data(), m_output.size() * sizeof(qint16));
-    m_mono.clear();
-    m_resampled.clear();
-    m_output.clear();
-    return chunks;
+    return quantiseIntoChunks(samples);
 }
 
-void PCMConverter::mixToMono(const AudioPCMBuffer& buffer, std::size_t frames)
+std::span<const float> PCMConverter::mixToMono(const AudioPCMBuffer& buffer, std::size_t frames)
 {
-    secureReserve(m_mono, frames);
-    m_mono.resize(frames);
-    const int channels = m_sourceFormat.channelCount;
-    const std::byte* at = buffer.data.data();
-    switch (m_sourceFormat.sampleFormat) {
-    case AudioSampleFormat::UInt8:
-        return mixAny<UInt8Sample>(at, frames, channels, m_mono.data());
-    case AudioSampleFormat::Int16:
-        return mixAny<Int16Sample>(at, frames, channels, m_mono.data());
-    case AudioSampleFormat::Int32:
-        return mixAny<Int32Sample>(at, frames, channels, m_mono.data());
-    case AudioSampleFormat::Float32:
-        return mixAny<Float32Sample>(at, frames, channels, m_mono.data());
+    // Starting on a cache line, the widest vector stores and libsoxr's copy of the mix never
+    // straddle two lines.
+    constexpr std::size_t lineFloats = 64 / sizeof(float);
+    growTo(m_mono, frames + lineFloats - 1);
+    const auto misalignment = reinterpret_cast<std::uintptr_t>(m_mono.data()) % 64 / sizeof(float);
+    float* out = m_mono.data() + (lineFloats - misalignment) % lineFloats;
+    mixFrames(m_sourceFormat.sampleFormat, m_sourceFormat.channelCount, buffer.data.data(), frames, out);
+    return { out, frames };
+}
+
+std::vector<QByteArray> PCMConverter::quantiseIntoChunks(std::span<const float> samples)
+{
+    constexpr auto samplesPerChunk = static_cast<std::size_t>(maximumChunkBytes) / sizeof(qint16);
+    std::vector<QByteArray> chunks;
+    chunks.reserve((samples.size() + samplesPerChunk - 1) / samplesPerChunk);
+    for (std::size_t offset = 0; offset < samples.size(); offset += samplesPerChunk) {
+        const std::size_t count = std::min(samples.size() - offset, samplesPerChunk);
+        QByteArray chunk(static_cast<qsizetype>(count * sizeof(qint16)), Qt::Uninitialized);
+        quantise(samples.data() + offset, count, chunk.data());
+        AudioFramePolicy::validate(chunk);
+        chunks.push_back(std::move(chunk));
     }
+    return chunks;
 }
 
 std::vector<QByteArray> PCMConverter::emitChunks(const char* bytes, std::size_t size)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace vantro {
@@ -39,15 +40,17 @@ public:
     std::vector<QByteArray> convert(const AudioPCMBuffer& buffer);
 
 private:
-    void mixToMono(const AudioPCMBuffer& buffer, std::size_t frames);
+    std::span<const float> mixToMono(const AudioPCMBuffer& buffer, std::size_t frames);
+    std::vector<QByteArray> quantiseIntoChunks(std::span<const float> samples);
     std::vector<QByteArray> emitChunks(const char* bytes, std::size_t size);
 
     AudioFormat m_sourceFormat;
     AudioFormat m_outputFormat;
     std::unique_ptr<SoxrResampler> m_resampler; // absent when the rate already matches
+    // Working buffers, sized for the largest buffer so far and reused; their contents are
+    // zeroed when the converter goes.
     std::vector<float> m_mono;
     std::vector<float> m_resampled;
-    std::vector<qint16> m_output;
 };
 
 } // namespace vantro

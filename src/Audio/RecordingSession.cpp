@@ -1,7 +1,7 @@
 #include "Audio/RecordingSession.h"
 
-#include "Audio/RecordingSink.h"
 #include "Audio/AudioCaptureError.h"
+#include "Audio/RecordingSink.h"
 #include "Audio/VantroInputDeviceProviding.h"
 #include "Support/CancellationError.h"
 #include "Support/Worker.h"
@@ -39,6 +39,25 @@ struct OpenedInput {
     std::shared_ptr<AudioInputEngine> engine;
     AudioFormat format;
 };
+
+// On the worker: reads the default device, checks it is the expected one and opens its input.
+OpenedInput openDefaultInput(const VantroInputDeviceProviding& provider,
+    const AudioInputEngineFactory& factory, const std::optional<QString>& expectedDeviceUID)
+{
+    OpenedInput input;
+    input.device = readDevice(provider);
+    if (expectedDeviceUID && *expectedDeviceUID != input.device.uid)
+        fail(AudioCaptureError::Code::inputDeviceChanged);
+    // Access to the microphone means: the default input exists and opens.
+    input.engine = factory(input.device.uid);
+    if (!input.engine)
+        fail(AudioCaptureError::Code::microphoneUnavailable);
+    const std::optional<AudioFormat> format = input.engine->inputFormat();
+    if (!format)
+        fail(AudioCaptureError::Code::microphoneUnavailable);
+    input.format = *format;
+    return input;
+}
 
 void turnOff(AudioInputEngine& engine)
 {
@@ -78,6 +97,79 @@ struct RecordingSession::State {
         engine.reset();
         sink.reset();
     }
+
+    // The start that begins now, and what tells it cancel() was called.
+    struct Opening {
+        std::uint64_t mine = 0;
+        std::stop_token token;
+    };
+
+    // Claims the session for a new start; throws invalidState while it is not idle.
+    Opening beginOpening()
+    {
+        std::lock_guard guard(lock);
+        if (phase != Phase::idle)
+            fail(AudioCaptureError::Code::invalidState);
+        phase = Phase::opening;
+        endedWhileOpening.reset();
+        cancelledDuringStart = false;
+        opening = std::stop_source();
+        return { ++generation, opening.get_token() };
+    }
+
+    // Makes the opened input and its sink the recording, unless finish() ended the start
+    // while it was opening: then the input never runs, the sink ends as it was asked to, and
+    // the answer is false.
+    bool enterRecording(
+        std::uint64_t mine, const OpenedInput& opened, const std::shared_ptr<RecordingSink>& newSink)
+    {
+        std::unique_lock guard(lock);
+        if (endedWhileOpening) {
+            const std::exception_ptr error = *endedWhileOpening;
+            settleIdle(mine);
+            guard.unlock();
+            newSink->finish(error);
+            return false;
+        }
+        phase = Phase::recording;
+        engine = opened.engine;
+        sink = newSink;
+        return true;
+    }
+
+    // After the input was asked to start: ends the recording if the input did not open or
+    // a cancel or finish() arrived meanwhile, and throws what the start must report.
+    void settleStarted(std::uint64_t mine, const std::shared_ptr<AudioInputEngine>& input,
+        const std::shared_ptr<RecordingSink>& newSink, bool running)
+    {
+        bool ours = false;
+        bool cancelled = false;
+        {
+            std::lock_guard guard(lock);
+            ours = generation == mine && phase == Phase::recording && engine == input;
+            cancelled = generation == mine && cancelledDuringStart;
+            if (ours && (!running || cancelled))
+                settleIdle(mine);
+        }
+        if (!running) {
+            // The input did not open; its own reason stays in its log.
+            turnOff(*input);
+            newSink->finish(captureError(AudioCaptureError::Code::microphoneUnavailable));
+            fail(AudioCaptureError::Code::microphoneUnavailable);
+        }
+        if (cancelled) {
+            // A cancel arrived while the input was starting. If it found this recording it has
+            // already ended it; either way the input may have started after that, so stop it.
+            turnOff(*input);
+            newSink->finish(std::make_exception_ptr(CancellationError()));
+            throw CancellationError();
+        }
+        if (!ours) {
+            // finish() ended this recording while the input was starting; the sink has ended
+            // already, and the input must not keep running.
+            turnOff(*input);
+        }
+    }
 };
 
 RecordingSession::RecordingSession(std::shared_ptr<const VantroInputDeviceProviding> deviceProvider,
@@ -107,96 +199,31 @@ QCoro::Task<> RecordingSession::start(std::optional<QString> expectedDeviceUID, 
     // Everything below holds the state, never `this`: the session may be destroyed while
     // the start waits.
     const std::shared_ptr<State> state = m_state;
-    std::uint64_t mine = 0;
-    std::stop_token token;
-    {
-        std::lock_guard lock(state->lock);
-        if (state->phase != State::Phase::idle)
-            fail(AudioCaptureError::Code::invalidState);
-        state->phase = State::Phase::opening;
-        mine = ++state->generation;
-        state->endedWhileOpening.reset();
-        state->cancelledDuringStart = false;
-        state->opening = std::stop_source();
-        token = state->opening.get_token();
-    }
+    const State::Opening opening = state->beginOpening();
 
     OpenedInput opened;
     std::shared_ptr<RecordingSink> sink;
     try {
         std::function<OpenedInput()> open
             = [provider = state->deviceProvider, factory = state->engineFactory, expectedDeviceUID] {
-                  OpenedInput input;
-                  input.device = readDevice(*provider);
-                  if (expectedDeviceUID && *expectedDeviceUID != input.device.uid)
-                      fail(AudioCaptureError::Code::inputDeviceChanged);
-                  // Access to the microphone means: the default input exists and opens.
-                  input.engine = factory(input.device.uid);
-                  if (!input.engine)
-                      fail(AudioCaptureError::Code::microphoneUnavailable);
-                  const std::optional<AudioFormat> format = input.engine->inputFormat();
-                  if (!format)
-                      fail(AudioCaptureError::Code::microphoneUnavailable);
-                  input.format = *format;
-                  return input;
+                  return openDefaultInput(*provider, factory, expectedDeviceUID);
               };
-        opened = co_await state->worker->run(std::move(open), token);
-        throwIfCancelled(token);
+        opened = co_await state->worker->run(std::move(open), opening.token);
+        throwIfCancelled(opening.token);
         sink = makeSink(opened.device, opened.format);
     } catch (...) {
         std::lock_guard lock(state->lock);
-        state->settleIdle(mine);
+        state->settleIdle(opening.mine);
         throw;
     }
+    if (!state->enterRecording(opening.mine, opened, sink))
+        co_return;
 
-    {
-        std::unique_lock lock(state->lock);
-        if (state->endedWhileOpening) {
-            // stop() (or an error) ended the recording before its input was installed: the
-            // input never runs, and the sink ends as it was asked to.
-            const std::exception_ptr error = *state->endedWhileOpening;
-            state->settleIdle(mine);
-            lock.unlock();
-            sink->finish(error);
-            co_return;
-        }
-        state->phase = State::Phase::recording;
-        state->engine = opened.engine;
-        state->sink = sink;
-    }
-    std::shared_ptr<AudioInputEngine> engine = opened.engine;
+    const std::shared_ptr<AudioInputEngine> engine = opened.engine;
     engine->installTap(
         state->tapFramesPerBuffer, [sink](const AudioPCMBuffer& buffer) { sink->consume(buffer); });
     const bool started = co_await engine->start();
-
-    bool ours = false;
-    bool cancelled = false;
-    {
-        std::lock_guard lock(state->lock);
-        ours
-            = state->generation == mine && state->phase == State::Phase::recording && state->engine == engine;
-        cancelled = state->generation == mine && state->cancelledDuringStart;
-        if (ours && (!started || cancelled))
-            state->settleIdle(mine);
-    }
-    if (!started) {
-        // The input did not open; its own reason stays in its log.
-        turnOff(*engine);
-        sink->finish(captureError(AudioCaptureError::Code::microphoneUnavailable));
-        fail(AudioCaptureError::Code::microphoneUnavailable);
-    }
-    if (cancelled) {
-        // A cancel arrived while the input was starting. If it found this recording it has
-        // already ended it; either way the input may have started after that, so stop it.
-        turnOff(*engine);
-        sink->finish(std::make_exception_ptr(CancellationError()));
-        throw CancellationError();
-    }
-    if (!ours) {
-        // finish() ended this recording while the input was starting; the sink has ended
-        // already, and the input must not keep running.
-        turnOff(*engine);
-    }
+    state->settleStarted(opening.mine, engine, sink, started);
 }
 
 void RecordingSession::finish(std::exception_ptr error)

@@ -38,35 +38,37 @@ std::size_t SoxrResampler::maximumOutputFor(std::size_t inputCount) const
     return static_cast<std::size_t>(std::ceil(static_cast<double>(inputCount) * m_ratio)) + 1024;
 }
 
-void SoxrResampler::process(std::span<const float> input, std::vector<float>& output)
+std::span<const float> SoxrResampler::process(std::span<const float> input, std::vector<float>& scratch)
 {
     m_largestInput = std::max(m_largestInput, input.size());
     // A null input would tell libsoxr the stream has ended.
     static const float none = 0;
     const float* in = input.empty() ? &none : input.data();
     std::size_t remaining = input.size();
+    std::size_t filled = 0;
     while (true) {
         const std::size_t room = maximumOutputFor(remaining);
-        secureReserve(output, output.size() + room);
-        const std::size_t before = output.size();
-        output.resize(before + room);
+        if (scratch.size() < filled + room) {
+            secureReserve(scratch, filled + room);
+            scratch.resize(scratch.capacity());
+        }
         std::size_t used = 0;
         std::size_t produced = 0;
         const soxr_error_t error
-            = soxr_process(m_soxr, in, remaining, &used, output.data() + before, room, &produced);
-        // The unused tail never held audio; shrink back to what was produced.
-        output.resize(before + (error == nullptr ? produced : 0));
+            = soxr_process(m_soxr, in, remaining, &used, scratch.data() + filled, room, &produced);
         if (error != nullptr)
             throw std::runtime_error("the resampler failed");
+        filled += produced;
         in += used;
         remaining -= used;
         // Done once every input sample was taken and the output did not fill the room
         // (a full output may mean more is ready).
         if (remaining == 0 && produced < room)
-            return;
+            break;
         if (used == 0 && produced == 0)
-            return;
+            break;
     }
+    return { scratch.data(), filled };
 }
 
 void SoxrResampler::flushWithSilence()

@@ -25,8 +25,11 @@ public:
     SoxrResampler& operator=(const SoxrResampler&) = delete;
     ~SoxrResampler();
 
-    // Appends the output the new input makes available to `output`.
-    void process(std::span<const float> input, std::vector<float>& output);
+    // Resamples `input` and returns the output it makes available, held in `scratch` until
+    // its next use. `scratch` keeps its size between calls and only grows (without leaving a
+    // copy behind), so a buffer of the usual size costs no allocation and no clearing; what
+    // lies past the returned output is stale.
+    std::span<const float> process(std::span<const float> input, std::vector<float>& scratch);
 
     // Upper bound on the outputs one call of `inputCount` samples can produce.
     std::size_t maximumOutputFor(std::size_t inputCount) const;

@@ -12,6 +12,7 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <span>
 #include <vector>
 
 namespace vantro {
@@ -181,8 +182,8 @@ TEST(PCMConverterTest, MixesChannelsByAveraging)
 
 // The frame-by-frame arithmetic the vectorised mixing must reproduce exactly: each channel
 // normalised on its own (a sample that is no finite number is silence), summed in channel
-// order, scaled by 1 / channels, rounded to the nearest value (ties to even) and clipped.
-std::vector<qint16> referenceMix(const AudioFormat& format, const QByteArray& bytes)
+// order and scaled by 1 / channels.
+std::vector<float> referenceMono(const AudioFormat& format, const QByteArray& bytes)
 {
     const auto normalised = [&](const char* at) -> float {
         switch (format.sampleFormat) {
@@ -206,20 +207,43 @@ std::vector<qint16> referenceMix(const AudioFormat& format, const QByteArray& by
         }
         return 0;
     };
-    std::vector<qint16> out;
+    std::vector<float> out;
     const char* at = bytes.constData();
     for (qsizetype frame = 0; frame < bytes.size() / format.bytesPerFrame(); ++frame) {
         float sum = 0;
         for (int channel = 0; channel < format.channelCount; ++channel, at += format.bytesPerSample())
             sum += normalised(at);
-        const float mixed
-            = format.channelCount == 1 ? sum : sum * (1.0f / static_cast<float>(format.channelCount));
-        const float scaled = std::nearbyint(mixed * 32768.0f);
+        out.push_back(
+            format.channelCount == 1 ? sum : sum * (1.0f / static_cast<float>(format.channelCount)));
+    }
+    return out;
+}
+
+// Each sample rounded to the nearest 16-bit value (ties to even) and clipped.
+std::vector<qint16> referenceRound(std::span<const float> samples)
+{
+    std::vector<qint16> out;
+    for (const float sample : samples) {
+        const float scaled = std::nearbyint(sample * 32768.0f);
         out.push_back(!(scaled > -32768.0f) ? qint16(-32768)
                 : scaled > 32767.0f         ? qint16(32767)
                                             : static_cast<qint16>(scaled));
     }
     return out;
+}
+
+std::vector<qint16> referenceMix(const AudioFormat& format, const QByteArray& bytes)
+{
+    return referenceRound(referenceMono(format, bytes));
+}
+
+std::vector<qint16> samplesOf(const std::vector<QByteArray>& chunks)
+{
+    std::vector<qint16> samples;
+    for (const QByteArray& chunk : chunks)
+        for (qsizetype i = 0; i < chunk.size(); i += 2)
+            samples.push_back(qFromLittleEndian<qint16>(chunk.constData() + i));
+    return samples;
 }
 
 // Every encoding and channel count, with an odd number of frames so a vector loop's tail is
@@ -261,6 +285,68 @@ TEST(PCMConverterTest, MixingEqualsTheFrameByFrameArithmeticExactly)
                     converted.push_back(qFromLittleEndian<qint16>(chunk.constData() + i));
             EXPECT_EQ(converted, referenceMix(format, samples));
         }
+    }
+}
+
+// Where the rate changes, the output is exactly the reference mix run through libsoxr at the
+// same quality (float in, float out, one thread) and then the reference rounding, buffer by
+// buffer: for every encoding and several channel counts, up- and downsampling, buffers of odd
+// sizes, a buffer long enough to give several chunks, and levels beyond the full scale.
+TEST(PCMConverterTest, ResamplesExactlyAsLibsoxrFollowedByTheRounding)
+{
+    struct Case {
+        AudioFormat format;
+        std::vector<int> framesPerBuffer; // taken in turn
+    };
+    const Case cases[] = {
+        { { 48000, 2, AudioSampleFormat::Float32 }, { 1024 } },
+        { { 48000, 2, AudioSampleFormat::Float32 }, { 1, 333, 4095, 40000, 7 } },
+        { { 44100, 1, AudioSampleFormat::Int16 }, { 441, 1024, 17 } },
+        { { 96000, 6, AudioSampleFormat::Int32 }, { 960, 1023 } },
+        { { 22050, 3, AudioSampleFormat::UInt8 }, { 512, 99 } },
+        { { 8000, 1, AudioSampleFormat::Int16 }, { 160, 2048, 1 } },
+    };
+    std::mt19937 random(16);
+    for (const Case& testCase : cases) {
+        const AudioFormat& format = testCase.format;
+        SCOPED_TRACE(testing::Message() << format.sampleRate << " Hz, " << format.channelCount
+                                        << " channels, format " << int(format.sampleFormat));
+        // A tone (loud enough to clip where the encoding can carry it) with noise in the low bits.
+        const double amplitude = format.sampleFormat == AudioSampleFormat::Float32 ? 1.2 : 0.9;
+        QByteArray input
+            = sine(format, 700, amplitude, format.sampleRate, { 1.0, -0.4, 0.7, 0.2, 0.9, -1.0 });
+        for (qsizetype i = 0; i < input.size(); i += 7)
+            input[i] = static_cast<char>(input[i] ^ static_cast<char>(random() & 3));
+
+        soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+        const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+        soxr_error_t error = nullptr;
+        soxr_t soxr = soxr_create(format.sampleRate, 16000, 1, &error, &io, &quality, &runtime);
+        ASSERT_EQ(error, nullptr);
+        PCMConverter converter(format);
+        std::size_t compared = 0;
+        qsizetype offset = 0;
+        for (std::size_t turn = 0; offset < input.size(); ++turn) {
+            const int frames = testCase.framesPerBuffer[turn % testCase.framesPerBuffer.size()];
+            const qsizetype size
+                = std::min<qsizetype>(qsizetype(frames) * format.bytesPerFrame(), input.size() - offset);
+            const std::vector<float> mono = referenceMono(format, input.mid(offset, size));
+            std::vector<float> resampled(mono.size() + 4096);
+            std::size_t used = 0;
+            std::size_t produced = 0;
+            ASSERT_EQ(soxr_process(soxr, mono.data(), mono.size(), &used, resampled.data(), resampled.size(),
+                          &produced),
+                nullptr);
+            ASSERT_EQ(used, mono.size());
+            resampled.resize(produced);
+            const std::vector<qint16> ours = samplesOf(converter.convert(view(format, input, offset, size)));
+            ASSERT_EQ(ours, referenceRound(resampled)) << "at byte " << offset;
+            compared += ours.size();
+            offset += size;
+        }
+        soxr_delete(soxr);
+        EXPECT_GT(compared, 14000u); // a second of audio, less what the filter holds back
     }
 }
 
