@@ -32,6 +32,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <optional>
+
 #include <unistd.h>
 
 namespace vantro {
@@ -45,6 +47,8 @@ QString text(VantroLanguage language, QStringView zh, QStringView en)
 {
     return (language == VantroLanguage::english ? en : zh).toString();
 }
+
+// --- test hooks -----------------------------------------------------------------------------
 
 #ifdef VANTRO_TESTING
 // Test builds only: once the launch has finished, the session manager holds a credential it
@@ -62,6 +66,196 @@ void plantUnsavedCredentialIfAsked(ProductRuntime& runtime)
 }
 #endif
 
+// Test builds only: the launch has finished, for tests that wait for it.
+void launchDone([[maybe_unused]] ProductRuntime& runtime)
+{
+#ifdef VANTRO_TESTING
+    qInfo("vantro: launch done");
+    plantUnsavedCredentialIfAsked(runtime);
+#endif
+}
+
+// Test builds only: the moment the termination work is done, for tests that time it.
+void terminationDone()
+{
+#ifdef VANTRO_TESTING
+    qInfo("vantro: termination done");
+#endif
+}
+
+// --- process ----------------------------------------------------------------------------------
+
+void configureApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("Vantro"));
+    QApplication::setOrganizationDomain(QStringLiteral("halvorane.com"));
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+// Empty when this process is the desktop session's one instance; else its exit code: 0 once the
+// first instance was asked to show its window, 1 when it did not answer.
+std::optional<int> claimInstance(SingleInstance& instance)
+{
+    switch (instance.claim()) {
+    case SingleInstance::Outcome::primary:
+        break;
+    case SingleInstance::Outcome::forwarded:
+        return 0;
+    case SingleInstance::Outcome::unresponsive:
+        SingleInstance::reportUnresponsive();
+        return 1;
+    }
+    return std::nullopt;
+}
+
+// The look every window shares: the appearance that follows the desktop's colour scheme, and the
+// shape frameless windows take on a desktop without a compositor.
+struct DesktopLook {
+    DesktopLook()
+        : colorScheme(makeSystemColorSchemeSource())
+        , appearance(colorScheme.get())
+    {
+        appearance.install();
+        WindowShape::setCompositorPresence(std::make_shared<X11CompositorPresence>());
+    }
+
+    const std::unique_ptr<ColorSchemeSource> colorScheme;
+    Appearance appearance;
+};
+
+// --- windows, tray and quit -------------------------------------------------------------------
+
+// What the user sees of the running product, and every way to quit it: the main window, the tray
+// icon with its menu and its panel, and a quit from the tray, Ctrl+Q, the runtime, SIGTERM or
+// SIGINT, or the end of the session, each of which lets the runtime terminate first and ends the
+// process within quitDeadline.
+class ApplicationShell {
+public:
+    ApplicationShell(QApplication& app, ProductRuntime& runtime, const MainWindowContentFactory& content,
+        SingleInstance& instance);
+
+    // Shows the window and the tray icon and runs the event loop; the exit code.
+    int exec();
+
+private:
+    void windowFirstShown();
+    void buildTrayMenu();
+    void refreshLanguage();
+    void connectQuitRequests(SingleInstance& instance);
+    void requestQuit();
+
+    QApplication& m_app;
+    ProductRuntime& m_runtime;
+    DeferredQuit m_quit;
+    Task<> m_launch;
+    MainWindow m_window;
+    LanguageScope* const m_scope;
+    QSystemTrayIcon m_tray;
+    QMenu m_trayMenu;
+    QAction* m_openAction = nullptr;
+    QAction* m_quitAction = nullptr;
+    // Built after the tray menu's language follows the runtime, in that order.
+    std::unique_ptr<ProductMenuView> m_menu;
+    std::unique_ptr<QuitSignalWatcher> m_signals;
+    bool m_quitDeadlineArmed = false;
+};
+
+ApplicationShell::ApplicationShell(QApplication& app, ProductRuntime& runtime,
+    const MainWindowContentFactory& content, SingleInstance& instance)
+    : m_app(app)
+    , m_runtime(runtime)
+    , m_quit([] {
+        terminationDone();
+        QCoreApplication::exit(0);
+    })
+    , m_window(runtime, content, [this] { windowFirstShown(); })
+    , m_scope(LanguageScope::apply(&m_window, runtime.coordinator().language()))
+{
+    buildTrayMenu();
+    connectQuitRequests(instance);
+}
+
+// The first time the window is shown, the runtime's termination becomes part of every quit, and
+// the runtime launches once. The launch waits for the next turn of the event loop: the show event
+// comes before the window is mapped, and the launch's first steps (the keyring, the audio server,
+// the network) are not needed for the window to appear.
+void ApplicationShell::windowFirstShown()
+{
+    m_quit.setTerminationHandler([this]() -> QCoro::Task<> { co_await m_runtime.terminate(); });
+    QTimer::singleShot(0, &m_app, [this] {
+        m_launch = spawn([this](std::stop_token) -> QCoro::Task<> {
+            co_await m_runtime.launch();
+            launchDone(m_runtime);
+        });
+    });
+}
+
+void ApplicationShell::buildTrayMenu()
+{
+    m_openAction = m_trayMenu.addAction(QString());
+    m_quitAction = m_trayMenu.addAction(QString());
+    m_tray.setContextMenu(&m_trayMenu);
+    refreshLanguage();
+    QObject::connect(&m_runtime, &ProductRuntime::changed, &m_window, [this] { refreshLanguage(); });
+}
+
+void ApplicationShell::refreshLanguage()
+{
+    const VantroLanguage language = m_runtime.coordinator().language();
+    m_scope->setLanguage(language);
+    m_openAction->setText(text(language, u"打开 Vantro", u"Open Vantro"));
+    m_quitAction->setText(text(language, u"退出 Vantro", u"Quit Vantro"));
+}
+
+void ApplicationShell::connectQuitRequests(SingleInstance& instance)
+{
+    const auto requestQuit = [this] { this->requestQuit(); };
+    const auto present = [this] { m_window.present(); };
+    QObject::connect(m_openAction, &QAction::triggered, &m_window, present);
+    QObject::connect(m_quitAction, &QAction::triggered, &m_quit, requestQuit);
+    // The desktop's quit keys (Ctrl+Q) in the main window, as the tray panel's quit row shows.
+    auto* quitShortcut = new QShortcut(QKeySequence::Quit, &m_window);
+    quitShortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(quitShortcut, &QShortcut::activated, &m_quit, requestQuit);
+    QObject::connect(&m_runtime, &ProductRuntime::quitRequested, &m_quit, requestQuit);
+    // A click on the tray icon shows the tray panel by it; its rows open the window and quit. The
+    // context menu above stays for desktops whose tray offers only a menu.
+    m_menu = std::make_unique<ProductMenuView>(m_runtime, present, requestQuit);
+    QObject::connect(
+        &m_tray, &QSystemTrayIcon::activated, m_menu.get(), [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger)
+                m_menu->activate(m_tray.geometry());
+        });
+    QObject::connect(&instance, &SingleInstance::showRequested, &m_window, present);
+    m_signals = std::make_unique<QuitSignalWatcher>();
+    QObject::connect(m_signals.get(), &QuitSignalWatcher::quitRequested, &m_quit, requestQuit);
+    QObject::connect(&m_app, &QGuiApplication::commitDataRequest, &m_quit,
+        [this](QSessionManager&) { this->requestQuit(); });
+}
+
+void ApplicationShell::requestQuit()
+{
+    // The deadline holds even when the termination work hangs.
+    if (!m_quitDeadlineArmed) {
+        m_quitDeadlineArmed = true;
+        QTimer::singleShot(quitDeadline, [] { ::_exit(0); });
+    }
+    m_quit.requestQuit();
+}
+
+// The tray icon gets its picture and appears once the window is on screen: drawing the icon and
+// asking for the tray are not needed for the window's first appearance.
+int ApplicationShell::exec()
+{
+    m_window.present();
+    m_tray.setIcon(QIcon(QStringLiteral(":/artwork/VantroLogoSymbol.svg")));
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray.show();
+    const int code = m_app.exec();
+    m_launch.cancel();
+    return code;
+}
+
 } // namespace
 
 int runApplication(int argc, char** argv, const std::function<ApplicationOptions()>& makeOptions)
@@ -72,114 +266,20 @@ int runApplication(int argc, char** argv, const std::function<ApplicationOptions
     disableCoreDumps();
 #endif
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vantro"));
-    QApplication::setOrganizationDomain(QStringLiteral("halvorane.com"));
-    QApplication::setQuitOnLastWindowClosed(false);
-
+    configureApplication();
     SingleInstance instance;
-    switch (instance.claim()) {
-    case SingleInstance::Outcome::primary:
-        break;
-    case SingleInstance::Outcome::forwarded:
-        return 0;
-    case SingleInstance::Outcome::unresponsive:
-        SingleInstance::reportUnresponsive();
-        return 1;
-    }
+    if (const std::optional<int> exitCode = claimInstance(instance))
+        return *exitCode;
 
     // A missing font leaves the system's fallback fonts in charge; start-up goes on.
     VantroFontRegistry::registerBundledFont();
-    const std::unique_ptr<ColorSchemeSource> colorScheme = makeSystemColorSchemeSource();
-    Appearance appearance(colorScheme.get());
-    appearance.install();
-    // Frameless windows take a shape on a desktop without a compositor.
-    WindowShape::setCompositorPresence(std::make_shared<X11CompositorPresence>());
-
+    const DesktopLook look;
     const ApplicationOptions options = makeOptions();
     // The environment is passed along, and nothing in it changes what is built.
-    std::unique_ptr<ProductRuntime> runtime
+    const std::unique_ptr<ProductRuntime> runtime
         = ProductRuntime::bootstrap(options.information, QProcessEnvironment::systemEnvironment());
-
-    DeferredQuit quit([] {
-#ifdef VANTRO_TESTING
-        // Test builds only: the moment the termination work is done, for tests that time it.
-        qInfo("vantro: termination done");
-#endif
-        QCoreApplication::exit(0);
-    });
-    Task<> launch;
-    // The first time the window is shown, the runtime's termination becomes part of every quit,
-    // and the runtime launches once. The launch waits for the next turn of the event loop: the
-    // show event comes before the window is mapped, and the launch's first steps (the keyring,
-    // the audio server, the network) are not needed for the window to appear.
-    MainWindow window(*runtime, options.content, [&] {
-        quit.setTerminationHandler([&runtime]() -> QCoro::Task<> { co_await runtime->terminate(); });
-        QTimer::singleShot(0, &app, [&] {
-            launch = spawn([&runtime](std::stop_token) -> QCoro::Task<> {
-                co_await runtime->launch();
-#ifdef VANTRO_TESTING
-                qInfo("vantro: launch done");
-                plantUnsavedCredentialIfAsked(*runtime);
-#endif
-            });
-        });
-    });
-    LanguageScope* scope = LanguageScope::apply(&window, runtime->coordinator().language());
-
-    // The tray icon gets its picture and appears once the window is on screen: drawing the icon
-    // and asking for the tray are not needed for the window's first appearance.
-    QSystemTrayIcon tray;
-    QMenu trayMenu;
-    QAction* openAction = trayMenu.addAction(QString());
-    QAction* quitAction = trayMenu.addAction(QString());
-    tray.setContextMenu(&trayMenu);
-    const auto refresh = [&] {
-        const VantroLanguage language = runtime->coordinator().language();
-        scope->setLanguage(language);
-        openAction->setText(text(language, u"打开 Vantro", u"Open Vantro"));
-        quitAction->setText(text(language, u"退出 Vantro", u"Quit Vantro"));
-    };
-    refresh();
-    QObject::connect(runtime.get(), &ProductRuntime::changed, &window, refresh);
-
-    const auto requestQuit = [&quit] {
-        // The deadline holds even when the termination work hangs.
-        static bool armed = false;
-        if (!armed) {
-            armed = true;
-            QTimer::singleShot(quitDeadline, [] { ::_exit(0); });
-        }
-        quit.requestQuit();
-    };
-    QObject::connect(openAction, &QAction::triggered, &window, [&] { window.present(); });
-    QObject::connect(quitAction, &QAction::triggered, &quit, requestQuit);
-    // The desktop's quit keys (Ctrl+Q) in the main window, as the tray panel's quit row shows.
-    auto* quitShortcut = new QShortcut(QKeySequence::Quit, &window);
-    quitShortcut->setContext(Qt::WindowShortcut);
-    QObject::connect(quitShortcut, &QShortcut::activated, &quit, requestQuit);
-    QObject::connect(runtime.get(), &ProductRuntime::quitRequested, &quit, requestQuit);
-    // A click on the tray icon shows the tray panel by it; its rows open the window and quit. The
-    // context menu above stays for desktops whose tray offers only a menu.
-    ProductMenuView menu(
-        *runtime, [&window] { window.present(); }, requestQuit);
-    QObject::connect(
-        &tray, &QSystemTrayIcon::activated, &menu, [&](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger)
-                menu.activate(tray.geometry());
-        });
-    QObject::connect(&instance, &SingleInstance::showRequested, &window, [&] { window.present(); });
-    QuitSignalWatcher signals;
-    QObject::connect(&signals, &QuitSignalWatcher::quitRequested, &quit, requestQuit);
-    QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, &quit, [&](QSessionManager&) { requestQuit(); });
-
-    window.present();
-    tray.setIcon(QIcon(QStringLiteral(":/artwork/VantroLogoSymbol.svg")));
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        tray.show();
-    const int code = app.exec();
-    launch.cancel();
-    return code;
+    ApplicationShell shell(app, *runtime, options.content, instance);
+    return shell.exec();
 }
 
 } // namespace vantro

@@ -1,15 +1,12 @@
 #include "App/ProductRuntime.h"
 
-#include "Product/ProductBillingControlling.h"
 #include "App/ProductSettingsSurface.h"
 #include "App/ProductionDictationRuntime.h"
-#include "App/UnavailableProductBilling.h"
 #include "Authentication/SessionManager.h"
 #include "Diagnostics/ProductDiagnosticLifecycle.h"
+#include "Product/ProductBillingControlling.h"
 #include "Product/ProductCoordinator.h"
 #include "Support/Spawn.h"
-#include "UI/DictationOverlayPresenting.h"
-#include "UI/ResultFallbackPresenting.h"
 #include "Updates/ProductUpdateLifecycle.h"
 
 #include <QPointer>
@@ -25,15 +22,12 @@ ProductRuntime::ProductRuntime(Parts parts, QObject* parent)
     , m_updates(std::move(parts.updates))
     , m_customAISettings(std::move(parts.customAISettings))
     , m_dictionarySettings(std::move(parts.dictionarySettings))
-    , m_overlay(std::move(parts.overlay))
-    , m_fallback(std::move(parts.fallback))
-    , m_functionKeyTap(std::move(parts.functionKeyTap))
+    , m_feedback(std::move(parts.overlay), std::move(parts.fallback), feedbackActions())
     , m_dictation(std::move(parts.dictation))
     , m_coordinator(std::move(parts.coordinator))
+    , m_shortcut(*m_dictation, std::move(parts.functionKeyTap))
 {
     Q_ASSERT(m_dictation && m_coordinator);
-    if (!m_billing)
-        m_billing = std::make_shared<UnavailableProductBilling>();
 
     const QPointer<ProductRuntime> self(this);
     if (m_customAISettings) {
@@ -78,7 +72,7 @@ void ProductRuntime::bindLifecycle()
     connect(m_coordinator.get(), &ProductCoordinator::changed, this, &ProductRuntime::coordinatorChanged);
     connect(m_dictation.get(), &ProductionDictationRuntime::changed, this, &ProductRuntime::dictationChanged);
     const QPointer<ProductRuntime> self(this);
-    m_billing->setChangeHandler([self] {
+    m_billing.billing().setChangeHandler([self] {
         if (self)
             Q_EMIT self->changed();
     });
@@ -127,13 +121,7 @@ void ProductRuntime::dictationChanged()
 void ProductRuntime::stopHotkeyIfEditorOpen()
 {
     if (m_isShortcutEditorPresented)
-        stopHotkey();
-}
-
-void ProductRuntime::stopHotkey()
-{
-    m_dictation->stopHotkeyMonitoring();
-    m_hotkeyMonitoring = false;
+        m_shortcut.stop();
 }
 
 void ProductRuntime::setShortcutEditorPresented(bool presented)
@@ -156,134 +144,79 @@ void ProductRuntime::setShortcutEditorPresented(bool presented)
 
 bool ProductRuntime::beginFunctionKeyCapture(HotkeyEventTapping::DecisionHandler handler)
 {
-    endFunctionKeyCapture();
-    if (!m_functionKeyTap || !handler || !m_isShortcutEditorPresented || m_isTerminating)
+    if (!m_isShortcutEditorPresented || m_isTerminating) {
+        m_shortcut.endCapture();
         return false;
-    // The monitor lets go of the tap first (a failed save may have registered the old shortcut
-    // again), so none of its later stops can cut the recording short.
-    stopHotkey();
-    m_functionKeyCapturing = m_functionKeyTap->start(std::move(handler));
-    if (!m_functionKeyCapturing)
-        m_functionKeyTap->stop();
-    return m_functionKeyCapturing;
+    }
+    return m_shortcut.beginCapture(std::move(handler));
 }
 
 void ProductRuntime::endFunctionKeyCapture()
 {
-    if (!m_functionKeyCapturing)
-        return;
-    m_functionKeyCapturing = false;
-    m_functionKeyTap->stop();
+    m_shortcut.endCapture();
 }
 
 void ProductRuntime::synchronizeHotkey()
 {
-    const ProductPhase& phase = m_coordinator->phase();
-    const bool phaseAllows = phase.kind() == ProductPhase::Kind::ready
-        || (phase.kind() == ProductPhase::Kind::onboarding
-            && phase.step() == ProductOnboardingStep::voiceTest);
-    const ProductPermissionSnapshot& permissions = m_coordinator->permissionSnapshot();
-    const bool armable = phaseAllows && permissions.accessibility == ProductSetupState::ready
-        && permissions.hotkey == ProductSetupState::ready && !m_isShortcutEditorPresented
-        && !m_hotkeyLifecycleBlocked;
-    if (armable && !m_hotkeyMonitoring) {
-        // A failed registration stays silent and leaves the flags off: the next
-        // synchronisation tries again.
-        m_hotkeyMonitoring = m_dictation->startHotkeyMonitoring();
-    } else if (!armable && (m_hotkeyMonitoring || m_dictation->hotkeyMonitoring())) {
-        // Also a registration the shortcut editor made while onboarding had not yet reached
-        // a phase that arms the shortcut.
-        stopHotkey();
-    }
+    m_shortcut.synchronize(m_coordinator->phase(), m_coordinator->permissionSnapshot(),
+        m_isShortcutEditorPresented || m_hotkeyLifecycleBlocked);
 }
 
 void ProductRuntime::synchronizeReadySurface()
 {
     if (m_coordinator->phase().kind() == ProductPhase::Kind::ready && !m_isTerminating) {
-        if (m_billingReadySessionActive)
-            return;
-        m_billingReadySessionActive = true;
-        const std::shared_ptr<ProductBillingControlling> billing = m_billing;
-        startDetached([billing] { return billing->refresh(); });
+        if (m_billing.begin()) {
+            const std::shared_ptr<ProductBillingControlling> billing = m_billing.shared();
+            startDetached([billing] { return billing->refresh(); });
+        }
         return;
     }
     returnToStatusCenter();
-    if (m_billingReadySessionActive) {
-        m_billingReadySessionActive = false;
-        m_billing->clearSensitiveState();
-    }
+    m_billing.leave();
 }
 
 void ProductRuntime::synchronizeWindows()
 {
-    const DictationState& state = m_dictation->state();
     const VantroLanguage language = m_coordinator->language();
     if (m_updates) {
-        m_updates->updateDictationState(state);
+        m_updates->updateDictationState(m_dictation->state());
         m_updates->updateLanguage(language);
     }
+    m_feedback.synchronize(*m_dictation, language);
+}
 
-    if (m_overlay) {
-        const AppCoordinator& engine = m_dictation->coordinator();
-        HUDSnapshot snapshot { state, m_dictation->shortcut(), engine.audioLevel(),
-            engine.completionTextOptimizationFallbackReason().has_value(), language,
-            engine.reportsVoiceTest()
-                ? std::optional<QString>(engine.voiceTestResultText().value_or(QString()))
-                : std::nullopt };
-        if (!m_lastHUDSnapshot || *m_lastHUDSnapshot != snapshot) {
-            m_overlay->update(snapshot.state, snapshot.shortcut, snapshot.audioLevel,
-                snapshot.usedVerbatimFallback, snapshot.language, snapshot.voiceTestText);
-            m_lastHUDSnapshot = std::move(snapshot);
-        }
-    }
-
-    if (!m_fallback)
-        return;
-    const DictationState& current = m_dictation->state();
-    if (current.kind() != DictationState::Kind::resultFallback) {
-        m_presentedFallback.reset();
-        m_fallback->hide();
-        return;
-    }
-    FallbackSnapshot shown { current.text(), language };
-    if (m_presentedFallback == shown)
-        return;
-    m_presentedFallback = shown;
+ProductFeedbackFollower::Actions ProductRuntime::feedbackActions()
+{
     const QPointer<ProductRuntime> self(this);
-    m_fallback->show(
-        shown.text, shown.language,
-        [self]() -> QCoro::Task<bool> {
+    return {
+        .retry = [self]() -> QCoro::Task<bool> {
             if (!self)
                 co_return false;
             const QPointer<ProductCoordinator> coordinator(self->m_coordinator.get());
             co_return co_await coordinator->retryInsertion();
         },
-        [self] {
-            if (!self)
-                return;
-            const QPointer<ProductionDictationRuntime> dictation(self->m_dictation.get());
-            self->startDetached([dictation]() -> QCoro::Task<> {
-                if (dictation)
-                    co_await dictation->dismissFallback();
-            });
-        });
+        .close =
+            [self] {
+                if (!self)
+                    return;
+                const QPointer<ProductionDictationRuntime> dictation(self->m_dictation.get());
+                self->startDetached([dictation]() -> QCoro::Task<> {
+                    if (dictation)
+                        co_await dictation->dismissFallback();
+                });
+            },
+    };
 }
 
 void ProductRuntime::synchronizeBillingUsage()
 {
-    const DictationState& state = m_dictation->state();
-    if (m_lastBillingUsageState == state)
-        return;
-    m_lastBillingUsageState = state;
-    const bool finished = state.kind() == DictationState::Kind::completed
-        || state.kind() == DictationState::Kind::resultFallback;
-    if (!finished || !m_billingReadySessionActive || m_isTerminating)
+    if (!m_billing.finishesDictation(m_dictation->state()) || m_isTerminating)
         return;
     const QPointer<ProductRuntime> self(this);
     startDetached([self]() -> QCoro::Task<> {
         if (!self)
             co_return;
-        const std::shared_ptr<ProductBillingControlling> billing = self->m_billing;
+        const std::shared_ptr<ProductBillingControlling> billing = self->m_billing.shared();
         co_await billing->refreshUsage();
     });
 }
@@ -332,10 +265,8 @@ QCoro::Task<> ProductRuntime::runLaunch(QPointer<ProductRuntime> self,
     co_await coordinator->launch();
     if (token.stop_requested() || !self || self->m_isTerminating)
         co_return;
-    if (self->m_coordinator->phase().kind() == ProductPhase::Kind::ready
-        && !self->m_billingReadySessionActive) {
-        self->m_billingReadySessionActive = true;
-        const std::shared_ptr<ProductBillingControlling> billing = self->m_billing;
+    if (self->m_coordinator->phase().kind() == ProductPhase::Kind::ready && self->m_billing.begin()) {
+        const std::shared_ptr<ProductBillingControlling> billing = self->m_billing.shared();
         co_await billing->refresh();
         if (!self)
             co_return;
@@ -348,14 +279,14 @@ QCoro::Task<> ProductRuntime::terminate()
 {
     if (!m_terminationTask.isValid()) {
         m_isTerminating = true;
-        m_billingReadySessionActive = false;
+        m_billing.end();
         if (m_launchTask.isValid())
             m_launchTask.cancel();
         m_hotkeyLifecycleBlocked = true;
         setShortcutEditorPresented(false);
         returnToStatusCenter();
-        m_billing->clearSensitiveState();
-        stopHotkey();
+        m_billing.billing().clearSensitiveState();
+        m_shortcut.stop();
         m_terminationTask = spawn([dictation = QPointer<ProductionDictationRuntime>(m_dictation.get()),
                                       sessionManager = m_sessionManager, diagnostics = m_diagnostics,
                                       launchTask = m_launchTask](std::stop_token) {
@@ -407,11 +338,11 @@ QCoro::Task<> ProductRuntime::logout()
 {
     const QPointer<ProductRuntime> self(this);
     m_hotkeyLifecycleBlocked = true;
-    m_billingReadySessionActive = false;
+    m_billing.end();
     setShortcutEditorPresented(false);
     returnToStatusCenter();
-    m_billing->clearSensitiveState();
-    stopHotkey();
+    m_billing.billing().clearSensitiveState();
+    m_shortcut.stop();
     const QPointer<ProductCoordinator> coordinator(m_coordinator.get());
     try {
         co_await coordinator->logout();
@@ -446,7 +377,7 @@ void ProductRuntime::presentMembership()
     if (m_customAISettings)
         m_customAISettings->dismiss();
     setReadySurface(ProductReadySurface::membership);
-    const std::shared_ptr<ProductBillingControlling> billing = m_billing;
+    const std::shared_ptr<ProductBillingControlling> billing = m_billing.shared();
     startDetached([billing] { return billing->refreshMembershipContext(); });
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "App/ProductFeedbackFollower.h"
+#include "App/ProductShortcutArming.h"
+#include "App/ReadySessionBilling.h"
 #include "Authentication/AuthenticationDiagnosticLogger.h"
 #include "Domain/DictationState.h"
 #include "Domain/ProductShortcut.h"
@@ -34,9 +37,11 @@ class UserDefaultsStoring;
 
 // The object graph the application runs on, built once at start and kept until the process
 // ends, and the one place that keeps its parts in step: it arms and disarms the global
-// shortcut, follows the engine with the HUD and the result-fallback window, refreshes billing
-// for each ready session and the usage after each finished dictation, and runs launch, logout
-// and termination once each in their order. Nothing here throws. Main thread only.
+// shortcut (ProductShortcutArming), follows the engine with the HUD and the result-fallback
+// window (ProductFeedbackFollower), refreshes billing for each ready session and the usage after
+// each finished dictation (ReadySessionBilling), and runs launch, logout and termination once
+// each in their order. Nothing here throws. Main thread only. What it is built from is chosen
+// and wired by the factories below (ProductionAssembly.cpp, UnavailableAssembly.cpp).
 //
 // Observation: every change of the product coordinator or the dictation runtime starts a
 // synchronisation on the next turn of the event loop, which reads the values current then;
@@ -95,7 +100,7 @@ public:
     // --- parts ---
     ProductCoordinator& coordinator() { return *m_coordinator; }
     ProductionDictationRuntime& dictation() { return *m_dictation; }
-    ProductBillingControlling& billing() { return *m_billing; }
+    ProductBillingControlling& billing() { return m_billing.billing(); }
     ProductSettingsSurface* customAISettings() const { return m_customAISettings.get(); }
     ProductSettingsSurface* dictionarySettings() const { return m_dictionarySettings.get(); }
     bool hasDiagnostics() const { return m_diagnostics != nullptr; }
@@ -109,7 +114,7 @@ public:
     void setShortcutEditorPresented(bool presented);
     bool isTerminating() const { return m_isTerminating; }
     // Whether the runtime has the global shortcut registered now.
-    bool hotkeyMonitoring() const { return m_hotkeyMonitoring; }
+    bool hotkeyMonitoring() const { return m_shortcut.isMonitoring(); }
 
     // --- the Fn key while the shortcut editor records ---
     // Lends the Fn key's tap to the editor: while the editor is presented (so the global
@@ -118,7 +123,7 @@ public:
     // while terminating, or when the tap cannot start (no readable keyboard reports Fn).
     bool beginFunctionKeyCapture(HotkeyEventTapping::DecisionHandler handler);
     void endFunctionKeyCapture();
-    bool isCapturingFunctionKey() const { return m_functionKeyCapturing; }
+    bool isCapturingFunctionKey() const { return m_shortcut.isCapturing(); }
 
     // --- lifecycle ---
     // Starts the launch once (diagnostics, session restore, billing, updates) and waits for it;
@@ -158,32 +163,17 @@ Q_SIGNALS:
     void quitRequested();
 
 private:
-    struct HUDSnapshot {
-        DictationState state;
-        ProductShortcut shortcut;
-        std::optional<double> audioLevel;
-        bool usedVerbatimFallback = false;
-        VantroLanguage language = VantroLanguage::simplifiedChinese;
-        std::optional<QString> voiceTestText;
-        friend bool operator==(const HUDSnapshot&, const HUDSnapshot&) = default;
-    };
-    struct FallbackSnapshot {
-        QString text;
-        VantroLanguage language = VantroLanguage::simplifiedChinese;
-        friend bool operator==(const FallbackSnapshot&, const FallbackSnapshot&) = default;
-    };
-
     void bindLifecycle();
     void coordinatorChanged();
     void dictationChanged();
     void stopHotkeyIfEditorOpen();
-    void stopHotkey();
     void synchronizeHotkey();
     void synchronizeReadySurface();
     void synchronizeWindows();
     void synchronizeBillingUsage();
     void returnToStatusCenter();
     void setReadySurface(ProductReadySurface surface);
+    ProductFeedbackFollower::Actions feedbackActions();
     void startDetached(std::function<QCoro::Task<>()> work);
 
     static QCoro::Task<> runLaunch(QPointer<ProductRuntime> self,
@@ -195,29 +185,23 @@ private:
     // Released last, in reverse order of declaration.
     std::vector<std::shared_ptr<void>> m_keepAlive;
     std::shared_ptr<SessionManager> m_sessionManager;
-    std::shared_ptr<ProductBillingControlling> m_billing;
+    ReadySessionBilling m_billing;
     std::shared_ptr<ProductDiagnosticLifecycle> m_diagnostics;
     std::shared_ptr<ProductUpdateLifecycle> m_updates;
     std::shared_ptr<ProductSettingsSurface> m_customAISettings;
     std::shared_ptr<ProductSettingsSurface> m_dictionarySettings;
-    std::shared_ptr<DictationOverlayPresenting> m_overlay;
-    std::shared_ptr<ResultFallbackPresenting> m_fallback;
-    std::shared_ptr<HotkeyEventTapping> m_functionKeyTap;
+    ProductFeedbackFollower m_feedback;
     std::unique_ptr<ProductionDictationRuntime> m_dictation;
     std::unique_ptr<ProductCoordinator> m_coordinator;
+    // Holds the Fn key's tap; released right after the coordinator and the dictation runtime.
+    ProductShortcutArming m_shortcut;
 
     bool m_isShortcutEditorPresented = false;
     ProductReadySurface m_readySurface = ProductReadySurface::statusCenter;
-    bool m_hotkeyMonitoring = false;
-    bool m_functionKeyCapturing = false;
     bool m_hotkeyLifecycleBlocked = false;
-    std::optional<FallbackSnapshot> m_presentedFallback;
-    std::optional<HUDSnapshot> m_lastHUDSnapshot;
-    std::optional<DictationState> m_lastBillingUsageState;
     Task<> m_launchTask;
     Task<> m_terminationTask;
     bool m_isTerminating = false;
-    bool m_billingReadySessionActive = false;
     // Synchronisations and refreshes started from observations; cancelled with the runtime.
     std::vector<Task<>> m_detached;
 };
