@@ -312,4 +312,33 @@ BillingAmountParts MembershipPresentation::actualPaidPrice(
         vantroText(language, QStringLiteral("本期实付暂不可用"), QStringLiteral("Paid amount unavailable")) };
 }
 
+MembershipScreenTexts MembershipPresentation::screenTexts(VantroLanguage language)
+{
+    const auto text = [language](const char16_t* chinese, const char16_t* english) {
+        return vantroText(language, QString::fromUtf16(chinese), QString::fromUtf16(english));
+    };
+    return {
+        .back = text(u"返回", u"Back"),
+        .usageDetails = text(u"使用情况", u"Usage Details"),
+        .getMoreUsage = text(u"获取更多用量", u"Get More Usage"),
+        .usageHelp = text(u"用量说明", u"Usage help"),
+        .usageRemaining = text(u"剩余用量", u"Usage remaining"),
+        .usageHelpTitle = text(u"用量说明", u"About Usage"),
+        .usageHelpRows = {
+            { text(u"用量从哪里来", u"Where usage comes from"),
+                text(u"新账号试用时长与会员套餐时长。", u"Trial time and membership time.") },
+            { text(u"如何消耗", u"How it is used"),
+                text(u"使用 Vantro 云端语音服务时按实际时长消耗。",
+                    u"Vantro Cloud voice usage consumes available time.") },
+            { text(u"用完怎么办", u"When time runs out"),
+                text(u"可进入会员套餐获取更多用量；自定义模型不受影响。",
+                    u"Get more usage from Membership. Custom models remain available.") },
+            { text(u"什么时候刷新", u"When it refreshes"),
+                text(u"免费额度一次性发放，不自动恢复；会员额度按服务端周期刷新，未用完不结转。",
+                    u"Free usage is granted once and does not reset. Membership usage refreshes each server "
+                    u"period and does not roll over.") },
+        },
+    };
+}
+
 } // namespace vantro

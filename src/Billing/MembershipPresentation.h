@@ -8,6 +8,7 @@
 #include "Support/VantroLanguage.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,24 @@ void PrintTo(MembershipScreenState state, std::ostream* out);
 
 // What the membership button does when pressed, by the screen state it was pressed in.
 enum class MembershipPrimaryAction { none, purchase, refresh };
+
+// The fixed texts of the membership screen and the usage summary with its help.
+struct MembershipScreenTexts {
+    QString back;
+    // The summary's button: while a membership runs, and otherwise.
+    QString usageDetails;
+    QString getMoreUsage;
+    // Accessible names of the help button and of the bar of usage left.
+    QString usageHelp;
+    QString usageRemaining;
+    QString usageHelpTitle;
+    struct HelpRow {
+        QString title;
+        QString detail;
+    };
+    // Where usage comes from, how it is used, when it runs out, when it refreshes.
+    QList<HelpRow> usageHelpRows;
+};
 
 // Everything the membership screen shows: the screen state, the free plan card and the
 // membership plan card with their prices, benefits and buttons. Built anew from the billing
@@ -72,6 +91,8 @@ struct MembershipPresentation {
     // does not title the plan with a name written in Chinese characters (the service names its
     // offers for its Chinese screens); then, as without an offer, "Vantro Membership".
     static QString planName(const std::optional<BillingOffer>& offer, VantroLanguage language);
+
+    static MembershipScreenTexts screenTexts(VantroLanguage language);
 
 private:
     static MembershipPresentation build(MembershipScreenState state, const std::optional<BillingOffer>& offer,
