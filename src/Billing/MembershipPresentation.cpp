@@ -87,48 +87,56 @@ void PrintTo(MembershipScreenState state, std::ostream* out)
     *out << names[static_cast<int>(state)];
 }
 
+// The screen while the billing state could not be read: the error chooses it, unless a pending
+// order or a running membership outranks it.
+MembershipPresentation MembershipPresentation::forError(const std::optional<BillingOffer>& offer,
+    const std::optional<BillingOrder>& order, const BillingServiceError& error, VantroLanguage language,
+    const std::optional<BillingStatus>& verifiedStatus)
+{
+    Screen state = Screen::networkUnavailable;
+    QString actionTitle = syncAgain(language);
+    bool actionEnabled = true;
+    switch (error.code()) {
+    case Code::authenticationRequired:
+    case Code::sessionReplaced:
+    case Code::sessionExpired:
+    case Code::accountDisabled:
+        // The session is over: nothing the account holds is shown.
+        return build(Screen::loginInvalid, offer, std::nullopt, language, placeholderPrice(),
+            signInToView(language), false);
+    case Code::priceUnavailable:
+        state = Screen::priceUnavailable;
+        actionTitle = unavailableTitle(language);
+        actionEnabled = false;
+        break;
+    case Code::salesUnavailable:
+        state = Screen::salesUnavailable;
+        break;
+    case Code::contractUnavailable:
+    case Code::orderPendingUnknown:
+    case Code::membershipActive:
+    case Code::paymentException:
+    case Code::rateLimited:
+    case Code::serviceUnavailable:
+    case Code::invalidResponse:
+        break;
+    }
+    std::optional<BillingStatus> used = verifiedStatus;
+    if (used && used->state == Entitlement::unavailable)
+        used.reset();
+    // A pending order and a current membership are facts the error does not undo.
+    if (isPending(order) || (used && used->showsCurrentMembership()))
+        return make(offer, used, order, std::nullopt, language, std::nullopt);
+    return build(state, offer, used, language, placeholderPrice(), actionTitle, actionEnabled);
+}
+
 MembershipPresentation MembershipPresentation::make(const std::optional<BillingOffer>& offer,
     const std::optional<BillingStatus>& status, const std::optional<BillingOrder>& order,
     const std::optional<BillingServiceError>& error, VantroLanguage language,
     const std::optional<BillingStatus>& verifiedStatus)
 {
-    if (error) {
-        Screen state = Screen::networkUnavailable;
-        QString actionTitle = syncAgain(language);
-        bool actionEnabled = true;
-        switch (error->code()) {
-        case Code::authenticationRequired:
-        case Code::sessionReplaced:
-        case Code::sessionExpired:
-        case Code::accountDisabled:
-            // The session is over: nothing the account holds is shown.
-            return build(Screen::loginInvalid, offer, std::nullopt, language, placeholderPrice(),
-                signInToView(language), false);
-        case Code::priceUnavailable:
-            state = Screen::priceUnavailable;
-            actionTitle = unavailableTitle(language);
-            actionEnabled = false;
-            break;
-        case Code::salesUnavailable:
-            state = Screen::salesUnavailable;
-            break;
-        case Code::contractUnavailable:
-        case Code::orderPendingUnknown:
-        case Code::membershipActive:
-        case Code::paymentException:
-        case Code::rateLimited:
-        case Code::serviceUnavailable:
-        case Code::invalidResponse:
-            break;
-        }
-        std::optional<BillingStatus> used = verifiedStatus;
-        if (used && used->state == Entitlement::unavailable)
-            used.reset();
-        // A pending order and a current membership are facts the error does not undo.
-        if (isPending(order) || (used && used->showsCurrentMembership()))
-            return make(offer, used, order, std::nullopt, language, std::nullopt);
-        return build(state, offer, used, language, placeholderPrice(), actionTitle, actionEnabled);
-    }
+    if (error)
+        return forError(offer, order, *error, language, verifiedStatus);
 
     if (isPending(order)) {
         std::optional<BillingStatus> shown = status;

@@ -95,6 +95,9 @@ struct MembershipPresentation {
     static MembershipScreenTexts screenTexts(VantroLanguage language);
 
 private:
+    static MembershipPresentation forError(const std::optional<BillingOffer>& offer,
+        const std::optional<BillingOrder>& order, const BillingServiceError& error, VantroLanguage language,
+        const std::optional<BillingStatus>& verifiedStatus);
     static MembershipPresentation build(MembershipScreenState state, const std::optional<BillingOffer>& offer,
         const std::optional<BillingStatus>& status, VantroLanguage language,
         BillingAmountParts membershipPrice, QString actionTitle, bool actionEnabled);
