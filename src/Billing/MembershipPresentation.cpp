@@ -87,48 +87,56 @@ void PrintTo(MembershipScreenState state, std::ostream* out)
     *out << names[static_cast<int>(state)];
 }
 
+// The screen while the billing state could not be read: the error chooses it, unless a pending
+// order or a running membership outranks it.
+MembershipPresentation MembershipPresentation::forError(const std::optional<BillingOffer>& offer,
+    const std::optional<BillingOrder>& order, const BillingServiceError& error, VantroLanguage language,
+    const std::optional<BillingStatus>& verifiedStatus)
+{
+    Screen state = Screen::networkUnavailable;
+    QString actionTitle = syncAgain(language);
+    bool actionEnabled = true;
+    switch (error.code()) {
+    case Code::authenticationRequired:
+    case Code::sessionReplaced:
+    case Code::sessionExpired:
+    case Code::accountDisabled:
+        // The session is over: nothing the account holds is shown.
+        return build(Screen::loginInvalid, offer, std::nullopt, language, placeholderPrice(),
+            signInToView(language), false);
+    case Code::priceUnavailable:
+        state = Screen::priceUnavailable;
+        actionTitle = unavailableTitle(language);
+        actionEnabled = false;
+        break;
+    case Code::salesUnavailable:
+        state = Screen::salesUnavailable;
+        break;
+    case Code::contractUnavailable:
+    case Code::orderPendingUnknown:
+    case Code::membershipActive:
+    case Code::paymentException:
+    case Code::rateLimited:
+    case Code::serviceUnavailable:
+    case Code::invalidResponse:
+        break;
+    }
+    std::optional<BillingStatus> used = verifiedStatus;
+    if (used && used->state == Entitlement::unavailable)
+        used.reset();
+    // A pending order and a current membership are facts the error does not undo.
+    if (isPending(order) || (used && used->showsCurrentMembership()))
+        return make(offer, used, order, std::nullopt, language, std::nullopt);
+    return build(state, offer, used, language, placeholderPrice(), actionTitle, actionEnabled);
+}
+
 MembershipPresentation MembershipPresentation::make(const std::optional<BillingOffer>& offer,
     const std::optional<BillingStatus>& status, const std::optional<BillingOrder>& order,
     const std::optional<BillingServiceError>& error, VantroLanguage language,
     const std::optional<BillingStatus>& verifiedStatus)
 {
-    if (error) {
-        Screen state = Screen::networkUnavailable;
-        QString actionTitle = syncAgain(language);
-        bool actionEnabled = true;
-        switch (error->code()) {
-        case Code::authenticationRequired:
-        case Code::sessionReplaced:
-        case Code::sessionExpired:
-        case Code::accountDisabled:
-            // The session is over: nothing the account holds is shown.
-            return build(Screen::loginInvalid, offer, std::nullopt, language, placeholderPrice(),
-                signInToView(language), false);
-        case Code::priceUnavailable:
-            state = Screen::priceUnavailable;
-            actionTitle = unavailableTitle(language);
-            actionEnabled = false;
-            break;
-        case Code::salesUnavailable:
-            state = Screen::salesUnavailable;
-            break;
-        case Code::contractUnavailable:
-        case Code::orderPendingUnknown:
-        case Code::membershipActive:
-        case Code::paymentException:
-        case Code::rateLimited:
-        case Code::serviceUnavailable:
-        case Code::invalidResponse:
-            break;
-        }
-        std::optional<BillingStatus> used = verifiedStatus;
-        if (used && used->state == Entitlement::unavailable)
-            used.reset();
-        // A pending order and a current membership are facts the error does not undo.
-        if (isPending(order) || (used && used->showsCurrentMembership()))
-            return make(offer, used, order, std::nullopt, language, std::nullopt);
-        return build(state, offer, used, language, placeholderPrice(), actionTitle, actionEnabled);
-    }
+    if (error)
+        return forError(offer, order, *error, language, verifiedStatus);
 
     if (isPending(order)) {
         std::optional<BillingStatus> shown = status;
@@ -310,6 +318,35 @@ BillingAmountParts MembershipPresentation::actualPaidPrice(
         return BillingFormatting::amountParts(*status.actualPaidAmountMinorUnits, *status.currency, language);
     return { QString(),
         vantroText(language, QStringLiteral("本期实付暂不可用"), QStringLiteral("Paid amount unavailable")) };
+}
+
+MembershipScreenTexts MembershipPresentation::screenTexts(VantroLanguage language)
+{
+    const auto text = [language](const char16_t* chinese, const char16_t* english) {
+        return vantroText(language, QString::fromUtf16(chinese), QString::fromUtf16(english));
+    };
+    return {
+        .back = text(u"返回", u"Back"),
+        .usageDetails = text(u"使用情况", u"Usage Details"),
+        .getMoreUsage = text(u"获取更多用量", u"Get More Usage"),
+        .usageHelp = text(u"用量说明", u"Usage help"),
+        .usageRemaining = text(u"剩余用量", u"Usage remaining"),
+        .usageHelpTitle = text(u"用量说明", u"About Usage"),
+        .usageHelpRows = {
+            { text(u"用量从哪里来", u"Where usage comes from"),
+                text(u"新账号试用时长与会员套餐时长。", u"Trial time and membership time.") },
+            { text(u"如何消耗", u"How it is used"),
+                text(u"使用 Vantro 云端语音服务时按实际时长消耗。",
+                    u"Vantro Cloud voice usage consumes available time.") },
+            { text(u"用完怎么办", u"When time runs out"),
+                text(u"可进入会员套餐获取更多用量；自定义模型不受影响。",
+                    u"Get more usage from Membership. Custom models remain available.") },
+            { text(u"什么时候刷新", u"When it refreshes"),
+                text(u"免费额度一次性发放，不自动恢复；会员额度按服务端周期刷新，未用完不结转。",
+                    u"Free usage is granted once and does not reset. Membership usage refreshes each server "
+                    u"period and does not roll over.") },
+        },
+    };
 }
 
 } // namespace vantro

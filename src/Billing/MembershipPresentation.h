@@ -8,6 +8,7 @@
 #include "Support/VantroLanguage.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,24 @@ void PrintTo(MembershipScreenState state, std::ostream* out);
 
 // What the membership button does when pressed, by the screen state it was pressed in.
 enum class MembershipPrimaryAction { none, purchase, refresh };
+
+// The fixed texts of the membership screen and the usage summary with its help.
+struct MembershipScreenTexts {
+    QString back;
+    // The summary's button: while a membership runs, and otherwise.
+    QString usageDetails;
+    QString getMoreUsage;
+    // Accessible names of the help button and of the bar of usage left.
+    QString usageHelp;
+    QString usageRemaining;
+    QString usageHelpTitle;
+    struct HelpRow {
+        QString title;
+        QString detail;
+    };
+    // Where usage comes from, how it is used, when it runs out, when it refreshes.
+    QList<HelpRow> usageHelpRows;
+};
 
 // Everything the membership screen shows: the screen state, the free plan card and the
 // membership plan card with their prices, benefits and buttons. Built anew from the billing
@@ -73,7 +92,12 @@ struct MembershipPresentation {
     // offers for its Chinese screens); then, as without an offer, "Vantro Membership".
     static QString planName(const std::optional<BillingOffer>& offer, VantroLanguage language);
 
+    static MembershipScreenTexts screenTexts(VantroLanguage language);
+
 private:
+    static MembershipPresentation forError(const std::optional<BillingOffer>& offer,
+        const std::optional<BillingOrder>& order, const BillingServiceError& error, VantroLanguage language,
+        const std::optional<BillingStatus>& verifiedStatus);
     static MembershipPresentation build(MembershipScreenState state, const std::optional<BillingOffer>& offer,
         const std::optional<BillingStatus>& status, VantroLanguage language,
         BillingAmountParts membershipPrice, QString actionTitle, bool actionEnabled);

@@ -38,6 +38,43 @@ QString secondsSinceEpoch(const QDateTime& date)
     return text;
 }
 
+QString planDescription(const std::optional<BillingOffer>& offer, VantroLanguage language)
+{
+    if (!offer || offer->includedDurationMilliseconds < 1) {
+        return vantroText(
+            language, QStringLiteral("套餐信息待同步"), QStringLiteral("Plan details pending sync"));
+    }
+    const QString minutes = QString::number((offer->includedDurationMilliseconds - 1) / 60'000 + 1);
+    return vantroText(language,
+        QStringLiteral("默认云服务 ") + minutes + QStringLiteral(" 分钟，购买后生效 1 个月"),
+        minutes + QStringLiteral(" minutes of default cloud service, active for one month"));
+}
+
+// The button beside the status: refresh where syncing again may help, check the order once
+// its code has expired.
+std::optional<QString> inlineAction(Screen state, bool synchronizationFailed, VantroLanguage language)
+{
+    if (synchronizationFailed)
+        return refreshTitle(language);
+    switch (state) {
+    case Screen::unconfirmed:
+    case Screen::membershipSyncPending:
+    case Screen::uncertain:
+    case Screen::incomplete:
+        return refreshTitle(language);
+    case Screen::expired:
+        return vantroText(language, QStringLiteral("检查订单"), QStringLiteral("Check Order"));
+    case Screen::scan:
+    case Screen::confirming:
+    case Screen::synchronizing:
+    case Screen::activatingMembership:
+    case Screen::success:
+    case Screen::restoring:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 void PrintTo(PaymentScreenState state, std::ostream* out)
@@ -52,95 +89,70 @@ PaymentPresentation PaymentPresentation::make(const std::optional<BillingOffer>&
     const std::optional<BillingOrder>& order, BillingPaymentState paymentState,
     const std::optional<BillingServiceError>& synchronizationError, VantroLanguage language)
 {
-    const Screen resolved = resolvedState(order, paymentState);
-    Screen state = resolved;
-    bool showsCode = false;
-    bool synchronizationFailed = false;
-    std::optional<qint64> countdownLength;
-    if (!order) {
-        if (resolved == Screen::scan)
-            state = Screen::incomplete;
-    } else if (resolved == Screen::scan) {
-        const std::optional<qint64> seconds = countdownSecondsOf(order);
-        if (order->state != BillingOrderState::pending
-            || !BillingPaymentCredential::isValidCodeURL(order->codeURL)) {
-            state = Screen::incomplete;
-        } else if (seconds && *seconds < 1) {
-            state = Screen::expired;
-        } else {
-            showsCode = true;
-            synchronizationFailed = synchronizationError.has_value();
-            countdownLength = seconds;
-        }
-    }
-
+    const Face shown = face(order, paymentState, synchronizationError);
     PaymentPresentation value;
-    value.state = state;
+    value.state = shown.state;
     value.screenTitle = payWithWeChat(language);
     value.productName = MembershipPresentation::planName(offer, language);
-
-    if (order && order->state == BillingOrderState::refunded) {
-        value.title = vantroText(language, QStringLiteral("订单已退款"), QStringLiteral("Order refunded"));
-        value.detail = vantroText(language, QStringLiteral("该订单无法继续支付，请勿重复支付"),
-            QStringLiteral("This order cannot be paid again. Do not submit another payment."));
-    } else if (synchronizationFailed) {
-        value.title = payWithWeChat(language);
-        value.detail = vantroText(language, QStringLiteral("支付码仍有效，订单同步暂时失败，可点击刷新。"),
-            QStringLiteral("The QR code remains valid, but order sync failed. Refresh to try again."));
-    } else {
-        std::tie(value.title, value.detail) = copy(state, language);
-    }
-
-    if (offer && offer->includedDurationMilliseconds >= 1) {
-        const QString minutes = QString::number((offer->includedDurationMilliseconds - 1) / 60'000 + 1);
-        value.productDescription = vantroText(language,
-            QStringLiteral("默认云服务 ") + minutes + QStringLiteral(" 分钟，购买后生效 1 个月"),
-            minutes + QStringLiteral(" minutes of default cloud service, active for one month"));
-    } else {
-        value.productDescription = vantroText(
-            language, QStringLiteral("套餐信息待同步"), QStringLiteral("Plan details pending sync"));
-    }
-
+    std::tie(value.title, value.detail) = statusTexts(order, shown, language);
+    value.productDescription = planDescription(offer, language);
     value.amountParts = order
         ? BillingFormatting::amountParts(order->amountMinorUnits, order->currency, language)
         : BillingAmountParts { QString(), QStringLiteral("\u2014") };
 
-    if (showsCode) {
-        value.countdown = countdownLength ? countdownText(*countdownLength, language)
-                                          : vantroText(language, QStringLiteral("有效期以服务端为准"),
-                                              QStringLiteral("Validity is determined by the server"));
+    if (shown.showsCode) {
+        value.countdown = shown.countdownSeconds ? countdownText(*shown.countdownSeconds, language)
+                                                 : vantroText(language, QStringLiteral("有效期以服务端为准"),
+                                                     QStringLiteral("Validity is determined by the server"));
     }
-    value.countdownSeconds = countdownLength;
-    if (countdownLength)
+    value.countdownSeconds = shown.countdownSeconds;
+    if (shown.countdownSeconds)
         value.countdownKey = countdownKeyOf(order);
-
-    if (synchronizationFailed) {
-        value.inlineActionTitle = refreshTitle(language);
-    } else {
-        switch (state) {
-        case Screen::unconfirmed:
-        case Screen::membershipSyncPending:
-        case Screen::uncertain:
-        case Screen::incomplete:
-            value.inlineActionTitle = refreshTitle(language);
-            break;
-        case Screen::expired:
-            value.inlineActionTitle
-                = vantroText(language, QStringLiteral("检查订单"), QStringLiteral("Check Order"));
-            break;
-        case Screen::scan:
-        case Screen::confirming:
-        case Screen::synchronizing:
-        case Screen::activatingMembership:
-        case Screen::success:
-        case Screen::restoring:
-            break;
-        }
-    }
-
-    if (showsCode)
+    value.inlineActionTitle = inlineAction(shown.state, shown.synchronizationFailed, language);
+    if (shown.showsCode)
         value.qrPayload = order->codeURL;
     return value;
+}
+
+PaymentPresentation::Face PaymentPresentation::face(const std::optional<BillingOrder>& order,
+    BillingPaymentState paymentState, const std::optional<BillingServiceError>& synchronizationError)
+{
+    const Screen resolved = resolvedState(order, paymentState);
+    Face shown { .state = resolved };
+    if (resolved != Screen::scan)
+        return shown;
+    if (!order) {
+        shown.state = Screen::incomplete;
+        return shown;
+    }
+    const std::optional<qint64> seconds = countdownSecondsOf(order);
+    if (order->state != BillingOrderState::pending
+        || !BillingPaymentCredential::isValidCodeURL(order->codeURL)) {
+        shown.state = Screen::incomplete;
+    } else if (seconds && *seconds < 1) {
+        shown.state = Screen::expired;
+    } else {
+        shown.showsCode = true;
+        shown.synchronizationFailed = synchronizationError.has_value();
+        shown.countdownSeconds = seconds;
+    }
+    return shown;
+}
+
+std::pair<QString, QString> PaymentPresentation::statusTexts(
+    const std::optional<BillingOrder>& order, const Face& face, VantroLanguage language)
+{
+    if (order && order->state == BillingOrderState::refunded) {
+        return { vantroText(language, QStringLiteral("订单已退款"), QStringLiteral("Order refunded")),
+            vantroText(language, QStringLiteral("该订单无法继续支付，请勿重复支付"),
+                QStringLiteral("This order cannot be paid again. Do not submit another payment.")) };
+    }
+    if (face.synchronizationFailed) {
+        return { payWithWeChat(language),
+            vantroText(language, QStringLiteral("支付码仍有效，订单同步暂时失败，可点击刷新。"),
+                QStringLiteral("The QR code remains valid, but order sync failed. Refresh to try again.")) };
+    }
+    return copy(face.state, language);
 }
 
 QString PaymentPresentation::countdownText(qint64 seconds, VantroLanguage language)
@@ -150,6 +162,24 @@ QString PaymentPresentation::countdownText(qint64 seconds, VantroLanguage langua
         = QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
     return vantroText(language, QStringLiteral("请在 %1 内完成支付").arg(clock),
         QStringLiteral("Complete payment within %1").arg(clock));
+}
+
+PaymentDialogTexts PaymentPresentation::dialogTexts(VantroLanguage language)
+{
+    return {
+        .close = vantroText(language, QStringLiteral("关闭"), QStringLiteral("Close")),
+        .qrCode
+        = vantroText(language, QStringLiteral("微信支付二维码"), QStringLiteral("WeChat payment QR code")),
+        .refresh = refreshTitle(language),
+        .unrenderableTitle
+        = vantroText(language, QStringLiteral("二维码无法显示"), QStringLiteral("QR code unavailable")),
+        .unrenderableDetail = vantroText(language, QStringLiteral("请刷新并同步服务端订单信息"),
+            QStringLiteral("Refresh to sync payment information with the server")),
+        .expiredTitle
+        = vantroText(language, QStringLiteral("二维码已过期"), QStringLiteral("QR code expired")),
+        .expiredDetail = vantroText(language, QStringLiteral("请刷新并同步服务端订单信息"),
+            QStringLiteral("Refresh to sync the order with the server")),
+    };
 }
 
 PaymentScreenState PaymentPresentation::resolvedState(

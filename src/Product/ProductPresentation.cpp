@@ -237,7 +237,7 @@ SessionInterruptionPresentation ProductPresentation::sessionInterruption(
     case ProductSessionInterruption::replaced:
         return { text(language, u"账号已在其他设备登录", u"Account logged in on another device"),
             text(language, u"重新登录后可继续使用", u"Log in again to continue"),
-            text(language, u"重新登录", u"Log In Again") };
+            text(language, u"重新登录", u"Log In Again"), true };
     case ProductSessionInterruption::accountDisabled:
         break;
     }

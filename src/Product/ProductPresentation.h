@@ -13,6 +13,8 @@
 #include "Product/ProductMenuPresentation.h"
 #include "Permissions/ProductPermissionSnapshot.h"
 #include "Product/ProductPhase.h"
+#include "Product/ProductScreenTexts.h"
+#include "Product/ProductShortcutEditorState.h"
 #include "Product/SessionInterruptionPresentation.h"
 #include "Support/VantroLanguage.h"
 
@@ -87,6 +89,35 @@ public:
     // `readyStatus` is shown for the ready phase while the engine is idle or completed.
     static ProductMenuPresentation menu(const ProductPhase& phase, const QString& readyStatus,
         const DictationState& dictation, VantroLanguage language);
+
+    // The most keys a shortcut may hold down at once: two modifiers and the main key.
+    static constexpr int maximumShortcutKeys = 3;
+
+    // What the screens show whatever the state.
+    static ProductScreenTexts screenTexts(VantroLanguage language);
+    // The sign-in form's code button: while a code is requested, while the resend delay runs,
+    // and otherwise.
+    static QString requestCodeTitle(bool requesting, qint64 resendSecondsRemaining, VantroLanguage language);
+    // The voice-test card's detail line as the test goes: `cardDetail` while idle, the words so
+    // far while listening, `resultText` (or a success line) once completed.
+    static QString voiceTestStatus(const DictationState& state, const std::optional<QString>& resultText,
+        const QString& cardDetail, VantroLanguage language);
+    // An onboarding failure message, written in Chinese, in the language shown.
+    static QString onboardingMessage(const QString& message, VantroLanguage language);
+    static QString dictationModeTitle(DictationMode mode, VantroLanguage language);
+
+    // The message shown for a refused combination.
+    static QString shortcutValidationMessage(ProductShortcut::ValidationError error, VantroLanguage language);
+    // The capture field's main line where the state has one of its own (current, waiting); none
+    // where it shows the recorded shortcut.
+    static std::optional<QString> shortcutCapturePrompt(
+        ProductShortcutEditorState state, VantroLanguage language);
+    // The capture field's second line; for unavailable, the line when no refusal message is known.
+    static QString shortcutCaptureHint(ProductShortcutEditorState state, VantroLanguage language);
+
+    // The HUD while a kept result is written again: the first step waits for a click in a text
+    // field, the second (`confirming`) for the press on Write.
+    static OverlayPresentation reinsertion(bool confirming, VantroLanguage language);
 };
 
 } // namespace vantro

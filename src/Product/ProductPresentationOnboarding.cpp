@@ -83,6 +83,94 @@ void presentAccessibilityGuidance(OnboardingPresentation& presentation,
     presentation.primaryAction = text(language, u"重新检查", u"Check Again");
 }
 
+OnboardingPresentation microphoneStep(const ProductPermissionSnapshot& permissions, VantroLanguage language)
+{
+    OnboardingPresentation presentation;
+    presentation.step = ProductOnboardingStep::microphone;
+    presentation.status = text(language, u"设置 1 / 4 · 麦克风", u"Setup 1 / 4 · Microphone");
+    presentation.title = text(language, u"允许使用麦克风", u"Allow Microphone Access");
+    presentation.detail = text(language, u"Vantro 需要使用麦克风来收听语音，请在系统弹窗中点击\"允许\"。",
+        u"Vantro needs microphone access to listen to your voice. Please click \"Allow\" in the system "
+        u"dialog.");
+    presentation.cardTitle = text(language, u"麦克风权限", u"Microphone Permission");
+    presentation.cardDetail = permissions.microphone == ProductSetupState::ready
+        ? text(language, u"已授权 · 仅在主动听写时使用", u"Authorized · Used only during dictation")
+        : text(language, u"未授权 · 点击进入系统设置", u"Not authorized · Click to open System Settings");
+    presentation.primaryAction = text(language, u"打开系统设置", u"Open Settings");
+    presentation.footnote = text(
+        language, u"权限可随时在系统设置中关闭", u"Permissions can be revoked in System Settings anytime");
+    presentation.actionKind = OnboardingActionKind::request(ProductPermissionKind::microphone);
+    return presentation;
+}
+
+OnboardingPresentation accessibilityStep(const ProductShortcut& shortcut,
+    const ProductPermissionSnapshot& permissions, VantroLanguage language,
+    bool accessibilitySettingsUnavailable)
+{
+    OnboardingPresentation presentation;
+    presentation.step = ProductOnboardingStep::accessibility;
+    presentation.status = text(language, u"设置 2 / 4 · 辅助功能", u"Setup 2 / 4 · Accessibility");
+    presentation.title = text(language, u"允许写入当前光标", u"Allow Writing at Cursor");
+    presentation.detail = text(language, u"Vantro 需要辅助功能权限，才能把识别结果写入正确位置。",
+        u"Vantro needs Accessibility permission to insert recognized text at the correct position.");
+    presentation.cardTitle = text(language, u"辅助功能权限", u"Accessibility Permission");
+    presentation.cardDetail = permissions.accessibility == ProductSetupState::ready
+        ? text(language, u"已授权 · 仅用于写入识别结果", u"Authorized · Only used for inserting text")
+        : text(language, u"未授权 · 仅用于写入识别结果", u"Not authorized · Only used for inserting text");
+    presentation.primaryAction = text(language, u"打开系统设置", u"Open Settings");
+    presentation.footnote = text(language, u"不会读取屏幕内容，也不会记录键盘输入",
+        u"Does not read screen content or record keystrokes");
+    // The button turns the accessibility bus on first and opens the settings only when
+    // that was not enough.
+    presentation.actionKind = OnboardingActionKind::request(ProductPermissionKind::accessibility);
+    if (permissions.accessibility == ProductSetupState::ready) {
+        if (permissions.hotkey == ProductSetupState::needsSetup)
+            presentShortcutChoice(presentation, shortcut, language);
+    } else if (accessibilitySettingsUnavailable) {
+        presentAccessibilityGuidance(presentation, permissions, language);
+    }
+    return presentation;
+}
+
+OnboardingPresentation voiceTestStep(const ProductShortcut& shortcut, VantroLanguage language)
+{
+    const QString name = shortcut.displayName();
+    OnboardingPresentation presentation;
+    presentation.step = ProductOnboardingStep::voiceTest;
+    presentation.status = text(language, u"设置 3 / 4 · 语音测试", u"Setup 3 / 4 · Voice Test");
+    presentation.title = text(language, u"说一句，试试看", u"Try Speaking Now");
+    presentation.detail = vantroText(language,
+        QStringLiteral("按一次 ") + name + QStringLiteral(" 开始，再按一次结束，测试会通过悬浮窗反馈。"),
+        QStringLiteral("Press ") + name
+            + QStringLiteral(" once to start, press again to stop. Test results will be shown in the "
+                             "floating window."));
+    presentation.cardTitle = text(language, u"通过悬浮窗测试", u"Test via Floating Window");
+    presentation.cardDetail = text(language, u"快捷键可在正式使用时变更", u"Shortcut can be changed later");
+    presentation.primaryAction = text(language, u"跳过此步", u"Skip This Step");
+    presentation.footnote
+        = text(language, u"测试完成后即可开始使用 Vantro", u"You can start using Vantro after testing");
+    presentation.actionKind = OnboardingActionKind::skipVoiceTest();
+    return presentation;
+}
+
+OnboardingPresentation getStartedStep(VantroLanguage language)
+{
+    OnboardingPresentation presentation;
+    presentation.step = ProductOnboardingStep::getStarted;
+    presentation.status = text(language, u"设置 4 / 4 · 开始使用", u"Setup 4 / 4 · Get Started");
+    presentation.title = text(language, u"一切就绪", u"All Set");
+    presentation.detail
+        = text(language, u"Vantro 已配置完成，可以开始使用了。", u"Vantro is configured and ready to use.");
+    presentation.cardTitle = text(language, u"Vantro 已准备好", u"Vantro Is Ready");
+    presentation.cardDetail
+        = text(language, u"更多内容进入状态中心查看", u"See more details in Status Center");
+    presentation.primaryAction = text(language, u"进入状态中心", u"Status Center");
+    presentation.footnote = text(language, u"之后可从系统托盘随时打开状态与设置",
+        u"You can access status and settings from the system tray anytime");
+    presentation.actionKind = OnboardingActionKind::completeOnboarding();
+    return presentation;
+}
+
 } // namespace
 
 OnboardingPresentation ProductPresentation::onboarding(ProductOnboardingStep step,
@@ -94,77 +182,16 @@ OnboardingPresentation ProductPresentation::onboarding(ProductOnboardingStep ste
     case ProductOnboardingStep::cloudDisclosure:
     case ProductOnboardingStep::microphone:
     case ProductOnboardingStep::microphoneCalibration:
-        presentation.step = ProductOnboardingStep::microphone;
-        presentation.status = text(language, u"设置 1 / 4 · 麦克风", u"Setup 1 / 4 · Microphone");
-        presentation.title = text(language, u"允许使用麦克风", u"Allow Microphone Access");
-        presentation.detail = text(language, u"Vantro 需要使用麦克风来收听语音，请在系统弹窗中点击\"允许\"。",
-            u"Vantro needs microphone access to listen to your voice. Please click \"Allow\" in the system "
-            u"dialog.");
-        presentation.cardTitle = text(language, u"麦克风权限", u"Microphone Permission");
-        presentation.cardDetail = permissions.microphone == ProductSetupState::ready
-            ? text(language, u"已授权 · 仅在主动听写时使用", u"Authorized · Used only during dictation")
-            : text(language, u"未授权 · 点击进入系统设置", u"Not authorized · Click to open System Settings");
-        presentation.primaryAction = text(language, u"打开系统设置", u"Open Settings");
-        presentation.footnote = text(language, u"权限可随时在系统设置中关闭",
-            u"Permissions can be revoked in System Settings anytime");
-        presentation.actionKind = OnboardingActionKind::request(ProductPermissionKind::microphone);
+        presentation = microphoneStep(permissions, language);
         break;
     case ProductOnboardingStep::accessibility:
-        presentation.step = step;
-        presentation.status = text(language, u"设置 2 / 4 · 辅助功能", u"Setup 2 / 4 · Accessibility");
-        presentation.title = text(language, u"允许写入当前光标", u"Allow Writing at Cursor");
-        presentation.detail = text(language, u"Vantro 需要辅助功能权限，才能把识别结果写入正确位置。",
-            u"Vantro needs Accessibility permission to insert recognized text at the correct position.");
-        presentation.cardTitle = text(language, u"辅助功能权限", u"Accessibility Permission");
-        presentation.cardDetail = permissions.accessibility == ProductSetupState::ready
-            ? text(language, u"已授权 · 仅用于写入识别结果", u"Authorized · Only used for inserting text")
-            : text(
-                language, u"未授权 · 仅用于写入识别结果", u"Not authorized · Only used for inserting text");
-        presentation.primaryAction = text(language, u"打开系统设置", u"Open Settings");
-        presentation.footnote = text(language, u"不会读取屏幕内容，也不会记录键盘输入",
-            u"Does not read screen content or record keystrokes");
-        // The button turns the accessibility bus on first and opens the settings only when
-        // that was not enough.
-        presentation.actionKind = OnboardingActionKind::request(ProductPermissionKind::accessibility);
-        if (permissions.accessibility == ProductSetupState::ready) {
-            if (permissions.hotkey == ProductSetupState::needsSetup)
-                presentShortcutChoice(presentation, shortcut, language);
-        } else if (accessibilitySettingsUnavailable) {
-            presentAccessibilityGuidance(presentation, permissions, language);
-        }
+        presentation = accessibilityStep(shortcut, permissions, language, accessibilitySettingsUnavailable);
         break;
-    case ProductOnboardingStep::voiceTest: {
-        const QString name = shortcut.displayName();
-        presentation.step = step;
-        presentation.status = text(language, u"设置 3 / 4 · 语音测试", u"Setup 3 / 4 · Voice Test");
-        presentation.title = text(language, u"说一句，试试看", u"Try Speaking Now");
-        presentation.detail = vantroText(language,
-            QStringLiteral("按一次 ") + name + QStringLiteral(" 开始，再按一次结束，测试会通过悬浮窗反馈。"),
-            QStringLiteral("Press ") + name
-                + QStringLiteral(" once to start, press again to stop. Test results will be shown in the "
-                                 "floating window."));
-        presentation.cardTitle = text(language, u"通过悬浮窗测试", u"Test via Floating Window");
-        presentation.cardDetail
-            = text(language, u"快捷键可在正式使用时变更", u"Shortcut can be changed later");
-        presentation.primaryAction = text(language, u"跳过此步", u"Skip This Step");
-        presentation.footnote
-            = text(language, u"测试完成后即可开始使用 Vantro", u"You can start using Vantro after testing");
-        presentation.actionKind = OnboardingActionKind::skipVoiceTest();
+    case ProductOnboardingStep::voiceTest:
+        presentation = voiceTestStep(shortcut, language);
         break;
-    }
     case ProductOnboardingStep::getStarted:
-        presentation.step = step;
-        presentation.status = text(language, u"设置 4 / 4 · 开始使用", u"Setup 4 / 4 · Get Started");
-        presentation.title = text(language, u"一切就绪", u"All Set");
-        presentation.detail = text(
-            language, u"Vantro 已配置完成，可以开始使用了。", u"Vantro is configured and ready to use.");
-        presentation.cardTitle = text(language, u"Vantro 已准备好", u"Vantro Is Ready");
-        presentation.cardDetail
-            = text(language, u"更多内容进入状态中心查看", u"See more details in Status Center");
-        presentation.primaryAction = text(language, u"进入状态中心", u"Status Center");
-        presentation.footnote = text(language, u"之后可从系统托盘随时打开状态与设置",
-            u"You can access status and settings from the system tray anytime");
-        presentation.actionKind = OnboardingActionKind::completeOnboarding();
+        presentation = getStartedStep(language);
         break;
     }
     presentation.shortcutDisplayName = shortcut.displayName();
@@ -192,6 +219,49 @@ OverlayPresentation ProductPresentation::voiceTestOverlay(const DictationState& 
     presentation.claimsInsertionCompleted = false;
     presentation.cancellationAccessibilityLabel = std::nullopt;
     return presentation;
+}
+
+} // namespace vantro
+
+namespace vantro {
+
+QString ProductPresentation::voiceTestStatus(const DictationState& state,
+    const std::optional<QString>& resultText, const QString& cardDetail, VantroLanguage language)
+{
+    using Kind = DictationState::Kind;
+    switch (state.kind()) {
+    case Kind::idle:
+        return cardDetail;
+    case Kind::starting:
+        return text(language, u"正在准备语音测试…", u"Preparing voice test…");
+    case Kind::listening:
+        if (!state.snapshot().partialText.isEmpty())
+            return state.snapshot().partialText;
+        return text(language, u"正在聆听…", u"Listening…");
+    case Kind::finalizing:
+        return text(language, u"正在完成最后一段…", u"Finishing the last segment…");
+    case Kind::organizing:
+        return text(language, u"正在整理表达…", u"Refining your words…");
+    case Kind::inserting:
+    case Kind::resultFallback:
+        return state.text();
+    case Kind::completed:
+        return resultText ? *resultText : text(language, u"测试成功", u"Test succeeded");
+    case Kind::failed:
+        return text(language, u"可以重新测试", u"You can try again");
+    case Kind::unavailable:
+        return text(language, u"语音服务暂不可用", u"Voice service is unavailable");
+    }
+    return cardDetail;
+}
+
+QString ProductPresentation::onboardingMessage(const QString& message, VantroLanguage language)
+{
+    if (language != VantroLanguage::english)
+        return message;
+    if (message.contains(QStringLiteral("语音测试")) || message.contains(QStringLiteral("保存")))
+        return QStringLiteral("Unable to save the voice test setting. Please try again.");
+    return message;
 }
 
 } // namespace vantro

@@ -60,6 +60,131 @@ double width(VantroLanguage language, double chinese, double english)
     return language == VantroLanguage::english ? english : chinese;
 }
 
+// The toasts at the bottom of the form: the form's own checks and an unreachable service.
+std::optional<LoginPresentation> compactToast(
+    LoginFeedback::Kind kind, bool canVerify, VantroLanguage language)
+{
+    using Kind = LoginFeedback::Kind;
+    const auto compact = [&](const char16_t* chinese, const char16_t* english) {
+        return toast(LoginVisualState::serviceUnavailable, text(language, chinese, english),
+            LoginToastPlacement::bottomCompact, std::nullopt, canVerify);
+    };
+    switch (kind) {
+    case Kind::termsRequired:
+        return compact(
+            u"请先阅读并同意服务条款与隐私说明", u"Please agree to the Terms of Service and Privacy Policy");
+    case Kind::invalidPhone:
+        return compact(u"请输入正确的中国大陆手机号", u"Enter a valid mainland China mobile number");
+    case Kind::serviceUnavailable:
+        return compact(u"服务暂时不可用，请稍后重试", u"Service unavailable. Try again later");
+    default:
+        return std::nullopt;
+    }
+}
+
+// The pills on the code field for what verifying a code answered.
+std::optional<LoginPresentation> verificationToast(const LoginFeedback& feedback, VantroLanguage language)
+{
+    using Kind = LoginFeedback::Kind;
+    using Visual = LoginVisualState;
+    const auto duration = [&] { return ProductPresentation::retryDuration(feedback.value(), language); };
+    const auto pill = [&](Visual visual, QString message, double chinese, double english) {
+        return toast(visual, std::move(message), LoginToastPlacement::topSMS,
+            width(language, chinese, english), false);
+    };
+    switch (feedback.kind()) {
+    case Kind::verificationIncorrect: {
+        const QString n = QString::number(feedback.value());
+        const QString english = feedback.value() == 1
+            ? QStringLiteral("Incorrect code. 1 attempt remaining")
+            : QStringLiteral("Incorrect code. ") + n + QStringLiteral(" attempts remaining");
+        return pill(Visual::invalidCredential,
+            vantroText(
+                language, QStringLiteral("验证码错误，还可尝试 ") + n + QStringLiteral(" 次"), english),
+            316, 420);
+    }
+    case Kind::verificationRetryLimited:
+        return pill(Visual::verificationRetryLimited,
+            vantroText(language, QStringLiteral("操作太快，请 ") + duration() + QStringLiteral("后重试"),
+                QStringLiteral("Please wait ") + duration() + QStringLiteral(" and try again")),
+            286, 360);
+    case Kind::verificationLocked:
+        return pill(Visual::verificationLocked,
+            vantroText(language,
+                QStringLiteral("验证码错误次数过多，请 ") + duration() + QStringLiteral("后重试"),
+                QStringLiteral("Too many incorrect codes. Try again in ") + duration()),
+            420, 485);
+    case Kind::challengeExpired:
+        return pill(Visual::challengeExpired,
+            text(language, u"短信验证码已过期，请重新获取", u"Verification code expired. Get a new code"),
+            286, 430);
+    case Kind::challengeExhausted:
+        return pill(Visual::challengeExhausted,
+            text(language, u"本次验证码已失效，请重新获取", u"This code is no longer valid. Get a new code"),
+            330, 485);
+    case Kind::keyringUnavailable:
+        // The session the code opened has been ended, so a new code is needed once the
+        // keyring works.
+        return pill(Visual::serviceUnavailable,
+            text(language, u"系统密钥环缺失或已锁定，请重新获取验证码",
+                u"System keyring missing or locked. Get a new code"),
+            485, 485);
+    default:
+        return std::nullopt;
+    }
+}
+
+// The pills on the code field for what requesting a code answered; the form stays usable.
+std::optional<LoginPresentation> sendToast(
+    const LoginFeedback& feedback, bool canVerify, VantroLanguage language)
+{
+    using Kind = LoginFeedback::Kind;
+    using Visual = LoginVisualState;
+    const auto duration = [&] { return ProductPresentation::retryDuration(feedback.value(), language); };
+    const auto pill = [&](Visual visual, QString message, double chinese, double english) {
+        return toast(visual, std::move(message), LoginToastPlacement::topSMS,
+            width(language, chinese, english), canVerify);
+    };
+    switch (feedback.kind()) {
+    case Kind::sendCooldown:
+        return pill(Visual::sendCooldown,
+            vantroText(language, QStringLiteral("请 ") + duration() + QStringLiteral("后重新获取验证码"),
+                QStringLiteral("Get another code in ") + duration()),
+            316, 360);
+    case Kind::sendQuotaLimited:
+        return pill(Visual::sendQuotaLimited,
+            vantroText(language, QStringLiteral("发送次数较多，请 ") + duration() + QStringLiteral("后重试"),
+                QStringLiteral("Too many codes requested. Try again in ") + duration()),
+            380, 485);
+    case Kind::sendUnavailable:
+        return pill(Visual::sendUnavailable,
+            text(language, u"短信验证码发送失败，请稍后重试", u"Couldn’t send code. Try again later"), 330,
+            375);
+    default:
+        return std::nullopt;
+    }
+}
+
+// The form without feedback: how far the user has got.
+LoginPresentation entryProgress(
+    const QString& phone, const QString& verificationCode, bool challengeIsActive, bool canVerify)
+{
+    LoginPresentation presentation;
+    if (canVerify) {
+        presentation.visualState = LoginVisualState::ready;
+        presentation.canVerify = true;
+    } else if (!verificationCode.isEmpty()) {
+        presentation.visualState = LoginVisualState::credentialEntered;
+    } else if (challengeIsActive) {
+        presentation.visualState = LoginVisualState::codeSent;
+    } else if (containsNumber(phone)) {
+        presentation.visualState = LoginVisualState::phoneEntered;
+    } else {
+        presentation.visualState = LoginVisualState::initial;
+    }
+    return presentation;
+}
+
 } // namespace
 
 LoginPresentation ProductPresentation::login(const QString& phone, const QString& verificationCode,
@@ -68,98 +193,19 @@ LoginPresentation ProductPresentation::login(const QString& phone, const QString
 {
     const bool base = parsesAsPhone(phone) && parsesAsCode(verificationCode) && challengeIsActive
         && termsAccepted && verificationCanRetry;
-    const auto duration = [&] { return retryDuration(feedback.value(), language); };
-    using Kind = LoginFeedback::Kind;
-    using Placement = LoginToastPlacement;
-    using Visual = LoginVisualState;
-    switch (feedback.kind()) {
-    case Kind::none:
-        break;
-    case Kind::termsRequired:
-        return toast(Visual::serviceUnavailable,
-            text(language, u"请先阅读并同意服务条款与隐私说明",
-                u"Please agree to the Terms of Service and Privacy Policy"),
-            Placement::bottomCompact, std::nullopt, base);
-    case Kind::invalidPhone:
-        return toast(Visual::serviceUnavailable,
-            text(language, u"请输入正确的中国大陆手机号", u"Enter a valid mainland China mobile number"),
-            Placement::bottomCompact, std::nullopt, base);
-    case Kind::serviceUnavailable:
-        return toast(Visual::serviceUnavailable,
-            text(language, u"服务暂时不可用，请稍后重试", u"Service unavailable. Try again later"),
-            Placement::bottomCompact, std::nullopt, base);
-    case Kind::verificationInvalid: {
+    if (feedback.kind() == LoginFeedback::Kind::verificationInvalid) {
         LoginPresentation presentation;
-        presentation.visualState = Visual::invalidCredential;
+        presentation.visualState = LoginVisualState::invalidCredential;
         presentation.canVerify = base;
         return presentation;
     }
-    case Kind::verificationIncorrect: {
-        const QString n = QString::number(feedback.value());
-        const QString english = feedback.value() == 1
-            ? QStringLiteral("Incorrect code. 1 attempt remaining")
-            : QStringLiteral("Incorrect code. ") + n + QStringLiteral(" attempts remaining");
-        return toast(Visual::invalidCredential,
-            vantroText(
-                language, QStringLiteral("验证码错误，还可尝试 ") + n + QStringLiteral(" 次"), english),
-            Placement::topSMS, width(language, 316, 420), false);
-    }
-    case Kind::verificationRetryLimited:
-        return toast(Visual::verificationRetryLimited,
-            vantroText(language, QStringLiteral("操作太快，请 ") + duration() + QStringLiteral("后重试"),
-                QStringLiteral("Please wait ") + duration() + QStringLiteral(" and try again")),
-            Placement::topSMS, width(language, 286, 360), false);
-    case Kind::verificationLocked:
-        return toast(Visual::verificationLocked,
-            vantroText(language,
-                QStringLiteral("验证码错误次数过多，请 ") + duration() + QStringLiteral("后重试"),
-                QStringLiteral("Too many incorrect codes. Try again in ") + duration()),
-            Placement::topSMS, width(language, 420, 485), false);
-    case Kind::challengeExpired:
-        return toast(Visual::challengeExpired,
-            text(language, u"短信验证码已过期，请重新获取", u"Verification code expired. Get a new code"),
-            Placement::topSMS, width(language, 286, 430), false);
-    case Kind::challengeExhausted:
-        return toast(Visual::challengeExhausted,
-            text(language, u"本次验证码已失效，请重新获取", u"This code is no longer valid. Get a new code"),
-            Placement::topSMS, width(language, 330, 485), false);
-    case Kind::sendCooldown:
-        return toast(Visual::sendCooldown,
-            vantroText(language, QStringLiteral("请 ") + duration() + QStringLiteral("后重新获取验证码"),
-                QStringLiteral("Get another code in ") + duration()),
-            Placement::topSMS, width(language, 316, 360), base);
-    case Kind::sendQuotaLimited:
-        return toast(Visual::sendQuotaLimited,
-            vantroText(language, QStringLiteral("发送次数较多，请 ") + duration() + QStringLiteral("后重试"),
-                QStringLiteral("Too many codes requested. Try again in ") + duration()),
-            Placement::topSMS, width(language, 380, 485), base);
-    case Kind::keyringUnavailable:
-        // The session the code opened has been ended, so a new code is needed once the
-        // keyring works.
-        return toast(Visual::serviceUnavailable,
-            text(language, u"系统密钥环缺失或已锁定，请重新获取验证码",
-                u"System keyring missing or locked. Get a new code"),
-            Placement::topSMS, width(language, 485, 485), false);
-    case Kind::sendUnavailable:
-        return toast(Visual::sendUnavailable,
-            text(language, u"短信验证码发送失败，请稍后重试", u"Couldn’t send code. Try again later"),
-            Placement::topSMS, width(language, 330, 375), base);
-    }
-
-    LoginPresentation presentation;
-    if (base) {
-        presentation.visualState = Visual::ready;
-        presentation.canVerify = true;
-    } else if (!verificationCode.isEmpty()) {
-        presentation.visualState = Visual::credentialEntered;
-    } else if (challengeIsActive) {
-        presentation.visualState = Visual::codeSent;
-    } else if (containsNumber(phone)) {
-        presentation.visualState = Visual::phoneEntered;
-    } else {
-        presentation.visualState = Visual::initial;
-    }
-    return presentation;
+    if (auto shown = compactToast(feedback.kind(), base, language))
+        return *shown;
+    if (auto shown = verificationToast(feedback, language))
+        return *shown;
+    if (auto shown = sendToast(feedback, base, language))
+        return *shown;
+    return entryProgress(phone, verificationCode, challengeIsActive, base);
 }
 
 } // namespace vantro

@@ -10,6 +10,8 @@ struct SessionInterruptionPresentation {
     QString detail;
     // Label of the button that leads back to sign-in.
     QString action;
+    // The session was ended because the account signed in on another device.
+    bool deviceConflict = false;
 
     friend bool operator==(const SessionInterruptionPresentation&, const SessionInterruptionPresentation&)
         = default;

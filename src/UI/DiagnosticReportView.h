@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Diagnostics/DiagnosticReportContent.h"
 #include "Diagnostics/DiagnosticReportViewState.h"
 #include "UI/DiagnosticReportActionGate.h"
-#include "UI/DiagnosticReportContent.h"
 #include "UI/ThemedView.h"
 
 #include <QCoro/QCoroTask>

@@ -341,12 +341,8 @@ bool LoginView::canRequestCode(const State& state)
 
 QString LoginView::requestCodeTitle(const State& state, VantroLanguage language)
 {
-    if (state.isRequestingSMSCode)
-        return vantroText(language, QStringLiteral("获取中…"), QStringLiteral("Getting…"));
-    if (state.resendSecondsRemaining < 1)
-        return vantroText(language, QStringLiteral("获取验证码"), QStringLiteral("Get Code"));
-    const QString duration = ProductPresentation::retryDuration(state.resendSecondsRemaining, language);
-    return vantroText(language, duration + QStringLiteral("后重试"), QStringLiteral("Retry in ") + duration);
+    return ProductPresentation::requestCodeTitle(
+        state.isRequestingSMSCode, state.resendSecondsRemaining, language);
 }
 
 LoginView::Stroke LoginView::phoneRowStroke() const
@@ -460,15 +456,12 @@ void LoginView::applyState()
     const bool verifiable = m_state.presentation.canVerify && !m_state.isVerifyingSMSCode;
     verify->setEnabled(verifiable);
     verify->setLooksEnabled(verifiable || m_state.isSMSRequestLocked);
-    verify->setText(m_state.isVerifyingSMSCode
-            ? text(QStringLiteral("正在登录…"), QStringLiteral("Signing in…"))
-            : text(QStringLiteral("登录"), QStringLiteral("Log In")));
+    const ProductScreenTexts::Login texts = ProductPresentation::screenTexts(language()).login;
+    verify->setText(m_state.isVerifyingSMSCode ? texts.signingIn : texts.signIn);
     verify->setAccessibleName(verify->text());
     verify->update();
 
-    m_chip->setAccessibleName(text(QStringLiteral("说话，比打字更快。快捷键 "),
-                                  QStringLiteral("Talk faster than typing. Shortcut "))
-        + m_state.shortcutDisplayName);
+    m_chip->setAccessibleName(texts.shortcutChipLead + m_state.shortcutDisplayName);
     m_phoneRow->update();
     m_codeRow->update();
     applyFeedback();
@@ -518,35 +511,35 @@ void LoginView::applyFeedback()
 
 void LoginView::applyTexts()
 {
-    m_headline->setText(text(QStringLiteral("有想法就要\n说出来"), QStringLiteral("Just say it\nout loud")));
-    const QString chip
-        = text(QStringLiteral("说话，比打字更快"), QStringLiteral("Talk — faster than typing"));
+    const ProductScreenTexts screen = ProductPresentation::screenTexts(language());
+    const ProductScreenTexts::Login& texts = screen.login;
+    m_headline->setText(texts.headline);
+    const QString& chip = texts.tagline;
     m_chipText->setText(chip);
     const int chipTextWidth = ceilWidth(VantroTheme::caption(), chip) + 1;
     m_chipText->setGeometry(11 + 6 + 8, 0, chipTextWidth, 30);
     m_chip->setFixedSize(11 + 6 + 8 + chipTextWidth + 11, 30);
 
-    m_phone->setPlaceholderText(text(QStringLiteral("请输入手机号"), QStringLiteral("Enter phone number")));
-    m_code->setPlaceholderText(text(QStringLiteral("输入 6 位验证码"), QStringLiteral("Enter 6-digit code")));
-    m_code->setAccessibleDescription(text(QStringLiteral("请输入短信中的 6 位验证码"),
-        QStringLiteral("Enter the six-digit code from the text message")));
+    m_phone->setPlaceholderText(texts.phonePlaceholder);
+    m_code->setPlaceholderText(texts.codePlaceholder);
+    m_code->setAccessibleDescription(texts.codeDescription);
 
     // The terms row: box and caption, a link, a word, a link, 2 apart, all in the compact caption.
-    const QString agree = text(QStringLiteral("同意"), QStringLiteral("Agree to"));
+    const QString& agree = texts.agree;
     m_terms->setText(agree);
     m_terms->setAccessibleName(agree);
     m_terms->refresh();
     m_terms->setGeometry(0, 0, m_terms->sizeHint().width(), 24);
-    m_serviceTerms->setCaption(text(QStringLiteral("《服务条款》"), QStringLiteral("Terms of Service")));
+    m_serviceTerms->setCaption(texts.serviceTerms);
     m_serviceTerms->move(m_terms->geometry().right() + 1 + 2, (24 - m_serviceTerms->height()) / 2);
-    const QString andText = text(QStringLiteral("和"), QStringLiteral("and"));
+    const QString& andText = texts.conjunction;
     m_and->setText(andText);
     m_and->setGeometry(m_serviceTerms->geometry().right() + 1 + 2, 0,
         ceilWidth(VantroTheme::compactCaption(), andText) + 1, 24);
-    m_privacy->setCaption(text(QStringLiteral("《隐私说明》"), QStringLiteral("Privacy Policy")));
+    m_privacy->setCaption(texts.privacyPolicy);
     m_privacy->move(m_and->geometry().right() + 1 + 2, (24 - m_privacy->height()) / 2);
 
-    m_language->setCaption(text(QStringLiteral("English"), QStringLiteral("中文")));
+    m_language->setCaption(screen.otherLanguage);
     m_welcome->refit();
     applyState();
 }

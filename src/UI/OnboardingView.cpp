@@ -1,5 +1,7 @@
 #include "UI/OnboardingView.h"
 
+#include "Product/ProductPresentation.h"
+
 #include "UI/Controls/HeaderSymbolButton.h"
 #include "UI/Controls/StatusDot.h"
 #include "UI/FittedLabel.h"
@@ -19,15 +21,6 @@
 #include <cmath>
 
 namespace vantro {
-
-namespace {
-
-QString pick(VantroLanguage language, const char16_t* chinese, const char16_t* english)
-{
-    return vantroText(language, QString::fromUtf16(chinese), QString::fromUtf16(english));
-}
-
-} // namespace
 
 OnboardingView::OnboardingView(Inputs inputs, Actions actions, QWidget* parent)
     : ThemedView(parent)
@@ -125,40 +118,12 @@ QString OnboardingView::screenIdentifier(ProductOnboardingStep step)
 QString OnboardingView::voiceTestStatusText(const DictationState& state,
     const std::optional<QString>& resultText, const QString& cardDetail, VantroLanguage language)
 {
-    using Kind = DictationState::Kind;
-    switch (state.kind()) {
-    case Kind::idle:
-        return cardDetail;
-    case Kind::starting:
-        return pick(language, u"正在准备语音测试…", u"Preparing voice test…");
-    case Kind::listening:
-        if (!state.snapshot().partialText.isEmpty())
-            return state.snapshot().partialText;
-        return pick(language, u"正在聆听…", u"Listening…");
-    case Kind::finalizing:
-        return pick(language, u"正在完成最后一段…", u"Finishing the last segment…");
-    case Kind::organizing:
-        return pick(language, u"正在整理表达…", u"Refining your words…");
-    case Kind::inserting:
-    case Kind::resultFallback:
-        return state.text();
-    case Kind::completed:
-        return resultText ? *resultText : pick(language, u"测试成功", u"Test succeeded");
-    case Kind::failed:
-        return pick(language, u"可以重新测试", u"You can try again");
-    case Kind::unavailable:
-        return pick(language, u"语音服务暂不可用", u"Voice service is unavailable");
-    }
-    return cardDetail;
+    return ProductPresentation::voiceTestStatus(state, resultText, cardDetail, language);
 }
 
 QString OnboardingView::localizedMessage(const QString& message, VantroLanguage language)
 {
-    if (language != VantroLanguage::english)
-        return message;
-    if (message.contains(QStringLiteral("语音测试")) || message.contains(QStringLiteral("保存")))
-        return QStringLiteral("Unable to save the voice test setting. Please try again.");
-    return message;
+    return ProductPresentation::onboardingMessage(message, language);
 }
 
 int OnboardingView::detailWidth(ProductOnboardingStep step, VantroLanguage language)
@@ -188,7 +153,8 @@ void OnboardingView::apply(bool forceCard)
     const VantroLanguage language = this->language();
     setObjectName(screenIdentifier(presentation.step));
 
-    m_language->setText(pick(language, u"English", u"中文"));
+    const ProductScreenTexts texts = ProductPresentation::screenTexts(language);
+    m_language->setText(texts.otherLanguage);
     m_language->setAccessibleName(m_language->text());
     m_account->setText(m_inputs.accountLabel);
     m_account->setAccessibleName(m_inputs.accountLabel);
@@ -206,7 +172,7 @@ void OnboardingView::apply(bool forceCard)
     m_detail->setLineLimit(detailLineLimit(language));
     m_detail->setGeometry(QRect(detailOrigin, QSize(detailWidth(presentation.step, language), detailHeight)));
     m_footnote->setText(presentation.footnote);
-    static_cast<LinkButton*>(m_shortcutLink)->setCaption(pick(language, u"更换快捷键", u"Change Shortcut"));
+    static_cast<LinkButton*>(m_shortcutLink)->setCaption(texts.onboarding.changeShortcut);
     // The link stands beside another main action; when choosing a shortcut is the main action
     // the card's button does it.
     m_shortcutLink->setVisible(m_inputs.offersShortcutEditor
@@ -237,7 +203,7 @@ OnboardingView::CardContent OnboardingView::cardContent() const
     QString actionTitle = presentation.primaryAction;
     if (presentation.step == ProductOnboardingStep::voiceTest
         && m_inputs.voiceTestState.kind() == DictationState::Kind::completed)
-        actionTitle = pick(language(), u"下一步", u"Next");
+        actionTitle = ProductPresentation::screenTexts(language()).onboarding.next;
     return { presentation.step, presentation.cardTitle, presentation.cardDetail, actionTitle,
         presentation.shortcutDisplayName };
 }

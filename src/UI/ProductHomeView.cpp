@@ -1,5 +1,6 @@
 #include "UI/ProductHomeView.h"
 
+#include "Product/ProductPresentation.h"
 #include "Support/Spawn.h"
 #include "UI/FittedText.h"
 #include "UI/ImageAsset.h"
@@ -373,19 +374,14 @@ void ProductHomeView::rebuildSetupRows()
         y += row->height();
         width = std::max(width, row->width());
     };
+    const ProductScreenTexts::Home texts = ProductPresentation::screenTexts(language()).home;
     if (showsMicrophoneRow(m_presentation)) {
-        place(makeSetupRow(QStringLiteral("home.setup.microphone"),
-            text(QStringLiteral("麦克风配置"), QStringLiteral("Microphone Setup")),
-            text(QStringLiteral("授权麦克风"), QStringLiteral("Allow Microphone")),
-            text(QStringLiteral("麦克风权限用来收听语音"), QStringLiteral("For voice recognition")),
-            m_setupRows));
+        place(makeSetupRow(QStringLiteral("home.setup.microphone"), texts.microphoneSetupTitle,
+            texts.microphoneSetupAction, texts.microphoneSetupDetail, m_setupRows));
     }
     if (showsAccessibilityRow(m_presentation)) {
-        place(makeSetupRow(QStringLiteral("home.setup.accessibility"),
-            text(QStringLiteral("辅助功能配置"), QStringLiteral("Accessibility Setup")),
-            text(QStringLiteral("授权辅助功能"), QStringLiteral("Allow Accessibility")),
-            text(QStringLiteral("辅助功能权限用来输入文字"), QStringLiteral("For inserting recognized text")),
-            m_setupRows));
+        place(makeSetupRow(QStringLiteral("home.setup.accessibility"), texts.accessibilitySetupTitle,
+            texts.accessibilitySetupAction, texts.accessibilitySetupDetail, m_setupRows));
     }
     m_setupRows->setFixedSize(width, y);
     m_setupRows->stackUnder(m_settingsMenu);
@@ -394,19 +390,18 @@ void ProductHomeView::rebuildSetupRows()
 
 void ProductHomeView::applyTexts()
 {
-    m_language->setCaption(text(QStringLiteral("English"), QStringLiteral("中文")));
-    m_modeNote->setText(text(QStringLiteral("智能整理可通过大模型将所说内容根据语境将文字内容进行适当调整"),
-        QStringLiteral("Smart Format uses AI to refine spoken content based on context")));
+    const ProductScreenTexts screen = ProductPresentation::screenTexts(language());
+    const ProductScreenTexts::Home& texts = screen.home;
+    m_language->setCaption(screen.otherLanguage);
+    m_modeNote->setText(texts.modeNote);
 
-    const QString leadIn
-        = text(QStringLiteral("如果已配置可点击"), QStringLiteral("If already configured, click"));
+    const QString& leadIn = texts.footerLeadIn;
     m_footerLeadIn->setText(leadIn);
     const int lineHeight = static_cast<int>(std::ceil(QFontMetricsF(VantroTheme::compactCaption()).height()));
     m_footerLeadIn->setGeometry(0, 0, ceilWidth(VantroTheme::compactCaption(), leadIn) + 1, lineHeight);
-    m_footerLink->setCaption(text(QStringLiteral("检查配置"), QStringLiteral("Check Configuration")));
+    m_footerLink->setCaption(texts.footerLink);
     m_footerLink->move(m_footerLeadIn->geometry().right() + 1 + 3, 0);
-    m_footerClosing->setText(
-        text(QStringLiteral("获取最新配置信息。"), QStringLiteral("for the latest status.")));
+    m_footerClosing->setText(texts.footerClosing);
     m_footerClosing->setGeometry(
         0, lineHeight + 2, footerFrame.width(), footerFrame.height() - lineHeight - 2);
     rebuildSetupRows();

@@ -1,5 +1,6 @@
 #include "UI/ProductLaunchScreen.h"
 
+#include "Product/ProductPresentation.h"
 #include "UI/SymbolTextButton.h"
 #include "UI/TextLabel.h"
 #include "UI/VantroBrandMark.h"
@@ -93,14 +94,13 @@ ProductLaunchScreen::ProductLaunchScreen(Kind kind, std::function<void()> toggle
 
 void ProductLaunchScreen::applyTexts()
 {
+    const ProductScreenTexts texts = ProductPresentation::screenTexts(language());
     if (m_kind == Kind::loading) {
-        m_texts[0]->setText(text(QStringLiteral("正在准备 Vantro…"), QStringLiteral("Preparing Vantro…")));
+        m_texts[0]->setText(texts.launch.preparing);
     } else {
-        m_texts[0]->setText(text(QStringLiteral("服务尚未配置"), QStringLiteral("Service Not Configured")));
-        m_texts[1]->setText(text(QStringLiteral("请完成 Vantro 云服务地址配置后重新打开应用。"),
-            QStringLiteral("Configure the Vantro service address, then reopen the app.")));
-        static_cast<SymbolTextButton*>(m_language)
-            ->setCaption(text(QStringLiteral("English"), QStringLiteral("中文")));
+        m_texts[0]->setText(texts.launch.notConfiguredTitle);
+        m_texts[1]->setText(texts.launch.notConfiguredDetail);
+        static_cast<SymbolTextButton*>(m_language)->setCaption(texts.otherLanguage);
     }
     layoutColumn();
 }

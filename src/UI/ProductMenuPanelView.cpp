@@ -1,5 +1,6 @@
 #include "UI/ProductMenuPanelView.h"
 
+#include "Product/ProductPresentation.h"
 #include "UI/Appearance.h"
 #include "UI/TextLabel.h"
 #include "UI/VantroBrandMark.h"
@@ -122,9 +123,10 @@ void ProductMenuPanelView::applyPresentation()
 
 void ProductMenuPanelView::applyTexts()
 {
-    m_open->setText(text(QStringLiteral("打开 Vantro"), QStringLiteral("Open Vantro")));
+    const ProductScreenTexts::TrayPanel texts = ProductPresentation::screenTexts(language()).trayPanel;
+    m_open->setText(texts.open);
     m_open->setAccessibleName(m_open->text());
-    m_quit->setText(text(QStringLiteral("退出 Vantro"), QStringLiteral("Quit Vantro")));
+    m_quit->setText(texts.quit);
     m_quit->setAccessibleName(m_quit->text());
     m_open->update();
     m_quit->update();

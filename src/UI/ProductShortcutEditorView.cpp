@@ -3,6 +3,7 @@
 #include "Platform/Keyboard/HotkeyInputEvent.h"
 #include "Platform/Keyboard/X11ShortcutKeyEventTranslator.h"
 #include "Platform/Keyboard/XkbKeyboardLayout.h"
+#include "Product/ProductPresentation.h"
 #include "UI/FittedLabel.h"
 #include "UI/ShortcutCaptureField.h"
 #include "UI/ShortcutPrimaryActionButton.h"
@@ -24,11 +25,6 @@ namespace {
 
 using State = ProductShortcutEditorState;
 using Mapper = ProductShortcutEventMapper;
-
-QString pick(VantroLanguage language, const char16_t* chinese, const char16_t* english)
-{
-    return vantroText(language, QString::fromUtf16(chinese), QString::fromUtf16(english));
-}
 
 // Takes every key press and release while the field waits: nothing reaches another control,
 // Tab does not move the focus and no window shortcut fires.
@@ -151,39 +147,12 @@ ProductShortcutEditorView::~ProductShortcutEditorView()
 QString ProductShortcutEditorView::validationMessage(
     ProductShortcut::ValidationError error, VantroLanguage language)
 {
-    using Error = ProductShortcut::ValidationError;
-    const QString keys = QString::number(maximumPhysicalKeys);
-    switch (error) {
-    case Error::emptyModifiers:
-        return pick(language, u"裸键不安全", u"Bare keys are unsafe");
-    case Error::duplicateModifiers:
-        return pick(language, u"重复修饰键无效", u"Duplicate modifiers are invalid");
-    case Error::shiftOnly:
-        return pick(language, u"Shift-only 不安全", u"Shift-only is unsafe");
-    case Error::functionKeyCombination:
-        return pick(language, u"Fn 组合暂不支持", u"Fn combinations are not supported");
-    case Error::standaloneModifierCombination:
-        return pick(language, u"独立修饰键组合无效", u"Modifier-only shortcuts are invalid");
-    case Error::emptyKeyDisplayName:
-        return pick(language, u"空主键无效", u"An empty main key is invalid");
-    case Error::tooManyPhysicalKeys:
-        return vantroText(language, QStringLiteral("最多支持同时按下 ") + keys + QStringLiteral(" 个按键"),
-            QStringLiteral("Use no more than ") + keys + QStringLiteral(" keys at once"));
-    }
-    return {};
+    return ProductPresentation::shortcutValidationMessage(error, language);
 }
 
 QString ProductShortcutEditorView::guidance(VantroLanguage language)
 {
-    // The modifier keys by the names a Linux keyboard gives them.
-    const QString keys = QString::number(maximumPhysicalKeys);
-    return vantroText(language,
-        QStringLiteral("普通组合键最多同时按下 ") + keys
-            + QStringLiteral(
-                " 个按键，且需包含 Ctrl、Alt、Shift 或 Super。Fn 组合、裸键和 Shift-only 不可用。"),
-        QStringLiteral("Use at most ") + keys
-            + QStringLiteral(" keys and include Ctrl, Alt, Shift, or Super. Fn combinations, bare keys, and "
-                             "Shift-only shortcuts are unavailable."));
+    return ProductPresentation::screenTexts(language).shortcutEditor.guidance;
 }
 
 void ProductShortcutEditorView::applyTexts()
@@ -191,14 +160,16 @@ void ProductShortcutEditorView::applyTexts()
     if (!m_save)
         return;
     const VantroLanguage language = this->language();
-    m_title->setText(pick(language, u"修改快捷键", u"Change Shortcut"));
+    const ProductScreenTexts::ShortcutEditor texts
+        = ProductPresentation::screenTexts(language).shortcutEditor;
+    m_title->setText(texts.title);
     const int titleWidth
         = static_cast<int>(std::ceil(QFontMetricsF(m_title->font()).horizontalAdvance(m_title->text()))) + 4;
     m_title->setGeometry(headerOrigin.x() + 56 + 12, headerOrigin.y(), titleWidth, headerHeight);
-    m_currentLabel->setText(pick(language, u"当前快捷键", u"Current Shortcut"));
-    m_cancel->setText(pick(language, u"取消", u"Cancel"));
+    m_currentLabel->setText(texts.currentShortcut);
+    m_cancel->setText(texts.cancel);
     m_cancel->setAccessibleName(m_cancel->text());
-    m_guidance->setText(guidance(language));
+    m_guidance->setText(texts.guidance);
     layoutCurrentRow();
     refresh();
 }
@@ -224,15 +195,8 @@ void ProductShortcutEditorView::layoutCurrentRow()
 
 QString ProductShortcutEditorView::captureMainText() const
 {
-    const VantroLanguage language = this->language();
-    switch (m_model->state()) {
-    case State::current:
-        return pick(language, u"按下新的快捷键", u"Press a new shortcut");
-    case State::waiting:
-        return pick(language, u"请按下新的快捷键…", u"Press a new shortcut…");
-    default:
-        break;
-    }
+    if (auto prompt = ProductPresentation::shortcutCapturePrompt(m_model->state(), language()))
+        return *prompt;
     if (m_model->invalidCandidateDisplayName())
         return *m_model->invalidCandidateDisplayName();
     return m_model->displayedShortcut().displayName();
@@ -240,30 +204,10 @@ QString ProductShortcutEditorView::captureMainText() const
 
 QString ProductShortcutEditorView::captureSecondaryText() const
 {
-    const VantroLanguage language = this->language();
-    switch (m_model->state()) {
-    case State::current:
-        return pick(language, u"点击此处开始录入", u"Click here to start recording");
-    case State::waiting:
-        return pick(language, u"按 Esc 可取消", u"Press Esc to cancel");
-    case State::captured:
-        return pick(language, u"保存成功后才会生效", u"Takes effect only after saving");
-    case State::conflict:
-        return pick(
-            language, u"已被占用，重新设置新的快捷键。", u"Already in use — please set a new shortcut.");
-    case State::unavailable:
-        // A refusal's message keeps the language it was made in.
-        if (m_model->invalidMessage())
-            return *m_model->invalidMessage();
-        return pick(language, u"不安全，重新设置新的快捷键。", u"Unsafe — please set a new shortcut.");
-    case State::unsupported:
-        return pick(
-            language, u"暂不支持，重新设置新的快捷键。", u"Not supported — please set a new shortcut.");
-    case State::saveFailed:
-        return pick(language, u"未能保存到本机，重新设置新的快捷键。",
-            u"Failed to save locally — please set a new shortcut.");
-    }
-    return {};
+    // A refusal's message keeps the language it was made in.
+    if (m_model->state() == State::unavailable && m_model->invalidMessage())
+        return *m_model->invalidMessage();
+    return ProductPresentation::shortcutCaptureHint(m_model->state(), language());
 }
 
 void ProductShortcutEditorView::refresh()
@@ -271,8 +215,9 @@ void ProductShortcutEditorView::refresh()
     const VantroLanguage language = this->language();
     m_captureField->setTexts(captureMainText(), captureSecondaryText());
     const bool saveFailed = m_model->state() == State::saveFailed;
-    m_save->setText(
-        saveFailed ? pick(language, u"重试保存", u"Retry Save") : pick(language, u"保存", u"Save"));
+    const ProductScreenTexts::ShortcutEditor texts
+        = ProductPresentation::screenTexts(language).shortcutEditor;
+    m_save->setText(saveFailed ? texts.retrySave : texts.save);
     m_save->setAccessibleName(m_save->text());
     m_save->setFixedWidth(saveFailed ? 88 : 62);
     m_save->setEnabled(m_model->canSave());

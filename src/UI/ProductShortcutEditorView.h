@@ -49,8 +49,6 @@ public:
     static constexpr QRect captureFrame { 24, 148, 472, 98 };
     static constexpr QRect guidanceFrame { 24, 266, 472, 38 };
     static constexpr QRect actionsFrame { 24, 322, 472, 43 };
-    // The largest number of physical keys in one shortcut.
-    static constexpr int maximumPhysicalKeys = 3;
 
     struct Actions {
         // Registers and stores a candidate; its answer decides whether the sheet closes.

@@ -3,7 +3,7 @@
 #include "Platform/Clipboard/PasteboardWriting.h"
 #include "Platform/Display/FocusedScreenLocating.h"
 #include "Platform/X11/X11WorkspacePlacement.h"
-#include "Product/OverlayPresentation.h"
+#include "Product/ProductPresentation.h"
 #include "Support/Spawn.h"
 #include "UI/DictationOverlayController.h"
 #include "UI/DictationOverlayView.h"
@@ -19,22 +19,6 @@ namespace {
 QCoro::Task<bool> nothingWritten()
 {
     co_return false;
-}
-
-OverlayPresentation retryPresentation(VantroLanguage language, bool confirming)
-{
-    OverlayPresentation presentation;
-    presentation.title = confirming
-        ? vantroText(language, QStringLiteral("重新写入 · 2/2"), QStringLiteral("Reinsert · 2/2"))
-        : vantroText(language, QStringLiteral("重新写入 · 1/2"), QStringLiteral("Reinsert · 1/2"));
-    presentation.detail = confirming ? vantroText(language, QStringLiteral("已定位输入位置，点击写入"),
-                              QStringLiteral("Text field detected. Click Write."))
-                                     : vantroText(language, QStringLiteral("请点击可输入文字的位置"),
-                                         QStringLiteral("Click in a text field"));
-    presentation.actionLabel = vantroText(language, QStringLiteral("写入"), QStringLiteral("Write"));
-    presentation.visualState = OverlayVisualState::inserting;
-    presentation.claimsInsertionCompleted = false;
-    return presentation;
 }
 
 } // namespace
@@ -152,7 +136,7 @@ void ResultFallbackController::showRetryPrompt()
 {
     QPointer<ResultFallbackController> self(this);
     auto prompt = std::make_unique<DictationOverlayView>(
-        retryPresentation(m_language, false), std::nullopt,
+        ProductPresentation::reinsertion(false, m_language), std::nullopt,
         [self] {
             if (self == nullptr)
                 return;
@@ -172,8 +156,9 @@ void ResultFallbackController::showRetryPrompt()
 
 void ResultFallbackController::showRetryInProgress()
 {
-    m_retryPromptPanel.setContent(std::make_unique<DictationOverlayView>(retryPresentation(m_language, true),
-        std::nullopt, std::function<void()>(), std::function<void()>(), false));
+    m_retryPromptPanel.setContent(
+        std::make_unique<DictationOverlayView>(ProductPresentation::reinsertion(true, m_language),
+            std::nullopt, std::function<void()>(), std::function<void()>(), false));
 }
 
 QCoro::Task<> ResultFallbackController::confirmRetry()

@@ -1,5 +1,6 @@
 #include "UI/ResultFallbackView.h"
 
+#include "Product/ProductPresentation.h"
 #include "UI/VantroBrandMark.h"
 #include "UI/VantroCompactPrimaryButton.h"
 #include "UI/FittedText.h"
@@ -114,19 +115,19 @@ ResultFallbackView::ResultFallbackView(QString text, std::function<void()> retry
 
 void ResultFallbackView::applyTexts()
 {
-    const QString heading
-        = text(QStringLiteral("文字还在，你可以重新写入。"), QStringLiteral("Your text is still here"));
+    const ProductScreenTexts::ResultFallback texts
+        = ProductPresentation::screenTexts(language()).resultFallback;
+    const QString& heading = texts.heading;
     m_heading->setText(heading);
     // One line, shrinking to 0.8 of its size before it is cut off.
     const FittedText fitted = FittedText::fit(
         heading, VantroTheme::font(VantroTheme::postScriptName(QFont::Bold), 23), headingWidth, 1, 0.8);
     m_heading->setFont(fitted.font);
-    m_close->setCaption(text(QStringLiteral("关闭"), QStringLiteral("Close")));
+    m_close->setCaption(texts.close);
     const bool english = language() == VantroLanguage::english;
-    m_copy->setCaption(m_copied ? text(QStringLiteral("已复制并关闭"), QStringLiteral("Copied & Closed"))
-                                : text(QStringLiteral("复制并关闭"), QStringLiteral("Copy & Close")));
+    m_copy->setCaption(m_copied ? texts.copied : texts.copy);
     m_copy->setFixedSize(english ? 113 : 96, 42);
-    m_retry->setCaption(text(QStringLiteral("重新写入"), QStringLiteral("Reinsert")));
+    m_retry->setCaption(texts.reinsert);
     m_retry->move(26, 240);
 }
 

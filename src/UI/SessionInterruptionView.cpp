@@ -1,5 +1,6 @@
 #include "UI/SessionInterruptionView.h"
 
+#include "Product/ProductPresentation.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/SessionPrimaryButton.h"
 #include "UI/FittedText.h"
@@ -93,8 +94,7 @@ SessionInterruptionView::SessionInterruptionView(SessionInterruptionPresentation
 
 bool SessionInterruptionView::isDeviceConflict(const SessionInterruptionPresentation& presentation)
 {
-    return presentation.title.contains(QStringLiteral("其他设备"))
-        || presentation.title.contains(QStringLiteral("another device"));
+    return presentation.deviceConflict;
 }
 
 void SessionInterruptionView::setPresentation(const SessionInterruptionPresentation& presentation)
@@ -123,9 +123,9 @@ void SessionInterruptionView::applyPresentation()
 void SessionInterruptionView::rebuildStatus()
 {
     delete m_status;
-    m_status = new VantroStatusLabel(isDeviceConflict(m_presentation)
-            ? text(QStringLiteral("Vantro 已停止"), QStringLiteral("Vantro Stopped"))
-            : text(QStringLiteral("Vantro 需要登录"), QStringLiteral("Vantro Needs Login")),
+    const ProductScreenTexts::SessionInterruption texts
+        = ProductPresentation::screenTexts(language()).sessionInterruption;
+    m_status = new VantroStatusLabel(isDeviceConflict(m_presentation) ? texts.stopped : texts.needsLogin,
         VantroTheme::Palette::error(), this);
     m_status->setObjectName(QStringLiteral("session.status"));
     m_status->move(60, 139);
@@ -134,8 +134,9 @@ void SessionInterruptionView::rebuildStatus()
 
 void SessionInterruptionView::applyTexts()
 {
-    m_language->setCaption(text(QStringLiteral("English"), QStringLiteral("中文")));
-    m_signInState->setText(text(QStringLiteral("未登录"), QStringLiteral("Not Logged In")));
+    const ProductScreenTexts texts = ProductPresentation::screenTexts(language());
+    m_language->setCaption(texts.otherLanguage);
+    m_signInState->setText(texts.sessionInterruption.notLoggedIn);
     rebuildStatus();
 }
 

@@ -1,5 +1,6 @@
 #include "UI/VantroCheckbox.h"
 
+#include "Product/ProductPresentation.h"
 #include "UI/Appearance.h"
 #include "UI/ImageAsset.h"
 #include "UI/LanguageScope.h"
@@ -38,9 +39,8 @@ void VantroCheckbox::applyAccessibleValue()
 {
     const bool on = isChecked();
     const VantroLanguage language = LanguageScope::languageOf(this);
-    setAccessibleDescription(on
-            ? vantroText(language, QStringLiteral("已同意"), QStringLiteral("Agreed"))
-            : vantroText(language, QStringLiteral("未同意"), QStringLiteral("Not agreed")));
+    const ProductScreenTexts::Login texts = ProductPresentation::screenTexts(language).login;
+    setAccessibleDescription(on ? texts.agreed : texts.notAgreed);
 }
 
 QRectF VantroCheckbox::boxRect() const

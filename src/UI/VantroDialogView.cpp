@@ -1,5 +1,6 @@
 #include "UI/VantroDialogView.h"
 
+#include "Product/ProductPresentation.h"
 #include "UI/FittedLabel.h"
 #include "UI/VantroBrandMark.h"
 #include "UI/VantroCompactPrimaryButton.h"
@@ -76,10 +77,11 @@ void VantroDialogView::setTexts(const QString& title, const QString& detail, con
 
 void VantroDialogView::applyTexts()
 {
+    const ProductScreenTexts::Dialog texts = ProductPresentation::screenTexts(language()).dialog;
     if (m_cancel)
-        m_cancel->setCaption(text(QStringLiteral("取消"), QStringLiteral("Cancel")));
+        m_cancel->setCaption(texts.cancel);
     if (m_recheck)
-        m_recheck->setCaption(text(QStringLiteral("重新检查授权"), QStringLiteral("Recheck")));
+        m_recheck->setCaption(texts.recheck);
     layoutButtons();
 }
 

@@ -1,5 +1,6 @@
 #include "UI/VantroLargeKeycap.h"
 
+#include "Product/ProductPresentation.h"
 #include "UI/Shadow.h"
 #include "UI/VantroTheme.h"
 
@@ -73,7 +74,7 @@ VantroLargeKeycap::VantroLargeKeycap(const QString& label, Options options, QWid
 
 QString VantroLargeKeycap::accessibilityLabel(VantroLanguage language, const QString& label)
 {
-    return vantroText(language, QStringLiteral("快捷键 "), QStringLiteral("Shortcut ")) + label;
+    return ProductPresentation::screenTexts(language).keycapLead + label;
 }
 
 void VantroLargeKeycap::applyTexts() { setAccessibleName(accessibilityLabel(language(), m_label)); }

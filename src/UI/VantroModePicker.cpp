@@ -1,5 +1,6 @@
 #include "UI/VantroModePicker.h"
 
+#include "Product/ProductPresentation.h"
 #include "UI/VantroTheme.h"
 
 #include <QPainter>
@@ -34,9 +35,7 @@ VantroModePicker::VantroModePicker(
 
 QString VantroModePicker::title(DictationMode mode, VantroLanguage language)
 {
-    return mode == DictationMode::smart
-        ? vantroText(language, QStringLiteral("智能整理"), QStringLiteral("Formatted"))
-        : vantroText(language, QStringLiteral("逐字记录"), QStringLiteral("Verbatim"));
+    return ProductPresentation::dictationModeTitle(mode, language);
 }
 
 ModePickerOption* VantroModePicker::option(DictationMode mode) const
@@ -54,7 +53,7 @@ void VantroModePicker::refresh()
 
 void VantroModePicker::applyTexts()
 {
-    setAccessibleName(text(QStringLiteral("听写模式"), QStringLiteral("Dictation mode")));
+    setAccessibleName(ProductPresentation::screenTexts(language()).home.modePicker);
     for (ModePickerOption* option : { m_smart, m_verbatim }) {
         option->setText(title(option->mode(), language()));
         option->setAccessibleName(option->text());

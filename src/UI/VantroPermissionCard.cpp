@@ -1,5 +1,6 @@
 #include "UI/VantroPermissionCard.h"
 
+#include "Product/ProductPresentation.h"
 #include "UI/VantroCompactPrimaryButton.h"
 #include "UI/Shadow.h"
 #include "UI/TextLabel.h"
@@ -69,7 +70,7 @@ TextLabel* VantroPermissionCard::grantedLabel() const { return m_granted ? m_gra
 void VantroPermissionCard::applyTexts()
 {
     // The granted text has an English rendering so the English interface shows no Chinese.
-    m_grantedText->setText(text(QStringLiteral("已开启"), QStringLiteral("Enabled")));
+    m_grantedText->setText(ProductPresentation::screenTexts(language()).home.permissionGranted);
 }
 
 void VantroPermissionCard::paintEvent(QPaintEvent*)

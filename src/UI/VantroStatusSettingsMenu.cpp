@@ -1,5 +1,6 @@
 #include "UI/VantroStatusSettingsMenu.h"
 
+#include "Product/ProductPresentation.h"
 #include "UI/FittedText.h"
 #include "UI/ImageAsset.h"
 #include "UI/VantroTheme.h"
@@ -13,15 +14,14 @@ namespace {
 struct RowDefinition {
     const char* icon;
     qreal iconSize;
-    const char* chinese;
-    const char* english;
+    QString ProductScreenTexts::SettingsMenu::*title;
 };
 
 const RowDefinition rowDefinitions[] = {
-    { "VantroStatusSparkles", 18, "AI 识别服务", "AI Services" },
-    { "VantroStatusKeyboard", 18, "快捷键", "Shortcut" },
-    { "VantroStatusDictionary", 22.222, "词典", "Dictionary" },
-    { "VantroStatusInfo", 18, "关于 Vantro", "About Vantro" },
+    { "VantroStatusSparkles", 18, &ProductScreenTexts::SettingsMenu::aiServices },
+    { "VantroStatusKeyboard", 18, &ProductScreenTexts::SettingsMenu::shortcut },
+    { "VantroStatusDictionary", 22.222, &ProductScreenTexts::SettingsMenu::dictionary },
+    { "VantroStatusInfo", 18, &ProductScreenTexts::SettingsMenu::about },
 };
 
 } // namespace
@@ -48,9 +48,9 @@ VantroStatusSettingsMenu::VantroStatusSettingsMenu(Actions actions, QWidget* par
 
 void VantroStatusSettingsMenu::applyTexts()
 {
+    const ProductScreenTexts::SettingsMenu texts = ProductPresentation::screenTexts(language()).settingsMenu;
     for (int index = 0; index < m_rows.size(); ++index) {
-        const QString title = text(QString::fromUtf8(rowDefinitions[index].chinese),
-            QString::fromUtf8(rowDefinitions[index].english));
+        const QString& title = texts.*rowDefinitions[index].title;
         m_rows[index]->setText(title);
         m_rows[index]->setAccessibleName(title);
         m_rows[index]->update();

@@ -1,5 +1,6 @@
 #include "UI/VantroTextReaderView.h"
 
+#include "Product/ProductPresentation.h"
 #include "UI/VantroCompactPrimaryButton.h"
 #include "UI/Shadow.h"
 #include "UI/VantroSurfaceBackdrop.h"
@@ -132,7 +133,7 @@ VantroTextReaderView::VantroTextReaderView(VantroTextDocument document, std::fun
 void VantroTextReaderView::applyTexts()
 {
     // The caption follows the document's language, not the surrounding interface's.
-    m_close->setCaption(vantroText(m_document.language, QStringLiteral("关闭"), QStringLiteral("Close")));
+    m_close->setCaption(ProductPresentation::screenTexts(m_document.language).dialog.close);
     setAccessibleName(m_document.title);
 }
 

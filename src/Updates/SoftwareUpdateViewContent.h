@@ -23,6 +23,8 @@ struct SoftwareUpdateViewContent {
     std::optional<QString> secondaryActionTitle; // absent: no secondary button
     QString primaryActionTitle;
     bool primaryActionEnabled = true;
+    // The primary button needs the wide frame for its longer title (install and restart).
+    bool primaryActionIsWide = false;
     bool isDanger = false;
 
     static SoftwareUpdateViewContent make(

@@ -1,5 +1,7 @@
 #include "UI/Billing/BillingUsageHelpView.h"
 
+#include "Billing/MembershipPresentation.h"
+
 #include "UI/Billing/BillingFont.h"
 #include "UI/Billing/BillingText.h"
 #include "UI/FittedText.h"
@@ -26,27 +28,8 @@ constexpr int textWidth = BillingUsageHelpView::viewWidth - margin - textLeft;
 // Enough lines that a detail is never cut.
 constexpr int unlimitedLines = 20;
 
-struct RowText {
-    const char* symbol;
-    const char16_t* titleZh;
-    const char* titleEn;
-    const char16_t* detailZh;
-    const char* detailEn;
-};
-
-constexpr RowText rowTexts[] {
-    { "ClockBadgeCheckmark", u"用量从哪里来", "Where usage comes from", u"新账号试用时长与会员套餐时长。",
-        "Trial time and membership time." },
-    { "Waveform", u"如何消耗", "How it is used", u"使用 Vantro 云端语音服务时按实际时长消耗。",
-        "Vantro Cloud voice usage consumes available time." },
-    { "PlusCircle", u"用完怎么办", "When time runs out", u"可进入会员套餐获取更多用量；自定义模型不受影响。",
-        "Get more usage from Membership. Custom models remain available." },
-    { "ArrowClockwise", u"什么时候刷新", "When it refreshes",
-        u"免费额度一次性发放，不自动恢复；会员额度按服务端周期刷新，未用完不结转。",
-        "Free usage is granted once and does not reset. Membership usage refreshes each server period and "
-        "does "
-        "not roll over." },
-};
+// The symbols of the help's rows, in the order of its texts.
+constexpr const char* rowSymbols[] { "ClockBadgeCheckmark", "Waveform", "PlusCircle", "ArrowClockwise" };
 
 int heightOf(const QString& text, const QFont& font, int width)
 {
@@ -64,8 +47,8 @@ BillingUsageHelpView::BillingUsageHelpView(QWidget* parent)
 {
     setObjectName(QStringLiteral("billing.usage-help-view"));
     m_title->setObjectName(QStringLiteral("billing.usage-help-title"));
-    for (const RowText& row : rowTexts) {
-        m_rows.append({ QString::fromLatin1(row.symbol),
+    for (const char* symbol : rowSymbols) {
+        m_rows.append({ QString::fromLatin1(symbol),
             new BillingText(BillingFont::font(12, QFont::Medium), Palette::primaryText(),
                 Qt::AlignLeft | Qt::AlignTop, unlimitedLines, 1.0, this),
             new BillingText(BillingFont::font(11, QFont::Normal), Palette::secondaryText(),
@@ -84,12 +67,11 @@ QStringList BillingUsageHelpView::texts() const
 
 void BillingUsageHelpView::applyTexts()
 {
-    m_title->setText(text(QStringLiteral("用量说明"), QStringLiteral("About Usage")));
+    const MembershipScreenTexts texts = MembershipPresentation::screenTexts(language());
+    m_title->setText(texts.usageHelpTitle);
     for (qsizetype index = 0; index < m_rows.size(); ++index) {
-        const RowText& row = rowTexts[index];
-        m_rows[index].title->setText(text(QString::fromUtf16(row.titleZh), QString::fromLatin1(row.titleEn)));
-        m_rows[index].detail->setText(
-            text(QString::fromUtf16(row.detailZh), QString::fromLatin1(row.detailEn)));
+        m_rows[index].title->setText(texts.usageHelpRows.at(index).title);
+        m_rows[index].detail->setText(texts.usageHelpRows.at(index).detail);
     }
     layOut();
 }

@@ -1,5 +1,7 @@
 #include "UI/Billing/BillingUsageProgressBar.h"
 
+#include "Billing/MembershipPresentation.h"
+
 #include "UI/VantroTheme.h"
 
 #include <QPainter>
@@ -29,7 +31,7 @@ qreal BillingUsageProgressBar::fillWidth() const
 
 void BillingUsageProgressBar::applyTexts()
 {
-    setAccessibleName(text(QStringLiteral("剩余用量"), QStringLiteral("Usage remaining")));
+    setAccessibleName(MembershipPresentation::screenTexts(language()).usageRemaining);
     // The whole percent, truncated: 0.4259 reads 42%.
     setAccessibleDescription(QString::number(static_cast<int>(m_progress * 100)) + u'%');
 }

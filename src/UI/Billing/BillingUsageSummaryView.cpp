@@ -2,6 +2,7 @@
 
 #include "Billing/BillingCoordinator.h"
 #include "Billing/BillingFormatting.h"
+#include "Billing/MembershipPresentation.h"
 #include "UI/Billing/BillingButton.h"
 #include "UI/Billing/BillingFont.h"
 #include "UI/Billing/BillingText.h"
@@ -113,14 +114,15 @@ double BillingUsageSummaryView::progress() const
 
 QString BillingUsageSummaryView::actionTitle() const
 {
+    const MembershipScreenTexts texts = MembershipPresentation::screenTexts(language());
     if (m_status && m_status->showsCurrentMembership())
-        return text(QStringLiteral("使用情况"), QStringLiteral("Usage Details"));
-    return text(QStringLiteral("获取更多用量"), QStringLiteral("Get More Usage"));
+        return texts.usageDetails;
+    return texts.getMoreUsage;
 }
 
 bool BillingUsageSummaryView::showsMembershipIcon() const
 {
-    return actionTitle() == text(QStringLiteral("获取更多用量"), QStringLiteral("Get More Usage"));
+    return actionTitle() == MembershipPresentation::screenTexts(language()).getMoreUsage;
 }
 
 QString BillingUsageSummaryView::allowanceText() const
@@ -131,7 +133,7 @@ QString BillingUsageSummaryView::allowanceText() const
 void BillingUsageSummaryView::applyTexts()
 {
     m_allowance->setText(allowanceText());
-    m_helpButton->setAccessibleName(text(QStringLiteral("用量说明"), QStringLiteral("Usage help")));
+    m_helpButton->setAccessibleName(MembershipPresentation::screenTexts(language()).usageHelp);
     m_progressBar->setProgress(progress());
     m_membershipButton->setText(actionTitle());
     m_membershipButton->setAccessibleName(actionTitle());

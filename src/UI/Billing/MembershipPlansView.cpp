@@ -253,7 +253,7 @@ void MembershipPlansView::render()
     m_membershipButton->setEnabled(p.actionEnabled);
     m_membershipButton->setAccentWhenDisabled(current);
     m_membershipButton->setIconAsset(current ? QStringLiteral("VantroMembershipCurrent") : QString());
-    m_backButton->setText(text(QStringLiteral("返回"), QStringLiteral("Back")));
+    m_backButton->setText(MembershipPresentation::screenTexts(language()).back);
 
     qDeleteAll(m_benefitRows);
     m_benefitRows.clear();

@@ -1,5 +1,7 @@
 #include "UI/Billing/QRCodeImage.h"
 
+#include "Billing/PaymentPresentation.h"
+
 #include "UI/Billing/QRCodeImageRenderer.h"
 
 #include <QPainter>
@@ -31,9 +33,7 @@ bool QRCodeImage::rendersCode() const
 void QRCodeImage::applyTexts()
 {
     // Without a code the square says nothing to assistive technology.
-    setAccessibleName(rendersCode()
-            ? text(QStringLiteral("微信支付二维码"), QStringLiteral("WeChat payment QR code"))
-            : QString());
+    setAccessibleName(rendersCode() ? PaymentPresentation::dialogTexts(language()).qrCode : QString());
 }
 
 void QRCodeImage::paintEvent(QPaintEvent*)

@@ -153,27 +153,25 @@ PaymentScreenState WeChatPaymentView::displayState() const
 QString WeChatPaymentView::displayTitle() const
 {
     if (m_presentation.state == Screen::scan && m_hasQRCodeRenderFailed)
-        return text(QStringLiteral("二维码无法显示"), QStringLiteral("QR code unavailable"));
+        return PaymentPresentation::dialogTexts(language()).unrenderableTitle;
     if (m_presentation.state == Screen::scan && m_hasCountdownExpired)
-        return text(QStringLiteral("二维码已过期"), QStringLiteral("QR code expired"));
+        return PaymentPresentation::dialogTexts(language()).expiredTitle;
     return m_presentation.title;
 }
 
 QString WeChatPaymentView::displayDetail() const
 {
     if (m_presentation.state == Screen::scan && m_hasQRCodeRenderFailed)
-        return text(QStringLiteral("请刷新并同步服务端订单信息"),
-            QStringLiteral("Refresh to sync payment information with the server"));
+        return PaymentPresentation::dialogTexts(language()).unrenderableDetail;
     if (m_presentation.state == Screen::scan && m_hasCountdownExpired)
-        return text(QStringLiteral("请刷新并同步服务端订单信息"),
-            QStringLiteral("Refresh to sync the order with the server"));
+        return PaymentPresentation::dialogTexts(language()).expiredDetail;
     return m_presentation.detail;
 }
 
 std::optional<QString> WeChatPaymentView::displayInlineActionTitle() const
 {
     if (m_presentation.state == Screen::scan && (m_hasQRCodeRenderFailed || m_hasCountdownExpired))
-        return text(QStringLiteral("刷新"), QStringLiteral("Refresh"));
+        return PaymentPresentation::dialogTexts(language()).refresh;
     return m_presentation.inlineActionTitle;
 }
 
@@ -304,7 +302,7 @@ void WeChatPaymentView::render()
     m_countdown->setText(line);
     m_countdown->setVisible(!line.isEmpty());
 
-    m_closeButton->setText(text(QStringLiteral("关闭"), QStringLiteral("Close")));
+    m_closeButton->setText(PaymentPresentation::dialogTexts(language()).close);
     m_closeButton->setAccessibleName(m_closeButton->text());
     m_closeButton->raise();
     update();

@@ -1,5 +1,6 @@
 #include "UI/Controls/WelcomeLine.h"
 
+#include "Product/ProductPresentation.h"
 #include "UI/VantroTheme.h"
 
 #include <QPainter>
@@ -17,7 +18,7 @@ WelcomeLine::WelcomeLine(QWidget* parent)
 void WelcomeLine::refit()
 {
     const bool english = language() == VantroLanguage::english;
-    const QString whole = english ? QStringLiteral("Welcome to Vantro") : QStringLiteral("欢迎使用 Vantro");
+    const QString whole = ProductPresentation::screenTexts(language()).welcome;
     setAccessibleName(whole);
     const QFontMetricsF metrics(VantroTheme::bodyEmphasis());
     setFixedSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(whole))) + 1,
@@ -31,16 +32,17 @@ void WelcomeLine::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setFont(VantroTheme::bodyEmphasis());
     painter.setPen(color(VantroTheme::Palette::secondaryText()));
+    const ProductScreenTexts texts = ProductPresentation::screenTexts(language());
     if (language() == VantroLanguage::english) {
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Welcome to Vantro"));
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, texts.welcome);
         return;
     }
-    const QString lead = QStringLiteral("欢迎使用 ");
+    const QString& lead = texts.welcomeLead;
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, lead);
     painter.setPen(color(VantroTheme::Palette::warmAccent()));
     const qreal x = QFontMetricsF(VantroTheme::bodyEmphasis()).horizontalAdvance(lead);
-    painter.drawText(
-        QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Vantro"));
+    painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
+        texts.welcome.mid(lead.size()));
 }
 
 } // namespace vantro

@@ -180,8 +180,7 @@ QString CustomAIConfigurationSheet::title() const
     const std::optional<Provider> provider = editedProvider();
     if (!provider)
         return {};
-    return language() == VantroLanguage::english ? provider->enName
-                                                 : QStringLiteral("配置 ") + provider->zhName;
+    return CustomAISettingsCopy::make(language()).sheetTitle(provider->zhName, provider->enName);
 }
 
 QString CustomAIConfigurationSheet::currentModelID() const
@@ -321,8 +320,7 @@ void CustomAIConfigurationSheet::applyTexts()
     const bool english = language() == VantroLanguage::english;
     for (qsizetype index = 0; index < m_editors.size(); ++index) {
         const QString label = english ? m_fields[index].enLabel : m_fields[index].zhLabel;
-        m_editors[index]->setPlaceholderText(
-            english ? QStringLiteral("Enter ") + label : QStringLiteral("请输入") + label);
+        m_editors[index]->setPlaceholderText(m_copy.fieldPlaceholder(label));
         m_editors[index]->setAccessibleName(label);
     }
     m_picker->setAccessibleName(m_copy.model);
@@ -362,15 +360,15 @@ QString CustomAIConfigurationSheet::statusText() const
 {
     switch (testStatus()) {
     case CustomAITestStatus::idle:
-        return text(QStringLiteral("尚未测试"), QStringLiteral("Not tested"));
+        return m_copy.notTested;
     case CustomAITestStatus::running:
         return m_copy.testing;
     case CustomAITestStatus::passed:
-        return text(QStringLiteral("测试通过"), QStringLiteral("Test passed"));
+        return m_copy.testPassed;
     case CustomAITestStatus::failed:
         if (const auto category = m_coordinator.testFailureCategory(scope()))
             return m_copy.testFailure(*category);
-        return text(QStringLiteral("测试异常"), QStringLiteral("Test failed"));
+        return m_copy.testFailed;
     }
     return {};
 }

@@ -2,7 +2,7 @@
 
 #include "CustomAI/CustomAIModelDescriptor.h"
 #include "CustomAI/CustomAISettingsCoordinator.h"
-#include "UI/CustomAI/CustomAISettingsCopy.h"
+#include "CustomAI/CustomAISettingsCopy.h"
 #include "UI/ThemedView.h"
 
 #include <QList>

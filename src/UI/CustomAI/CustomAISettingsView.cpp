@@ -111,10 +111,9 @@ QString CustomAISettingsView::footerStatusText() const
 {
     switch (m_coordinator.testStatus(CustomAITestScope::all)) {
     case CustomAITestStatus::passed:
-        return text(QStringLiteral("整体测试通过"), QStringLiteral("All tests passed"));
+        return m_copy.allTestsPassed;
     case CustomAITestStatus::failed:
-        return text(QStringLiteral("测试未通过，请检查所选服务配置"),
-            QStringLiteral("Test failed. Check the selected service settings"));
+        return m_copy.allTestsFailed;
     case CustomAITestStatus::running:
         return m_copy.testing;
     case CustomAITestStatus::idle:
@@ -152,8 +151,7 @@ void CustomAISettingsView::applyTexts()
     m_cancel->setAccessibleName(m_copy.cancel);
     m_save->setText(m_copy.save);
     m_save->setAccessibleName(m_copy.save);
-    m_test->setAccessibleDescription(text(QStringLiteral("将录制约 3 秒语音，并依次测试识别和内容优化。"),
-        QStringLiteral("Records about three seconds, then tests recognition and optimization in order.")));
+    m_test->setAccessibleDescription(m_copy.testDescription);
     m_shownAlert.reset();
     refresh();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "CustomAI/CustomAISettingsCoordinator.h"
+#include "CustomAI/CustomAISettingsCopy.h"
 #include "UI/CustomAI/CustomAIConfigurationSheet.h"
-#include "UI/CustomAI/CustomAISettingsCopy.h"
 #include "UI/ThemedView.h"
 
 #include <QList>

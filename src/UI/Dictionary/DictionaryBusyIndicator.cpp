@@ -1,5 +1,6 @@
 #include "UI/Dictionary/DictionaryBusyIndicator.h"
 
+#include "Dictionary/DictionarySettingsCopy.h"
 #include "UI/VantroTheme.h"
 
 #include <QPainter>
@@ -27,7 +28,7 @@ DictionaryBusyIndicator::DictionaryBusyIndicator(QWidget* parent)
 
 void DictionaryBusyIndicator::applyTexts()
 {
-    setAccessibleName(text(QStringLiteral("处理中"), QStringLiteral("Working")));
+    setAccessibleName(DictionarySettingsCopy { language() }.surface().working);
 }
 
 void DictionaryBusyIndicator::showEvent(QShowEvent* event)

@@ -1,5 +1,6 @@
 #include "UI/Dictionary/DictionaryDeleteConfirmation.h"
 
+#include "Dictionary/DictionarySettingsCopy.h"
 #include "UI/Dictionary/DictionaryActionButton.h"
 #include "UI/Shadow.h"
 #include "UI/TextLabel.h"
@@ -76,11 +77,11 @@ QString DictionaryDeleteConfirmation::displayedEntryText() const
 
 void DictionaryDeleteConfirmation::applyTexts()
 {
-    m_title->setText(text(QStringLiteral("删除这个词条？"), QStringLiteral("Delete this entry?")));
-    m_explanation->setText(text(QStringLiteral("删除后，这条固定纠正规则将不再生效。"),
-        QStringLiteral("After deletion, this fixed correction will no longer apply.")));
-    m_cancel->setTitle(text(QStringLiteral("取消"), QStringLiteral("Cancel")));
-    m_delete->setTitle(text(QStringLiteral("删除"), QStringLiteral("Delete")));
+    const DictionarySettingsCopy::Deletion texts = DictionarySettingsCopy { language() }.deletion();
+    m_title->setText(texts.title);
+    m_explanation->setText(texts.explanation);
+    m_cancel->setTitle(texts.cancel);
+    m_delete->setTitle(texts.remove);
     layOut();
 }
 

@@ -1,5 +1,6 @@
 #include "UI/Dictionary/DictionaryEmptyState.h"
 
+#include "Dictionary/DictionarySettingsCopy.h"
 #include "UI/ImageAsset.h"
 #include "UI/TextLabel.h"
 #include "UI/VantroTheme.h"
@@ -39,9 +40,9 @@ DictionaryEmptyState::DictionaryEmptyState(QWidget* parent)
 
 void DictionaryEmptyState::applyTexts()
 {
-    const QString title = text(QStringLiteral("还没有词条"), QStringLiteral("No entries yet"));
-    const QString hint = text(QStringLiteral("点击右下角“添加”，创建第一条“错误词 → 正确词”固定纠正规则。"),
-        QStringLiteral("Click “Add” in the bottom-right to create your first “incorrect → correct” rule."));
+    const DictionarySettingsCopy::Entries texts = DictionarySettingsCopy { language() }.entries();
+    const QString& title = texts.emptyTitle;
+    const QString& hint = texts.emptyHint;
     m_title->setText(title);
     m_hint = hint;
     setAccessibleName(title + QStringLiteral(", ") + hint);

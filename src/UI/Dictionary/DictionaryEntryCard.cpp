@@ -1,5 +1,6 @@
 #include "UI/Dictionary/DictionaryEntryCard.h"
 
+#include "Dictionary/DictionarySettingsCopy.h"
 #include "UI/Dictionary/DictionaryIconButton.h"
 #include "UI/ImageAsset.h"
 #include "UI/VantroTheme.h"
@@ -48,8 +49,9 @@ DictionaryEntryCard::DictionaryEntryCard(
 
 void DictionaryEntryCard::applyTexts()
 {
-    m_edit->setLabel(text(QStringLiteral("编辑词条"), QStringLiteral("Edit entry")));
-    m_delete->setLabel(text(QStringLiteral("删除词条"), QStringLiteral("Delete entry")));
+    const DictionarySettingsCopy::Entries texts = DictionarySettingsCopy { language() }.entries();
+    m_edit->setLabel(texts.edit);
+    m_delete->setLabel(texts.remove);
 }
 
 QFont DictionaryEntryCard::termFont()

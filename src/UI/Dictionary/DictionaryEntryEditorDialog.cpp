@@ -1,9 +1,9 @@
 #include "UI/Dictionary/DictionaryEntryEditorDialog.h"
 
 #include "Dictionary/DictionarySettingsCoordinator.h"
+#include "Dictionary/DictionarySettingsCopy.h"
 #include "UI/Dictionary/DictionaryActionButton.h"
 #include "UI/Dictionary/DictionaryEditorField.h"
-#include "UI/Dictionary/DictionarySettingsCopy.h"
 #include "UI/Dictionary/DictionaryToggle.h"
 #include "UI/ImageAsset.h"
 #include "UI/Shadow.h"
@@ -129,8 +129,8 @@ void DictionaryEntryEditorDialog::refresh()
         return;
     const bool busy = m_coordinator.isBusy();
     const DictionarySettingsCopy copy { language() };
-    m_title->setText(editor->mode.isAdd() ? text(QStringLiteral("添加词条"), QStringLiteral("Add Entry"))
-                                          : text(QStringLiteral("编辑词条"), QStringLiteral("Edit Entry")));
+    const DictionarySettingsCopy::Editor texts = copy.editor();
+    m_title->setText(editor->mode.isAdd() ? texts.addTitle : texts.editTitle);
     m_toggle->setOn(editor->isEnabled);
     m_wrong->setValue(editor->wrong);
     m_correct->setValue(editor->correct);
@@ -140,9 +140,7 @@ void DictionaryEntryEditorDialog::refresh()
     m_error->setVisible(editor->validationError.has_value());
     m_error->setText(editor->validationError ? copy.validation(*editor->validationError) : QString());
     m_delete->setVisible(editor->mode.isEdit());
-    m_delete->setTitle(editor->isDeleteConfirmationPresented
-            ? text(QStringLiteral("确认删除"), QStringLiteral("Confirm"))
-            : text(QStringLiteral("删除"), QStringLiteral("Delete")));
+    m_delete->setTitle(editor->isDeleteConfirmationPresented ? texts.confirmRemove : texts.remove);
     for (QWidget* control :
         std::initializer_list<QWidget*> { m_toggle, m_wrong, m_correct, m_delete, m_cancel })
         control->setEnabled(!busy);
@@ -151,15 +149,14 @@ void DictionaryEntryEditorDialog::refresh()
 
 void DictionaryEntryEditorDialog::applyTexts()
 {
-    m_toggle->setLabel(text(QStringLiteral("启用此词条"), QStringLiteral("Enable this entry")));
-    m_wrongLabel->setText(
-        text(QStringLiteral("识别结果中的错误词"), QStringLiteral("Incorrect recognized word")));
-    m_correctLabel->setText(
-        text(QStringLiteral("固定替换为正确词"), QStringLiteral("Replace with correct word")));
-    m_wrong->setPrompt(text(QStringLiteral("请输入错误词"), QStringLiteral("Enter incorrect word")));
-    m_correct->setPrompt(text(QStringLiteral("请输入正确词"), QStringLiteral("Enter correct word")));
-    m_cancel->setTitle(text(QStringLiteral("取消"), QStringLiteral("Cancel")));
-    m_save->setTitle(text(QStringLiteral("保存"), QStringLiteral("Save")));
+    const DictionarySettingsCopy::Editor texts = DictionarySettingsCopy { language() }.editor();
+    m_toggle->setLabel(texts.enable);
+    m_wrongLabel->setText(texts.wrongLabel);
+    m_correctLabel->setText(texts.correctLabel);
+    m_wrong->setPrompt(texts.wrongPrompt);
+    m_correct->setPrompt(texts.correctPrompt);
+    m_cancel->setTitle(texts.cancel);
+    m_save->setTitle(texts.save);
     refresh();
 }
 

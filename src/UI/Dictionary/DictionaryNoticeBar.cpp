@@ -1,6 +1,6 @@
 #include "UI/Dictionary/DictionaryNoticeBar.h"
 
-#include "UI/Dictionary/DictionarySettingsCopy.h"
+#include "Dictionary/DictionarySettingsCopy.h"
 #include "UI/ImageAsset.h"
 #include "UI/VantroTheme.h"
 

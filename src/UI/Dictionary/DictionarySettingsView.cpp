@@ -1,6 +1,7 @@
 #include "UI/Dictionary/DictionarySettingsView.h"
 
 #include "Dictionary/DictionarySettingsCoordinator.h"
+#include "Dictionary/DictionarySettingsCopy.h"
 #include "Support/Spawn.h"
 #include "UI/Dictionary/DictionaryActionButton.h"
 #include "UI/Dictionary/DictionaryBusyIndicator.h"
@@ -61,8 +62,17 @@ DictionarySettingsView::DictionarySettingsView(
         m_coordinator.setCloseHandler(std::move(close));
         m_ownsCloseHandler = true;
     }
+    buildHeader();
+    buildGrid();
+    buildFooter();
+    buildLayers();
+    connect(&m_coordinator, &DictionarySettingsCoordinator::changed, this, &DictionarySettingsView::refresh);
+    applyTexts();
+    applyAppearance();
+}
 
-    // --- header ---
+void DictionarySettingsView::buildHeader()
+{
     m_title = new TextLabel(QString(), VantroTheme::font(VantroTheme::postScriptName(QFont::Medium), 17),
         VantroTheme::Palette::primaryText(), this);
     m_title->setSingleLine(true);
@@ -80,8 +90,10 @@ DictionarySettingsView::DictionarySettingsView(
     m_openFile->move(616 + headerButtonSide + 8, 58);
     connect(m_openFile, &QAbstractButton::clicked, this,
         [this] { start(m_coordinator, &DictionarySettingsCoordinator::openFile); });
+}
 
-    // --- content ---
+void DictionarySettingsView::buildGrid()
+{
     m_grid = new QScrollArea(this);
     m_grid->setObjectName(QStringLiteral("dictionary.entries"));
     m_grid->setFrameShape(QFrame::NoFrame);
@@ -100,8 +112,10 @@ DictionarySettingsView::DictionarySettingsView(
     }
     m_empty = new DictionaryEmptyState(this);
     m_empty->move(40, 200);
+}
 
-    // --- footer ---
+void DictionarySettingsView::buildFooter()
+{
     m_add = new DictionaryActionButton(QString(), DictionaryActionButton::Style::secondary, this);
     m_add->setObjectName(QStringLiteral("dictionary.add"));
     m_add->move(400, 498);
@@ -114,8 +128,11 @@ DictionarySettingsView::DictionarySettingsView(
     m_save->setObjectName(QStringLiteral("dictionary.save"));
     m_save->move(592, 498);
     connect(m_save, &QAbstractButton::clicked, this, &DictionarySettingsView::startSave);
+}
 
-    // --- notice and layers, bottom to top ---
+// The notice bar and the layers over the surface, bottom to top.
+void DictionarySettingsView::buildLayers()
+{
     m_notice = new DictionaryNoticeBar(this);
     m_notice->move(40, 112);
 
@@ -135,10 +152,6 @@ DictionarySettingsView::DictionarySettingsView(
         [this] { m_coordinator.setPendingCardDeletionIndex(std::nullopt); },
         [this] { m_coordinator.confirmCardDeletion(); }, m_deletionLayer);
     m_confirmation->move(160, 160);
-
-    connect(&m_coordinator, &DictionarySettingsCoordinator::changed, this, &DictionarySettingsView::refresh);
-    applyTexts();
-    applyAppearance();
 }
 
 DictionarySettingsView::~DictionarySettingsView()
@@ -170,9 +183,9 @@ void DictionarySettingsView::applyAppearance()
 
 void DictionarySettingsView::applyTexts()
 {
-    m_title->setText(text(QStringLiteral("词典"), QStringLiteral("Dictionary")));
-    m_subtitle->setText(text(QStringLiteral("将识别结果中的错误词固定替换为正确词"),
-        QStringLiteral("Replace incorrectly recognized words with fixed corrections")));
+    const DictionarySettingsCopy::Surface texts = DictionarySettingsCopy { language() }.surface();
+    m_title->setText(texts.title);
+    m_subtitle->setText(texts.subtitle);
     // The title and subtitle share their first baseline.
     const QFontMetrics titleMetrics(m_title->font());
     const QFontMetrics subtitleMetrics(m_subtitle->font());
@@ -181,11 +194,11 @@ void DictionarySettingsView::applyTexts()
     const int subtitleX = 40 + titleWidth + titleSpacing;
     m_subtitle->setGeometry(subtitleX, 61 + titleMetrics.ascent() - subtitleMetrics.ascent(),
         m_reload->x() - 8 - subtitleX, subtitleMetrics.height());
-    m_reload->setLabel(text(QStringLiteral("重新加载"), QStringLiteral("Reload")));
-    m_openFile->setLabel(text(QStringLiteral("打开词典文件"), QStringLiteral("Open Dictionary File")));
-    m_add->setTitle(text(QStringLiteral("添加"), QStringLiteral("Add")));
-    m_cancel->setTitle(text(QStringLiteral("取消"), QStringLiteral("Cancel")));
-    m_save->setTitle(text(QStringLiteral("保存"), QStringLiteral("Save")));
+    m_reload->setLabel(texts.reload);
+    m_openFile->setLabel(texts.openFile);
+    m_add->setTitle(texts.add);
+    m_cancel->setTitle(texts.cancel);
+    m_save->setTitle(texts.save);
     refresh();
 }
 

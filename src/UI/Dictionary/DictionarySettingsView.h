@@ -75,6 +75,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void buildHeader();
+    void buildGrid();
+    void buildFooter();
+    void buildLayers();
     void refresh();
     void rebuildCards();
     void placeGrid();

@@ -129,9 +129,7 @@ void SoftwareUpdateView::applyTexts()
 
     m_primaryButton->setText(content.primaryActionTitle);
     m_primaryButton->setEnabled(content.primaryActionEnabled);
-    const bool wide = content.primaryActionTitle.contains(QStringLiteral("重新启动"))
-        || content.primaryActionTitle.contains(QStringLiteral("Restart"));
-    const int primaryWidth = wide ? 154 : 116;
+    const int primaryWidth = content.primaryActionIsWide ? 154 : 116;
     const int rowRight = cardLeft + cardWidth;
     m_primaryButton->setGeometry(rowRight - primaryWidth, 282, primaryWidth, 44);
     m_secondaryButton->setVisible(content.secondaryActionTitle.has_value());

@@ -337,5 +337,32 @@ TEST(MembershipPresentationTest, MembershipShowsItsPaidPriceAndEndDate)
         std::nullopt);
 }
 
+TEST(MembershipPresentationTest, ScreenTextsInBothLanguagesWithFourHelpRows)
+{
+    const auto all = [](const MembershipScreenTexts& texts) {
+        QStringList list { texts.back, texts.usageDetails, texts.getMoreUsage, texts.usageHelp,
+            texts.usageRemaining, texts.usageHelpTitle };
+        for (const MembershipScreenTexts::HelpRow& row : texts.usageHelpRows)
+            list << row.title << row.detail;
+        return list;
+    };
+    const QStringList chinese = all(MembershipPresentation::screenTexts(VantroLanguage::simplifiedChinese));
+    const QStringList english = all(MembershipPresentation::screenTexts(VantroLanguage::english));
+    ASSERT_EQ(chinese.size(), 6 + 4 * 2);
+    ASSERT_EQ(english.size(), chinese.size());
+    for (qsizetype index = 0; index < chinese.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_FALSE(chinese[index].isEmpty());
+        EXPECT_NE(chinese[index], english[index]);
+        for (const QChar character : english[index])
+            EXPECT_NE(character.script(), QChar::Script_Han) << english[index].toStdString();
+    }
+    // The button's two titles must differ: the summary tells them apart to choose its icon.
+    const MembershipScreenTexts zh = MembershipPresentation::screenTexts(VantroLanguage::simplifiedChinese);
+    EXPECT_NE(zh.usageDetails, zh.getMoreUsage);
+    EXPECT_EQ(zh.usageHelpRows.last().detail,
+        u"免费额度一次性发放，不自动恢复；会员额度按服务端周期刷新，未用完不结转。");
+}
+
 } // namespace
 } // namespace vantro

@@ -224,5 +224,32 @@ TEST(PaymentPresentationTest, CountdownText)
     EXPECT_EQ(PaymentPresentation::countdownText(61, zh), QStringLiteral("请在 01:01 内完成支付"));
 }
 
+TEST(PaymentPresentationTest, DialogTextsInBothLanguages)
+{
+    struct Case {
+        QString PaymentDialogTexts::*text;
+        const char16_t* chinese;
+        const char16_t* english;
+    };
+    const Case cases[] = {
+        { &PaymentDialogTexts::close, u"关闭", u"Close" },
+        { &PaymentDialogTexts::qrCode, u"微信支付二维码", u"WeChat payment QR code" },
+        { &PaymentDialogTexts::refresh, u"刷新", u"Refresh" },
+        { &PaymentDialogTexts::unrenderableTitle, u"二维码无法显示", u"QR code unavailable" },
+        { &PaymentDialogTexts::unrenderableDetail, u"请刷新并同步服务端订单信息",
+            u"Refresh to sync payment information with the server" },
+        { &PaymentDialogTexts::expiredTitle, u"二维码已过期", u"QR code expired" },
+        { &PaymentDialogTexts::expiredDetail, u"请刷新并同步服务端订单信息",
+            u"Refresh to sync the order with the server" },
+    };
+    const PaymentDialogTexts chinese = PaymentPresentation::dialogTexts(zh);
+    const PaymentDialogTexts english = PaymentPresentation::dialogTexts(en);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.english).toStdString());
+        EXPECT_EQ(chinese.*c.text, QString::fromUtf16(c.chinese));
+        EXPECT_EQ(english.*c.text, QString::fromUtf16(c.english));
+    }
+}
+
 } // namespace
 } // namespace vantro

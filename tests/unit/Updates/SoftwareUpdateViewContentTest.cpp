@@ -103,6 +103,7 @@ TEST(SoftwareUpdateViewContentTest, EveryPhaseRequirementAndLanguage)
         EXPECT_EQ(content.primaryActionEnabled, c.enabled);
         EXPECT_EQ(content.isDanger, c.danger);
         EXPECT_EQ(content.progress.has_value(), c.kind == Kind::downloading);
+        EXPECT_EQ(content.primaryActionIsWide, c.kind == Kind::ready);
     }
 }
 

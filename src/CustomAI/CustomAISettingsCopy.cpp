@@ -1,4 +1,4 @@
-#include "UI/CustomAI/CustomAISettingsCopy.h"
+#include "CustomAI/CustomAISettingsCopy.h"
 
 namespace vantro {
 
@@ -37,6 +37,12 @@ CustomAISettingsCopy CustomAISettingsCopy::make(VantroLanguage language)
             QStringLiteral("Test"),
             QStringLiteral("Model"),
             QStringLiteral("No service selected yet"),
+            QStringLiteral("Not tested"),
+            QStringLiteral("Test passed"),
+            QStringLiteral("Test failed"),
+            QStringLiteral("All tests passed"),
+            QStringLiteral("Test failed. Check the selected service settings"),
+            QStringLiteral("Records about three seconds, then tests recognition and optimization in order."),
         };
     }
     return {
@@ -69,7 +75,23 @@ CustomAISettingsCopy CustomAISettingsCopy::make(VantroLanguage language)
         QStringLiteral("测试配置"),
         QStringLiteral("模型"),
         QStringLiteral("尚未选择服务"),
+        QStringLiteral("尚未测试"),
+        QStringLiteral("测试通过"),
+        QStringLiteral("测试异常"),
+        QStringLiteral("整体测试通过"),
+        QStringLiteral("测试未通过，请检查所选服务配置"),
+        QStringLiteral("将录制约 3 秒语音，并依次测试识别和内容优化。"),
     };
+}
+
+QString CustomAISettingsCopy::sheetTitle(const QString& chineseName, const QString& englishName) const
+{
+    return vantroText(language, QStringLiteral("配置 ") + chineseName, englishName);
+}
+
+QString CustomAISettingsCopy::fieldPlaceholder(const QString& label) const
+{
+    return vantroText(language, QStringLiteral("请输入") + label, QStringLiteral("Enter ") + label);
 }
 
 QString CustomAISettingsCopy::testFailure(CustomAITestFailureCategory category) const

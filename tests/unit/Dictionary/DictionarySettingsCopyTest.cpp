@@ -1,4 +1,4 @@
-#include "UI/Dictionary/DictionarySettingsCopy.h"
+#include "Dictionary/DictionarySettingsCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +63,41 @@ TEST(DictionarySettingsCopy, NoticesInBothLanguagesWithTheirNumbersAndTypographi
     EXPECT_FALSE(DictionarySettingsCopy { VantroLanguage::english }
                      .notice(DictionarySettingsNotice::loadFailed(), 0)
                      .contains(QLatin1Char('\'')));
+}
+
+// Every fixed text of the surface, its editor, its deletion question and its entries.
+QStringList fixedTexts(const DictionarySettingsCopy& copy)
+{
+    const auto surface = copy.surface();
+    const auto editor = copy.editor();
+    const auto deletion = copy.deletion();
+    const auto entries = copy.entries();
+    return { surface.title, surface.subtitle, surface.reload, surface.openFile, surface.add, surface.cancel,
+        surface.save, surface.working, editor.addTitle, editor.editTitle, editor.enable, editor.wrongLabel,
+        editor.correctLabel, editor.wrongPrompt, editor.correctPrompt, editor.remove, editor.confirmRemove,
+        editor.cancel, editor.save, deletion.title, deletion.explanation, deletion.cancel, deletion.remove,
+        entries.edit, entries.remove, entries.emptyTitle, entries.emptyHint };
+}
+
+TEST(DictionarySettingsCopy, FixedTextsInBothLanguagesWithoutChineseOnTheEnglishSurface)
+{
+    const QStringList chinese = fixedTexts({ VantroLanguage::simplifiedChinese });
+    const QStringList english = fixedTexts({ VantroLanguage::english });
+    ASSERT_EQ(chinese.size(), english.size());
+    for (qsizetype index = 0; index < chinese.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_FALSE(chinese[index].isEmpty());
+        EXPECT_FALSE(english[index].isEmpty());
+        EXPECT_NE(chinese[index], english[index]);
+        for (const QChar character : english[index])
+            EXPECT_NE(character.script(), QChar::Script_Han) << english[index].toStdString();
+    }
+    const DictionarySettingsCopy zh { VantroLanguage::simplifiedChinese };
+    EXPECT_EQ(zh.surface().title, u"词典");
+    EXPECT_EQ(zh.editor().confirmRemove, u"确认删除");
+    EXPECT_EQ(DictionarySettingsCopy { VantroLanguage::english }.entries().emptyHint,
+        u"Click \u201cAdd\u201d in the bottom-right to create your first \u201cincorrect \u2192 "
+        u"correct\u201d rule.");
 }
 
 } // namespace

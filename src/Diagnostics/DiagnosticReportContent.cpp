@@ -1,4 +1,4 @@
-#include "UI/DiagnosticReportContent.h"
+#include "Diagnostics/DiagnosticReportContent.h"
 
 namespace vantro {
 
