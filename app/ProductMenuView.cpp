@@ -4,6 +4,7 @@
 #include "App/ProductionDictationRuntime.h"
 #include "Product/ProductCoordinator.h"
 #include "Product/ProductPresentation.h"
+#include "Support/SystemMonotonicClock.h"
 #include "UI/LanguageScope.h"
 #include "UI/ProductMenuPanelView.h"
 #include "UI/ProductMenuPanelWindow.h"
@@ -12,20 +13,16 @@
 #include <QKeySequence>
 #include <QShortcut>
 
+#include <utility>
+
 namespace vantro {
 
-namespace {
-
-// How long after the popup closed a click on the tray icon is still the click that closed it.
-constexpr qint64 closingClickMilliseconds = 300;
-
-} // namespace
-
-ProductMenuView::ProductMenuView(
-    ProductRuntime& runtime, std::function<void()> openApp, std::function<void()> quit, QObject* parent)
+ProductMenuView::ProductMenuView(ProductRuntime& runtime, std::function<void()> openApp,
+    std::function<void()> quit, QObject* parent, const MonotonicClock* clock)
     : QObject(parent)
     , m_runtime(runtime)
     , m_window(std::make_unique<ProductMenuPanelWindow>(presentation(runtime), std::move(openApp), quit))
+    , m_clock(clock ? *clock : SystemMonotonicClock::shared())
 {
     m_scope = LanguageScope::apply(m_window.get(), runtime.coordinator().language());
     // The quit row names the desktop's quit keys: they quit from the panel too, the same way.
@@ -54,13 +51,12 @@ void ProductMenuView::activate(const QRect& trayIcon)
     if (m_window->isVisible()) {
         m_window->hide();
         // Closed by this click itself: the next click opens it again at once.
-        m_sinceHidden.invalidate();
+        m_hiddenAt.reset();
         return;
     }
-    if (m_sinceHidden.isValid() && m_sinceHidden.elapsed() < closingClickMilliseconds) {
-        m_sinceHidden.invalidate();
+    const std::optional<Clock::Instant> hiddenAt = std::exchange(m_hiddenAt, std::nullopt);
+    if (hiddenAt && m_clock.now() - *hiddenAt < closingClickWindow)
         return;
-    }
     refresh();
     m_window->showNear(trayIcon);
 }
@@ -68,7 +64,7 @@ void ProductMenuView::activate(const QRect& trayIcon)
 bool ProductMenuView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window.get() && event->type() == QEvent::Hide)
-        m_sinceHidden.start();
+        m_hiddenAt = m_clock.now();
     return QObject::eventFilter(watched, event);
 }
 

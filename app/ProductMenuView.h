@@ -2,16 +2,19 @@
 
 #include "Product/ProductMenuPresentation.h"
 
-#include <QElapsedTimer>
+#include "Support/Clock.h"
+
 #include <QObject>
 #include <QRect>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vantro {
 
 class LanguageScope;
+class MonotonicClock;
 class ProductMenuPanelWindow;
 class ProductRuntime;
 
@@ -21,8 +24,13 @@ class ProductRuntime;
 // quit, and the quit keys (Ctrl+Q) quit too; each closes the panel before it acts.
 class ProductMenuView final : public QObject {
 public:
+    // How long after the panel closed a click on the tray icon is still the click that closed it.
+    static constexpr Clock::Duration closingClickWindow = std::chrono::milliseconds(300);
+
+    // `clock` (the system's monotonic clock unless given) times the closing click; it must
+    // outlive the view.
     ProductMenuView(ProductRuntime& runtime, std::function<void()> openApp, std::function<void()> quit,
-        QObject* parent = nullptr);
+        QObject* parent = nullptr, const MonotonicClock* clock = nullptr);
     ~ProductMenuView() override;
 
     // What the panel shows for the runtime's state now.
@@ -45,7 +53,9 @@ private:
     ProductRuntime& m_runtime;
     std::unique_ptr<ProductMenuPanelWindow> m_window;
     LanguageScope* m_scope = nullptr;
-    QElapsedTimer m_sinceHidden;
+    const MonotonicClock& m_clock;
+    // When the panel last closed other than by a tray click; empty once that closing was used.
+    std::optional<Clock::Instant> m_hiddenAt;
 };
 
 } // namespace vantro

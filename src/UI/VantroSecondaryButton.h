@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UI/CaptionButton.h"
+#include "UI/Controls/CaptionButton.h"
 
 namespace vantro {
 
@@ -8,19 +8,12 @@ namespace vantro {
 // colour, with a one-pixel border and corner radius 12. Without a fixed width it is as wide as
 // its label plus 15 on each side. The fill drops to 65 % while pressed; the look ignores the
 // enabled state (a disabled button still takes no input).
-class VantroSecondaryButton : public CaptionButton {
+class VantroSecondaryButton final : public CaptionButton {
     Q_OBJECT
 
 public:
-    static constexpr qreal horizontalInset = 15;
-    static constexpr qreal cornerRadius = 12;
-    static constexpr qreal pressedOpacity = 0.65;
-
-    VantroSecondaryButton(
-        const QString& caption, std::optional<qreal> fixedWidth, qreal fixedHeight, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    VantroSecondaryButton(const QString& caption, std::optional<qreal> fixedWidth, qreal fixedHeight,
+        QWidget* parent = nullptr);
 };
 
 } // namespace vantro

@@ -2,21 +2,22 @@
 
 #include "UI/VantroTheme.h"
 
-#include <QPainter>
-#include <QPainterPath>
-
 namespace vantro {
 
 SessionPrimaryButton::SessionPrimaryButton(QWidget* parent)
-    : CaptionButton(Style { 0, 10, 0.78 }, VantroTheme::label(), QString(), 144, 47, parent)
+    : CaptionButton(
+        Look {
+            .horizontalInset = 0,
+            .cornerRadius = 10,
+            .pressedOpacity = 0.78,
+            .font = VantroTheme::label(),
+            .fill = VantroTheme::Palette::primaryControl(),
+            .caption = VantroTheme::Palette::onPrimaryControl(),
+            .border = std::nullopt,
+            .shadow = std::nullopt,
+        },
+        QString(), 144, 47, parent)
 {
-}
-
-void SessionPrimaryButton::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    paintFillAndCaption(painter, color(VantroTheme::Palette::primaryControl()),
-        color(VantroTheme::Palette::onPrimaryControl()));
 }
 
 } // namespace vantro

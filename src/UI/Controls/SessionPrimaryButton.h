@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UI/CaptionButton.h"
+#include "UI/Controls/CaptionButton.h"
 
 namespace vantro {
 
@@ -11,9 +11,6 @@ class SessionPrimaryButton final : public CaptionButton {
 
 public:
     explicit SessionPrimaryButton(QWidget* parent);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace vantro

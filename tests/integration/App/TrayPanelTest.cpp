@@ -192,7 +192,7 @@ protected:
     xcb_window_t m_root = 0;
 };
 
-TEST_F(TrayPanelTest, AClickOnTheTrayIconShowsThePanelWhoseRowsOpenTheWindowAndQuit)
+TEST_F(TrayPanelTest, AClickOnTheTrayIconShowsThePanelWhoseOpenRowBringsBackTheWindow)
 {
     const std::optional<Window> main = waitFor([&] { return mainWindow(true); });
     ASSERT_TRUE(main.has_value()) << "the main window did not appear";
@@ -206,7 +206,7 @@ TEST_F(TrayPanelTest, AClickOnTheTrayIconShowsThePanelWhoseRowsOpenTheWindowAndQ
     ASSERT_EQ(m_process.state(), QProcess::Running) << "closing the window quit the application";
 
     ASSERT_TRUE(click(icon->geometry.center()));
-    std::optional<Window> shown = waitFor([&] { return panel(); }, 10'000);
+    const std::optional<Window> shown = waitFor([&] { return panel(); }, 10'000);
     ASSERT_TRUE(shown.has_value()) << "no 360 x 220 panel appeared after the click";
     // The tray sits at the top of the screen: the panel hangs below the icon, inside the screen.
     EXPECT_GT(shown->geometry.top(), icon->geometry.bottom());
@@ -227,19 +227,17 @@ TEST_F(TrayPanelTest, AClickOnTheTrayIconShowsThePanelWhoseRowsOpenTheWindowAndQ
     EXPECT_TRUE(waitFor([&] { return mainWindow(true); }).has_value())
         << "the open row did not show the window";
     EXPECT_TRUE(waitUntil([&] { return !panel(); }, 5'000)) << "the panel stayed open";
-
-    // Again, and the quit row ends the process with code 0.
-    QThread::msleep(400);
-    ASSERT_TRUE(click(icon->geometry.center()));
-    shown = waitFor([&] { return panel(); }, 10'000);
-    ASSERT_TRUE(shown.has_value()) << "a second click did not show the panel again";
-    ASSERT_TRUE(click(shown->geometry.topLeft() + QPoint(180, 157 + 26)));
-    ASSERT_TRUE(m_process.waitForFinished(10'000)) << "the quit row did not end the process";
-    EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(m_process.exitCode(), 0);
+    EXPECT_EQ(m_process.state(), QProcess::Running) << "the open row ended the application";
 }
 
-TEST_F(TrayPanelTest, TheQuitKeysInThePanelQuitThroughTheDeferredQuit)
+// Both ways out of the panel, each from a panel the first click on the icon showed (a click
+// right after a row closed the panel is taken for the closing click: the panel's own unit
+// test covers that window of time with a fake clock).
+enum class QuitWay { quitRow, quitKeys };
+
+class TrayPanelQuitTest : public TrayPanelTest, public ::testing::WithParamInterface<QuitWay> { };
+
+TEST_P(TrayPanelQuitTest, QuitsThroughTheDeferredQuitWithCodeZero)
 {
     const std::optional<Window> main = waitFor([&] { return mainWindow(true); });
     ASSERT_TRUE(main.has_value()) << "the main window did not appear";
@@ -250,11 +248,23 @@ TEST_F(TrayPanelTest, TheQuitKeysInThePanelQuitThroughTheDeferredQuit)
     ASSERT_TRUE(waitUntil([&] { return !mainWindow(true); })) << describeTopLevels();
 
     ASSERT_TRUE(click(icon->geometry.center()));
-    ASSERT_TRUE(waitFor([&] { return panel(); }, 10'000).has_value()) << "no panel after the click";
-    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+q") }));
-    ASSERT_TRUE(m_process.waitForFinished(10'000)) << "Ctrl+Q in the panel did not end the process";
+    const std::optional<Window> shown = waitFor([&] { return panel(); }, 10'000);
+    ASSERT_TRUE(shown.has_value()) << "no panel after the click";
+    if (GetParam() == QuitWay::quitRow) {
+        // The quit row, the lower of the two.
+        ASSERT_TRUE(click(shown->geometry.topLeft() + QPoint(180, 157 + 26)));
+        ASSERT_TRUE(m_process.waitForFinished(10'000)) << "the quit row did not end the process";
+    } else {
+        ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+q") }));
+        ASSERT_TRUE(m_process.waitForFinished(10'000)) << "Ctrl+Q in the panel did not end the process";
+    }
     EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_process.exitCode(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Panel, TrayPanelQuitTest, ::testing::Values(QuitWay::quitRow, QuitWay::quitKeys),
+    [](const ::testing::TestParamInfo<QuitWay>& info) {
+        return std::string(info.param == QuitWay::quitRow ? "QuitRow" : "QuitKeys");
+    });
 
 } // namespace

@@ -70,7 +70,7 @@ TEST(AbnormalExitReportEndToEndTest, TheNextLaunchAsksAndSendsOnlyCodes)
     const QStringList canaries { QStringLiteral("vexillomantic"), QStringLiteral("snorkelwhistle") };
     app->emulator().setFaults(QJsonObject { { QStringLiteral("transcript"), canaries.join(u' ') } });
     const qsizetype transcriptsBefore = app->transcripts().size();
-    ASSERT_TRUE(app->dictate(phrase.wavPath)) << app->error().toStdString();
+    ASSERT_TRUE(app->dictate(phrase)) << app->error().toStdString();
     ASSERT_TRUE(DesktopApplicationHarness::waitFor(
         [&] { return app->transcripts().size() > transcriptsBefore; }, 20s))
         << "the service sent no transcript";

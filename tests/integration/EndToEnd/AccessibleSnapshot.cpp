@@ -96,12 +96,29 @@ QList<AccessibleNode> accessibleSnapshot(qint64 pid)
         if (AtspiText* text = atspi_accessible_get_text_iface(element)) {
             const gint length = atspi_text_get_character_count(text, nullptr);
             node.text = take(atspi_text_get_text(text, 0, length, nullptr));
+            node.caret = atspi_text_get_caret_offset(text, nullptr);
             g_object_unref(text);
+        }
+        if (AtspiStateSet* states = atspi_accessible_get_state_set(element)) {
+            node.focused = atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
+            node.enabled = atspi_state_set_contains(states, ATSPI_STATE_ENABLED)
+                && atspi_state_set_contains(states, ATSPI_STATE_SENSITIVE);
+            g_object_unref(states);
         }
         nodes.append(node);
         return true;
     });
     return nodes;
+}
+
+std::optional<AccessibleNode> findAccessible(
+    const QList<AccessibleNode>& nodes, const QString& role, const QStringList& names)
+{
+    for (const AccessibleNode& node : nodes) {
+        if (node.role == role && names.contains(node.name))
+            return node;
+    }
+    return std::nullopt;
 }
 
 bool pressAccessibleButton(qint64 pid, const QStringList& names)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vantro::test {
 
 // One element of an application as the accessibility bus shows it.
@@ -11,7 +13,14 @@ struct AccessibleNode {
     QString role; // the bus's role name ("push button", "text", "frame", …)
     QString name;
     QString text; // the Text interface's whole content, where the element has one
+    int caret = -1; // the Text interface's caret offset, where the element has one
+    bool focused = false;
+    bool enabled = false;
 };
+
+// The first node of `nodes` with that role and one of those names.
+std::optional<AccessibleNode> findAccessible(
+    const QList<AccessibleNode>& nodes, const QString& role, const QStringList& names);
 
 // What the application with process id `pid` shows on the accessibility bus right now:
 // every showing element of its showing windows, in tree order, read afresh (no cache).

@@ -1,5 +1,9 @@
 #include "DesktopApplicationHarness.h"
 
+#include "AccessibleSnapshot.h"
+#include "PcmComparison.h"
+#include "SpokenPhrase.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -36,6 +40,7 @@ constexpr QPoint captureField { 260, 197 };
 constexpr QPoint saveButton { 440, 343 };
 
 const QString usageRead = QStringLiteral("GET /v1/billing/status 200");
+const QString pushButton = QStringLiteral("push button");
 
 QJsonObject readObject(const QString& path)
 {
@@ -402,10 +407,32 @@ bool DesktopApplicationHarness::passOnboardingToReady()
                 QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
                 QStringLiteral("1") });
     };
+    // The application's own process (under the trial script, application() is the script).
+    bool known = false;
+    const qint64 windowPid
+        = run(QStringLiteral("xdotool"), { QStringLiteral("getwindowpid"), QString::fromLatin1(m_window) })
+              .trimmed()
+              .toLongLong(&known);
+    const qint64 pid = known ? windowPid : m_application.processId();
+    // The editor's capture field names its state on the accessibility bus: it waits for keys
+    // once the click reached it, and a recorded shortcut makes Save enabled.
+    const QStringList waitingForKeys { QStringLiteral("请按下新的快捷键…"),
+        QStringLiteral("Press a new shortcut…") };
+    const QStringList save { QStringLiteral("保存"), QStringLiteral("Save") };
     inSheet(captureField);
-    QThread::msleep(300);
+    if (!waitFor(
+            [&] { return findAccessible(accessibleSnapshot(pid), pushButton, waitingForKeys).has_value(); },
+            10s))
+        return fail(QStringLiteral("the shortcut editor's capture field did not start waiting for keys"));
     pressKeys(QLatin1String(dictationKeys));
-    QThread::msleep(300);
+    if (!waitFor(
+            [&] {
+                const QList<AccessibleNode> nodes = accessibleSnapshot(pid);
+                const std::optional<AccessibleNode> saveNode = findAccessible(nodes, pushButton, save);
+                return !findAccessible(nodes, pushButton, waitingForKeys) && saveNode && saveNode->enabled;
+            },
+            10s))
+        return fail(QStringLiteral("the shortcut editor recorded no shortcut from the keys"));
     inSheet(saveButton);
     if (!waitFor(
             [&] {
@@ -416,13 +443,30 @@ bool DesktopApplicationHarness::passOnboardingToReady()
         return fail(QStringLiteral("the shortcut editor did not close after Save"));
 
     // The flow moves on to the voice test at its next permission poll (every 0.75 s); until
-    // then the same spot holds the accessibility card's "Open Settings".
-    waitFor([] { return false; }, 2s);
+    // then the same spot holds the accessibility card's "Open Settings". Each step's card
+    // button names its action on the accessibility bus.
+    const auto showsEnabledButton = [&](const QStringList& names) {
+        const std::optional<AccessibleNode> button
+            = findAccessible(accessibleSnapshot(pid), pushButton, names);
+        return button && button->enabled;
+    };
+    if (!waitFor(
+            [&] {
+                return showsEnabledButton({ QStringLiteral("跳过此步"), QStringLiteral("Skip This Step") });
+            },
+            10s))
+        return fail(QStringLiteral("the onboarding did not move on to the voice test"));
     // The voice test: skipped (a dictation is a case of its own). Then "Status Center" on the
     // last step; the press is repeated until the ready screen shows.
     screenshot(QStringLiteral("onboarding-voice-test"));
     click(actionCardButton);
-    waitFor([] { return false; }, 1s);
+    if (!waitFor(
+            [&] {
+                return showsEnabledButton(
+                    { QStringLiteral("进入状态中心"), QStringLiteral("Status Center") });
+            },
+            10s))
+        return fail(QStringLiteral("skipping the voice test did not lead to the last step"));
     screenshot(QStringLiteral("onboarding-get-started"));
     if (!clickUntil(
             actionCardButton, [&] { return serviceCount(usageRead) > readsBefore; }, 15s))
@@ -436,7 +480,7 @@ bool DesktopApplicationHarness::signInToReady()
     return !signInThroughTheWindow().isEmpty() && passOnboardingToReady();
 }
 
-bool DesktopApplicationHarness::dictate(const QString& wavPath)
+bool DesktopApplicationHarness::dictate(const SpokenPhrase& phrase)
 {
     const auto count = [&](const char* key) { return m_emulator.status().value(QLatin1String(key)).toInt(); };
     const int connectionsBefore = count("realtimeConnections");
@@ -445,20 +489,34 @@ bool DesktopApplicationHarness::dictate(const QString& wavPath)
     if (!waitFor([&] { return count("realtimeConnections") > connectionsBefore; }, 10s))
         return fail(QStringLiteral("the shortcut started no dictation"));
     // The microphone is open once the service hears audio (the virtual one hears silence
-    // until the phrase plays); a little more silence before and after the speech, as a person
-    // leaves it.
+    // until the phrase plays); a little more silence before the speech, as a person leaves it
+    // (a pause of the speaker's, not a wait for the application).
     if (!waitFor([&] { return count("dictationsWithAudio") > listeningBefore; }, 10s))
         return fail(QStringLiteral("the dictation sent no audio"));
     waitFor([] { return false; }, 300ms);
     int played = -1;
-    const QByteArray output
-        = run(QStringLiteral("paplay"), { QStringLiteral("-d"), QStringLiteral("vsink"), wavPath }, &played);
+    const QByteArray output = run(
+        QStringLiteral("paplay"), { QStringLiteral("-d"), QStringLiteral("vsink"), phrase.wavPath }, &played);
     if (played != 0)
         return fail(
             QStringLiteral("paplay could not play into the virtual sink: ") + QString::fromLocal8Bit(output));
-    // The tail of the speech is still on its way through the audio server and the capture.
-    waitFor([] { return false; }, 1200ms);
+    // The tail of the speech is still on its way through the audio server and the capture: the
+    // shortcut stops the dictation once the service's recording of it holds the whole phrase.
+    PcmComparison heard;
+    const bool whole = waitFor(
+        [&] {
+            const QJsonArray dictations = m_emulator.dictations();
+            if (dictations.isEmpty())
+                return false;
+            QFile recording(dictations.last().toObject().value(QStringLiteral("pcm")).toString());
+            heard = PcmComparison::compare(
+                phrase.pcm, recording.open(QIODevice::ReadOnly) ? recording.readAll() : QByteArray());
+            return heard.complete();
+        },
+        5s);
     pressKeys(QLatin1String(dictationKeys));
+    if (!whole)
+        return fail(QStringLiteral("the service did not hear the phrase whole: ") + heard.describe());
     return true;
 }
 

@@ -48,6 +48,8 @@ namespace vantro::test {
 // Every wait is bounded; a step that fails returns false (or an empty value) and leaves the
 // reason in error(). Destroying the harness quits the application (SIGTERM, then SIGKILL)
 // and stops the service.
+struct SpokenPhrase;
+
 class DesktopApplicationHarness {
 public:
     // The dictation shortcut the onboarding chooses in the shortcut editor (the Fn key needs
@@ -123,11 +125,13 @@ public:
 
     // One dictation as a person does it, into whatever has the focus: presses the shortcut,
     // waits until the service has a new realtime connection that receives audio (the status
-    // key "dictationsWithAudio"), plays `wavPath` into the virtual
-    // microphone at real time (paplay into the sink whose monitor is the default source),
-    // presses the shortcut again. False (reason in error()) when no connection came or the
-    // sound could not be played; what the service answers is the caller's to check.
-    bool dictate(const QString& wavPath);
+    // key "dictationsWithAudio"), plays the phrase into the virtual microphone at real time
+    // (paplay into the sink whose monitor is the default source), waits until the service's
+    // recording of the dictation holds the whole phrase and presses the shortcut again. False
+    // (reason in error()) when no connection came, the sound could not be played or did not
+    // arrive whole (the shortcut is pressed all the same); what the service answers is the
+    // caller's to check.
+    bool dictate(const SpokenPhrase& phrase);
     // The final transcripts the service has sent so far, oldest first.
     QStringList transcripts();
 

@@ -62,21 +62,27 @@ TEST(DesktopToolsTest, APhrasePlayedIntoTheVirtualMicrophoneReachesARecorderWhol
     recorder.setStandardOutputFile(recording);
     recorder.start(QStringLiteral("parec"),
         { QStringLiteral("--device=vmic"), QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
-            QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20") });
+            QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
+            QStringLiteral("--latency-msec=20") });
     ASSERT_TRUE(recorder.waitForStarted());
-    ASSERT_TRUE(waitFor([&] { return !(test::VirtualMicrophone::recordingStreams() - before).isEmpty(); }, 5s))
+    ASSERT_TRUE(
+        waitFor([&] { return !(test::VirtualMicrophone::recordingStreams() - before).isEmpty(); }, 5s))
         << "the recorder's stream did not show";
 
     test::VirtualMicrophone microphone;
     ASSERT_TRUE(microphone.startPlaying(phrase.pcm)) << microphone.error().toStdString();
     ASSERT_TRUE(microphone.waitUntilPlayed(test::VirtualMicrophone::duration(phrase.pcm) + 5s))
         << microphone.error().toStdString();
-    QThread::msleep(300);
+    // The tail is still on its way through the sound server: the recording is read until it
+    // holds the whole phrase, or the bound passes and the comparison says what is missing.
+    const auto heardSoFar = [&] {
+        QFile heardFile(recording);
+        return heardFile.open(QIODevice::ReadOnly) ? heardFile.readAll() : QByteArray();
+    };
+    waitFor([&] { return test::PcmComparison::compare(phrase.pcm, heardSoFar()).complete(); }, 5s);
     recorder.terminate();
     recorder.waitForFinished(5000);
-    QFile heardFile(recording);
-    ASSERT_TRUE(heardFile.open(QIODevice::ReadOnly));
-    const QByteArray heard = heardFile.readAll();
+    const QByteArray heard = heardSoFar();
 
     const auto comparison = test::PcmComparison::compare(phrase.pcm, heard);
     EXPECT_TRUE(comparison.complete()) << comparison.describe().toStdString();
@@ -84,7 +90,8 @@ TEST(DesktopToolsTest, APhrasePlayedIntoTheVirtualMicrophoneReachesARecorderWhol
     // recorder heard is noticed.
     const qsizetype speechAt = (comparison.offset + comparison.speechStart) * 2;
     const qsizetype third = speechAt + phrase.pcm.size() / 6 * 2;
-    for (const QByteArray& lossy : { heard.mid(speechAt + 6400), heard.left(third) + heard.mid(third + 3200) }) {
+    for (const QByteArray& lossy :
+        { heard.mid(speechAt + 6400), heard.left(third) + heard.mid(third + 3200) }) {
         const auto comparison = test::PcmComparison::compare(phrase.pcm, lossy);
         EXPECT_FALSE(comparison.complete()) << comparison.describe().toStdString();
     }
@@ -100,8 +107,9 @@ TEST(DesktopToolsTest, AGtkEntryTakesTheFocusAndReportsWhatItHolds)
 
     ASSERT_TRUE(first.activate());
     EXPECT_FALSE(second.hasFocus());
-    QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"),
-                                                     QStringLiteral("20"), QStringLiteral("morning") });
+    QProcess::execute(QStringLiteral("xdotool"),
+        { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+            QStringLiteral("morning") });
     EXPECT_TRUE(waitFor([&] { return first.text() == u"morning"; }, 5s)) << first.text().toStdString();
     ASSERT_TRUE(second.activate());
     EXPECT_FALSE(first.hasFocus());

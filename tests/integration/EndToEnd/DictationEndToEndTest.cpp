@@ -4,6 +4,7 @@
 // the virtual sink whose monitor is the default source), Ctrl+Alt+Space again. The editor
 // then holds its text followed by exactly the service's transcript with the dictionary
 // applied, and the clipboard offers the user's own bytes again.
+#include "AccessibleSnapshot.h"
 #include "DesktopApplicationHarness.h"
 #include "SpokenPhrase.h"
 
@@ -22,9 +23,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <iostream>
+#include <optional>
 
 namespace vantro {
 namespace {
@@ -124,14 +125,28 @@ TEST_F(DictationEndToEndTest, TheTranscriptLandsAtTheCursorOfAGtkEditorAndTheCli
         15s))
         << "mousepad did not show its window";
     ASSERT_TRUE(DesktopApplicationHarness::activate(editorWindow));
-    // Time for the editor to join the accessibility bus and place its caret.
-    QThread::msleep(1000);
+    // The editor on the accessibility bus: its text area focused, holding the note, the caret
+    // after it (where the application finds the target of the paste).
+    const auto editorText = [&]() -> std::optional<test::AccessibleNode> {
+        for (const test::AccessibleNode& node : test::accessibleSnapshot(editor.pid())) {
+            if (node.role == u"text" && node.focused)
+                return node;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(DesktopApplicationHarness::waitFor(
+        [&] {
+            const std::optional<test::AccessibleNode> text = editorText();
+            return text && text->text.toUtf8() == existingText && text->caret == text->text.size();
+        },
+        15s))
+        << "the editor's focused text with the caret after the note did not show on the accessibility bus";
 
     // What the service hears is kept, to tell a misheard phrase from a mangled recording.
     const QString heard = scratch.filePath(QStringLiteral("heard.raw"));
     app->emulator().setFaults(QJsonObject { { QStringLiteral("recordPcm"), heard } });
     const int transcriptsBefore = app->transcripts().size();
-    ASSERT_TRUE(app->dictate(phrase.wavPath)) << app->error().toStdString();
+    ASSERT_TRUE(app->dictate(phrase)) << app->error().toStdString();
 
     ASSERT_TRUE(DesktopApplicationHarness::waitFor(
         [&] { return app->transcripts().size() > transcriptsBefore; }, 20s))
@@ -145,18 +160,27 @@ TEST_F(DictationEndToEndTest, TheTranscriptLandsAtTheCursorOfAGtkEditorAndTheCli
         << "\": " << transcript.toStdString();
     const QString expected = QString(transcript).replace(entry.wrong, entry.correct);
 
-    // What the editor holds, as it saves it.
+    // What the editor holds once the paste arrived, and then as it saves it.
     const QByteArray wanted = existingText + expected.toUtf8();
+    QString shown;
+    EXPECT_TRUE(DesktopApplicationHarness::waitFor(
+        [&] {
+            const std::optional<test::AccessibleNode> text = editorText();
+            shown = text ? text->text : QString();
+            return shown.toUtf8() == wanted;
+        },
+        8s));
+    ASSERT_EQ(shown.toStdString(), QString::fromUtf8(wanted).toStdString());
+    ASSERT_TRUE(DesktopApplicationHarness::activate(editorWindow));
+    app->pressKeys(QStringLiteral("ctrl+s"));
     QByteArray saved;
     EXPECT_TRUE(DesktopApplicationHarness::waitFor(
         [&] {
-            DesktopApplicationHarness::activate(editorWindow);
-            app->pressKeys(QStringLiteral("ctrl+s"));
-            QThread::msleep(300);
             saved = readFile(notePath);
             return saved == wanted;
         },
-        8s));
+        8s))
+        << "the editor did not save what it shows";
     ASSERT_EQ(QString::fromUtf8(saved).toStdString(), QString::fromUtf8(wanted).toStdString());
 
     // The paste went through the clipboard: 0.8 s after it, the user's own bytes are back.

@@ -7,6 +7,7 @@
 // under test must be a build with the test-only hooks (VANTRO_TESTING), which writes each
 // insertion's step offsets to the file named by VANTRO_TESTING_LATENCY_FILE.
 // LATENCY_PROBE_DICTATIONS sets how many dictations go to each target (50).
+#include "AccessibleSnapshot.h"
 #include "DesktopApplicationHarness.h"
 #include "EntryApplication.h"
 #include "SpokenPhrase.h"
@@ -18,7 +19,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,21 @@ namespace vantro {
 namespace {
 
 using test::DesktopApplicationHarness;
+
+// Whether the application shows its dictation HUD (any of its states' titles) on the
+// accessibility bus.
+bool showsTheHud(qint64 pid)
+{
+    static const QStringList titles { QStringLiteral("Connecting"), QStringLiteral("正在连接"),
+        QStringLiteral("Listening"), QStringLiteral("正在聆听"), QStringLiteral("Formatting"),
+        QStringLiteral("正在整理"), QStringLiteral("Writing"), QStringLiteral("正在写入"),
+        QStringLiteral("Done"), QStringLiteral("已完成"), QStringLiteral("Action Required"),
+        QStringLiteral("需要处理"), QStringLiteral("Setup Required"), QStringLiteral("需要设置"),
+        QStringLiteral("Temporarily Unavailable"), QStringLiteral("暂时不可用") };
+    const QList<test::AccessibleNode> nodes = test::accessibleSnapshot(pid);
+    return std::any_of(nodes.begin(), nodes.end(),
+        [](const test::AccessibleNode& node) { return titles.contains(node.name); });
+}
 
 const char* const stepNames[] = { "textPrepared", "targetChecked", "clipboardSet", "keystrokePosted",
     "textFetched", "clipboardRestored" };
@@ -162,7 +177,7 @@ TEST(DictationLatencyProbe, MeasuresTheStepsFromTheFinalTextToTheTarget)
                 return readLines(latencyFile).mid(first); // what was measured so far
             }
             const qsizetype before = readLines(latencyFile).size();
-            if (!app->dictate(phrase.wavPath)) {
+            if (!app->dictate(phrase)) {
                 ADD_FAILURE() << name.toStdString() << ": " << app->error().toStdString();
                 return readLines(latencyFile).mid(first); // what was measured so far
             }
@@ -172,7 +187,11 @@ TEST(DictationLatencyProbe, MeasuresTheStepsFromTheFinalTextToTheTarget)
                 return readLines(latencyFile).mid(first); // what was measured so far
             }
             // The HUD shows the outcome a moment; the next press waits until it is gone.
-            QThread::msleep(1500);
+            if (!DesktopApplicationHarness::waitFor(
+                    [&] { return !showsTheHud(app->application().processId()); }, 10s)) {
+                ADD_FAILURE() << name.toStdString() << ": the HUD stayed after dictation " << i;
+                return readLines(latencyFile).mid(first); // what was measured so far
+            }
             std::fprintf(stderr, "%s %d/%d\n", qPrintable(name), i + 1, count);
         }
         return readLines(latencyFile).mid(first);

@@ -1,4 +1,5 @@
 #include "ProductMenuView.h"
+#include "Support/FakeClock.h"
 #include "UI/LanguageScope.h"
 #include "UI/ProductMenuPanelView.h"
 #include "UI/ProductMenuPanelWindow.h"
@@ -12,6 +13,7 @@
 namespace vantro {
 namespace {
 
+using namespace std::chrono_literals;
 using test::runUntilFinished;
 
 // The tray panel over a real runtime: what it shows follows the product, and a click on the
@@ -21,7 +23,7 @@ protected:
     void makeMenu()
     {
         menu = std::make_unique<ProductMenuView>(
-            *runtime, [this] { ++opens; }, [this] { ++quits; });
+            *runtime, [this] { ++opens; }, [this] { ++quits; }, nullptr, &clock);
     }
 
     ProductMenuPanelView* panel() const { return menu->window()->view(); }
@@ -32,6 +34,8 @@ protected:
         test::ProductRuntimeFixture::TearDown();
     }
 
+    // Times the closing click; it stands still unless a case moves it.
+    FakeMonotonicClock clock;
     std::unique_ptr<ProductMenuView> menu;
     int opens = 0;
     int quits = 0;
@@ -106,6 +110,54 @@ TEST_F(ProductMenuViewTest, ATrayClickShowsItByTheIconAndASecondOneClosesIt)
     QTest::mouseClick(panel()->quitRow(), Qt::LeftButton);
     EXPECT_EQ(quits, 1);
     EXPECT_FALSE(window->isVisible());
+}
+
+// The click that closed the panel on its way to the icon is recognised by its time alone: up
+// to the end of the window it is swallowed, from then on a click opens the panel, whichever
+// way the panel closed.
+TEST_F(ProductMenuViewTest, OnlyAClickWithinTheClosingClickWindowIsSwallowed)
+{
+    makeRuntime();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect icon(available.center().x() - 12, available.top(), 24, 24);
+    enum class Closer { popupDismissal, openRow };
+    struct Case {
+        Closer closer;
+        Clock::Duration after;
+        bool opens;
+    };
+    const Clock::Duration window = ProductMenuView::closingClickWindow;
+    ASSERT_EQ(window, 300ms);
+    for (const Case& c : {
+             Case { Closer::popupDismissal, 0ms, false },
+             Case { Closer::popupDismissal, window - 1ms, false },
+             Case { Closer::popupDismissal, window, true },
+             Case { Closer::openRow, window - 1ms, false },
+             Case { Closer::openRow, window, true },
+             Case { Closer::openRow, 10s, true },
+         }) {
+        SCOPED_TRACE(testing::Message()
+            << (c.closer == Closer::openRow ? "open row" : "dismissed") << ", "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(c.after).count() << " ms later");
+        makeMenu();
+        menu->activate(icon);
+        ASSERT_TRUE(menu->window()->isVisible());
+        if (c.closer == Closer::openRow)
+            QTest::mouseClick(panel()->openRow(), Qt::LeftButton);
+        else
+            menu->window()->hide();
+        ASSERT_FALSE(menu->window()->isVisible());
+
+        clock.advance(c.after);
+        menu->activate(icon);
+        EXPECT_EQ(menu->window()->isVisible(), c.opens);
+        if (!c.opens) {
+            // Swallowed once: the click after it opens the panel at once.
+            menu->activate(icon);
+            EXPECT_TRUE(menu->window()->isVisible());
+        }
+        menu->window()->hide();
+    }
 }
 
 } // namespace
