@@ -16,9 +16,10 @@ AppCoordinator::AppCoordinator(AppDependencies dependencies, DictationState init
     , m_state(std::move(initialState))
     , m_mode(mode)
     , m_dependencies(std::move(dependencies))
-    , m_authenticationInvalidationHandler(std::move(authenticationInvalidationHandler))
-    , m_diagnosticRecorder(std::move(diagnosticRecorder))
-    , m_quotaExhaustionHandler(std::move(quotaExhaustionHandler))
+    , m_failureReporting(std::move(diagnosticRecorder), std::move(quotaExhaustionHandler),
+          std::move(authenticationInvalidationHandler))
+    , m_recordingStart(m_dependencies)
+    , m_finishing(m_dependencies)
 {
 }
 
