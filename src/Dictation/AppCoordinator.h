@@ -4,11 +4,14 @@
 #include "Diagnostics/DiagnosticIncidentRecording.h"
 #include "Diagnostics/DiagnosticStage.h"
 #include "Dictation/AppDependencies.h"
+#include "Dictation/DictationEngineLink.h"
 #include "Dictation/DictationFailureReporting.h"
 #include "Dictation/DictationFinishing.h"
-#include "Dictation/DictationRecordingStart.h"
+#include "Dictation/DictationPress.h"
+#include "Dictation/DictationRecording.h"
 #include "Dictation/DictationSession.h"
 #include "Dictation/DictationStepOutcome.h"
+#include "Dictation/SharedRequest.h"
 #include "Domain/DictationEvent.h"
 #include "Domain/DictationMode.h"
 #include "Domain/DictationState.h"
@@ -42,15 +45,17 @@ namespace vantro {
 // engine may be destroyed at any suspension point: its session then abandons the capture
 // and the client, and the suspended operations return without touching anything.
 //
-// The engine decides and publishes; the steps that talk to collaborators are its parts:
-// DictationRecordingStart opens a recording, DictationRecordingLimits runs the pump and the
-// maximum-duration timer beside it, DictationFinishing takes the text from the final result
-// to the target, and DictationFailureReporting records failures and tells the product. None
-// of them sends an event: each reports how its step ended, and the engine sends.
+// The engine decides and publishes; DictationPress says what a press does in each state.
+// The steps that talk to collaborators are its parts: DictationRecording starts a
+// recording and carries what it reports to the engine, DictationFinishing takes the text
+// from the final result to the target, DictationFailureReporting records failures and
+// tells the product, DictationSessionEnding lets a session's collaborators go in order.
+// The parts hold no state of a dictation and decide nothing: they hand what they learn to
+// the engine through its DictationEngineLink, or return how their step ended.
 //
 // Main thread only. Published values are announced by their signals after each
 // assignment, also when the value did not change.
-class AppCoordinator : public QObject {
+class AppCoordinator : public QObject, private DictationEngineLink {
     Q_OBJECT
 
 public:
@@ -102,9 +107,9 @@ public:
 
     // How long the engine waits for the final result once the end of the audio was
     // announced (DictationFinishing), and for the service's acknowledgement of a dictation,
-    // counted from the start of the capture (DictationRecordingStart).
+    // counted from the start of the capture (DictationRecording).
     static constexpr std::chrono::seconds finalResultTimeout = DictationFinishing::finalResultTimeout;
-    static constexpr std::chrono::seconds streamStartTimeout = DictationRecordingStart::timeout;
+    static constexpr std::chrono::seconds streamStartTimeout = DictationRecording::startTimeout;
 
 #ifdef VANTRO_TESTING
     // Which per-dictation fields are set, for tests.
@@ -131,9 +136,24 @@ Q_SIGNALS:
 private:
     using SessionDestination = DictationSession::Destination;
 
+    // The engine as its parts see it (DictationEngineLink).
+    bool isCurrent(QUuid sessionIdentifier) const override
+    {
+        return m_session && m_session->identifier() == sessionIdentifier;
+    }
+    DictationMode streamingMode() const override
+    {
+        return m_mode;
+    }
     // The event loop: every event enters here. Returns whether it was handled.
-    QCoro::Task<bool> send(DictationEvent event);
+    QCoro::Task<bool> send(DictationEvent event) override;
+    // A collaborator's error: its incidents, one event, and the product's handler.
+    QCoro::Task<> handle(DictationStepFailure failure, QUuid sessionIdentifier) override;
+    void receiveAudioLevel(double level, QUuid sessionIdentifier) override;
+
+    QCoro::Task<> press(DictationPress::Source source);
     QCoro::Task<> start(SessionDestination destination);
+    static QCoro::Task<bool> runCancellation(QPointer<AppCoordinator> self);
 
     // Effects.
     QCoro::Task<> captureTarget();
@@ -145,30 +165,6 @@ private:
     void releaseCompletedSession();
     // Destroys the current session and publishes the per-dictation values as reset.
     void endSession();
-
-    // A collaborator's error of the dictation `sessionIdentifier`: its incidents, one event,
-    // and the product's handler.
-    QCoro::Task<> handle(DictationStepFailure failure, QUuid sessionIdentifier);
-
-    // What the capture, the client, the pump and the timer report, each for the dictation it
-    // belongs to; the engine may be gone by then.
-    DictationRecordingStart::Reports reportsFor(QUuid sessionIdentifier);
-    void receiveAudioLevel(double level, QUuid sessionIdentifier);
-    static QCoro::Task<> receivePartial(QPointer<AppCoordinator> self, QUuid sessionIdentifier, QString text);
-    static QCoro::Task<> receiveOrganizing(QPointer<AppCoordinator> self, QUuid sessionIdentifier);
-    static QCoro::Task<> receivePumpFailure(
-        QPointer<AppCoordinator> self, QUuid sessionIdentifier, std::exception_ptr error);
-    static QCoro::Task<> maximumDurationReached(QPointer<AppCoordinator> self, QUuid sessionIdentifier);
-    void audioBudgetReached(QUuid sessionIdentifier);
-    void armMaximumDuration(DictationSession& session);
-
-    static QCoro::Task<bool> runCancellation(QPointer<AppCoordinator> self);
-
-    // Whether `sessionIdentifier` names the dictation that is current now.
-    bool isCurrent(QUuid sessionIdentifier) const
-    {
-        return m_session && m_session->identifier() == sessionIdentifier;
-    }
 
     void publishState(DictationState state);
     void publishAudioLevel(std::optional<double> level);
@@ -185,15 +181,14 @@ private:
 
     const AppDependencies m_dependencies;
     const DictationFailureReporting m_failureReporting;
-    const DictationRecordingStart m_recordingStart;
+    const DictationRecording m_recording;
     const DictationFinishing m_finishing;
 
     // The current dictation, if any.
     std::unique_ptr<DictationSession> m_session;
     DictationLatency m_lastLatency;
     quint64 m_lifecycleGeneration = 0;
-    Task<bool> m_cancellationTask;
-    int m_cancellationTaskGeneration = 0;
+    SharedRequest<bool> m_cancellation;
     // Where the text of the next dictation goes; taken over by its session.
     SessionDestination m_nextDestination = SessionDestination::insertion;
     VantroAudioLevelSmoother m_audioLevelSmoother;

@@ -1,76 +1,22 @@
-// The session engine's effects that talk to the capture and the client (the start of a
-// recording, its end and the way of its text to the target), the reports of both, and the
-// one place where their errors become the engine's events.
+// The session engine's effects that work through its parts (the start of a recording, its
+// end and the way of its text to the target), and the one place where the collaborators'
+// errors become the engine's events.
 #include "Dictation/AppCoordinator.h"
 
 #include "Dictation/DictationLatencyExport.h"
-#include "Dictation/DictationRecordingLimits.h"
-#include "Dictation/MainThreadDelivery.h"
-#include "Support/MainThread.h"
 
 namespace vantro {
 
 using EventKind = DictationEvent::Kind;
 using StateKind = DictationState::Kind;
 
-// --- the start ---------------------------------------------------------------------------
+// --- the recording ------------------------------------------------------------------------
 
 QCoro::Task<> AppCoordinator::startSession()
 {
     if (!m_session || m_session->capture || m_session->client)
         co_return;
-    // The dictation is current as long as its session exists; a stale step means it went
-    // (cancelled, released, or the engine destroyed) and ends this untouched.
-    const QPointer<DictationSession> session = m_session.get();
-    const QUuid identifier = session->identifier();
-    QCoro::Task<DictationStepOutcome<>> opening
-        = m_recordingStart.open(session, reportsFor(identifier), [this] { return m_mode; });
-    const DictationStepOutcome<> opened = co_await std::move(opening);
-    if (opened.isStale())
-        co_return;
-    if (const DictationStepFailure* failure = opened.failure()) {
-        co_await handle(*failure, identifier);
-        co_return;
-    }
-
-    const QPointer<AppCoordinator> self(this);
-    session->pumpTask = DictationRecordingLimits::startAudioPump(
-        session->audioPump, session->client,
-        [self, identifier](std::exception_ptr error) { return receivePumpFailure(self, identifier, error); },
-        [self, identifier] {
-            if (self)
-                self->audioBudgetReached(identifier);
-        });
-    co_await send(DictationEvent::plain(EventKind::sessionStarted));
-    if (!session)
-        co_return;
-    armMaximumDuration(*session);
-}
-
-// --- reports -----------------------------------------------------------------------------
-
-DictationRecordingStart::Reports AppCoordinator::reportsFor(QUuid sessionIdentifier)
-{
-    const QPointer<AppCoordinator> self(this);
-    return {
-        .audioLevel =
-            [self, sessionIdentifier](double level) {
-                // On the audio thread: post the level to the engine's thread and return.
-                onMainThread([self, sessionIdentifier, level] {
-                    if (self)
-                        self->receiveAudioLevel(level, sessionIdentifier);
-                });
-            },
-        .partial =
-            [self, sessionIdentifier](QString text) {
-                return deliverOnMainThread(
-                    &AppCoordinator::receivePartial, self, sessionIdentifier, std::move(text));
-            },
-        .organizing =
-            [self, sessionIdentifier] {
-                return deliverOnMainThread(&AppCoordinator::receiveOrganizing, self, sessionIdentifier);
-            },
-    };
+    co_await m_recording.start(m_session.get());
 }
 
 void AppCoordinator::receiveAudioLevel(double level, QUuid sessionIdentifier)
@@ -80,57 +26,6 @@ void AppCoordinator::receiveAudioLevel(double level, QUuid sessionIdentifier)
     if (m_state.kind() != StateKind::listening)
         return;
     publishAudioLevel(m_audioLevelSmoother.update(level));
-}
-
-QCoro::Task<> AppCoordinator::receivePartial(
-    QPointer<AppCoordinator> self, QUuid sessionIdentifier, QString text)
-{
-    if (!self || !self->isCurrent(sessionIdentifier))
-        co_return;
-    QCoro::Task<bool> sending
-        = self->send(DictationEvent::partialTranscript(TranscriptSnapshot { std::move(text) }));
-    co_await std::move(sending);
-}
-
-QCoro::Task<> AppCoordinator::receiveOrganizing(QPointer<AppCoordinator> self, QUuid sessionIdentifier)
-{
-    if (!self || !self->isCurrent(sessionIdentifier))
-        co_return;
-    co_await self->send(DictationEvent::plain(EventKind::organizingStarted));
-}
-
-QCoro::Task<> AppCoordinator::receivePumpFailure(
-    QPointer<AppCoordinator> self, QUuid sessionIdentifier, std::exception_ptr error)
-{
-    if (self)
-        co_await self->handle(
-            { std::move(error), DiagnosticStage::audioPump, DictationFailure::captureUnavailable },
-            sessionIdentifier);
-}
-
-void AppCoordinator::audioBudgetReached(QUuid sessionIdentifier)
-{
-    if (!isCurrent(sessionIdentifier))
-        return;
-    // Ends the recording exactly as the maximum duration does, from a task of its own: the
-    // stop waits for this pump to finish, so the pump must not wait for the stop.
-    m_session->audioBudgetReached = true;
-    armMaximumDuration(*m_session);
-}
-
-void AppCoordinator::armMaximumDuration(DictationSession& session)
-{
-    DictationRecordingLimits::armMaximumDuration(session, m_dependencies.clock,
-        m_dependencies.maximumDuration, [self = QPointer(this), sessionIdentifier = session.identifier()] {
-            return maximumDurationReached(self, sessionIdentifier);
-        });
-}
-
-QCoro::Task<> AppCoordinator::maximumDurationReached(QPointer<AppCoordinator> self, QUuid sessionIdentifier)
-{
-    if (!self || !self->isCurrent(sessionIdentifier))
-        co_return;
-    co_await self->send(DictationEvent::plain(EventKind::maximumDurationReached));
 }
 
 // --- the end and the text ------------------------------------------------------------------
