@@ -3,7 +3,6 @@
 #include "Dictation/DictationPress.h"
 #include "Dictation/DictationSessionEnding.h"
 #include "Domain/DictationStateReducer.h"
-#include "Support/Spawn.h"
 
 namespace vantro {
 
