@@ -1,7 +1,8 @@
 #include "Dictation/AppCoordinator.h"
 
+#include "Dictation/DictationPress.h"
+#include "Dictation/DictationSessionEnding.h"
 #include "Domain/DictationStateReducer.h"
-#include "Support/Spawn.h"
 
 namespace vantro {
 
@@ -16,9 +17,10 @@ AppCoordinator::AppCoordinator(AppDependencies dependencies, DictationState init
     , m_state(std::move(initialState))
     , m_mode(mode)
     , m_dependencies(std::move(dependencies))
-    , m_authenticationInvalidationHandler(std::move(authenticationInvalidationHandler))
-    , m_diagnosticRecorder(std::move(diagnosticRecorder))
-    , m_quotaExhaustionHandler(std::move(quotaExhaustionHandler))
+    , m_failureReporting(std::move(diagnosticRecorder), std::move(quotaExhaustionHandler),
+          std::move(authenticationInvalidationHandler))
+    , m_recording(m_dependencies, DictationEngineReference(this, this))
+    , m_finishing(m_dependencies)
 {
 }
 
@@ -27,7 +29,7 @@ AppCoordinator::~AppCoordinator()
     // The session stops its tasks and abandons its capture and client; every suspended
     // operation of the engine finds it gone when it resumes and returns.
     m_session.reset();
-    m_cancellationTask.cancel();
+    m_cancellation.cancel();
 }
 
 // --- published values ------------------------------------------------------------------
@@ -119,7 +121,7 @@ QCoro::Task<bool> AppCoordinator::send(DictationEvent event)
 QCoro::Task<> AppCoordinator::start(SessionDestination destination)
 {
     // A press during a cancellation does not start a new dictation.
-    if (m_cancellationTask.isValid())
+    if (m_cancellation.inFlight())
         co_return;
     publishFallbackReason(std::nullopt);
     publishAudioLevel(std::nullopt);
@@ -130,34 +132,30 @@ QCoro::Task<> AppCoordinator::start(SessionDestination destination)
 
 QCoro::Task<> AppCoordinator::toggle()
 {
-    switch (m_state.kind()) {
-    case StateKind::listening:
-        co_await send(DictationEvent::plain(EventKind::stopRequested));
-        break;
-    case StateKind::idle:
-    case StateKind::failed:
-    case StateKind::completed:
-        co_await start(SessionDestination::insertion);
-        break;
-    default:
-        break;
-    }
+    co_await press(DictationPress::Source::shortcut);
 }
 
 QCoro::Task<> AppCoordinator::toggleVoiceTest()
 {
-    switch (m_state.kind()) {
-    case StateKind::listening:
-        if (m_session && m_session->destination() == SessionDestination::voiceTest)
-            co_await send(DictationEvent::plain(EventKind::stopRequested));
+    co_await press(DictationPress::Source::voiceTest);
+}
+
+QCoro::Task<> AppCoordinator::press(DictationPress::Source source)
+{
+    const bool listeningToVoiceTest = m_session && m_session->destination() == SessionDestination::voiceTest;
+    switch (DictationPress::answer(source, m_state.kind(), listeningToVoiceTest)) {
+    case DictationPress::Answer::stop:
+        co_await send(DictationEvent::plain(EventKind::stopRequested));
         break;
-    case StateKind::idle:
-    case StateKind::failed:
-    case StateKind::completed:
-        publishVoiceTestResultText(std::nullopt);
-        co_await start(SessionDestination::voiceTest);
+    case DictationPress::Answer::start:
+        if (source == DictationPress::Source::voiceTest) {
+            publishVoiceTestResultText(std::nullopt);
+            co_await start(SessionDestination::voiceTest);
+        } else {
+            co_await start(SessionDestination::insertion);
+        }
         break;
-    default:
+    case DictationPress::Answer::ignore:
         break;
     }
 }
@@ -171,20 +169,9 @@ QCoro::Task<bool> AppCoordinator::runCancellation(QPointer<AppCoordinator> self)
 
 QCoro::Task<bool> AppCoordinator::cancel()
 {
-    if (m_cancellationTask.isValid()) {
-        const Task<bool> inFlight = m_cancellationTask;
-        co_return co_await inFlight.result();
-    }
-    const int generation = ++m_cancellationTaskGeneration;
-    const QPointer<AppCoordinator> self(this);
-    const Task<bool> cancellation = spawn([self](std::stop_token) { return runCancellation(self); });
-    m_cancellationTask = cancellation;
-    const bool handled = co_await cancellation.result();
-    if (!self)
-        co_return handled;
-    if (m_cancellationTaskGeneration == generation)
-        m_cancellationTask = {};
-    co_return handled;
+    QCoro::Task<bool> cancelling
+        = m_cancellation.run([self = QPointer(this)] { return runCancellation(self); });
+    co_return co_await std::move(cancelling);
 }
 
 QCoro::Task<bool> AppCoordinator::retryInsertion()
@@ -207,16 +194,8 @@ QCoro::Task<bool> AppCoordinator::retryInsertion()
 
 void AppCoordinator::setMode(DictationMode mode)
 {
-    switch (m_state.kind()) {
-    case StateKind::starting:
-    case StateKind::listening:
-    case StateKind::finalizing:
-    case StateKind::organizing:
-    case StateKind::inserting:
+    if (!DictationPress::allowsModeChange(m_state.kind()))
         return;
-    default:
-        break;
-    }
     m_mode = mode;
     Q_EMIT modeChanged();
 }
@@ -245,12 +224,12 @@ void AppCoordinator::clearVoiceTestResult()
 AppCoordinator::SessionFields AppCoordinator::sessionFieldsForTesting() const
 {
     if (!m_session)
-        return { std::nullopt, false, false, false, false, false, m_cancellationTask.isValid(),
+        return { std::nullopt, false, false, false, false, false, m_cancellation.inFlight(),
             m_lifecycleGeneration };
     const DictationSession& session = *m_session;
     return { session.identifier(), session.capture != nullptr, session.client != nullptr,
         session.target.has_value(), session.pumpTask.isValid(), session.maximumDurationTask.isValid(),
-        m_cancellationTask.isValid(), m_lifecycleGeneration };
+        m_cancellation.inFlight(), m_lifecycleGeneration };
 }
 #endif
 
@@ -284,29 +263,12 @@ QCoro::Task<> AppCoordinator::captureTarget()
 
 QCoro::Task<> AppCoordinator::cancelActiveSession()
 {
-    // Everything this needs after its first await is copied now: the engine may be gone by
-    // then.
+    // Taken out now: the engine may be gone after the first await.
+    DictationSessionEnding::Leftovers leftovers = DictationSessionEnding::takeForCancel(m_session.get());
     const std::shared_ptr<DictationTargetHandling> targetHandler = m_dependencies.targetHandler;
-    std::shared_ptr<DictationAudioCapturing> capture;
-    std::shared_ptr<DictationStreamingServing> client;
-    std::optional<DictationTarget> target;
-    if (m_session) {
-        capture = std::exchange(m_session->capture, nullptr);
-        client = std::exchange(m_session->client, nullptr);
-        target = std::exchange(m_session->target, std::nullopt);
-    }
-
-    // The dictation ends before any collaborator is told (its session stops the timer and
-    // the pump), so an operation resuming meanwhile finds it no longer current.
     endSession();
     publishFallbackReason(std::nullopt);
-
-    if (capture)
-        co_await capture->cancel();
-    if (client)
-        co_await client->cancel();
-    if (target)
-        targetHandler->discard(*target);
+    co_await DictationSessionEnding::cancel(std::move(leftovers), targetHandler);
 }
 
 void AppCoordinator::endSession()
@@ -318,18 +280,8 @@ void AppCoordinator::endSession()
 
 void AppCoordinator::releaseCompletedSession()
 {
-    std::optional<DictationTarget> target;
-    if (m_session) {
-        target = std::exchange(m_session->target, std::nullopt);
-        m_session->stopMaximumDuration();
-        // The pump has finished (finalisation waited for it) and the capture and the client
-        // have ended their work: let them go without a call.
-        m_session->pumpTask = {};
-        m_session->capture.reset();
-        m_session->client.reset();
-    }
+    const std::optional<DictationTarget> target = DictationSessionEnding::releaseCompleted(m_session.get());
     endSession();
-
     if (target)
         m_dependencies.targetHandler->discard(*target);
 }

@@ -4,7 +4,14 @@
 #include "Diagnostics/DiagnosticIncidentRecording.h"
 #include "Diagnostics/DiagnosticStage.h"
 #include "Dictation/AppDependencies.h"
+#include "Dictation/DictationEngineLink.h"
+#include "Dictation/DictationFailureReporting.h"
+#include "Dictation/DictationFinishing.h"
+#include "Dictation/DictationPress.h"
+#include "Dictation/DictationRecording.h"
 #include "Dictation/DictationSession.h"
+#include "Dictation/DictationStepOutcome.h"
+#include "Dictation/SharedRequest.h"
 #include "Domain/DictationEvent.h"
 #include "Domain/DictationMode.h"
 #include "Domain/DictationState.h"
@@ -38,16 +45,22 @@ namespace vantro {
 // engine may be destroyed at any suspension point: its session then abandons the capture
 // and the client, and the suspended operations return without touching anything.
 //
+// The engine decides and publishes; DictationPress says what a press does in each state.
+// The steps that talk to collaborators are its parts: DictationRecording starts a
+// recording and carries what it reports to the engine, DictationFinishing takes the text
+// from the final result to the target, DictationFailureReporting records failures and
+// tells the product, DictationSessionEnding lets a session's collaborators go in order.
+// The parts hold no state of a dictation and decide nothing: they hand what they learn to
+// the engine through its DictationEngineLink, or return how their step ended.
+//
 // Main thread only. Published values are announced by their signals after each
 // assignment, also when the value did not change.
-class AppCoordinator : public QObject {
+class AppCoordinator : public QObject, private DictationEngineLink {
     Q_OBJECT
 
 public:
-    // Told, after the engine has become unavailable, why the session is no longer valid.
-    using AuthenticationInvalidationHandler = std::function<QCoro::Task<>(DictationAvailability)>;
-    // Told when the service refused a dictation because the allowance is used up.
-    using QuotaExhaustionHandler = std::function<QCoro::Task<>()>;
+    using AuthenticationInvalidationHandler = DictationFailureReporting::AuthenticationInvalidationHandler;
+    using QuotaExhaustionHandler = DictationFailureReporting::QuotaExhaustionHandler;
 
     AppCoordinator(AppDependencies dependencies, DictationState initialState, DictationMode mode,
         std::shared_ptr<DiagnosticIncidentRecording> diagnosticRecorder,
@@ -93,19 +106,10 @@ public:
     const DictationLatency& lastDictationLatency() const { return m_lastLatency; }
 
     // How long the engine waits for the final result once the end of the audio was
-    // announced; then the dictation fails as if the connection had dropped. Finishing the
-    // recognition of the last audio takes a second or two, and refining even the longest
-    // dictation (300 s of speech) by a language model well under a minute; the service
-    // bounds its own refinement and falls back to the verbatim text, so an answer that has
-    // not come within a minute will not come. Short enough that the user is not left
-    // looking at a HUD that waits for ever.
-    static constexpr std::chrono::seconds finalResultTimeout { 60 };
-    // How long the streaming service may take to acknowledge a dictation, counted from the
-    // start of the capture; then the dictation fails at its start as if the service were
-    // unreachable. An acknowledgement normally comes within a second; waiting longer would
-    // leave the microphone open and the user looking at "Connecting" with a shortcut that
-    // does nothing until it ends.
-    static constexpr std::chrono::seconds streamStartTimeout { 10 };
+    // announced (DictationFinishing), and for the service's acknowledgement of a dictation,
+    // counted from the start of the capture (DictationRecording).
+    static constexpr std::chrono::seconds finalResultTimeout = DictationFinishing::finalResultTimeout;
+    static constexpr std::chrono::seconds streamStartTimeout = DictationRecording::startTimeout;
 
 #ifdef VANTRO_TESTING
     // Which per-dictation fields are set, for tests.
@@ -132,15 +136,28 @@ Q_SIGNALS:
 private:
     using SessionDestination = DictationSession::Destination;
 
+    // The engine as its parts see it (DictationEngineLink).
+    bool isCurrent(QUuid sessionIdentifier) const override
+    {
+        return m_session && m_session->identifier() == sessionIdentifier;
+    }
+    DictationMode streamingMode() const override
+    {
+        return m_mode;
+    }
     // The event loop: every event enters here. Returns whether it was handled.
-    QCoro::Task<bool> send(DictationEvent event);
+    QCoro::Task<bool> send(DictationEvent event) override;
+    // A collaborator's error: its incidents, one event, and the product's handler.
+    QCoro::Task<> handle(DictationStepFailure failure, QUuid sessionIdentifier) override;
+    void receiveAudioLevel(double level, QUuid sessionIdentifier) override;
+
+    QCoro::Task<> press(DictationPress::Source source);
     QCoro::Task<> start(SessionDestination destination);
+    static QCoro::Task<bool> runCancellation(QPointer<AppCoordinator> self);
 
     // Effects.
     QCoro::Task<> captureTarget();
     QCoro::Task<> startSession();
-    // The second half of startSession: the client's start with its deadline, then the pump.
-    QCoro::Task<> startStreaming(QPointer<DictationSession> session, DictationStreamingSession streaming);
     QCoro::Task<> stopAndFinalize();
     QCoro::Task<> prepareFinal(QString text);
     QCoro::Task<> insert(QString text);
@@ -148,39 +165,6 @@ private:
     void releaseCompletedSession();
     // Destroys the current session and publishes the per-dictation values as reset.
     void endSession();
-
-    // Collaborator errors into one event, at most the documented incidents, and a handler.
-    QCoro::Task<> handle(
-        std::exception_ptr error, QUuid sessionIdentifier, DiagnosticStage stage, DictationFailure fallback);
-
-    // Callbacks of the capture and the client, the pump and the timer.
-    void receiveAudioLevel(double level, QUuid sessionIdentifier);
-    QCoro::Task<> receivePartial(QString text, QUuid sessionIdentifier);
-    QCoro::Task<> receiveOrganizing(QUuid sessionIdentifier);
-    Task<> makePumpTask(std::shared_ptr<DictationAudioPump> pump,
-        std::shared_ptr<DictationStreamingServing> client, QUuid sessionIdentifier);
-    void armMaximumDuration(DictationSession& session);
-    // Starts the deadline of the session's wait for the streaming service; the token stops
-    // when it passes (or when the session goes).
-    std::stop_token armServiceDeadline(DictationSession& session, Clock::Instant deadline);
-    QCoro::Task<> maximumDurationReached(QUuid sessionIdentifier);
-    void audioBudgetReached(QUuid sessionIdentifier);
-
-    static QCoro::Task<> deliverPartial(QPointer<AppCoordinator> self, QUuid sessionIdentifier, QString text);
-    static QCoro::Task<> deliverOrganizing(QPointer<AppCoordinator> self, QUuid sessionIdentifier);
-    static QCoro::Task<> runPump(QPointer<AppCoordinator> self, std::shared_ptr<DictationAudioPump> pump,
-        std::shared_ptr<DictationStreamingServing> client, QUuid sessionIdentifier, std::stop_token token);
-    static QCoro::Task<> runMaximumDurationTimer(QPointer<AppCoordinator> self, QUuid sessionIdentifier,
-        std::shared_ptr<DictationClock> clock, Clock::Instant deadline, std::stop_token token);
-    static QCoro::Task<> runServiceDeadline(std::shared_ptr<DictationClock> clock, Clock::Instant deadline,
-        std::shared_ptr<std::stop_source> expiry, std::stop_token token);
-    static QCoro::Task<bool> runCancellation(QPointer<AppCoordinator> self);
-
-    // Whether `sessionIdentifier` names the dictation that is current now.
-    bool isCurrent(QUuid sessionIdentifier) const
-    {
-        return m_session && m_session->identifier() == sessionIdentifier;
-    }
 
     void publishState(DictationState state);
     void publishAudioLevel(std::optional<double> level);
@@ -196,16 +180,15 @@ private:
     std::optional<RealtimeFallbackReason> m_completionTextOptimizationFallbackReason;
 
     const AppDependencies m_dependencies;
-    const AuthenticationInvalidationHandler m_authenticationInvalidationHandler;
-    const std::shared_ptr<DiagnosticIncidentRecording> m_diagnosticRecorder;
-    const QuotaExhaustionHandler m_quotaExhaustionHandler;
+    const DictationFailureReporting m_failureReporting;
+    const DictationRecording m_recording;
+    const DictationFinishing m_finishing;
 
     // The current dictation, if any.
     std::unique_ptr<DictationSession> m_session;
     DictationLatency m_lastLatency;
     quint64 m_lifecycleGeneration = 0;
-    Task<bool> m_cancellationTask;
-    int m_cancellationTaskGeneration = 0;
+    SharedRequest<bool> m_cancellation;
     // Where the text of the next dictation goes; taken over by its session.
     SessionDestination m_nextDestination = SessionDestination::insertion;
     VantroAudioLevelSmoother m_audioLevelSmoother;

@@ -77,6 +77,27 @@ TEST_F(AppCoordinatorCancellationTest, ConcurrentCancelsShareOneRequest)
     EXPECT_FALSE(engine->sessionFieldsForTesting().cancellationTask);
 }
 
+// The engine may go while a cancel it was asked for still waits for the capture: both
+// callers' commands end without touching it, and the collaborators are still told in order.
+TEST_F(AppCoordinatorCancellationTest, DestroyingTheEngineDuringACancelEndsItsCallersCleanly)
+{
+    Gate cancelling;
+    captureOptions.cancelGate = &cancelling;
+    makeEngine();
+    startListening();
+    auto first = engine->cancel();
+    auto second = engine->cancel();
+    ASSERT_TRUE(runUntil([&] { return cancelling.waitingCount() == 1; }));
+    const std::size_t beforeDestruction = log->size();
+
+    engine.reset();
+    cancelling.open();
+    EXPECT_TRUE(run(std::move(first)));
+    EXPECT_TRUE(run(std::move(second)));
+    EXPECT_EQ(
+        log->since(beforeDestruction), (std::vector<std::string> { "client.cancel", "target.discard" }));
+}
+
 TEST_F(AppCoordinatorCancellationTest, PressDuringACancellationStartsNothing)
 {
     Gate cancelling;
