@@ -10,6 +10,7 @@
 #include "Platform/Appearance/SystemColorSchemeSource.h"
 #include "Platform/Display/X11CompositorPresence.h"
 #include "Product/ProductCoordinator.h"
+#include "Support/MainThread.h"
 #include "Support/ProcessHardening.h"
 #include "Support/Spawn.h"
 #include "UI/Appearance.h"
@@ -275,11 +276,18 @@ int runApplication(int argc, char** argv, const std::function<ApplicationOptions
     VantroFontRegistry::registerBundledFont();
     const DesktopLook look;
     const ApplicationOptions options = makeOptions();
-    // The environment is passed along, and nothing in it changes what is built.
-    const std::unique_ptr<ProductRuntime> runtime
-        = ProductRuntime::bootstrap(options.information, QProcessEnvironment::systemEnvironment());
-    ApplicationShell shell(app, *runtime, options.content, instance);
-    return shell.exec();
+    int exitCode = 0;
+    {
+        // The environment is passed along, and nothing in it changes what is built.
+        const std::unique_ptr<ProductRuntime> runtime
+            = ProductRuntime::bootstrap(options.information, QProcessEnvironment::systemEnvironment());
+        ApplicationShell shell(app, *runtime, options.content, instance);
+        exitCode = shell.exec();
+    }
+    // A permission read still waiting on the audio server at quit was stopped as the runtime
+    // went; its resume is queued, and must run before the application object drops the queue.
+    runQueuedMainThreadWork();
+    return exitCode;
 }
 
 } // namespace vantro
