@@ -1,6 +1,6 @@
 # Every third-party library the layers link, gathered behind two interface targets: what any
 # layer may use, and what only the platform layer may (cmake/Layers.cmake).
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network WebSockets Multimedia DBus Svg SvgWidgets Test)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network WebSockets DBus Svg Test)
 find_package(QCoro6 0.8 REQUIRED COMPONENTS Core Network WebSockets DBus)
 find_package(OpenSSL 3 REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
@@ -18,8 +18,7 @@ pkg_check_modules(VANTRO_PLATFORM_PKG REQUIRED IMPORTED_TARGET
 
 add_library(vantro_dependencies INTERFACE)
 target_link_libraries(vantro_dependencies INTERFACE
-  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::WebSockets Qt6::Multimedia
-  Qt6::Svg Qt6::SvgWidgets
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::WebSockets Qt6::Svg
   QCoro6::Core QCoro6::Network QCoro6::WebSockets
   OpenSSL::SSL OpenSSL::Crypto ICU::uc ICU::i18n
   PkgConfig::VANTRO_PKG)

@@ -36,7 +36,7 @@ QCoro::Task<HttpResponse> NetworkAPITransport::send(HttpRequest request, std::op
         throw NetworkTransportError(NetworkTransportError::Code::refusedAddress, QNetworkReply::NoError);
 
     const QNetworkRequest networkRequest
-        = isolatedNetworkRequest(url, request.headerFields, m_options.sslConfiguration);
+        = isolatedNetworkRequest(url, request.headerFields, m_options.sslConfiguration.configuration());
 
     QNetworkReply* reply = body ? m_networkAccess->sendCustomRequest(networkRequest, request.method, *body)
                                 : m_networkAccess->sendCustomRequest(networkRequest, request.method);

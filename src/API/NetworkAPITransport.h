@@ -1,9 +1,8 @@
 #pragma once
 
 #include "API/APITransport.h"
+#include "API/DeferredTLSConfiguration.h"
 #include "Support/TransportSecurityPolicy.h"
-
-#include <QSslConfiguration>
 
 #include <chrono>
 #include <memory>
@@ -32,7 +31,8 @@ public:
         // filling memory.
         qint64 maximumBodySize = 1024 * 1024;
         // Peer verification is forced on whatever this says; tests pass their own CA here.
-        QSslConfiguration sslConfiguration = QSslConfiguration::defaultConfiguration();
+        // Left alone, the system's default, read when the first request is sent.
+        DeferredTLSConfiguration sslConfiguration;
         TransportSecurityPolicy security = TransportSecurityPolicy::encryptedOnly();
     };
 

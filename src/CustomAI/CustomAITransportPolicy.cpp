@@ -2,21 +2,29 @@
 
 #include "CustomAI/CustomAIProviderHosts.h"
 
+#include <QSslSocket>
+
 namespace vantro {
 
 CustomAITransportPolicy::CustomAITransportPolicy(
-    QSet<QString> approvedHosts, QSslConfiguration tls, QHash<QString, quint16> loopbackRoutes)
+    QSet<QString> approvedHosts, DeferredTLSConfiguration tls, QHash<QString, quint16> loopbackRoutes)
     : m_approvedHosts(std::move(approvedHosts))
     , m_tls(std::move(tls))
     , m_loopbackRoutes(std::move(loopbackRoutes))
 {
-    m_tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
 }
 
 CustomAITransportPolicy CustomAITransportPolicy::production()
 {
     return CustomAITransportPolicy(
-        CustomAIProviderHosts::all(), QSslConfiguration::defaultConfiguration(), {});
+        CustomAIProviderHosts::all(), DeferredTLSConfiguration(), QHash<QString, quint16>());
+}
+
+QSslConfiguration CustomAITransportPolicy::tls() const
+{
+    QSslConfiguration tls = m_tls.configuration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    return tls;
 }
 
 QUrl CustomAITransportPolicy::connectionURL(const QUrl& url) const

@@ -39,7 +39,7 @@ OpenAPIDiagnosticReportService::OpenAPIDiagnosticReportService(
 }
 
 std::shared_ptr<OpenAPIDiagnosticReportService> OpenAPIDiagnosticReportService::production(
-    QUrl serverURL, std::shared_ptr<const WallClock> clock, QSslConfiguration ssl)
+    QUrl serverURL, std::shared_ptr<const WallClock> clock, DeferredTLSConfiguration ssl)
 {
     NetworkAPITransport::Options options;
     options.inactivityTimeout = std::chrono::seconds(15);

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "API/APIClientConfiguration.h"
+#include "API/DeferredTLSConfiguration.h"
 #include "API/DiagnosticReportAPIClient.h"
 #include "Diagnostics/DiagnosticReportServing.h"
 #include "Support/WallClock.h"
 
-#include <QSslConfiguration>
 #include <QUrl>
 
 #include <memory>
@@ -30,10 +30,10 @@ public:
         std::shared_ptr<DiagnosticReportAPIClient> client, std::shared_ptr<const WallClock> clock);
 
     // The production service on the API's origin. `ssl` is for tests that trust their own CA;
-    // peer verification stays on whatever it says.
-    static std::shared_ptr<OpenAPIDiagnosticReportService> production(QUrl serverURL,
-        std::shared_ptr<const WallClock> clock,
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration());
+    // peer verification stays on whatever it says. Left alone, the system's default is read
+    // when the first report is sent.
+    static std::shared_ptr<OpenAPIDiagnosticReportService> production(
+        QUrl serverURL, std::shared_ptr<const WallClock> clock, DeferredTLSConfiguration ssl = {});
 
     QCoro::Task<DiagnosticReportSuccess> submit(DiagnosticReportEnvelope envelope) override;
 

@@ -9,7 +9,7 @@
 namespace vantro {
 
 CloudDictationSessionFactory::CloudDictationSessionFactory(ProductConfiguration configuration,
-    std::shared_ptr<DictationAccessTokenProviding> accessTokenProvider, QSslConfiguration tls,
+    std::shared_ptr<DictationAccessTokenProviding> accessTokenProvider, DeferredTLSConfiguration tls,
     TextOptimizationPromptLoader promptLoader)
     : m_configuration(std::move(configuration))
     , m_accessTokenProvider(std::move(accessTokenProvider))
@@ -23,7 +23,7 @@ QCoro::Task<DictationStreamingSession> CloudDictationSessionFactory::makeSession
     // Everything the session needs is copied before the wait: the factory may be gone
     // by the time the token arrives.
     const ProductConfiguration configuration = m_configuration;
-    const QSslConfiguration tls = m_tlsConfiguration;
+    const QSslConfiguration tls = m_tlsConfiguration.configuration();
     const TextOptimizationPromptLoader promptLoader = m_promptLoader;
     const std::shared_ptr<DictationAccessTokenProviding> provider = m_accessTokenProvider;
 

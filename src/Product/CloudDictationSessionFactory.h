@@ -1,12 +1,12 @@
 #pragma once
 
+#include "API/DeferredTLSConfiguration.h"
 #include "Domain/DictationAccessTokenProviding.h"
 #include "Domain/DictationStreamingSession.h"
 #include "Product/ProductConfiguration.h"
 #include "TextOptimization/BuiltInTextOptimizationPrompt.h"
 
 #include <QCoro/QCoroTask>
-#include <QSslConfiguration>
 
 #include <memory>
 
@@ -19,10 +19,10 @@ namespace vantro {
 class CloudDictationSessionFactory {
 public:
     // `tls` supplies the trusted certificate authorities of the transport (the system's in
-    // production); `promptLoader` the refinement prompt of smart dictations.
+    // production, read when the first session is made); `promptLoader` the refinement prompt
+    // of smart dictations.
     CloudDictationSessionFactory(ProductConfiguration configuration,
-        std::shared_ptr<DictationAccessTokenProviding> accessTokenProvider,
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration(),
+        std::shared_ptr<DictationAccessTokenProviding> accessTokenProvider, DeferredTLSConfiguration tls = {},
         TextOptimizationPromptLoader promptLoader = BuiltInTextOptimizationPrompt::resourceLoader());
 
     // One call per dictation. The token provider's errors pass through unchanged.
@@ -31,7 +31,7 @@ public:
 private:
     ProductConfiguration m_configuration;
     std::shared_ptr<DictationAccessTokenProviding> m_accessTokenProvider;
-    QSslConfiguration m_tlsConfiguration;
+    DeferredTLSConfiguration m_tlsConfiguration;
     TextOptimizationPromptLoader m_promptLoader;
 };
 

@@ -5,29 +5,42 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QResource>
 
 namespace vantro {
 
 namespace {
 
-    const QStringList faceStyles = { QStringLiteral("Regular"), QStringLiteral("Medium"), QStringLiteral("Bold") };
+const QStringList faceStyles
+    = { QStringLiteral("Regular"), QStringLiteral("Medium"), QStringLiteral("Bold") };
 
-    class QtFontDatabase final : public VantroFontRegistry::FontDatabase {
-    public:
-        bool hasFace(const QString& style) const override
-        {
-            return QFontDatabase::styles(VantroTheme::fontFamily()).contains(style);
-        }
-        bool addApplicationFont(const QString& path) override
-        {
-            return QFontDatabase::addApplicationFont(path) != -1;
-        }
-    };
-
-    bool allFacesAvailable(const VantroFontRegistry::FontDatabase& database)
+class QtFontDatabase final : public VantroFontRegistry::FontDatabase {
+public:
+    bool hasFace(const QString& style) const override
     {
-        return std::ranges::all_of(faceStyles, [&](const QString& style) { return database.hasFace(style); });
+        return QFontDatabase::styles(VantroTheme::fontFamily()).contains(style);
     }
+    bool addApplicationFont(const QString& path) override
+    {
+        // A face kept uncompressed among the resources is handed over where it lies, in the
+        // mapped executable: the font database and FreeType then read only the pages they
+        // need. Registered by name, each file would first be copied whole onto the heap (and
+        // again when a face is opened to draw).
+        const QResource resource(path);
+        if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression
+            && resource.size() > 0 && resource.data() != nullptr) {
+            return QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                       reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size())))
+                != -1;
+        }
+        return QFontDatabase::addApplicationFont(path) != -1;
+    }
+};
+
+bool allFacesAvailable(const VantroFontRegistry::FontDatabase& database)
+{
+    return std::ranges::all_of(faceStyles, [&](const QString& style) { return database.hasFace(style); });
+}
 
 } // namespace
 

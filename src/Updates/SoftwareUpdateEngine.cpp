@@ -307,8 +307,8 @@ QCoro::Task<SoftwareUpdateEngine::Fetched> SoftwareUpdateEngine::fetch(QUrl url,
             throw UpdateStepError(redirects == 0 ? SoftwareUpdateErrorCode::feedInsecureAddress
                                                  : SoftwareUpdateErrorCode::downloadInsecureRedirect);
         // The engine sends no header fields of its own.
-        QNetworkReply* reply
-            = m_network->get(isolatedNetworkRequest(url, HttpFields {}, m_options.sslConfiguration));
+        QNetworkReply* reply = m_network->get(
+            isolatedNetworkRequest(url, HttpFields {}, m_options.sslConfiguration.configuration()));
         qint64 reported = 0;
         if (onProgress) {
             QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
@@ -351,8 +351,8 @@ QCoro::Task<qint64> SoftwareUpdateEngine::fetchToFile(
         if (!file.resize(0) || !file.seek(0))
             throw UpdateStepError(SoftwareUpdateErrorCode::downloadFailed);
         // Deleted later: an aborted reply may still be inside its own signals.
-        const std::unique_ptr<QNetworkReply, LaterDeleter> reply(
-            m_network->get(isolatedNetworkRequest(url, HttpFields {}, m_options.sslConfiguration)));
+        const std::unique_ptr<QNetworkReply, LaterDeleter> reply(m_network->get(
+            isolatedNetworkRequest(url, HttpFields {}, m_options.sslConfiguration.configuration())));
         ReplyToFile sink(
             reply.get(), file, cap, m_options.inactivityTimeout, m_options.archiveTotalTimeout, onProgress);
         if (!reply->isFinished()) {

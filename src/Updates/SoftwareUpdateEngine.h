@@ -1,5 +1,6 @@
 #pragma once
 
+#include "API/DeferredTLSConfiguration.h"
 #include "Support/Clock.h"
 #include "Support/Task.h"
 #include "Updates/SoftwareUpdateChecking.h"
@@ -7,7 +8,6 @@
 #include "Updates/SoftwareUpdateFeedItem.h"
 #include "Updates/SoftwareUpdateInstaller.h"
 
-#include <QSslConfiguration>
 #include <QUrl>
 
 #include <chrono>
@@ -41,7 +41,8 @@ public:
         // Where the private download directory is made.
         QString downloadRoot;
         // Peer verification is forced on; tests pass their own certificate authority here.
-        QSslConfiguration sslConfiguration = QSslConfiguration::defaultConfiguration();
+        // Left alone, the system's default, read when the first download starts.
+        DeferredTLSConfiguration sslConfiguration;
         std::chrono::milliseconds inactivityTimeout { std::chrono::seconds(15) };
         std::chrono::milliseconds feedTotalTimeout { std::chrono::seconds(20) };
         std::chrono::milliseconds archiveTotalTimeout { std::chrono::minutes(10) };

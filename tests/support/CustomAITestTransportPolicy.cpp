@@ -7,7 +7,7 @@
 namespace vantro {
 
 CustomAITransportPolicy CustomAITestTransportPolicy::make(
-    QSet<QString> approvedHosts, QSslConfiguration tls, QHash<QString, quint16> loopbackRoutes)
+    QSet<QString> approvedHosts, DeferredTLSConfiguration tls, QHash<QString, quint16> loopbackRoutes)
 {
     return CustomAITransportPolicy(std::move(approvedHosts), std::move(tls), std::move(loopbackRoutes));
 }

@@ -10,9 +10,10 @@ namespace vantro {
 class CustomAITestTransportPolicy {
 public:
     // `loopbackRoutes` sends requests for a host to 127.0.0.1 at the given port (its TLS
-    // certificate must name 127.0.0.1).
-    static CustomAITransportPolicy make(
-        QSet<QString> approvedHosts, QSslConfiguration tls, QHash<QString, quint16> loopbackRoutes = {});
+    // certificate must name 127.0.0.1). An empty `tls` is the process's default, read on first use
+    // as in the product.
+    static CustomAITransportPolicy make(QSet<QString> approvedHosts, DeferredTLSConfiguration tls,
+        QHash<QString, quint16> loopbackRoutes = {});
 };
 
 } // namespace vantro

@@ -7,6 +7,7 @@
 #include "Support/CancellationError.h"
 #include "support/EventLoop.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ScopedDefaultTLSConfiguration.h"
 #include "support/TestCertificateAuthority.h"
 
 #include <gtest/gtest.h>
@@ -228,15 +229,44 @@ TEST_F(NetworkAPITransportTest, AStalledServerTimesOutAndCancellationIsNoTimeOut
 
 TEST_F(NetworkAPITransportTest, AnUntrustedCertificateIsRefused)
 {
+    QSslConfiguration lax = TestCertificateAuthority().clientConfiguration();
+    lax.setPeerVerifyMode(QSslSocket::VerifyNone); // forced back on by the transport
     NetworkAPITransport::Options options;
-    options.sslConfiguration = TestCertificateAuthority().clientConfiguration();
-    options.sslConfiguration.setPeerVerifyMode(QSslSocket::VerifyNone); // forced back on by the transport
+    options.sslConfiguration = lax;
     Client client(server.url(QStringLiteral("/")), APIClientConfiguration {},
         std::make_shared<NetworkAPITransport>(std::move(options)));
     server.enqueue(json(200, validBody("AccountProfile")));
     EXPECT_EQ(failureOf(client.getCurrentAccount(Operations::GetCurrentAccount::Input {})),
         NetworkTransportError::Code::tlsFailed);
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// Left without a configuration of its own, the transport takes the process's default when its
+// first request goes out (not when it is made), and the peer is verified against it all the same:
+// the server whose authority the default trusts by then is reached, a stranger's is refused.
+TEST_F(NetworkAPITransportTest, TheDefaultConfigurationIsTakenAtTheFirstRequestAndStillVerifies)
+{
+    const TestCertificateAuthority stranger;
+    for (const bool trusted : { false, true }) {
+        SCOPED_TRACE(trusted ? "the server's authority trusted" : "another authority trusted");
+        Client client(server.url(QStringLiteral("/")), APIClientConfiguration {},
+            std::make_shared<NetworkAPITransport>());
+        QSslConfiguration defaults = (trusted ? authority : stranger).clientConfiguration();
+        defaults.setPeerVerifyMode(QSslSocket::VerifyNone); // forced back on by the transport
+        const test::ScopedDefaultTLSConfiguration scoped(defaults);
+        const qsizetype before = server.requests().size();
+        if (trusted) {
+            server.enqueue(json(200, validBody("AccountProfile")));
+            const auto account
+                = test::runUntilFinished(client.getCurrentAccount(Operations::GetCurrentAccount::Input {}));
+            EXPECT_TRUE(account.ok());
+            EXPECT_EQ(server.requests().size(), before + 1);
+        } else {
+            EXPECT_EQ(failureOf(client.getCurrentAccount(Operations::GetCurrentAccount::Input {})),
+                NetworkTransportError::Code::tlsFailed);
+            EXPECT_EQ(server.requests().size(), before);
+        }
+    }
 }
 
 } // namespace

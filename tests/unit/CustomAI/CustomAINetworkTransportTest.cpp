@@ -10,6 +10,7 @@
 #include "support/CustomAITestTransportPolicy.h"
 #include "support/EventLoop.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ScopedDefaultTLSConfiguration.h"
 #include "support/TestCertificateAuthority.h"
 
 #include <QElapsedTimer>
@@ -197,6 +198,48 @@ TEST_F(CustomAINetworkTransportTest, UntrustedCertificateFailsWithTheNetworkErro
         EXPECT_EQ(error.code(), NetworkTransportError::Code::tlsFailed);
     }
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// A policy that trusts the process's default takes it when a request is made, not when the policy
+// is, and forces peer verification on it whatever it says: the server whose authority the default
+// trusts by then is reached, one signed by another authority is refused before anything is sent.
+TEST_F(CustomAINetworkTransportTest, TheDefaultConfigurationIsTakenAtTheRequestAndStillVerifies)
+{
+    const TestCertificateAuthority stranger;
+    for (const bool trusted : { false, true }) {
+        SCOPED_TRACE(trusted ? "the server's authority trusted" : "another authority trusted");
+        CustomAINetworkTransport transport(CustomAITestTransportPolicy::make(
+            { host }, DeferredTLSConfiguration(), { { host, server.port() } }));
+        QSslConfiguration defaults = (trusted ? authority : stranger).clientConfiguration();
+        defaults.setPeerVerifyMode(QSslSocket::VerifyNone);
+        const test::ScopedDefaultTLSConfiguration scoped(defaults);
+        const qsizetype before = server.requests().size();
+        if (trusted) {
+            server.enqueue(LoopbackHttpResponse::status(200).body("{}"));
+            EXPECT_EQ(runUntilFinished(transport.send(request(), cap, {})).statusCode, 200);
+            EXPECT_EQ(server.requests().size(), before + 1);
+        } else {
+            try {
+                runUntilFinished(transport.send(request(), cap, {}));
+                ADD_FAILURE() << "accepted a certificate the default does not trust";
+            } catch (const NetworkTransportError& error) {
+                EXPECT_EQ(error.code(), NetworkTransportError::Code::tlsFailed);
+            }
+            EXPECT_EQ(server.requests().size(), before);
+        }
+    }
+}
+
+TEST(CustomAITransportPolicyTest, TheProductPolicyTrustsTheDefaultReadWhenAskedAndAlwaysVerifies)
+{
+    const CustomAITransportPolicy policy = CustomAITransportPolicy::production();
+    const TestCertificateAuthority authority;
+    QSslConfiguration defaults = authority.clientConfiguration();
+    defaults.setPeerVerifyMode(QSslSocket::VerifyNone);
+    const test::ScopedDefaultTLSConfiguration scoped(defaults);
+    EXPECT_EQ(policy.tls().caCertificates(), QList<QSslCertificate> { authority.certificate() });
+    EXPECT_EQ(policy.tls().peerVerifyMode(), QSslSocket::VerifyPeer);
+    EXPECT_EQ(policy.approvedHosts(), CustomAIProviderHosts::all());
 }
 
 TEST_F(CustomAINetworkTransportTest, StoppingTheTokenAbortsTheRequest)

@@ -1,10 +1,11 @@
 #include "Product/CloudDictationSessionFactory.h"
 #include "Domain/AppDependencyError.h"
+#include "Domain/FakeDictationAccessTokenProvider.h"
 #include "Streaming/StreamingDictationClient.h"
 #include "support/EventLoop.h"
-#include "Domain/FakeDictationAccessTokenProvider.h"
 #include "support/LoopbackWebSocketServer.h"
 #include "support/PlaintextLoopbackPermit.h"
+#include "support/ScopedDefaultTLSConfiguration.h"
 #include "support/TestCertificateAuthority.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,38 @@ TEST_F(CloudDictationSessionFactoryTest, GivesEveryDictationItsOwnConnectionToTh
     test::runUntilFinished(second.client->cancel());
     EXPECT_THROW(test::runUntilFinished(std::move(startingFirst)), RealtimeDictationError);
     EXPECT_THROW(test::runUntilFinished(std::move(startingSecond)), RealtimeDictationError);
+}
+
+// A factory given no configuration of its own takes the process's default when a session is
+// made, not when the factory is; the peer is verified against it all the same: the service whose
+// authority the default trusts by then is reached, one signed by another authority is refused.
+TEST_F(CloudDictationSessionFactoryTest, TheDefaultConfigurationIsTakenWhenASessionIsMadeAndStillVerifies)
+{
+    provider->token = QStringLiteral("tok-1");
+    const auto noPartial = [](QString) -> QCoro::Task<> { co_return; };
+    const auto noOrganizing = []() -> QCoro::Task<> { co_return; };
+    ProductConfiguration configuration;
+    configuration.realtimeBaseURL = server.url(QStringLiteral("/some/path"));
+    const TestCertificateAuthority stranger;
+    for (const bool trusted : { false, true }) {
+        SCOPED_TRACE(trusted ? "the service's authority trusted" : "another authority trusted");
+        const CloudDictationSessionFactory factory(configuration, provider);
+        const test::ScopedDefaultTLSConfiguration scoped(
+            (trusted ? authority : stranger).clientConfiguration());
+        const DictationStreamingSession session = test::runUntilFinished(factory.makeSession());
+        const qsizetype before = server.upgradeRequests().size();
+        QCoro::Task<> starting = session.client->start(
+            session.accessToken, RealtimeSessionMode::verbatim, noPartial, noOrganizing);
+        if (trusted) {
+            EXPECT_TRUE(test::runUntil([&] { return server.upgradeRequests().size() == before + 1; }));
+            test::runUntilFinished(session.client->cancel());
+            EXPECT_THROW(test::runUntilFinished(std::move(starting)), RealtimeDictationError);
+        } else {
+            // The handshake fails before any request is written, so none can arrive later.
+            EXPECT_THROW(test::runUntilFinished(std::move(starting)), RealtimeDictationError);
+            EXPECT_EQ(server.upgradeRequests().size(), before);
+        }
+    }
 }
 
 TEST(CloudDictationSessionFactoryPolicyTest, TheConfiguredPolicyDecidesWhetherAPlainAddressIsReached)

@@ -122,6 +122,12 @@ namespace {
                 << QFontDatabase::applicationFontFamilies(id).join(u',').toStdString();
         }
         EXPECT_TRUE(VantroFontRegistry::registerBundledFont());
+        // The product's own database hands each face over from the resources without copying it;
+        // a wrong address or length would make the font database refuse it.
+        for (const QString& name : VantroFontRegistry::fontFileNames()) {
+            const QString path = VantroFontRegistry::defaultBundle() + u'/' + name;
+            EXPECT_TRUE(VantroFontRegistry::systemFontDatabase().addApplicationFont(path)) << path.toStdString();
+        }
         for (const QString& style : { QStringLiteral("Regular"), QStringLiteral("Medium"), QStringLiteral("Bold") })
             EXPECT_TRUE(QFontDatabase::styles(VantroTheme::fontFamily()).contains(style)) << style.toStdString();
     }
