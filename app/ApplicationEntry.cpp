@@ -10,6 +10,7 @@
 #include "Platform/Appearance/SystemColorSchemeSource.h"
 #include "Platform/Display/X11CompositorPresence.h"
 #include "Product/ProductCoordinator.h"
+#include "Product/ProductPresentation.h"
 #include "Support/MainThread.h"
 #include "Support/ProcessHardening.h"
 #include "Support/Spawn.h"
@@ -43,11 +44,6 @@ namespace {
 
 // However long the termination work takes, the process is gone this long after a quit.
 constexpr std::chrono::seconds quitDeadline { 5 };
-
-QString text(VantroLanguage language, QStringView zh, QStringView en)
-{
-    return (language == VantroLanguage::english ? en : zh).toString();
-}
 
 // --- test hooks -----------------------------------------------------------------------------
 
@@ -204,8 +200,9 @@ void ApplicationShell::refreshLanguage()
 {
     const VantroLanguage language = m_runtime.coordinator().language();
     m_scope->setLanguage(language);
-    m_openAction->setText(text(language, u"打开 Vantro", u"Open Vantro"));
-    m_quitAction->setText(text(language, u"退出 Vantro", u"Quit Vantro"));
+    const ProductScreenTexts::TrayPanel commands = ProductPresentation::screenTexts(language).trayPanel;
+    m_openAction->setText(commands.open);
+    m_quitAction->setText(commands.quit);
 }
 
 void ApplicationShell::connectQuitRequests(SingleInstance& instance)

@@ -2,18 +2,11 @@
 
 #include "Platform/Session/DesktopNotification.h"
 #include "Platform/Session/SessionBusInstance.h"
+#include "Product/ProductPresentation.h"
 
 #include <cstdio>
 
 namespace vantro {
-
-namespace {
-
-const QString unresponsiveChinese = QStringLiteral("Vantro 已在运行，但没有响应。请结束它后再打开 Vantro。");
-const QString unresponsiveEnglish
-    = QStringLiteral("Vantro is already running but not responding. Quit it, then open Vantro again.");
-
-} // namespace
 
 SingleInstance::SingleInstance(QObject* parent)
     : QObject(parent)
@@ -37,11 +30,13 @@ SingleInstance::Outcome SingleInstance::claim()
 
 void SingleInstance::reportUnresponsive()
 {
-    const QByteArray text = unresponsiveChinese.toUtf8() + '\n' + unresponsiveEnglish.toUtf8() + '\n';
+    // Both languages: the language setting is not read before the application is running.
+    const ProductMessage message = ProductPresentation::unresponsiveInstanceMessage();
+    const QByteArray text = message.chinese.toUtf8() + '\n' + message.english.toUtf8() + '\n';
     std::fputs(text.constData(), stderr);
     std::fflush(stderr);
     notifyDesktop(QStringLiteral("Vantro"), QStringLiteral("vantro"), QStringLiteral("Vantro"),
-        unresponsiveChinese + QLatin1Char('\n') + unresponsiveEnglish);
+        message.chinese + QLatin1Char('\n') + message.english);
 }
 
 } // namespace vantro

@@ -1,4 +1,5 @@
 #include "Product/MicrophoneCalibrationFlow.h"
+#include "Product/ProductPresentation.h"
 
 #include "Audio/MicrophoneCalibrationServing.h"
 #include "Product/MicrophoneCalibrationMessage.h"
@@ -44,8 +45,7 @@ QCoro::Task<> MicrophoneCalibrationFlow::calibrateMicrophone()
         throw;
     } catch (...) {
         if (owner)
-            m_state.setFormMessage(ProductMessage { QStringLiteral("麦克风校准未完成，请重试"),
-                QStringLiteral("Microphone calibration didn't finish. Please try again.") });
+            m_state.setFormMessage(ProductPresentation::calibrationUnfinishedMessage());
         co_return;
     }
     QCoro::Task<MicrophoneCalibrationPhase> status = m_d.microphoneCalibration->status();

@@ -1,4 +1,5 @@
 #include "Product/ProductOnboardingFlow.h"
+#include "Product/ProductPresentation.h"
 
 #include "Permissions/ProductPermissionServing.h"
 #include "Product/AuthenticationFailureMessage.h"
@@ -119,8 +120,7 @@ QCoro::Task<> ProductOnboardingFlow::finishVoiceTest()
     QCoro::Task<ProductPermissionSnapshot> complete = m_d.permissions->completeVoiceTest();
     m_state.setPermissionSnapshot(co_await complete);
     if (m_state.permissionSnapshot().voiceTest == ProductSetupState::needsSetup) {
-        m_state.setFormMessage(ProductMessage { QStringLiteral("无法保存语音测试设置，请稍后重试"),
-            QStringLiteral("We couldn't save the voice test. Please try again.") });
+        m_state.setFormMessage(ProductPresentation::voiceTestNotSavedMessage());
         co_return;
     }
     m_d.dictation->clearVoiceTestResult();
@@ -143,8 +143,7 @@ QCoro::Task<> ProductOnboardingFlow::completeOnboarding()
             m_state.onboardingCompleted = true;
             m_state.advancePastPermissions();
         } else {
-            m_state.setFormMessage(ProductMessage { QStringLiteral("无法保存引导完成状态，请稍后重试"),
-                QStringLiteral("We couldn't save onboarding completion. Please try again.") });
+            m_state.setFormMessage(ProductPresentation::onboardingNotSavedMessage());
         }
     }
     if (m_state.accountGeneration() == generation)

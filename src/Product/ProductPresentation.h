@@ -4,6 +4,7 @@
 #include "Domain/DictationMode.h"
 #include "Domain/DictationState.h"
 #include "Domain/ProductShortcut.h"
+#include "Permissions/ProductPermissionSnapshot.h"
 #include "Product/HomePresentation.h"
 #include "Product/LoginFeedback.h"
 #include "Product/LoginPresentation.h"
@@ -11,7 +12,7 @@
 #include "Product/OverlayPresentation.h"
 #include "Product/PermissionRepairPresentation.h"
 #include "Product/ProductMenuPresentation.h"
-#include "Permissions/ProductPermissionSnapshot.h"
+#include "Product/ProductMessage.h"
 #include "Product/ProductPhase.h"
 #include "Product/ProductScreenTexts.h"
 #include "Product/ProductShortcutEditorState.h"
@@ -118,6 +119,18 @@ public:
     // The HUD while a kept result is written again: the first step waits for a click in a text
     // field, the second (`confirming`) for the press on Write.
     static OverlayPresentation reinsertion(bool confirming, VantroLanguage language);
+
+    // What the product flow leaves on its screen when a step of its own fails, in both
+    // languages: the account could not be confirmed after sign-in or restore; the session on
+    // this computer could not be cleared; calibration did not finish; the voice test or the
+    // end of onboarding could not be saved.
+    static ProductMessage accountNotConfirmedMessage();
+    static ProductMessage sessionNotClearedMessage();
+    static ProductMessage calibrationUnfinishedMessage();
+    static ProductMessage voiceTestNotSavedMessage();
+    static ProductMessage onboardingNotSavedMessage();
+    // A second start found the application running but not answering.
+    static ProductMessage unresponsiveInstanceMessage();
 };
 
 } // namespace vantro

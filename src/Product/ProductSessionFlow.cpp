@@ -1,4 +1,5 @@
 #include "Product/ProductSessionFlow.h"
+#include "Product/ProductPresentation.h"
 
 #include "Audio/MicrophoneCalibrationServing.h"
 #include "Authentication/ProductSessionManaging.h"
@@ -181,8 +182,7 @@ QCoro::Task<bool> ProductSessionFlow::resolveAccountIdentityIfNeeded()
         co_await invalidate;
         co_return false;
     }
-    m_state.setFormMessage(ProductMessage { QStringLiteral("暂时无法确认账号信息，请稍后点击“开始使用”重试"),
-        QStringLiteral("We couldn't confirm your account. Select Get Started to retry.") });
+    m_state.setFormMessage(ProductPresentation::accountNotConfirmedMessage());
     co_return false;
 }
 
@@ -241,8 +241,7 @@ QCoro::Task<> ProductSessionFlow::logout()
         ended.rethrow();
     m_incidents.recordLocalStateFailureIfNeeded(
         ended.error(), DiagnosticStage::sessionDelete, DiagnosticCode::localStateDeleteFailed);
-    m_state.setFormMessage(ProductMessage { QStringLiteral("无法安全清除本机会话，请稍后重试"),
-        QStringLiteral("Couldn't safely clear the session on this computer. Please try again later.") });
+    m_state.setFormMessage(ProductPresentation::sessionNotClearedMessage());
 }
 
 QCoro::Task<> ProductSessionFlow::sessionInvalidated(AuthenticationServiceError error)

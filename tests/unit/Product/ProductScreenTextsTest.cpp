@@ -228,3 +228,27 @@ TEST(ProductScreenTextsTest, ReinsertionHudHasTwoStepsAndClaimsNothingWritten)
 
 } // namespace
 } // namespace vantro
+
+namespace vantro {
+namespace {
+
+// The flow's own failure messages carry both languages; the English one is English.
+TEST(ProductFlowMessagesTest, EachMessageHasBothLanguages)
+{
+    const std::pair<const char*, ProductMessage> messages[] = {
+        { "accountNotConfirmed", ProductPresentation::accountNotConfirmedMessage() },
+        { "sessionNotCleared", ProductPresentation::sessionNotClearedMessage() },
+        { "calibrationUnfinished", ProductPresentation::calibrationUnfinishedMessage() },
+        { "voiceTestNotSaved", ProductPresentation::voiceTestNotSavedMessage() },
+        { "onboardingNotSaved", ProductPresentation::onboardingNotSavedMessage() },
+        { "unresponsiveInstance", ProductPresentation::unresponsiveInstanceMessage() },
+    };
+    for (const auto& [name, message] : messages) {
+        EXPECT_TRUE(containsHan(message.text(zh))) << name;
+        EXPECT_FALSE(message.text(en).isEmpty()) << name;
+        EXPECT_FALSE(containsHan(message.text(en))) << name;
+    }
+}
+
+} // namespace
+} // namespace vantro
