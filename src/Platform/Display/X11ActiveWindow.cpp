@@ -32,13 +32,7 @@ std::optional<quint32> X11ActiveWindow::x11Window(const char* name)
     const xcb_atom_t property = atom(connection, name);
     if (property == XCB_ATOM_NONE)
         return std::nullopt;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, root, property, XCB_ATOM_WINDOW, 0, 1), nullptr));
-    if (!reply || reply->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(reply.get()) < 4)
-        return std::nullopt;
-    const xcb_window_t window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
-    return window != XCB_WINDOW_NONE ? std::optional(window) : std::nullopt;
+    return rootWindowProperty(connection, property);
 }
 
 std::optional<qint32> X11ActiveWindow::frontmostProcessIdentifier()
