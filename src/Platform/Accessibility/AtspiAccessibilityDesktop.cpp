@@ -1,31 +1,22 @@
 #include "Platform/Accessibility/AtspiAccessibilityDesktop.h"
+#include "Platform/Accessibility/AtspiRoleMapping.h"
 #include "Platform/X11/X11Connection.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QLineEdit>
 #include <QLoggingCategory>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTextEdit>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <atspi/atspi-constants.h>
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <tuple>
 #include <unistd.h>
 
 namespace vantro {
@@ -78,73 +69,6 @@ bool hasState(const QList<quint32>& words, AtspiStateType state)
 bool isNull(const AccessibleElement& element)
 {
     return element.busName.isEmpty() || element.path == QLatin1String(ATSPI_DBUS_PATH_NULL);
-}
-
-// Our own widget as the handler sees other applications' objects.
-AccessibleElementAttributes ownWidgetAttributes(QWidget* widget)
-{
-    AccessibleElementAttributes result;
-    result.enabled = widget->isEnabled();
-    result.identifier = widget->objectName();
-    if (auto* line = qobject_cast<QLineEdit*>(widget)) {
-        result.role = u"AXTextField"_s;
-        if (line->echoMode() != QLineEdit::Normal)
-            result.subrole = u"AXSecureTextField"_s;
-        result.valueSettable = !line->isReadOnly();
-    } else if (auto* text = qobject_cast<QTextEdit*>(widget)) {
-        result.role = u"AXTextArea"_s;
-        result.valueSettable = !text->isReadOnly();
-    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
-        result.role = u"AXTextArea"_s;
-        result.valueSettable = !plain->isReadOnly();
-    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        result.role = u"AXComboBox"_s;
-        result.valueSettable = combo->isEditable();
-    } else {
-        result.role = QString::fromLatin1(widget->metaObject()->className());
-    }
-    return result;
-}
-
-// The role (and for password fields the subrole) the handler's rules speak of, for an
-// AT-SPI role; a role they do not name keeps its number.
-void describeRole(quint32 role, AccessibleElementAttributes& result)
-{
-    switch (static_cast<AtspiRole>(role)) {
-    case ATSPI_ROLE_ENTRY:
-        result.role = u"AXTextField"_s;
-        break;
-    case ATSPI_ROLE_PASSWORD_TEXT:
-        result.role = u"AXTextField"_s;
-        result.subrole = u"AXSecureTextField"_s;
-        break;
-    case ATSPI_ROLE_TEXT:
-    case ATSPI_ROLE_PARAGRAPH:
-    case ATSPI_ROLE_DOCUMENT_TEXT:
-        result.role = u"AXTextArea"_s;
-        break;
-    case ATSPI_ROLE_TERMINAL:
-        result.role = u"AXTextArea"_s;
-        result.terminal = true;
-        break;
-    case ATSPI_ROLE_COMBO_BOX:
-        result.role = u"AXComboBox"_s;
-        break;
-    case ATSPI_ROLE_DOCUMENT_WEB:
-        result.role = u"AXWebArea"_s;
-        break;
-    case ATSPI_ROLE_MENU_ITEM:
-    case ATSPI_ROLE_CHECK_MENU_ITEM:
-    case ATSPI_ROLE_RADIO_MENU_ITEM:
-        result.role = u"AXMenuItem"_s;
-        break;
-    case ATSPI_ROLE_MENU_BAR:
-        result.role = u"AXMenuBar"_s;
-        break;
-    default:
-        result.role = u"atspi:"_s + QString::number(role);
-        break;
-    }
 }
 
 } // namespace
@@ -526,109 +450,19 @@ bool AtspiAccessibilityDesktop::isTrusted()
     return applicationX11HasXTest().value_or(false) && connectToBus();
 }
 
-quint32 AtspiAccessibilityDesktop::atom(xcb_connection_t* connection, const char* name)
-{
-    if (connection != m_atomsConnection) {
-        m_atoms.clear();
-        m_atomsConnection = connection;
-    }
-    // An atom, once it exists, names the same thing for the whole life of the server; one that
-    // does not exist yet may be created by the window manager later, so it is asked again.
-    if (const auto known = m_atoms.constFind(name); known != m_atoms.cend())
-        return *known;
-    const xcb_atom_t found = existingAtom(connection, name);
-    if (found != XCB_ATOM_NONE)
-        m_atoms.insert(name, found);
-    return found;
-}
-
-std::optional<quint32> AtspiAccessibilityDesktop::x11Window(const char* name)
-{
-    xcb_connection_t* connection = applicationX11Connection();
-    if (!connection)
-        return std::nullopt;
-    const xcb_atom_t property = atom(connection, name);
-    if (property == XCB_ATOM_NONE)
-        return std::nullopt;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, root, property, XCB_ATOM_WINDOW, 0, 1), nullptr));
-    if (!reply || reply->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(reply.get()) < 4)
-        return std::nullopt;
-    const xcb_window_t window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
-    return window != XCB_WINDOW_NONE ? std::optional(window) : std::nullopt;
-}
-
 std::optional<qint32> AtspiAccessibilityDesktop::frontmostProcessIdentifier()
 {
-    const std::optional<quint32> window = x11Window("_NET_ACTIVE_WINDOW");
-    xcb_connection_t* connection = applicationX11Connection();
-    if (!window || !connection)
-        return std::nullopt;
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(connection,
-            xcb_get_property(
-                connection, 0, *window, atom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
-            nullptr),
-        &std::free);
-    if (!reply || xcb_get_property_value_length(reply.get()) < 4)
-        return std::nullopt;
-    return static_cast<qint32>(*static_cast<const quint32*>(xcb_get_property_value(reply.get())));
+    return m_activeWindow.frontmostProcessIdentifier();
 }
 
 std::optional<QString> AtspiAccessibilityDesktop::frontmostWindowClass()
 {
-    const std::optional<quint32> window = x11Window("_NET_ACTIVE_WINDOW");
-    xcb_connection_t* connection = applicationX11Connection();
-    if (!window || !connection)
-        return std::nullopt;
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(connection,
-            xcb_get_property(connection, 0, *window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr),
-        &std::free);
-    if (!reply)
-        return std::nullopt;
-    // "instance\0class\0": the class is the second string.
-    const QByteArray value(static_cast<const char*>(xcb_get_property_value(reply.get())),
-        xcb_get_property_value_length(reply.get()));
-    const QList<QByteArray> parts = value.split('\0');
-    if (parts.size() < 2 || parts[1].isEmpty())
-        return std::nullopt;
-    return QString::fromUtf8(parts[1]);
+    return m_activeWindow.frontmostWindowClass();
 }
 
 QList<qint32> AtspiAccessibilityDesktop::windowOwnerProcesses()
 {
-    QList<qint32> owners;
-    xcb_connection_t* connection = applicationX11Connection();
-    if (!connection)
-        return owners;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> list(
-        xcb_get_property_reply(connection,
-            xcb_get_property(
-                connection, 0, root, atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096),
-            nullptr),
-        &std::free);
-    if (!list)
-        return owners;
-    const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
-    const int count = xcb_get_property_value_length(list.get()) / 4;
-    const xcb_atom_t pidAtom = atom(connection, "_NET_WM_PID");
-    QList<xcb_get_property_cookie_t> cookies;
-    for (int i = 0; i < count; ++i)
-        cookies.append(xcb_get_property(connection, 0, windows[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1));
-    for (const xcb_get_property_cookie_t cookie : cookies) {
-        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-            xcb_get_property_reply(connection, cookie, nullptr), &std::free);
-        if (reply && xcb_get_property_value_length(reply.get()) >= 4) {
-            const auto pid
-                = static_cast<qint32>(*static_cast<const quint32*>(xcb_get_property_value(reply.get())));
-            if (pid > 1 && !owners.contains(pid))
-                owners.append(pid);
-        }
-    }
-    return owners;
+    return m_activeWindow.windowOwnerProcesses();
 }
 
 std::pair<std::optional<QString>, std::optional<int>> AtspiAccessibilityDesktop::parseKeyBinding(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Accessibility/AccessibilityDesktop.h"
+#include "Platform/Display/X11ActiveWindow.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -11,8 +12,6 @@
 #include <QWidget>
 
 #include <chrono>
-
-struct xcb_connection_t;
 
 namespace vantro {
 
@@ -98,9 +97,6 @@ private:
     std::optional<qint32> busProcess(const QString& busName);
     std::optional<AccessibleElement> search(
         const AccessibleElement& root, const std::function<bool(const AccessibleElement&)>& match);
-    std::optional<quint32> x11Window(const char* property);
-    // The atom of `name` on the application's connection, kept once the server has it.
-    quint32 atom(xcb_connection_t* connection, const char* name);
 
     // Our own widgets, by the path handed out for them.
     std::optional<AccessibleElement> ownElement(QWidget* widget);
@@ -118,8 +114,7 @@ private:
     int m_applicationListReads = 0;
     QHash<QString, QHash<QString, FixedAttributes>> m_fixed; // bus name → path → role, identifier
     int m_callCount = 0;
-    xcb_connection_t* m_atomsConnection = nullptr;
-    QHash<QByteArray, quint32> m_atoms;
+    X11ActiveWindow m_activeWindow;
     QHash<QString, QPointer<QWidget>> m_ownWidgets;
 };
 

@@ -40,6 +40,11 @@ std::optional<xcb_window_t> rootWindowProperty(xcb_connection_t* connection, con
     const xcb_atom_t property = existingAtom(connection, name);
     if (property == XCB_ATOM_NONE)
         return std::nullopt;
+    return rootWindowProperty(connection, property);
+}
+
+std::optional<xcb_window_t> rootWindowProperty(xcb_connection_t* connection, xcb_atom_t property)
+{
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, root, property, XCB_ATOM_WINDOW, 0, 1), nullptr));

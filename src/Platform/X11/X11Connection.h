@@ -28,5 +28,6 @@ xcb_atom_t existingAtom(xcb_connection_t* connection, const char* name);
 
 // A window held in a root-window property such as _NET_ACTIVE_WINDOW, if set.
 std::optional<xcb_window_t> rootWindowProperty(xcb_connection_t* connection, const char* name);
+std::optional<xcb_window_t> rootWindowProperty(xcb_connection_t* connection, xcb_atom_t property);
 
 } // namespace vantro
