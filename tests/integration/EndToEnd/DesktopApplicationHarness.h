@@ -127,10 +127,10 @@ public:
     // waits until the service has a new realtime connection that receives audio (the status
     // key "dictationsWithAudio"), plays the phrase into the virtual microphone at real time
     // (paplay into the sink whose monitor is the default source), waits until the service's
-    // recording of the dictation holds the whole phrase and presses the shortcut again. False
-    // (reason in error()) when no connection came, the sound could not be played or did not
-    // arrive whole (the shortcut is pressed all the same); what the service answers is the
-    // caller's to check.
+    // recording of the dictation holds the whole phrase (at most 5 s; a recording that stays
+    // short is reported on stderr) and presses the shortcut again. False (reason in error())
+    // when no connection came or the sound could not be played; what the service heard and
+    // answers is the caller's to check.
     bool dictate(const SpokenPhrase& phrase);
     // The final transcripts the service has sent so far, oldest first.
     QStringList transcripts();
