@@ -11,7 +11,6 @@
 #include "Platform/Display/X11CompositorPresence.h"
 #include "Product/ProductCoordinator.h"
 #include "Product/ProductPresentation.h"
-#include "Support/MainThread.h"
 #include "Support/ProcessHardening.h"
 #include "Support/Spawn.h"
 #include "UI/Appearance.h"
@@ -273,18 +272,11 @@ int runApplication(int argc, char** argv, const std::function<ApplicationOptions
     VantroFontRegistry::registerBundledFont();
     const DesktopLook look;
     const ApplicationOptions options = makeOptions();
-    int exitCode = 0;
-    {
-        // The environment is passed along, and nothing in it changes what is built.
-        const std::unique_ptr<ProductRuntime> runtime
-            = ProductRuntime::bootstrap(options.information, QProcessEnvironment::systemEnvironment());
-        ApplicationShell shell(app, *runtime, options.content, instance);
-        exitCode = shell.exec();
-    }
-    // A permission read still waiting on the audio server at quit was stopped as the runtime
-    // went; its resume is queued, and must run before the application object drops the queue.
-    runQueuedMainThreadWork();
-    return exitCode;
+    // The environment is passed along, and nothing in it changes what is built.
+    const std::unique_ptr<ProductRuntime> runtime
+        = ProductRuntime::bootstrap(options.information, QProcessEnvironment::systemEnvironment());
+    ApplicationShell shell(app, *runtime, options.content, instance);
+    return shell.exec();
 }
 
 } // namespace vantro

@@ -30,12 +30,4 @@ void onMainThread(const QObject* context, std::function<void()> function)
     });
 }
 
-void runQueuedMainThreadWork()
-{
-    // A resumed coroutine may queue the resume of the one that awaits it; a few rounds cover
-    // every chain the application builds, and an empty queue costs nothing.
-    for (int round = 0; round < 8; ++round)
-        QCoreApplication::sendPostedEvents();
-}
-
 } // namespace vantro

@@ -16,12 +16,4 @@ bool isMainThread();
 void onMainThread(std::function<void()> function);
 void onMainThread(const QObject* context, std::function<void()> function);
 
-// Runs what is queued for the main thread, and what that queues in turn, without waiting for
-// anything new. Main thread. For the end of the application, once its event loop has ended and
-// its objects are gone: work that was still waiting then (a read on a worker, a sleep) was told
-// to stop as its owner went, and the resumes that end it are queued here; without this turn
-// they are dropped with the application object and the waiting coroutines never free their
-// frames.
-void runQueuedMainThreadWork();
-
 } // namespace vantro
