@@ -2,9 +2,7 @@
 
 #include "Support/MainThread.h"
 
-#include <QCoreApplication>
 #include <QCoro/QCoroTask>
-#include <QMetaObject>
 
 #include <utility>
 
@@ -18,9 +16,7 @@ template <typename Receive, typename... Arguments>
 QCoro::Task<> deliverOnMainThread(Receive receive, Arguments... arguments)
 {
     if (!isMainThread()) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [receive, arguments...] { receive(arguments...); },
-            Qt::QueuedConnection);
+        onMainThread([receive, arguments...] { receive(arguments...); });
         co_return;
     }
     co_await receive(std::move(arguments)...);
