@@ -6,6 +6,7 @@
 #include "Diagnostics/ProductDiagnosticLifecycle.h"
 #include "Product/ProductBillingControlling.h"
 #include "Product/ProductCoordinator.h"
+#include "Support/LoopTurn.h"
 #include "Support/Spawn.h"
 #include "Updates/ProductUpdateLifecycle.h"
 
@@ -16,6 +17,7 @@ namespace vantro {
 ProductRuntime::ProductRuntime(Parts parts, QObject* parent)
     : QObject(parent)
     , m_keepAlive(std::move(parts.keepAlive))
+    , m_stopSystemReads(std::move(parts.stopSystemReads))
     , m_sessionManager(std::move(parts.sessionManager))
     , m_billing(std::move(parts.billing))
     , m_diagnostics(std::move(parts.diagnostics))
@@ -279,6 +281,8 @@ QCoro::Task<> ProductRuntime::terminate()
 {
     if (!m_terminationTask.isValid()) {
         m_isTerminating = true;
+        if (m_stopSystemReads)
+            m_stopSystemReads();
         m_billing.end();
         if (m_launchTask.isValid())
             m_launchTask.cancel();
@@ -332,6 +336,9 @@ QCoro::Task<> ProductRuntime::runTermination(ProductionDictationRuntime* dictati
         } catch (...) {
         }
     }
+    // The system reads stopped when termination began resume at a turn of the loop queued
+    // then; the loop may end as soon as termination has, so let that turn come first.
+    co_await nextLoopTurn();
 }
 
 QCoro::Task<> ProductRuntime::logout()

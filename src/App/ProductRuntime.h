@@ -68,6 +68,9 @@ public:
         // The keyboard tap the Fn shortcut is watched with (absent without one): the shortcut
         // editor borrows it while it records, since the Fn key reaches no window.
         std::shared_ptr<HotkeyEventTapping> functionKeyTap;
+        // Stops the reads that wait on the system (the permission poll's, on the audio
+        // worker) when termination begins, so that they unwind while the event loop still runs.
+        std::function<void()> stopSystemReads;
         // Everything else the graph needs alive; released after the parts above.
         std::vector<std::shared_ptr<void>> keepAlive;
     };
@@ -184,6 +187,7 @@ private:
 
     // Released last, in reverse order of declaration.
     std::vector<std::shared_ptr<void>> m_keepAlive;
+    std::function<void()> m_stopSystemReads;
     std::shared_ptr<SessionManager> m_sessionManager;
     ReadySessionBilling m_billing;
     std::shared_ptr<ProductDiagnosticLifecycle> m_diagnostics;

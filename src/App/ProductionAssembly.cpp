@@ -225,10 +225,14 @@ private:
     void buildProductFlow()
     {
         ProductionDictationRuntime* const dictation = m_parts.dictation.get();
+        const auto system = std::make_shared<LinuxSystemPermissions>(
+            LinuxSystemPermissions::systemReaders(m_audioServer, m_defaultSource));
+        m_parts.stopSystemReads = [weakSystem = std::weak_ptr<LinuxSystemPermissions>(system)] {
+            if (const std::shared_ptr<LinuxSystemPermissions> permissions = weakSystem.lock())
+                permissions->stopReads();
+        };
         m_permissions = std::make_shared<ProductPermissionService>(
-            std::make_shared<UserDefaultsVoiceTestCompletionStore>(*m_userDefaults),
-            std::make_shared<LinuxSystemPermissions>(
-                LinuxSystemPermissions::systemReaders(m_audioServer, m_defaultSource)),
+            std::make_shared<UserDefaultsVoiceTestCompletionStore>(*m_userDefaults), system,
             [dictation] { return dictation->shortcut(); });
         ProductCoordinator::Dependencies product;
         product.authentication = m_authentication;

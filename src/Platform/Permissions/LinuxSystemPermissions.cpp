@@ -105,6 +105,11 @@ LinuxSystemPermissions::LinuxSystemPermissions(Readers readers)
 
 LinuxSystemPermissions::~LinuxSystemPermissions()
 {
+    stopReads();
+}
+
+void LinuxSystemPermissions::stopReads()
+{
     m_lifetime.request_stop();
 }
 

@@ -60,6 +60,12 @@ public:
     // while the permission poll waits on the audio server would otherwise strand it).
     ~LinuxSystemPermissions() override;
 
+    // Ends every read waiting on the audio worker with CancellationError, at the next turn of
+    // the event loop, and every later read at once. The application calls it when it begins to
+    // quit, while the loop still runs: a waiter resumed only after the loop has ended never
+    // unwinds.
+    void stopReads();
+
     QCoro::Task<bool> microphoneAuthorized() override;
     QCoro::Task<bool> requestMicrophone() override;
     QCoro::Task<AccessibilityReading> accessibility() override;
@@ -83,7 +89,8 @@ private:
     // The last source tried and whether it opened.
     std::optional<QString> m_triedSource;
     bool m_triedSourceOpened = false;
-    // Stopped when the permissions go: ends the reads waiting on the audio worker.
+    // Stopped by stopReads() or when the permissions go: ends the reads waiting on the audio
+    // worker.
     std::stop_source m_lifetime;
 };
 

@@ -1,13 +1,19 @@
 #pragma once
 
-#include "Product/ProductBillingControlling.h"
 #include "App/ProductRuntime.h"
 #include "App/ProductSettingsSurface.h"
 #include "App/ProductionDictationRuntime.h"
+#include "Authentication/FakeAuthenticationService.h"
+#include "Authentication/FakeProductSessionManager.h"
 #include "Diagnostics/ProductDiagnosticLifecycle.h"
 #include "Dictation/UserDefaultsDictationModeStore.h"
 #include "Input/UserDefaultsShortcutStore.h"
+#include "Permissions/FakeProductPermissionService.h"
 #include "Platform/Defaults/InMemoryUserDefaults.h"
+#include "Platform/Keyboard/FakeHotkeyEventTap.h"
+#include "Product/FakeNetworkReachability.h"
+#include "Product/FakeOnboardingCompletionStore.h"
+#include "Product/ProductBillingControlling.h"
 #include "Product/ProductCoordinator.h"
 #include "Product/ProductReadyMicrophoneCalibrationService.h"
 #include "Support/FakeClock.h"
@@ -18,12 +24,6 @@
 #include "support/DictationPrinters.h"
 #include "support/EngineFakesFixture.h"
 #include "support/EventLoop.h"
-#include "Authentication/FakeAuthenticationService.h"
-#include "Platform/Keyboard/FakeHotkeyEventTap.h"
-#include "Product/FakeNetworkReachability.h"
-#include "Product/FakeOnboardingCompletionStore.h"
-#include "Permissions/FakeProductPermissionService.h"
-#include "Authentication/FakeProductSessionManager.h"
 #include "support/Gate.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +210,7 @@ protected:
         parts.updates = updates;
         parts.customAISettings = customAISettings;
         parts.functionKeyTap = functionKeyTap;
+        parts.stopSystemReads = stopSystemReads;
         runtime = std::make_unique<ProductRuntime>(std::move(parts));
     }
 
@@ -269,6 +270,7 @@ protected:
     std::shared_ptr<RecordingUpdates> updates = std::make_shared<RecordingUpdates>();
     // Absent unless a test sets it before makeRuntime().
     std::shared_ptr<ProductSettingsSurface> customAISettings;
+    std::function<void()> stopSystemReads;
     std::unique_ptr<ProductRuntime> runtime;
 };
 

@@ -1,5 +1,8 @@
 #include "App/AvailabilityRestoringSession.h"
+#include "Platform/Audio/FakeDefaultAudioSourceMonitor.h"
+#include "Platform/Permissions/LinuxSystemPermissions.h"
 #include "ProductRuntimeFixture.h"
+#include "Support/CancellationError.h"
 
 #include <functional>
 
@@ -73,6 +76,33 @@ TEST_F(ProductRuntimeLifecycleTest, TerminationCancelsARunningLaunchAndWaitsForI
     // After termination began, launching does nothing at all.
     runUntilFinished(runtime->launch());
     EXPECT_EQ(diagnostics->preparations, 1);
+}
+
+// A quit while the permission poll waits on an audio server that does not answer: the read
+// has unwound by the time termination has finished, since the event loop may end right after
+// it, and a read resumed only then would never end.
+TEST_F(ProductRuntimeLifecycleTest, TerminationUnwindsAPermissionReadStillWaitingOnTheAudioServer)
+{
+    const auto sources = std::make_shared<FakeDefaultAudioSourceMonitor>();
+    sources->setDefaultSource(DefaultAudioSource { 1, QStringLiteral("mic"), QStringLiteral("Microphone") });
+    sources->stall();
+    LinuxSystemPermissions::Readers readers;
+    readers.audioSources = sources;
+    LinuxSystemPermissions system(readers);
+    stopSystemReads = [&system] { system.stopReads(); };
+    makeRuntime();
+
+    QCoro::Task<bool> read = system.microphoneAuthorized();
+    std::optional<bool> authorized;
+    std::exception_ptr error;
+    QCoro::Task<> collecting = test::detail::collect(read, authorized, error);
+    sources->waitForStalledRead();
+
+    runUntilFinished(runtime->terminate());
+    EXPECT_TRUE(collecting.isReady()) << "the read still waits after termination";
+    EXPECT_FALSE(authorized);
+    EXPECT_TRUE(error);
+    sources->release();
 }
 
 TEST_F(ProductRuntimeLifecycleTest, TheShortcutIsArmedOnlyWhenAllFiveConditionsHold)
@@ -326,9 +356,9 @@ TEST_F(ProductRuntimeLifecycleTest, TheAccessibilityStepOpensTheShortcutEditorWh
 
     // The editor's save registers the new shortcut; closing it before a phase that arms the
     // shortcut leaves nothing registered.
-    const ProductShortcut controlAltSpace = *ProductShortcut::make(
-        ProductShortcut::Key::standard(65, QStringLiteral("Space")),
-        { ProductShortcut::Modifier::control, ProductShortcut::Modifier::option });
+    const ProductShortcut controlAltSpace
+        = *ProductShortcut::make(ProductShortcut::Key::standard(65, QStringLiteral("Space")),
+            { ProductShortcut::Modifier::control, ProductShortcut::Modifier::option });
     EXPECT_EQ(runtime->dictation().updateShortcut(controlAltSpace), ShortcutUpdateResult::updated());
     runtime->setShortcutEditorPresented(false);
     drain();

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <semaphore>
-
 #include <sys/utsname.h>
 
 namespace vantro {
@@ -102,28 +100,35 @@ TEST(LinuxSystemPermissionsTest, MicrophoneIsADefaultInputThatOpens)
 // when the permissions go, rather than waiting for good on a job that answers too late.
 TEST(LinuxSystemPermissionsTest, AReadStillWaitingOnTheAudioServerEndsWhenThePermissionsGo)
 {
-    class StalledSources final : public DefaultAudioSourceMonitor {
-    public:
-        std::optional<DefaultAudioSource> currentDefaultSource() const override
-        {
-            entered.release();
-            answer.acquire();
-            return source(QStringLiteral("mic"));
-        }
-        mutable std::binary_semaphore entered { 0 };
-        mutable std::binary_semaphore answer { 0 };
-    };
-    const auto stalled = std::make_shared<StalledSources>();
     Fixture f;
-    f.readers.audioSources = stalled;
+    f.sources->setDefaultSource(source(QStringLiteral("mic")));
+    f.sources->stall();
     auto permissions = std::make_unique<LinuxSystemPermissions>(f.readers);
     QCoro::Task<bool> read = permissions->microphoneAuthorized();
-    stalled->entered.acquire(); // the worker is inside the audio server's call
+    f.sources->waitForStalledRead(); // the worker is inside the audio server's call
 
     permissions.reset();
     EXPECT_THROW(runUntilFinished(std::move(read)), CancellationError);
     EXPECT_TRUE(f.opened.empty());
-    stalled->answer.release(); // the job ends on its own; its answer is dropped
+    f.sources->release(); // the job ends on its own; its answer is dropped
+}
+
+// The same when the application begins to quit and the permissions stay: the waiting read
+// ends, and so does every later one, without asking the audio server again.
+TEST(LinuxSystemPermissionsTest, StoppedReadsEndNowAndLaterOnesAtOnce)
+{
+    Fixture f;
+    f.sources->setDefaultSource(source(QStringLiteral("mic")));
+    f.sources->stall();
+    LinuxSystemPermissions permissions(f.readers);
+    QCoro::Task<bool> read = permissions.microphoneAuthorized();
+    f.sources->waitForStalledRead();
+
+    permissions.stopReads();
+    EXPECT_THROW(runUntilFinished(std::move(read)), CancellationError);
+    f.sources->release();
+    EXPECT_THROW(runUntilFinished(permissions.requestMicrophone()), CancellationError);
+    EXPECT_TRUE(f.opened.empty());
 }
 
 TEST(LinuxSystemPermissionsTest, AccessibilityNeedsX11WithXTestAndAnEnabledBus)
