@@ -103,8 +103,6 @@ public:
     // far while listening, `resultText` (or a success line) once completed.
     static QString voiceTestStatus(const DictationState& state, const std::optional<QString>& resultText,
         const QString& cardDetail, VantroLanguage language);
-    // An onboarding failure message, written in Chinese, in the language shown.
-    static QString onboardingMessage(const QString& message, VantroLanguage language);
     static QString dictationModeTitle(DictationMode mode, VantroLanguage language);
 
     // The message shown for a refused combination.

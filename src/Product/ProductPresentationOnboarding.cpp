@@ -255,13 +255,4 @@ QString ProductPresentation::voiceTestStatus(const DictationState& state,
     return cardDetail;
 }
 
-QString ProductPresentation::onboardingMessage(const QString& message, VantroLanguage language)
-{
-    if (language != VantroLanguage::english)
-        return message;
-    if (message.contains(QStringLiteral("语音测试")) || message.contains(QStringLiteral("保存")))
-        return QStringLiteral("Unable to save the voice test setting. Please try again.");
-    return message;
-}
-
 } // namespace vantro

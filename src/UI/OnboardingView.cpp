@@ -121,11 +121,6 @@ QString OnboardingView::voiceTestStatusText(const DictationState& state,
     return ProductPresentation::voiceTestStatus(state, resultText, cardDetail, language);
 }
 
-QString OnboardingView::localizedMessage(const QString& message, VantroLanguage language)
-{
-    return ProductPresentation::onboardingMessage(message, language);
-}
-
 int OnboardingView::detailWidth(ProductOnboardingStep step, VantroLanguage language)
 {
     if (step == ProductOnboardingStep::microphone)
@@ -278,7 +273,7 @@ void OnboardingView::updateMessage()
         m_message->setObjectName(QStringLiteral("onboarding.message"));
         m_message->show();
     }
-    m_message->setText(localizedMessage(*m_inputs.message, language()));
+    m_message->setText(*m_inputs.message);
     m_message->setGeometry(
         QRect(messageOrigin, QSize(messageWidth, m_message->heightForWidth(messageWidth))));
 }

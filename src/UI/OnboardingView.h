@@ -25,7 +25,7 @@ class TextLabel;
 // The view decides nothing about the flow: every text of the step comes from the presentation
 // and every action goes back through the host's closures (which start the asynchronous work and
 // return at once, so a second press may start a second run). Of its own it only chooses the
-// card, the voice-test card's button and status text, and the English form of a raw message.
+// card and the voice-test card's button and status text.
 class OnboardingView : public ThemedView {
     Q_OBJECT
 
@@ -88,10 +88,6 @@ public:
     // The voice test's progress as the voice-test card reports it.
     static QString voiceTestStatusText(const DictationState& state, const std::optional<QString>& resultText,
         const QString& cardDetail, VantroLanguage language);
-    // A message as the screen shows it: the product flow's messages arrive in the interface
-    // language already; a raw Chinese message about saving that reaches the English screen is
-    // replaced by the English save-failure text.
-    static QString localizedMessage(const QString& message, VantroLanguage language);
     // The detail's width and line limit for a step in a language.
     static int detailWidth(ProductOnboardingStep step, VantroLanguage language);
     static int detailLineLimit(VantroLanguage language);

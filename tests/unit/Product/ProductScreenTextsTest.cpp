@@ -173,16 +173,6 @@ TEST(ProductScreenTextsTest, VoiceTestStatusFollowsTheTest)
     }
 }
 
-TEST(ProductScreenTextsTest, OnboardingMessagesAreShownInEnglishWhereThereIsATranslation)
-{
-    const QString saveFailed = QStringLiteral("语音测试设置保存失败，请重试。");
-    const QString other = QStringLiteral("something else");
-    EXPECT_EQ(ProductPresentation::onboardingMessage(saveFailed, zh), saveFailed);
-    EXPECT_EQ(ProductPresentation::onboardingMessage(saveFailed, en),
-        u"Unable to save the voice test setting. Please try again.");
-    EXPECT_EQ(ProductPresentation::onboardingMessage(other, en), other);
-}
-
 TEST(ProductScreenTextsTest, ShortcutEditorLinesForEveryState)
 {
     using State = ProductShortcutEditorState;

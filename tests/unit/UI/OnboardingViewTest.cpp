@@ -432,7 +432,6 @@ TEST(OnboardingView, MessagesAppearBelowTheFootnoteInTheScreensLanguage)
         QString message;
         QString shown;
     };
-    const QString saveFallback = QStringLiteral("Unable to save the voice test setting. Please try again.");
     const Case cases[] = {
         // The product flow's messages arrive in the screen's language and are shown as given.
         { "english message", en, QStringLiteral("We couldn't save onboarding completion. Please try again."),
@@ -441,11 +440,9 @@ TEST(OnboardingView, MessagesAppearBelowTheFootnoteInTheScreensLanguage)
             QStringLiteral("无法保存引导完成状态，请稍后重试") },
         { "other chinese on chinese", zh, QStringLiteral("服务暂时不可用，请稍后重试"),
             QStringLiteral("服务暂时不可用，请稍后重试") },
-        // A raw Chinese string on the English screen: the save rule as a fallback.
-        { "raw save message", en, QStringLiteral("无法保存引导完成状态，请稍后重试"), saveFallback },
-        { "raw voice test message", en, QStringLiteral("语音测试没有完成"), saveFallback },
-        { "raw other message", en, QStringLiteral("服务暂时不可用，请稍后重试"),
-            QStringLiteral("服务暂时不可用，请稍后重试") },
+        // The view guesses at no message's meaning from its words.
+        { "chinese on english", en, QStringLiteral("无法保存引导完成状态，请稍后重试"),
+            QStringLiteral("无法保存引导完成状态，请稍后重试") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
