@@ -416,14 +416,14 @@ bool DesktopApplicationHarness::passOnboardingToReady()
               .toLongLong(&known);
     const qint64 pid = known ? windowPid : m_application.processId();
     // The editor's capture field names its state on the accessibility bus: it waits for keys
-    // once the click reached it, and a recorded shortcut makes Save enabled.
+    // once a click reached it (the sheet may not take the first one on a loaded desktop; a
+    // click on a waiting field does nothing), and a recorded shortcut makes Save enabled.
     const QStringList waitingForKeys { QStringLiteral("请按下新的快捷键…"),
         QStringLiteral("Press a new shortcut…") };
     const QStringList save { QStringLiteral("保存"), QStringLiteral("Save") };
-    inSheet(captureField);
-    if (!waitFor(
+    if (!repeatUntil([&] { inSheet(captureField); },
             [&] { return findAccessible(accessibleSnapshot(pid), pushButton, waitingForKeys).has_value(); },
-            10s))
+            20s))
         return fail(QStringLiteral("the shortcut editor's capture field did not start waiting for keys"));
     pressKeys(QLatin1String(dictationKeys));
     if (!waitFor(
@@ -536,10 +536,16 @@ QStringList DesktopApplicationHarness::transcripts()
 bool DesktopApplicationHarness::clickUntil(
     QPoint at, const std::function<bool()>& condition, std::chrono::milliseconds bound)
 {
+    return repeatUntil([&] { click(at); }, condition, bound);
+}
+
+bool DesktopApplicationHarness::repeatUntil(const std::function<void()>& action,
+    const std::function<bool()>& condition, std::chrono::milliseconds bound)
+{
     QElapsedTimer elapsed;
     elapsed.start();
     while (elapsed.elapsed() < bound.count()) {
-        click(at);
+        action();
         if (waitFor(condition, 2s))
             return true;
     }

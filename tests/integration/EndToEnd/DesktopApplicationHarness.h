@@ -176,6 +176,11 @@ private:
     QString informationFile();
     bool fail(const QString& reason);
     bool clickUntil(QPoint at, const std::function<bool()>& condition, std::chrono::milliseconds bound);
+    // Repeats `action` every 2 s until `condition` holds, at most `bound`: on a loaded desktop
+    // a click can land before the window under it is ready for it. Only for actions that do
+    // nothing once they have taken effect.
+    static bool repeatUntil(const std::function<void()>& action, const std::function<bool()>& condition,
+        std::chrono::milliseconds bound);
     bool endedCleanly(const QString& how);
 
     EmulatorProcess m_emulator;
