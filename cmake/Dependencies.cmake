@@ -44,6 +44,12 @@ endfunction()
 vantro_runtime_name(VANTRO_LIBCRYPTO_FILE "${OPENSSL_CRYPTO_LIBRARY}")
 vantro_runtime_name(VANTRO_LIBARCHIVE_FILE "${pkgcfg_lib_VANTRO_LAZY_PKG_archive}")
 vantro_runtime_name(VANTRO_LIBQRENCODE_FILE "${pkgcfg_lib_VANTRO_LAZY_PKG_qrencode}")
+# libpulse too is loaded on first use (the audio server is first needed after the first window
+# shows): its headers and flags stay, its library leaves the link.
+get_target_property(_vantro_platform_links PkgConfig::VANTRO_PLATFORM_PKG INTERFACE_LINK_LIBRARIES)
+list(FILTER _vantro_platform_links EXCLUDE REGEX "/libpulse\\.so$")
+set_target_properties(PkgConfig::VANTRO_PLATFORM_PKG PROPERTIES INTERFACE_LINK_LIBRARIES "${_vantro_platform_links}")
+vantro_runtime_name(VANTRO_LIBPULSE_FILE "${pkgcfg_lib_VANTRO_PLATFORM_PKG_pulse}")
 add_library(vantro_platform_dependencies INTERFACE)
 target_link_libraries(vantro_platform_dependencies INTERFACE
   Qt6::DBus QCoro6::DBus PkgConfig::VANTRO_PLATFORM_PKG)
