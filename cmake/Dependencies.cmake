@@ -8,7 +8,11 @@ find_package(ICU REQUIRED COMPONENTS uc i18n)
 # compiler's standard include path).
 find_package(RapidJSON 1.1 REQUIRED)
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(VANTRO_PKG REQUIRED IMPORTED_TARGET soxr libqrencode libarchive)
+pkg_check_modules(VANTRO_PKG REQUIRED IMPORTED_TARGET soxr)
+# Libraries that only an update (libcrypto's signature check, libarchive) or a payment
+# (libqrencode) needs: the product includes their headers but loads them on first use
+# (Support/LazyLibrary), so the first window does not wait for them. Tests link them.
+pkg_check_modules(VANTRO_LAZY_PKG REQUIRED IMPORTED_TARGET libqrencode libarchive)
 # The desktop's own libraries: only the platform layer sees their headers.
 pkg_check_modules(VANTRO_PLATFORM_PKG REQUIRED IMPORTED_TARGET
   xcb xcb-xtest xcb-keysyms xcb-xkb xcb-xinput xkbcommon xkbcommon-x11
@@ -20,8 +24,32 @@ add_library(vantro_dependencies INTERFACE)
 target_link_libraries(vantro_dependencies INTERFACE
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::WebSockets Qt6::Svg
   QCoro6::Core QCoro6::Network QCoro6::WebSockets
-  OpenSSL::SSL OpenSSL::Crypto ICU::uc ICU::i18n
+  ICU::uc ICU::i18n
   PkgConfig::VANTRO_PKG)
+target_include_directories(vantro_dependencies INTERFACE
+  ${OPENSSL_INCLUDE_DIR} ${VANTRO_LAZY_PKG_INCLUDE_DIRS})
+add_library(vantro_lazy_dependencies INTERFACE)
+target_link_libraries(vantro_lazy_dependencies INTERFACE OpenSSL::Crypto PkgConfig::VANTRO_LAZY_PKG)
+
+# The run-time name (soname) of a library found at `library`, for loading it on first use:
+# "libarchive.so.13" for /usr/lib/.../libarchive.so -> libarchive.so.13.6.2.
+function(vantro_runtime_name variable library)
+  get_filename_component(real "${library}" REALPATH)
+  get_filename_component(name "${real}" NAME)
+  if(NOT name MATCHES "^(lib[^/]+\\.so\\.[0-9]+)")
+    message(FATAL_ERROR "cannot tell the run-time name of ${library} (${real})")
+  endif()
+  set(${variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+vantro_runtime_name(VANTRO_LIBCRYPTO_FILE "${OPENSSL_CRYPTO_LIBRARY}")
+vantro_runtime_name(VANTRO_LIBARCHIVE_FILE "${pkgcfg_lib_VANTRO_LAZY_PKG_archive}")
+vantro_runtime_name(VANTRO_LIBQRENCODE_FILE "${pkgcfg_lib_VANTRO_LAZY_PKG_qrencode}")
+# libpulse too is loaded on first use (the audio server is first needed after the first window
+# shows): its headers and flags stay, its library leaves the link.
+get_target_property(_vantro_platform_links PkgConfig::VANTRO_PLATFORM_PKG INTERFACE_LINK_LIBRARIES)
+list(FILTER _vantro_platform_links EXCLUDE REGEX "/libpulse\\.so$")
+set_target_properties(PkgConfig::VANTRO_PLATFORM_PKG PROPERTIES INTERFACE_LINK_LIBRARIES "${_vantro_platform_links}")
+vantro_runtime_name(VANTRO_LIBPULSE_FILE "${pkgcfg_lib_VANTRO_PLATFORM_PKG_pulse}")
 add_library(vantro_platform_dependencies INTERFACE)
 target_link_libraries(vantro_platform_dependencies INTERFACE
   Qt6::DBus QCoro6::DBus PkgConfig::VANTRO_PLATFORM_PKG)

@@ -36,12 +36,20 @@ ProductSessionFlow::ProductSessionFlow(QObject* owner, const ProductDependencies
     , m_state(state)
     , m_form(form)
     , m_incidents(incidents)
+    , m_owner(owner)
     , m_restoreRetry(
           owner, m_d.clock, { [this] { return restoreRetryMayRun(); }, [this] { return restoreSession(); } })
 {
-    if (m_d.network)
-        QObject::connect(m_d.network.get(), &NetworkReachability::reachabilityRegained, owner,
+}
+
+void ProductSessionFlow::scheduleRestoreRetry()
+{
+    if (m_d.network && !m_listensToNetwork) {
+        m_listensToNetwork = true;
+        QObject::connect(m_d.network.get(), &NetworkReachability::reachabilityRegained, m_owner,
             [this] { m_restoreRetry.networkRegained(); });
+    }
+    m_restoreRetry.schedule();
 }
 
 // --- launch and restore -------------------------------------------------------------------
@@ -56,7 +64,7 @@ QCoro::Task<> ProductSessionFlow::launch()
     QCoro::Task<bool> restore = restoreSession();
     const bool transient = co_await restore;
     if (transient)
-        m_restoreRetry.schedule();
+        scheduleRestoreRetry();
 }
 
 QCoro::Task<bool> ProductSessionFlow::restoreSession()

@@ -62,12 +62,18 @@ private:
     QCoro::Task<> enterAccount(AccountSummary account, std::uint64_t generation, bool resolveIdentity);
     // Cancels the dictation, then ends the session at the service and on this computer.
     QCoro::Task<Attempt<void>> endSession();
+    // The restore failed in a transient way: it runs again after its back-off, or sooner when the
+    // network comes back. Only from then on is the network listened to: listening loads the
+    // system's reachability backend, which a start whose restore succeeds never needs.
+    void scheduleRestoreRetry();
 
     const ProductDependencies& m_d;
     ProductFlowState& m_state;
     SMSSignInForm& m_form;
     const AuthenticationIncidentReporter& m_incidents;
+    QObject* const m_owner;
     bool m_launched = false;
+    bool m_listensToNetwork = false;
     // The restore again after a transient failure; declared last, so it is cancelled first.
     SessionRestoreRetry m_restoreRetry;
 };

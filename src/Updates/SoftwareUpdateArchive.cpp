@@ -1,12 +1,11 @@
 #include "Updates/SoftwareUpdateArchive.h"
 
+#include "Updates/LibarchiveFunctions.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <algorithm>
 #include <memory>
@@ -20,10 +19,10 @@ namespace {
 using ArchiveReader = std::unique_ptr<archive, decltype(&archive_read_free)>;
 using ArchiveWriter = std::unique_ptr<archive, decltype(&archive_write_free)>;
 
-QString entryPathOf(archive_entry* entry)
+QString entryPathOf(const LibarchiveFunctions& la, archive_entry* entry)
 {
-    const char* utf8 = archive_entry_pathname_utf8(entry);
-    return utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(entry));
+    const char* utf8 = la.archive_entry_pathname_utf8(entry);
+    return utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(la.archive_entry_pathname(entry));
 }
 
 } // namespace
@@ -141,56 +140,61 @@ bool SoftwareUpdateArchive::linksStayInside(const QString& directory)
 SoftwareUpdateArchive::Outcome SoftwareUpdateArchive::unpack(
     const QString& archiveFile, const QString& directory, qint64 maximumUnpackedBytes)
 {
-    ArchiveReader reader(archive_read_new(), &archive_read_free);
-    archive_read_support_filter_all(reader.get());
-    archive_read_support_format_tar(reader.get());
-    archive_read_support_format_gnutar(reader.get());
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(archiveFile).constData(), 64 * 1024)
+    // Without libarchive nothing can be read, and nothing is unpacked.
+    const LibarchiveFunctions* const functions = LibarchiveFunctions::get();
+    if (functions == nullptr)
+        return Outcome::unreadable;
+    const LibarchiveFunctions& la = *functions;
+    ArchiveReader reader(la.archive_read_new(), la.archive_read_free);
+    la.archive_read_support_filter_all(reader.get());
+    la.archive_read_support_format_tar(reader.get());
+    la.archive_read_support_format_gnutar(reader.get());
+    if (la.archive_read_open_filename(reader.get(), QFile::encodeName(archiveFile).constData(), 64 * 1024)
         != ARCHIVE_OK)
         return Outcome::unreadable;
     qint64 written = 0;
 
-    ArchiveWriter writer(archive_write_disk_new(), &archive_write_free);
+    ArchiveWriter writer(la.archive_write_disk_new(), la.archive_write_free);
     // libarchive's own guards on top of the checks below. Every path handed to it is made
     // absolute here, from an entry path already checked to stay inside the directory.
-    archive_write_disk_set_options(writer.get(),
+    la.archive_write_disk_set_options(writer.get(),
         ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_PERM
             | ARCHIVE_EXTRACT_NO_OVERWRITE);
 
     const QDir root(directory);
     archive_entry* entry = nullptr;
     for (;;) {
-        const int status = archive_read_next_header(reader.get(), &entry);
+        const int status = la.archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF)
             return linksStayInside(directory) ? Outcome::unpacked : Outcome::refused;
         if (status != ARCHIVE_OK)
             return Outcome::unreadable;
 
-        const QString path = entryPathOf(entry);
-        if (!isContainedPath(path) || archive_entry_hardlink(entry) != nullptr)
+        const QString path = entryPathOf(la, entry);
+        if (!isContainedPath(path) || la.archive_entry_hardlink(entry) != nullptr)
             return Outcome::refused;
-        const mode_t type = archive_entry_filetype(entry);
+        const mode_t type = la.archive_entry_filetype(entry);
         if (type == AE_IFLNK) {
-            const char* target = archive_entry_symlink_utf8(entry);
+            const char* target = la.archive_entry_symlink_utf8(entry);
             if (!target || !linkStaysInside(path, QString::fromUtf8(target)))
                 return Outcome::refused;
         } else if (type != AE_IFREG && type != AE_IFDIR) {
             return Outcome::refused;
         }
 
-        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
-        archive_entry_set_uid(entry, getuid());
-        archive_entry_set_gid(entry, getgid());
+        la.archive_entry_set_perm(entry, la.archive_entry_perm(entry) & 0755);
+        la.archive_entry_set_uid(entry, getuid());
+        la.archive_entry_set_gid(entry, getgid());
         const QByteArray destination = QFile::encodeName(root.filePath(path));
-        archive_entry_set_pathname(entry, destination.constData());
-        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
+        la.archive_entry_set_pathname(entry, destination.constData());
+        if (la.archive_write_header(writer.get(), entry) != ARCHIVE_OK)
             return Outcome::refused;
-        if (type == AE_IFREG && archive_entry_size(entry) > 0) {
+        if (type == AE_IFREG && la.archive_entry_size(entry) > 0) {
             const void* block = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
             for (;;) {
-                const int read = archive_read_data_block(reader.get(), &block, &size, &offset);
+                const int read = la.archive_read_data_block(reader.get(), &block, &size, &offset);
                 if (read == ARCHIVE_EOF)
                     break;
                 if (read != ARCHIVE_OK)
@@ -198,11 +202,11 @@ SoftwareUpdateArchive::Outcome SoftwareUpdateArchive::unpack(
                 written += static_cast<qint64>(size);
                 if (written > maximumUnpackedBytes)
                     return Outcome::refused;
-                if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
+                if (la.archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
                     return Outcome::refused;
             }
         }
-        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
+        if (la.archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
             return Outcome::refused;
     }
 }

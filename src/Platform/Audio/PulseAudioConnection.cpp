@@ -1,5 +1,6 @@
 #include "Platform/Audio/PulseAudioConnection.h"
 
+#include "Platform/Audio/LibpulseFunctions.h"
 #include "Platform/Audio/PulseLoopLock.h"
 
 #include <QLoggingCategory>
@@ -25,19 +26,19 @@ struct PulseAudioConnection::State {
     int nextListener = 0;
     std::map<int, Listener> listeners;
 
-    pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(loop); }
+    pa_mainloop_api* api() const { return libpulse().pa_threaded_mainloop_get_api(loop); }
 
     void connect()
     {
         connecting = true;
-        context = pa_context_new(api(), "Vantro");
+        context = libpulse().pa_context_new(api(), "Vantro");
         if (context == nullptr) {
             dropContextAndRetry();
             return;
         }
-        pa_context_set_state_callback(context, &State::onContextState, this);
-        pa_context_set_subscribe_callback(context, &State::onEvent, this);
-        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        libpulse().pa_context_set_state_callback(context, &State::onContextState, this);
+        libpulse().pa_context_set_subscribe_callback(context, &State::onEvent, this);
+        if (libpulse().pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             dropContextAndRetry();
     }
 
@@ -45,10 +46,10 @@ struct PulseAudioConnection::State {
     {
         if (context == nullptr)
             return;
-        pa_context_set_state_callback(context, nullptr, nullptr);
-        pa_context_set_subscribe_callback(context, nullptr, nullptr);
-        pa_context_disconnect(context);
-        pa_context_unref(context);
+        libpulse().pa_context_set_state_callback(context, nullptr, nullptr);
+        libpulse().pa_context_set_subscribe_callback(context, nullptr, nullptr);
+        libpulse().pa_context_disconnect(context);
+        libpulse().pa_context_unref(context);
         context = nullptr;
     }
 
@@ -64,7 +65,7 @@ struct PulseAudioConnection::State {
                 listener.lost();
         }
         scheduleReconnect();
-        pa_threaded_mainloop_signal(loop, 0);
+        libpulse().pa_threaded_mainloop_signal(loop, 0);
     }
 
     void scheduleReconnect()
@@ -72,7 +73,7 @@ struct PulseAudioConnection::State {
         if (reconnectTimer != nullptr)
             return;
         timeval when;
-        pa_timeval_add(pa_gettimeofday(&when), reconnectDelay);
+        libpulse().pa_timeval_add(libpulse().pa_gettimeofday(&when), reconnectDelay);
         reconnectTimer = api()->time_new(api(), &when, &State::onReconnectTimer, this);
     }
 
@@ -87,14 +88,14 @@ struct PulseAudioConnection::State {
     static void onContextState(pa_context* context, void* userdata)
     {
         auto* state = static_cast<State*>(userdata);
-        switch (pa_context_get_state(context)) {
+        switch (libpulse().pa_context_get_state(context)) {
         case PA_CONTEXT_READY: {
             state->ready = true;
             state->connecting = false;
             const auto mask = static_cast<pa_subscription_mask_t>(
                 PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE);
-            if (pa_operation* operation = pa_context_subscribe(context, mask, nullptr, nullptr))
-                pa_operation_unref(operation);
+            if (pa_operation* operation = libpulse().pa_context_subscribe(context, mask, nullptr, nullptr))
+                libpulse().pa_operation_unref(operation);
             const auto current = state->listeners;
             for (const auto& [identifier, listener] : current) {
                 if (listener.ready)
@@ -110,7 +111,7 @@ struct PulseAudioConnection::State {
         default:
             break;
         }
-        pa_threaded_mainloop_signal(state->loop, 0);
+        libpulse().pa_threaded_mainloop_signal(state->loop, 0);
     }
 
     static void onEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t, void* userdata)
@@ -127,22 +128,32 @@ struct PulseAudioConnection::State {
 PulseAudioConnection::PulseAudioConnection()
     : m_state(std::make_unique<State>())
 {
-    m_state->loop = pa_threaded_mainloop_new();
-    if (m_state->loop == nullptr) {
+}
+
+void PulseAudioConnection::start() const
+{
+    if (LibpulseFunctions::get() == nullptr) {
+        qCWarning(pulseConnectionLog) << "no libpulse for the audio server";
+        return;
+    }
+    pa_threaded_mainloop* const loop = libpulse().pa_threaded_mainloop_new();
+    if (loop == nullptr) {
         qCWarning(pulseConnectionLog) << "no main loop for the audio server";
         return;
     }
-    pa_threaded_mainloop_set_name(m_state->loop, "vantro-pulse");
+    libpulse().pa_threaded_mainloop_set_name(loop, "vantro-pulse");
+    m_state->loop = loop;
     {
-        PulseLoopLock lock(m_state->loop);
+        PulseLoopLock lock(loop);
         m_state->connect();
     }
-    if (pa_threaded_mainloop_start(m_state->loop) < 0)
+    if (libpulse().pa_threaded_mainloop_start(loop) < 0)
         qCWarning(pulseConnectionLog) << "the audio server's loop did not start";
 }
 
 PulseAudioConnection::~PulseAudioConnection()
 {
+    // Never used, never started; else every user has gone, so nothing starts it meanwhile.
     if (m_state->loop == nullptr)
         return;
     {
@@ -154,12 +165,13 @@ PulseAudioConnection::~PulseAudioConnection()
         m_state->listeners.clear();
         m_state->dropContext();
     }
-    pa_threaded_mainloop_stop(m_state->loop);
-    pa_threaded_mainloop_free(m_state->loop);
+    libpulse().pa_threaded_mainloop_stop(m_state->loop);
+    libpulse().pa_threaded_mainloop_free(m_state->loop);
 }
 
 pa_threaded_mainloop* PulseAudioConnection::loop() const
 {
+    std::call_once(m_started, [this] { start(); });
     return m_state->loop;
 }
 
@@ -178,17 +190,18 @@ bool PulseAudioConnection::waitUntilReadyLocked(std::chrono::milliseconds bound)
         bool* expired;
     } alarm { m_state->loop, &expired };
     timeval when;
-    pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(bound.count()) * 1000);
+    libpulse().pa_timeval_add(
+        libpulse().pa_gettimeofday(&when), static_cast<pa_usec_t>(bound.count()) * 1000);
     pa_time_event* timer = m_state->api()->time_new(
         m_state->api(), &when,
         [](pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata) {
             auto* alarm = static_cast<Alarm*>(userdata);
             *alarm->expired = true;
-            pa_threaded_mainloop_signal(alarm->loop, 0);
+            libpulse().pa_threaded_mainloop_signal(alarm->loop, 0);
         },
         &alarm);
     while (!m_state->ready && m_state->connecting && !expired)
-        pa_threaded_mainloop_wait(m_state->loop);
+        libpulse().pa_threaded_mainloop_wait(m_state->loop);
     m_state->api()->time_free(timer);
     return m_state->ready;
 }

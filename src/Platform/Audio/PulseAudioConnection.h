@@ -7,12 +7,16 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace vantro {
 
 // The application's one connection to the PulseAudio (or PipeWire-Pulse) server: a threaded
 // main loop and one context on it. It connects on its own, never starts a server, and when
 // the connection is lost (or cannot be made) tries again every second.
+//
+// Nothing happens before its first use: the first call to loop(), from any thread, loads
+// libpulse, starts the loop and connects. Building it costs the first window nothing.
 //
 // The composition root creates it once (for now ProductionDictationRuntime::production())
 // and passes it to everything that speaks to the server: the default-source monitor and
@@ -36,6 +40,8 @@ public:
     PulseAudioConnection& operator=(const PulseAudioConnection&) = delete;
     ~PulseAudioConnection();
 
+    // The loop, started (and connected) by the first call; nullptr when libpulse or the loop
+    // is not available. Every use of the connection begins here.
     pa_threaded_mainloop* loop() const;
 
     // With the loop locked: the context while it is ready, else nullptr.
@@ -54,7 +60,10 @@ public:
     struct State;
 
 private:
+    void start() const;
+
     std::unique_ptr<State> m_state;
+    mutable std::once_flag m_started;
 };
 
 } // namespace vantro

@@ -1,5 +1,6 @@
 #include "Platform/Audio/PulseAudioInputEngine.h"
 
+#include "Platform/Audio/LibpulseFunctions.h"
 #include "Platform/Audio/PulseAudioConnection.h"
 #include "Platform/Audio/PulseLoopLock.h"
 #include "Support/SecureZero.h"
@@ -84,7 +85,7 @@ struct PulseAudioInputEngine::State {
             bool* found;
             bool done = false;
         } query { this, &found };
-        pa_operation* operation = pa_context_get_source_info_by_name(
+        pa_operation* operation = libpulse().pa_context_get_source_info_by_name(
             context, sourceName.constData(),
             [](pa_context*, const pa_source_info* info, int eol, void* userdata) {
                 auto* query = static_cast<Query*>(userdata);
@@ -94,19 +95,19 @@ struct PulseAudioInputEngine::State {
                 } else {
                     query->done = true;
                 }
-                pa_threaded_mainloop_signal(query->state->loop, 0);
+                libpulse().pa_threaded_mainloop_signal(query->state->loop, 0);
             },
             &query);
         if (operation == nullptr)
             return false;
         // The operation ends with its answer, with libpulse's time-out, or cancelled when the
         // connection is lost (whose state change wakes this wait too).
-        while (!query.done && pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-            pa_threaded_mainloop_wait(loop);
-        if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-            pa_operation_cancel(operation);
-        pa_operation_unref(operation);
-        if (!found || !pa_sample_spec_valid(&spec))
+        while (!query.done && libpulse().pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+            libpulse().pa_threaded_mainloop_wait(loop);
+        if (libpulse().pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+            libpulse().pa_operation_cancel(operation);
+        libpulse().pa_operation_unref(operation);
+        if (!found || !libpulse().pa_sample_spec_valid(&spec))
             return false;
 
         const auto [encoding, sampleFormat] = readableEncoding(spec.format);
@@ -118,10 +119,10 @@ struct PulseAudioInputEngine::State {
     void closeStream()
     {
         if (stream != nullptr) {
-            pa_stream_set_state_callback(stream, nullptr, nullptr);
-            pa_stream_set_read_callback(stream, nullptr, nullptr);
-            pa_stream_disconnect(stream);
-            pa_stream_unref(stream);
+            libpulse().pa_stream_set_state_callback(stream, nullptr, nullptr);
+            libpulse().pa_stream_set_read_callback(stream, nullptr, nullptr);
+            libpulse().pa_stream_disconnect(stream);
+            libpulse().pa_stream_unref(stream);
             stream = nullptr;
         }
         secureZero(pending.data(), pending.size());
@@ -140,17 +141,17 @@ struct PulseAudioInputEngine::State {
 
     void readAvailable()
     {
-        while (stream != nullptr && pa_stream_readable_size(stream) > 0) {
+        while (stream != nullptr && libpulse().pa_stream_readable_size(stream) > 0) {
             const void* data = nullptr;
             std::size_t size = 0;
-            if (pa_stream_peek(stream, &data, &size) < 0 || size == 0)
+            if (libpulse().pa_stream_peek(stream, &data, &size) < 0 || size == 0)
                 return;
             pa_stream* const reading = stream;
             if (data != nullptr)
                 append(static_cast<const char*>(data), size);
             if (stream != reading)
                 return; // the tap stopped the recording; the stream is gone
-            pa_stream_drop(stream);
+            libpulse().pa_stream_drop(stream);
         }
     }
 
@@ -176,14 +177,14 @@ struct PulseAudioInputEngine::State {
     static void onStreamState(pa_stream* stream, void* userdata)
     {
         auto* state = static_cast<State*>(userdata);
-        switch (pa_stream_get_state(stream)) {
+        switch (libpulse().pa_stream_get_state(stream)) {
         case PA_STREAM_READY:
             state->settleStart(true);
             break;
         case PA_STREAM_FAILED:
         case PA_STREAM_TERMINATED:
             qCWarning(pulseInputLog) << "the input stream ended, error"
-                                     << pa_context_errno(pa_stream_get_context(stream));
+                                     << libpulse().pa_context_errno(libpulse().pa_stream_get_context(stream));
             state->settleStart(false);
             break;
         default:
@@ -255,14 +256,14 @@ QCoro::Task<bool> PulseAudioInputEngine::start()
         pa_context* const context = state.connection->readyContextLocked();
         if (context == nullptr)
             co_return false;
-        state.stream = pa_stream_new(context, "Dictation", &state.spec, nullptr);
+        state.stream = libpulse().pa_stream_new(context, "Dictation", &state.spec, nullptr);
         if (state.stream == nullptr)
             co_return false;
         state.starting = std::make_shared<QPromise<bool>>();
         state.starting->start();
         future = state.starting->future();
-        pa_stream_set_state_callback(state.stream, &State::onStreamState, &state);
-        pa_stream_set_read_callback(state.stream, &State::onStreamRead, &state);
+        libpulse().pa_stream_set_state_callback(state.stream, &State::onStreamState, &state);
+        libpulse().pa_stream_set_read_callback(state.stream, &State::onStreamRead, &state);
 
         // Fragments of about one tap buffer keep the reads few without adding latency.
         pa_buffer_attr attributes;
@@ -273,9 +274,11 @@ QCoro::Task<bool> PulseAudioInputEngine::start()
         attributes.fragsize = state.pending.empty() ? static_cast<std::uint32_t>(-1)
                                                     : static_cast<std::uint32_t>(state.pending.size());
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
-        if (pa_stream_connect_record(state.stream, state.sourceName.constData(), &attributes, flags) < 0) {
+        if (libpulse().pa_stream_connect_record(
+                state.stream, state.sourceName.constData(), &attributes, flags)
+            < 0) {
             qCWarning(pulseInputLog) << "the input stream did not connect, error"
-                                     << pa_context_errno(context);
+                                     << libpulse().pa_context_errno(context);
             state.closeStream();
             co_return false;
         }

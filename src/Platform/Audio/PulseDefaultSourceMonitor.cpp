@@ -1,5 +1,6 @@
 #include "Platform/Audio/PulseDefaultSourceMonitor.h"
 
+#include "Platform/Audio/LibpulseFunctions.h"
 #include "Platform/Audio/PulseAudioConnection.h"
 #include "Platform/Audio/PulseLoopLock.h"
 
@@ -38,9 +39,9 @@ struct PulseDefaultSourceMonitor::State {
     void track(pa_operation* operation)
     {
         std::erase_if(inFlight, [](pa_operation* done) {
-            if (pa_operation_get_state(done) == PA_OPERATION_RUNNING)
+            if (libpulse().pa_operation_get_state(done) == PA_OPERATION_RUNNING)
                 return false;
-            pa_operation_unref(done);
+            libpulse().pa_operation_unref(done);
             return true;
         });
         if (operation != nullptr)
@@ -50,16 +51,16 @@ struct PulseDefaultSourceMonitor::State {
     void cancelInFlight()
     {
         for (pa_operation* operation : inFlight) {
-            if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-                pa_operation_cancel(operation);
-            pa_operation_unref(operation);
+            if (libpulse().pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+                libpulse().pa_operation_cancel(operation);
+            libpulse().pa_operation_unref(operation);
         }
         inFlight.clear();
     }
 
     void askForDefaultSource(pa_context* context)
     {
-        pa_operation* operation = pa_context_get_server_info(context, &State::onServerInfo, this);
+        pa_operation* operation = libpulse().pa_context_get_server_info(context, &State::onServerInfo, this);
         if (operation == nullptr)
             publish(std::nullopt);
         track(operation);
@@ -72,7 +73,7 @@ struct PulseDefaultSourceMonitor::State {
             state->publish(std::nullopt);
             return;
         }
-        pa_operation* operation = pa_context_get_source_info_by_name(
+        pa_operation* operation = libpulse().pa_context_get_source_info_by_name(
             context, info->default_source_name, &State::onSourceInfo, state);
         if (operation == nullptr)
             state->publish(std::nullopt);
@@ -98,8 +99,13 @@ PulseDefaultSourceMonitor::PulseDefaultSourceMonitor(
     std::shared_ptr<PulseAudioConnection> connection, std::chrono::milliseconds firstAnswerBound)
     : m_connection(std::move(connection))
     , m_state(std::make_unique<State>())
+    , m_firstAnswerBound(firstAnswerBound)
 {
-    m_state->firstAnswerDeadline = std::chrono::steady_clock::now() + firstAnswerBound;
+}
+
+void PulseDefaultSourceMonitor::follow() const
+{
+    m_state->firstAnswerDeadline = std::chrono::steady_clock::now() + m_firstAnswerBound;
     if (m_connection->loop() == nullptr) {
         m_state->publish(std::nullopt);
         return;
@@ -123,7 +129,8 @@ PulseDefaultSourceMonitor::PulseDefaultSourceMonitor(
 
 PulseDefaultSourceMonitor::~PulseDefaultSourceMonitor()
 {
-    if (m_connection->loop() == nullptr)
+    // Never read, never followed: the connection may not even have started.
+    if (m_listener < 0 || m_connection->loop() == nullptr)
         return;
     PulseLoopLock lock(m_connection->loop());
     m_connection->removeListenerLocked(m_listener);
@@ -132,6 +139,7 @@ PulseDefaultSourceMonitor::~PulseDefaultSourceMonitor()
 
 std::optional<DefaultAudioSource> PulseDefaultSourceMonitor::currentDefaultSource() const
 {
+    std::call_once(m_followed, [this] { follow(); });
     std::unique_lock lock(m_state->mutex);
     if (!m_state->hasAnswer)
         m_state->answered.wait_until(

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <pulse/thread-mainloop.h>
+#include "Platform/Audio/LibpulseFunctions.h"
 
 namespace vantro {
 
@@ -11,9 +11,9 @@ public:
     explicit PulseLoopLock(pa_threaded_mainloop* loop)
         : m_loop(loop)
     {
-        pa_threaded_mainloop_lock(m_loop);
+        libpulse().pa_threaded_mainloop_lock(m_loop);
     }
-    ~PulseLoopLock() { pa_threaded_mainloop_unlock(m_loop); }
+    ~PulseLoopLock() { libpulse().pa_threaded_mainloop_unlock(m_loop); }
     PulseLoopLock(const PulseLoopLock&) = delete;
     PulseLoopLock& operator=(const PulseLoopLock&) = delete;
 

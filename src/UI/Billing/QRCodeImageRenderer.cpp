@@ -1,8 +1,7 @@
 #include "UI/Billing/QRCodeImageRenderer.h"
 
 #include "Billing/BillingPaymentCredential.h"
-
-#include <qrencode.h>
+#include "UI/Billing/LibqrencodeFunctions.h"
 
 #include <cmath>
 #include <memory>
@@ -12,7 +11,8 @@ namespace vantro {
 namespace {
 
 struct QRcodeDeleter {
-    void operator()(QRcode* code) const { QRcode_free(code); }
+    const LibqrencodeFunctions* functions;
+    void operator()(QRcode* code) const { functions->QRcode_free(code); }
 };
 
 constexpr int quietZoneModules = 4;
@@ -34,8 +34,13 @@ std::optional<QImage> QRCodeImageRenderer::image(const QString& payload, qreal s
     if (QString::fromUtf8(bytes) != trimmed)
         return std::nullopt;
 
-    const std::unique_ptr<QRcode, QRcodeDeleter> code(QRcode_encodeData(static_cast<int>(bytes.size()),
-        reinterpret_cast<const unsigned char*>(bytes.constData()), 0, QR_ECLEVEL_M));
+    const LibqrencodeFunctions* const qr = LibqrencodeFunctions::get();
+    if (qr == nullptr)
+        return std::nullopt;
+    const std::unique_ptr<QRcode, QRcodeDeleter> code(
+        qr->QRcode_encodeData(static_cast<int>(bytes.size()),
+            reinterpret_cast<const unsigned char*>(bytes.constData()), 0, QR_ECLEVEL_M),
+        QRcodeDeleter { qr });
     if (!code || code->width < 1)
         return std::nullopt;
 

@@ -1,10 +1,10 @@
 // Records through a real PulseAudio server (started by desktop-session with the virtual
 // microphone "vmic" as its default source): speech played into the virtual sink, PCM
 // written into a pipe source, and a change of the server's default source mid-recording.
-#include "Audio/PulseAudioInputDeviceProvider.h"
 #include "Audio/AudioCapture.h"
 #include "Audio/AudioCaptureError.h"
 #include "Audio/AudioLevelMeter.h"
+#include "Audio/PulseAudioInputDeviceProvider.h"
 #include "Audio/VantroInputDeviceError.h"
 #include "Platform/Audio/PulseAudioConnection.h"
 #include "Platform/Audio/PulseAudioInputEngine.h"
@@ -104,8 +104,7 @@ protected:
 
     std::unique_ptr<AudioCapture> makeCapture()
     {
-        return std::make_unique<AudioCapture>(
-            provider, PulseAudioInputEngine::factory(connection), clock);
+        return std::make_unique<AudioCapture>(provider, PulseAudioInputEngine::factory(connection), clock);
     }
 
     std::shared_ptr<PulseAudioConnection> connection = std::make_shared<PulseAudioConnection>();
@@ -117,6 +116,33 @@ protected:
     std::mutex levelMutex;
     std::vector<double> levels;
 };
+
+// The clients of the audio server that name themselves as the application does.
+int applicationClients()
+{
+    QProcess pactl;
+    pactl.start("pactl", { "list", "clients" });
+    if (!pactl.waitForFinished(20000) || pactl.exitCode() != 0)
+        return -1;
+    return static_cast<int>(
+        QString::fromUtf8(pactl.readAllStandardOutput()).count("application.name = \"Vantro\""));
+}
+
+// The application builds its connection and monitor before its first window and uses them only
+// later: nothing reaches the server until the first read, which then answers from it.
+TEST(AudioServerConnectionIntegrationTest, NothingConnectsBeforeTheFirstReadWhichThenAnswers)
+{
+    ASSERT_EQ(run("pactl", { "set-default-source", "vmic" }), 0);
+    const int before = applicationClients();
+    ASSERT_GE(before, 0);
+    auto connection = std::make_shared<PulseAudioConnection>();
+    const auto monitor = std::make_shared<PulseDefaultSourceMonitor>(connection);
+    const PulseAudioInputDeviceProvider provider(monitor);
+    EXPECT_EQ(applicationClients(), before);
+
+    EXPECT_EQ(provider.currentInputDevice(), (VantroInputDeviceIdentity { "vmic", "VirtualMic" }));
+    EXPECT_EQ(applicationClients(), before + 1);
+}
 
 TEST_F(AudioCaptureIntegrationTest, TheProviderNamesTheServersDefaultSource)
 {

@@ -1,5 +1,6 @@
 // Launch with session restore, sign-out, logout, session invalidation, the guards against
 // late results, and the restore that runs again after a transient failure.
+#include "Product/SessionRestoreRetry.h"
 #include "Support/CancellationError.h"
 #include "unit/Product/ProductCoordinatorFixture.h"
 
@@ -88,7 +89,8 @@ TEST(ProductCoordinatorLaunchTest, FailedRestoreRecordsItsIncidentAndShowsItsMes
             QStringLiteral("服务暂时不可用，请稍后重试"),
             QStringLiteral("The service is temporarily unavailable. Please try again later.") },
         { "too many requests", [] { throw AuthenticationServiceError::tooManyRequests(30); }, {},
-            QStringLiteral("操作过于频繁，请在 30 秒后重试"), QStringLiteral("Too many requests. Try again in 30 seconds.") },
+            QStringLiteral("操作过于频繁，请在 30 秒后重试"),
+            QStringLiteral("Too many requests. Try again in 30 seconds.") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,6 +288,62 @@ TEST(ProductCoordinatorLaunchTest, TransientRestoreFailureRetriesWhenTheNetworkR
     EXPECT_EQ(f.session->restoreCount, 2);
     EXPECT_TRUE(f.session->installed.empty());
     EXPECT_EQ(f.codeRequests, 0);
+}
+
+// Listening for the network loads the system's reachability backend: a start whose restore
+// decides at once (a session, none, a refusal) never needs it; the first transient failure does.
+TEST(ProductCoordinatorLaunchTest, TheNetworkIsListenedToOnlyAfterATransientRestoreFailure)
+{
+    const struct {
+        const char* name;
+        std::function<QCoro::Task<std::optional<AccountSummary>>()> restore;
+        int listenersAfterLaunch;
+    } cases[] = {
+        { "restored", []() -> QCoro::Task<std::optional<AccountSummary>> { co_return accountWithIdentity(); },
+            0 },
+        { "nothing stored", []() -> QCoro::Task<std::optional<AccountSummary>> { co_return std::nullopt; },
+            0 },
+        { "refused",
+            []() -> QCoro::Task<std::optional<AccountSummary>> {
+                throw AuthenticationServiceError(AuthenticationServiceError::Code::protocolViolation);
+                co_return std::nullopt;
+            },
+            0 },
+        { "service unavailable",
+            []() -> QCoro::Task<std::optional<AccountSummary>> {
+                throw AuthenticationServiceError::serviceUnavailable();
+                co_return std::nullopt;
+            },
+            1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoordinatorFixture f;
+        f.session->onRestore = c.restore;
+        EXPECT_EQ(f.network->listeners(), 0);
+        f.launchSignedOut();
+        EXPECT_EQ(f.network->listeners(), c.listenersAfterLaunch);
+    }
+}
+
+// Once listening, further failures and retries add no second listener: one regain, one restore.
+TEST(ProductCoordinatorLaunchTest, RetriesAfterTheBackOffKeepOneNetworkListener)
+{
+    CoordinatorFixture f;
+    int failuresLeft = 2;
+    f.session->onRestore = [&]() -> QCoro::Task<std::optional<AccountSummary>> {
+        if (failuresLeft-- > 0)
+            throw AuthenticationServiceError::serviceUnavailable();
+        co_return accountWithIdentity();
+    };
+    f.launchSignedOut();
+    f.clock->advance(SessionRestoreRetry::firstDelay);
+    ASSERT_TRUE(runUntil([&] { return f.session->restoreCount == 2; }));
+    EXPECT_EQ(f.network->listeners(), 1);
+    f.network->regain();
+    ASSERT_TRUE(runUntil([&] { return f.session->restoreCount == 3; }));
+    runOneTurn();
+    EXPECT_EQ(f.session->restoreCount, 3);
 }
 
 TEST(ProductCoordinatorLaunchTest, TransientRestoreFailureRetriesAfterABoundedBackOff)
