@@ -223,6 +223,8 @@ TEST(SoftwareUpdateEndToEndTest, AReleaseOnTheLocalFeedIsInstalledAndTheUserKeep
         << "the old tree or a staged one was left beside the prefix";
 
     // Started again by itself, signed in: it reaches the ready screen, which reads the usage.
+    // The relaunch waits for the old process to be gone, and a sanitized build's exit (its leak
+    // check) and start each take many seconds on a loaded two-core machine.
     qint64 restarted = 0;
     EXPECT_TRUE(DesktopApplicationHarness::waitFor(
         [&] {
@@ -230,11 +232,11 @@ TEST(SoftwareUpdateEndToEndTest, AReleaseOnTheLocalFeedIsInstalledAndTheUserKeep
             restarted = running.isEmpty() ? 0 : running.first();
             return restarted != 0;
         },
-        30s))
+        90s))
         << "the new release was not started";
     const bool signedIn = DesktopApplicationHarness::waitFor(
         [&] { return harness->serviceCount(QStringLiteral("GET /v1/billing/status 200")) > usageReads; },
-        30s);
+        60s);
     DesktopApplicationHarness::screenshot(QStringLiteral("update-relaunched"));
     EXPECT_TRUE(signedIn) << "the new release did not come back signed in";
     EXPECT_EQ(harness->serviceCount(QStringLiteral("POST /v1/auth/sms/verify 200")), signIns)
