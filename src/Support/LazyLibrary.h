@@ -50,6 +50,18 @@ private:
     bool m_complete = true;
 };
 
+// The one table of type `Table` for the process, bound from the library `fileName` on the first
+// call by `bindAll(library, table)`; nullptr when the library or one of its functions is
+// missing. Each table type keeps its own library.
+template <typename Table, typename BindAll>
+const Table* lazyFunctionTable(const char* fileName, BindAll&& bindAll)
+{
+    static Table table;
+    static LazyLibrary library(fileName);
+    const bool usable = library.load([&](LazyLibrary& lib) { bindAll(lib, table); });
+    return usable ? &table : nullptr;
+}
+
 // Binds the member of `table` named after the function to the function of that name.
 #define VANTRO_BIND_FUNCTION(library, table, function) (library).bind((table).function, #function)
 

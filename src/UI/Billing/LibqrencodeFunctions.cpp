@@ -6,13 +6,11 @@ namespace vantro {
 
 const LibqrencodeFunctions* LibqrencodeFunctions::get()
 {
-    static LibqrencodeFunctions functions;
-    static LazyLibrary library(VANTRO_LIBQRENCODE_FILE);
-    const bool usable = library.load([](LazyLibrary& lib) {
-        VANTRO_BIND_FUNCTION(lib, functions, QRcode_encodeData);
-        VANTRO_BIND_FUNCTION(lib, functions, QRcode_free);
-    });
-    return usable ? &functions : nullptr;
+    return lazyFunctionTable<LibqrencodeFunctions>(
+        VANTRO_LIBQRENCODE_FILE, [](LazyLibrary& lib, LibqrencodeFunctions& functions) {
+            VANTRO_BIND_FUNCTION(lib, functions, QRcode_encodeData);
+            VANTRO_BIND_FUNCTION(lib, functions, QRcode_free);
+        });
 }
 
 } // namespace vantro
