@@ -3,10 +3,36 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
 namespace vantro {
+
+namespace {
+
+using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>;
+
+PropertyReply replyOf(xcb_connection_t* connection, xcb_get_property_cookie_t cookie)
+{
+    return PropertyReply(xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+}
+
+PropertyReply readProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+    xcb_atom_t type, std::uint32_t length)
+{
+    return replyOf(connection, xcb_get_property(connection, 0, window, property, type, 0, length));
+}
+
+// The process identifier a _NET_WM_PID reply holds.
+std::optional<qint32> processIn(const PropertyReply& reply)
+{
+    if (!reply || xcb_get_property_value_length(reply.get()) < 4)
+        return std::nullopt;
+    return static_cast<qint32>(*static_cast<const quint32*>(xcb_get_property_value(reply.get())));
+}
+
+} // namespace
 
 quint32 X11ActiveWindow::atom(xcb_connection_t* connection, const char* name)
 {
@@ -41,15 +67,8 @@ std::optional<qint32> X11ActiveWindow::frontmostProcessIdentifier()
     xcb_connection_t* connection = applicationX11Connection();
     if (!window || !connection)
         return std::nullopt;
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(connection,
-            xcb_get_property(
-                connection, 0, *window, atom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
-            nullptr),
-        &std::free);
-    if (!reply || xcb_get_property_value_length(reply.get()) < 4)
-        return std::nullopt;
-    return static_cast<qint32>(*static_cast<const quint32*>(xcb_get_property_value(reply.get())));
+    return processIn(
+        readProperty(connection, *window, atom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 1));
 }
 
 std::optional<QString> X11ActiveWindow::frontmostWindowClass()
@@ -58,10 +77,7 @@ std::optional<QString> X11ActiveWindow::frontmostWindowClass()
     xcb_connection_t* connection = applicationX11Connection();
     if (!window || !connection)
         return std::nullopt;
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(connection,
-            xcb_get_property(connection, 0, *window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr),
-        &std::free);
+    const PropertyReply reply = readProperty(connection, *window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
     if (!reply)
         return std::nullopt;
     // "instance\0class\0": the class is the second string.
@@ -80,12 +96,8 @@ QList<qint32> X11ActiveWindow::windowOwnerProcesses()
     if (!connection)
         return owners;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> list(
-        xcb_get_property_reply(connection,
-            xcb_get_property(
-                connection, 0, root, atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096),
-            nullptr),
-        &std::free);
+    const PropertyReply list
+        = readProperty(connection, root, atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 4096);
     if (!list)
         return owners;
     const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
@@ -95,14 +107,9 @@ QList<qint32> X11ActiveWindow::windowOwnerProcesses()
     for (int i = 0; i < count; ++i)
         cookies.append(xcb_get_property(connection, 0, windows[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1));
     for (const xcb_get_property_cookie_t cookie : cookies) {
-        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-            xcb_get_property_reply(connection, cookie, nullptr), &std::free);
-        if (reply && xcb_get_property_value_length(reply.get()) >= 4) {
-            const auto pid
-                = static_cast<qint32>(*static_cast<const quint32*>(xcb_get_property_value(reply.get())));
-            if (pid > 1 && !owners.contains(pid))
-                owners.append(pid);
-        }
+        const std::optional<qint32> pid = processIn(replyOf(connection, cookie));
+        if (pid && *pid > 1 && !owners.contains(*pid))
+            owners.append(*pid);
     }
     return owners;
 }
