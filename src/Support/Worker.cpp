@@ -4,6 +4,9 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
+
+#include <QByteArray>
 
 #include <pthread.h>
 
@@ -15,6 +18,10 @@ struct Worker::Queue {
     std::condition_variable wake;
     std::deque<std::function<void()>> jobs;
     bool closed = false;
+    // The thread starts with the first job: most workers have nothing to do before the first
+    // window, and a start that makes eight threads pays for them before anything shows.
+    bool started = false;
+    QByteArray name;
 
     void runUntilClosedAndEmpty()
     {
@@ -36,13 +43,8 @@ struct Worker::Queue {
 Worker::Worker(QString name)
     : m_queue(std::make_shared<Queue>())
 {
-    std::thread thread([queue = m_queue] { queue->runUntilClosedAndEmpty(); });
-    if (!name.isEmpty()) {
-        // Thread names are at most 15 bytes.
-        const QByteArray shortName = name.toUtf8().left(15);
-        pthread_setname_np(thread.native_handle(), shortName.constData());
-    }
-    thread.detach();
+    // Thread names are at most 15 bytes.
+    m_queue->name = name.toUtf8().left(15);
 }
 
 Worker::~Worker()
@@ -56,9 +58,17 @@ Worker::~Worker()
 
 void Worker::post(std::function<void()> job)
 {
+    bool start = false;
     {
         std::lock_guard lock(m_queue->mutex);
         m_queue->jobs.push_back(std::move(job));
+        start = !std::exchange(m_queue->started, true);
+    }
+    if (start) {
+        std::thread thread([queue = m_queue] { queue->runUntilClosedAndEmpty(); });
+        if (!m_queue->name.isEmpty())
+            pthread_setname_np(thread.native_handle(), m_queue->name.constData());
+        thread.detach();
     }
     m_queue->wake.notify_one();
 }

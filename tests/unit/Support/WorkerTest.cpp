@@ -5,7 +5,9 @@
 
 #include "support/EventLoop.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
@@ -102,6 +104,47 @@ TEST(WorkerTest, DestroyingTheWorkerDoesNotWaitAndTheJobsGivenStillRun)
     EXPECT_EQ(ran->load(), 0);
     release->set_value();
     EXPECT_TRUE(runUntil([&] { return ran->load() == 2; }));
+}
+
+// The threads of this process whose name is `name`, from /proc/self/task/*/comm.
+int threadsNamed(const QString& name)
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll()).trimmed() == name)
+            ++count;
+    }
+    return count;
+}
+
+TEST(WorkerTest, TheThreadStartsWithTheFirstJobOnceAndCarriesTheName)
+{
+    const QString name = QStringLiteral("lazy-worker");
+    {
+        Worker idle(name);
+        EXPECT_EQ(threadsNamed(name), 0) << "a worker that was given nothing has no thread";
+    }
+    Worker worker(name);
+    std::vector<std::thread> posters;
+    auto ran = std::make_shared<std::atomic<int>>(0);
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    // Several threads give the first jobs at once: one thread is started for all of them.
+    for (int i = 0; i < 4; ++i)
+        posters.emplace_back([&worker, ran, released] {
+            worker.post([ran, released] {
+                released.wait();
+                ++*ran;
+            });
+        });
+    for (std::thread& poster : posters)
+        poster.join();
+    EXPECT_TRUE(runUntil([&] { return threadsNamed(name) == 1; }));
+    release->set_value();
+    EXPECT_TRUE(runUntil([&] { return ran->load() == 4; }));
+    EXPECT_EQ(threadsNamed(name), 1);
 }
 
 TEST(MainThreadTest, OnMainThreadQueuesFromAnyThreadAndSkipsADestroyedContext)
