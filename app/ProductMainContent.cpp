@@ -5,6 +5,7 @@
 #include "App/DictionarySettingsSurface.h"
 #include "App/ProductRuntime.h"
 #include "App/ProductionDictationRuntime.h"
+#include "Billing/BillingCoordinator.h"
 #include "Documents/BundledVantroTextDocumentRepository.h"
 #include "Platform/Appearance/GSettingsReduceMotionSource.h"
 #include "Platform/Keyboard/XkbKeyboardLayout.h"
@@ -75,11 +76,23 @@ ProductMainContent::ProductMainContent(ProductRuntime& runtime, QWidget* window)
     m_root->setParent(this);
     layout->addWidget(m_root);
 
-    // The payment dialog follows the billing coordinator on its own, window-modal on the main window.
+    // The payment dialog follows the billing coordinator on its own, window-modal on the main
+    // window. It is made when a payment is first presented, not before the first window: making
+    // it reads the desktop's motion setting, which loads the settings backend and opens a bus
+    // connection of its own.
     if (auto* billing = dynamic_cast<BillingCoordinatorControl*>(&runtime.billing())) {
+        const QPointer<BillingCoordinator> coordinator = billing->coordinator().get();
         m_paymentMotion = std::make_unique<GSettingsReduceMotionSource>();
-        m_paymentSheet = new WeChatPaymentSheet(
-            *billing->coordinator(), window, SystemContinuousClock::shared(), m_paymentMotion.get());
+        const auto makeSheetWhenPresented = [this, coordinator, window] {
+            if (m_paymentSheet || !coordinator || !coordinator->isPaymentPresented())
+                return;
+            disconnect(m_paymentPresented);
+            m_paymentSheet = new WeChatPaymentSheet(
+                *coordinator, window, SystemContinuousClock::shared(), m_paymentMotion.get());
+        };
+        m_paymentPresented = connect(
+            coordinator.data(), &BillingCoordinator::isPaymentPresentedChanged, this, makeSheetWhenPresented);
+        makeSheetWhenPresented();
     }
 
     m_runtimeChanged = connect(&runtime, &ProductRuntime::changed, this, [this] { synchronize(); });
@@ -89,6 +102,7 @@ ProductMainContent::ProductMainContent(ProductRuntime& runtime, QWidget* window)
 ProductMainContent::~ProductMainContent()
 {
     disconnect(m_runtimeChanged);
+    disconnect(m_paymentPresented);
     // The dialog refers to the motion setting this object owns.
     delete m_paymentSheet.data();
 }

@@ -38,6 +38,8 @@ private:
     // The payment dialog's reduced-motion setting; the dialog itself is a child of the window.
     std::unique_ptr<ReduceMotionSource> m_paymentMotion;
     QPointer<WeChatPaymentSheet> m_paymentSheet;
+    // Makes the payment dialog the first time a payment is presented.
+    QMetaObject::Connection m_paymentPresented;
     // Cut first when this object goes: the runtime may still announce a change while the
     // widget base class tears the children down.
     QMetaObject::Connection m_runtimeChanged;
