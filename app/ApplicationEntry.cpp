@@ -7,6 +7,7 @@
 #include "App/ProductRuntime.h"
 #include "App/QuitSignalWatcher.h"
 #include "App/SingleInstance.h"
+#include "Platform/Appearance/FontConfigurationPreload.h"
 #include "Platform/Appearance/SystemColorSchemeSource.h"
 #include "Platform/Display/X11CompositorPresence.h"
 #include "Product/ProductCoordinator.h"
@@ -262,10 +263,15 @@ int runApplication(int argc, char** argv, const std::function<ApplicationOptions
     // the test-only switches keep core dumps for debugging.
     disableCoreDumps();
 #endif
+    // Loads while the platform plug-in starts; the first window's text needs it.
+    FontConfigurationPreload fontConfiguration;
     QApplication app(argc, argv);
     configureApplication();
     SingleInstance instance;
-    if (const std::optional<int> exitCode = claimInstance(instance))
+    const std::optional<int> exitCode = claimInstance(instance);
+    // Ended before the application object can go.
+    fontConfiguration.wait();
+    if (exitCode)
         return *exitCode;
 
     // A missing font leaves the system's fallback fonts in charge; start-up goes on.

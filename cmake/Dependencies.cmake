@@ -16,7 +16,7 @@ pkg_check_modules(VANTRO_LAZY_PKG REQUIRED IMPORTED_TARGET libqrencode libarchiv
 # The desktop's own libraries: only the platform layer sees their headers.
 pkg_check_modules(VANTRO_PLATFORM_PKG REQUIRED IMPORTED_TARGET
   xcb xcb-xtest xcb-keysyms xcb-xkb xcb-xinput xkbcommon xkbcommon-x11
-  libpulse libevdev libsecret-1 atspi-2 gio-2.0)
+  libpulse libevdev libsecret-1 atspi-2 gio-2.0 fontconfig)
 
 # C++23 enables coroutines by itself; QCoro's helper would add -fcoroutines-ts, which clang 19 refuses.
 

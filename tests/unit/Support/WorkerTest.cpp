@@ -4,10 +4,9 @@
 #include "Support/ProcessHardening.h"
 
 #include "support/EventLoop.h"
+#include "support/ProcessThreads.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
@@ -34,6 +33,7 @@ namespace {
 
 using test::runUntil;
 using test::runUntilFinished;
+using test::threadsNamed;
 
 TEST(WorkerTest, JobsRunOffTheMainThreadInOrderAndTheirOutcomeComesBack)
 {
@@ -104,19 +104,6 @@ TEST(WorkerTest, DestroyingTheWorkerDoesNotWaitAndTheJobsGivenStillRun)
     EXPECT_EQ(ran->load(), 0);
     release->set_value();
     EXPECT_TRUE(runUntil([&] { return ran->load() == 2; }));
-}
-
-// The threads of this process whose name is `name`, from /proc/self/task/*/comm.
-int threadsNamed(const QString& name)
-{
-    int count = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll()).trimmed() == name)
-            ++count;
-    }
-    return count;
 }
 
 TEST(WorkerTest, TheThreadStartsWithTheFirstJobOnceAndCarriesTheName)
