@@ -129,9 +129,12 @@ VANTRO_WIDEST_VECTORS void mixFrames(
 }
 
 // Rounds to the nearest 16-bit value (ties to even, as std::nearbyint does in the default
-// rounding mode) and clips, written little-endian; NaN gives the lowest value. Adding and
-// taking away 1.5 * 2^23 rounds a float of magnitude below 2^22 to an integer in plain float
-// arithmetic, which vectorises where std::nearbyint would be a library call per sample.
+// rounding mode) and clips, written little-endian; NaN gives the lowest value. libsoxr's own
+// 16-bit output without dither rounds and clips the same way; it scales inside its filter, but
+// as the scale is a power of two that gives the same floats, so after resampling the output is
+// exactly what libsoxr gives alone. Adding and taking away 1.5 * 2^23 rounds a float of
+// magnitude below 2^22 to an integer in plain float arithmetic, which vectorises where
+// std::nearbyint would be a library call per sample.
 VANTRO_WIDEST_VECTORS void quantise(const float* samples, std::size_t count, char* out)
 {
     constexpr float roundingBias = 12582912.0f;
@@ -147,7 +150,7 @@ VANTRO_WIDEST_VECTORS void quantise(const float* samples, std::size_t count, cha
 
 // Grows `buffer` to hold at least `size` elements. It never shrinks, so the usual buffer size
 // is allocated and cleared once per recording rather than once per buffer.
-void growTo(std::vector<float>& buffer, std::size_t size)
+template <typename T> void growTo(std::vector<T>& buffer, std::size_t size)
 {
     if (buffer.size() >= size)
         return;
@@ -176,17 +179,19 @@ PCMConverter::~PCMConverter()
 {
     secureZero(m_mono.data(), m_mono.capacity() * sizeof(float));
     secureZero(m_resampled.data(), m_resampled.capacity() * sizeof(float));
+    secureZero(m_output.data(), m_output.capacity());
 }
 
-std::vector<QByteArray> PCMConverter::convert(const AudioPCMBuffer& buffer)
+std::span<const QByteArrayView> PCMConverter::convert(const AudioPCMBuffer& buffer)
 {
+    m_chunks.clear();
     if (buffer.format != m_sourceFormat)
         fail(AudioCaptureError::Code::conversionFailed);
     if (buffer.data.size() % static_cast<std::size_t>(m_sourceFormat.bytesPerFrame()) != 0)
         fail(AudioCaptureError::Code::conversionFailed);
     const std::size_t frames = buffer.frameCount();
     if (frames == 0)
-        return {};
+        return m_chunks;
     // Room for the exact ratio plus a margin; a buffer this size is never a real one.
     const double capacity = std::ceil(static_cast<double>(outputSampleRate) / m_sourceFormat.sampleRate
                                 * static_cast<double>(frames))
@@ -195,8 +200,10 @@ std::vector<QByteArray> PCMConverter::convert(const AudioPCMBuffer& buffer)
         fail(AudioCaptureError::Code::conversionFailed);
 
     const bool alreadyOutputFormat = m_sourceFormat == m_outputFormat;
-    if (alreadyOutputFormat && QSysInfo::ByteOrder == QSysInfo::LittleEndian)
-        return emitChunks(reinterpret_cast<const char*>(buffer.data.data()), buffer.data.size());
+    if (alreadyOutputFormat && QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        emitChunks(reinterpret_cast<const char*>(buffer.data.data()), buffer.data.size());
+        return m_chunks;
+    }
 
     std::span<const float> samples = mixToMono(buffer, frames);
     if (m_resampler) {
@@ -206,7 +213,8 @@ std::vector<QByteArray> PCMConverter::convert(const AudioPCMBuffer& buffer)
             fail(AudioCaptureError::Code::conversionFailed);
         }
     }
-    return quantiseIntoChunks(samples);
+    quantiseIntoChunks(samples);
+    return m_chunks;
 }
 
 std::span<const float> PCMConverter::mixToMono(const AudioPCMBuffer& buffer, std::size_t frames)
@@ -221,31 +229,21 @@ std::span<const float> PCMConverter::mixToMono(const AudioPCMBuffer& buffer, std
     return { out, frames };
 }
 
-std::vector<QByteArray> PCMConverter::quantiseIntoChunks(std::span<const float> samples)
+void PCMConverter::quantiseIntoChunks(std::span<const float> samples)
 {
-    constexpr auto samplesPerChunk = static_cast<std::size_t>(maximumChunkBytes) / sizeof(qint16);
-    std::vector<QByteArray> chunks;
-    chunks.reserve((samples.size() + samplesPerChunk - 1) / samplesPerChunk);
-    for (std::size_t offset = 0; offset < samples.size(); offset += samplesPerChunk) {
-        const std::size_t count = std::min(samples.size() - offset, samplesPerChunk);
-        QByteArray chunk(static_cast<qsizetype>(count * sizeof(qint16)), Qt::Uninitialized);
-        quantise(samples.data() + offset, count, chunk.data());
-        AudioFramePolicy::validate(chunk);
-        chunks.push_back(std::move(chunk));
-    }
-    return chunks;
+    growTo(m_output, samples.size() * sizeof(qint16));
+    quantise(samples.data(), samples.size(), m_output.data());
+    emitChunks(m_output.data(), samples.size() * sizeof(qint16));
 }
 
-std::vector<QByteArray> PCMConverter::emitChunks(const char* bytes, std::size_t size)
+void PCMConverter::emitChunks(const char* bytes, std::size_t size)
 {
-    std::vector<QByteArray> chunks;
     for (std::size_t offset = 0; offset < size; offset += static_cast<std::size_t>(maximumChunkBytes)) {
         const auto length = std::min(size - offset, static_cast<std::size_t>(maximumChunkBytes));
-        QByteArray chunk(bytes + offset, static_cast<qsizetype>(length));
+        const QByteArrayView chunk(bytes + offset, static_cast<qsizetype>(length));
         AudioFramePolicy::validate(chunk);
-        chunks.push_back(std::move(chunk));
+        m_chunks.push_back(chunk);
     }
-    return chunks;
 }
 
 } // namespace vantro
