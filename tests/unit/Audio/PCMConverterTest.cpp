@@ -248,42 +248,60 @@ std::vector<qint16> samplesOf(std::span<const QByteArrayView> chunks)
 
 // Every encoding and channel count, with an odd number of frames so a vector loop's tail is
 // reached, from an unaligned offset. Integers take every bit pattern; floats take values in
-// and beyond the full scale, ties of the rounding, and NaN, infinities and random bit patterns.
+// and beyond the full scale, ties of the rounding, and NaN, infinities and random bit patterns;
+// and also only finite values, alone, with a single NaN or with one frame whose sum overflows
+// far into the buffer, for the loops that check a whole buffer before trusting it.
 TEST(PCMConverterTest, MixingEqualsTheFrameByFrameArithmeticExactly)
 {
+    enum class Floats { anything, finite, finiteButOneNaN, finiteButOneOverflow };
     std::mt19937 random(48);
     for (const AudioSampleFormat sampleFormat : { AudioSampleFormat::UInt8, AudioSampleFormat::Int16,
              AudioSampleFormat::Int32, AudioSampleFormat::Float32 }) {
         for (const int channels : { 1, 2, 3, 6 }) {
-            const AudioFormat format { 16000, channels, sampleFormat };
-            SCOPED_TRACE(
-                testing::Message() << "format " << int(sampleFormat) << ", " << channels << " channels");
-            constexpr int frames = 1001;
-            QByteArray bytes(1 + frames * format.bytesPerFrame(), Qt::Uninitialized);
-            std::uniform_real_distribution<float> level(-1.3f, 1.3f);
-            const float special[]
-                = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                      -std::numeric_limits<float>::infinity(), 0.5f / 32768, 1.5f / 32768, -2.5f / 32768,
-                      32767.5f / 32768, -1.0f, std::numeric_limits<float>::max(), -0.0f };
-            for (qsizetype i = 1; i < bytes.size(); ++i)
-                bytes[i] = static_cast<char>(random());
-            if (sampleFormat == AudioSampleFormat::Float32) {
-                for (qsizetype i = 1; i + 4 <= bytes.size(); i += 4) {
-                    const std::uint32_t pick = random() % 16;
-                    const float value = pick < std::size(special) ? special[pick]
-                        : pick == 15                              ? 0
-                                                                  : level(random);
-                    if (pick != 15) // keeps a random bit pattern
-                        std::memcpy(bytes.data() + i, &value, 4);
+            for (const Floats floats :
+                { Floats::anything, Floats::finite, Floats::finiteButOneNaN, Floats::finiteButOneOverflow }) {
+                if (sampleFormat != AudioSampleFormat::Float32 && floats != Floats::anything)
+                    continue;
+                const AudioFormat format { 16000, channels, sampleFormat };
+                SCOPED_TRACE(testing::Message() << "format " << int(sampleFormat) << ", " << channels
+                                                << " channels, floats " << int(floats));
+                constexpr int frames = 1001;
+                QByteArray bytes(1 + frames * format.bytesPerFrame(), Qt::Uninitialized);
+                std::uniform_real_distribution<float> level(-1.3f, 1.3f);
+                constexpr float largest = std::numeric_limits<float>::max();
+                const float special[] = { 0.5f / 32768, 1.5f / 32768, -2.5f / 32768, 32767.5f / 32768, -1.0f,
+                    -0.0f, largest, std::numeric_limits<float>::quiet_NaN(),
+                    std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+                // Finite values, without the largest, whose sums could overflow.
+                const std::size_t finiteSpecials = floats == Floats::anything ? std::size(special) : 6;
+                for (qsizetype i = 1; i < bytes.size(); ++i)
+                    bytes[i] = static_cast<char>(random());
+                if (sampleFormat == AudioSampleFormat::Float32) {
+                    for (qsizetype i = 1; i + 4 <= bytes.size(); i += 4) {
+                        const std::uint32_t pick = random() % 16;
+                        const float value = pick < finiteSpecials      ? special[pick]
+                            : pick == 15 && floats == Floats::anything ? 0
+                                                                       : level(random);
+                        if (pick != 15 || floats != Floats::anything) // else keeps a random bit pattern
+                            std::memcpy(bytes.data() + i, &value, 4);
+                    }
+                    char* far = bytes.data() + 1 + 700 * format.bytesPerFrame();
+                    if (floats == Floats::finiteButOneNaN) {
+                        const float nan = std::numeric_limits<float>::quiet_NaN();
+                        std::memcpy(far, &nan, 4);
+                    }
+                    for (int channel = 0; floats == Floats::finiteButOneOverflow && channel < channels;
+                         ++channel)
+                        std::memcpy(far + channel * 4, &largest, 4);
                 }
+                const QByteArray samples = bytes.mid(1);
+                PCMConverter converter(format);
+                std::vector<qint16> converted;
+                for (const QByteArrayView chunk : converter.convert(view(format, bytes, 1)))
+                    for (qsizetype i = 0; i < chunk.size(); i += 2)
+                        converted.push_back(qFromLittleEndian<qint16>(chunk.constData() + i));
+                EXPECT_EQ(converted, referenceMix(format, samples));
             }
-            const QByteArray samples = bytes.mid(1);
-            PCMConverter converter(format);
-            std::vector<qint16> converted;
-            for (const QByteArrayView chunk : converter.convert(view(format, bytes, 1)))
-                for (qsizetype i = 0; i < chunk.size(); i += 2)
-                    converted.push_back(qFromLittleEndian<qint16>(chunk.constData() + i));
-            EXPECT_EQ(converted, referenceMix(format, samples));
         }
     }
 }
