@@ -5,14 +5,17 @@
 //
 // The pair BM_ConvertOnly48kStereoFloat / BM_SoxrHQAlone48kMixedFloat sets the whole conversion
 // (mixing, resampling, rounding, chunking) against libsoxr at the same quality driven directly:
-// the same audio, already mixed outside the timed loop, in; 16 kHz 16-bit samples out that
-// agree with the converter's to one step of the last bit (libsoxr rounds without dither here,
-// as the converter does, but on its own scale). Their ratio is what the mixing and the rest of
-// the conversion cost on top of the resampler itself. BM_ConvertOnly48kPremixedFloat runs the
+// the same audio, already mixed outside the timed loop, in as 48 kHz float, one call per
+// buffer; 16 kHz 16-bit samples out, rounded by libsoxr without dither. Each converter
+// benchmark first checks that its output is that of libsoxr alone, sample for sample, and
+// stops with an error otherwise. Their ratio is what the mixing and the rest of the
+// conversion cost on top of the resampler itself. BM_ConvertOnly48kPremixedFloat runs the
 // converter on that premixed audio, so the three together separate the reading and mixing of
 // two channels from the rest.
 #include "Audio/AudioLevelMeter.h"
 #include "Audio/PCMConverter.h"
+
+#include <QByteArray>
 
 #include <benchmark/benchmark.h>
 #include <soxr.h>
@@ -73,28 +76,16 @@ void countRealtime(benchmark::State& state, int sampleRate)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * framesPerBuffer);
 }
 
-void benchmarkConversion(benchmark::State& state, AudioFormat format, bool meter = true)
+// libsoxr at the converter's quality, one thread, 48 kHz float to 16 kHz 16-bit without dither.
+soxr_t libsoxrAlone()
 {
-    const std::vector<QByteArray> buffers = speechLikeBuffers(format);
-    PCMConverter converter(format);
-    std::size_t index = 0;
-    double levelSum = 0;
-    std::size_t outputBytes = 0;
-    for (auto _ : state) {
-        for (const QByteArray& chunk : converter.convert(view(format, buffers[index++ % buffers.size()]))) {
-            outputBytes += static_cast<std::size_t>(chunk.size());
-            if (meter)
-                levelSum += AudioLevelMeter::normalizedRMS(chunk);
-        }
-    }
-    benchmark::DoNotOptimize(levelSum);
-    benchmark::DoNotOptimize(outputBytes);
-    countRealtime(state, format.sampleRate);
-}
-
-void BM_ConvertOnly48kStereoFloat(benchmark::State& state)
-{
-    benchmarkConversion(state, { 48000, 2, AudioSampleFormat::Float32 }, false);
+    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
+    io.flags |= SOXR_NO_DITHER;
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    soxr_error_t error = nullptr;
+    soxr_t soxr = soxr_create(48000, 16000, 1, &error, &io, &quality, &runtime);
+    return error == nullptr ? soxr : nullptr;
 }
 
 // The 48 kHz stereo float buffers mixed to mono outside any timing, as (left + right) / 2.
@@ -115,6 +106,66 @@ std::vector<std::vector<float>> premixedBuffers()
     return mixed;
 }
 
+// Whether a fresh converter turns `buffers` (of `format`, twice round) into exactly what a fresh
+// libsoxr alone makes of the premixed buffers, call by call.
+bool convertsAsLibsoxrAlone(const AudioFormat& format, const std::vector<QByteArray>& buffers)
+{
+    const std::vector<std::vector<float>> mixed = premixedBuffers();
+    soxr_t soxr = libsoxrAlone();
+    if (soxr == nullptr)
+        return false;
+    PCMConverter converter(format);
+    std::vector<qint16> alone(framesPerBuffer);
+    bool same = true;
+    std::size_t compared = 0;
+    for (std::size_t i = 0; same && i < 2 * buffers.size(); ++i) {
+        const std::vector<float>& input = mixed[i % mixed.size()];
+        std::size_t used = 0;
+        std::size_t produced = 0;
+        soxr_process(soxr, input.data(), input.size(), &used, alone.data(), alone.size(), &produced);
+        QByteArray ours;
+        for (const QByteArrayView chunk : converter.convert(view(format, buffers[i % buffers.size()])))
+            ours.append(chunk);
+        same = used == input.size()
+            && ours
+                == QByteArrayView(reinterpret_cast<const char*>(alone.data()),
+                    static_cast<qsizetype>(produced * sizeof(qint16)));
+        compared += produced;
+    }
+    soxr_delete(soxr);
+    return same && compared > 0;
+}
+
+void benchmarkConversion(benchmark::State& state, AudioFormat format, bool meter = true)
+{
+    const std::vector<QByteArray> buffers = speechLikeBuffers(format);
+    PCMConverter converter(format);
+    std::size_t index = 0;
+    double levelSum = 0;
+    std::size_t outputBytes = 0;
+    for (auto _ : state) {
+        for (const QByteArrayView chunk :
+            converter.convert(view(format, buffers[index++ % buffers.size()]))) {
+            outputBytes += static_cast<std::size_t>(chunk.size());
+            if (meter)
+                levelSum += AudioLevelMeter::normalizedRMS(chunk);
+        }
+    }
+    benchmark::DoNotOptimize(levelSum);
+    benchmark::DoNotOptimize(outputBytes);
+    countRealtime(state, format.sampleRate);
+}
+
+void BM_ConvertOnly48kStereoFloat(benchmark::State& state)
+{
+    const AudioFormat format { 48000, 2, AudioSampleFormat::Float32 };
+    if (!convertsAsLibsoxrAlone(format, speechLikeBuffers(format))) {
+        state.SkipWithError("the converter's output differs from libsoxr alone");
+        return;
+    }
+    benchmarkConversion(state, format, false);
+}
+
 // The converter given the premixed buffers as 48 kHz mono float: the same output as from the
 // stereo buffers, without reading and mixing two channels. Set against the libsoxr-alone
 // figure, it shows what the conversion costs apart from the mixing.
@@ -125,11 +176,15 @@ void BM_ConvertOnly48kPremixedFloat(benchmark::State& state)
     for (const std::vector<float>& mono : premixedBuffers())
         buffers.emplace_back(
             reinterpret_cast<const char*>(mono.data()), static_cast<qsizetype>(mono.size() * 4));
+    if (!convertsAsLibsoxrAlone(format, buffers)) {
+        state.SkipWithError("the converter's output differs from libsoxr alone");
+        return;
+    }
     PCMConverter converter(format);
     std::size_t index = 0;
     std::size_t outputBytes = 0;
     for (auto _ : state) {
-        for (const QByteArray& chunk : converter.convert(view(format, buffers[index++ % buffers.size()])))
+        for (const QByteArrayView chunk : converter.convert(view(format, buffers[index++ % buffers.size()])))
             outputBytes += static_cast<std::size_t>(chunk.size());
     }
     benchmark::DoNotOptimize(outputBytes);
@@ -142,13 +197,8 @@ void BM_SoxrHQAlone48kMixedFloat(benchmark::State& state)
 {
     const AudioFormat format { 48000, 2, AudioSampleFormat::Float32 };
     const std::vector<std::vector<float>> mixed = premixedBuffers();
-    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
-    io.flags |= SOXR_NO_DITHER;
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-    soxr_error_t error = nullptr;
-    soxr_t soxr = soxr_create(48000, 16000, 1, &error, &io, &quality, &runtime);
-    if (error != nullptr) {
+    soxr_t soxr = libsoxrAlone();
+    if (soxr == nullptr) {
         state.SkipWithError("libsoxr refused the rates");
         return;
     }

@@ -57,9 +57,7 @@ void AudioCapturePipeline::consume(const AudioPCMBuffer& buffer)
         return;
     try {
         verifyInputDeviceHasNotChanged();
-        std::vector<QByteArray> chunks = m_converter->convert(buffer);
-        const ZeroedBatch zeroChunks(chunks);
-        for (const QByteArray& chunk : chunks) {
+        for (const QByteArrayView chunk : m_converter->convert(buffer)) {
             emitAudioLevelIfNeeded(chunk);
             std::vector<QByteArray> frames = m_frames.append(chunk);
             const ZeroedBatch zeroFrames(frames);

@@ -7,6 +7,10 @@
 
 #include <QtEndian>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -128,10 +132,52 @@ VANTRO_WIDEST_VECTORS void mixFrames(
     }
 }
 
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+#define VANTRO_WIDE_STEREO 1
+
+bool supportsWideStereo()
+{
+    static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    return supported;
+}
+
+// Two float channels, the usual capture format, with AVX-512 written out: the loop above spends
+// a test and a select on every sample for the rare one that is no finite number. Here each
+// frame's two samples are summed first and only the sums are classified, once per 16 frames:
+// a sum is finite only when both samples are, and then it is exactly what the loop above makes.
+// Returns false, leaving the buffer to that loop, when a sum is not finite (a sample that is
+// not, or two whose sum overflows).
+[[gnu::target("avx512f,avx512dq")]] bool mixStereoFloatWide(
+    const std::byte* at, std::size_t frames, float* out)
+{
+    const __m512i lefts = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i rights = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    const __m512 half = _mm512_set1_ps(0.5f);
+    constexpr int notFinite = 0x01 | 0x08 | 0x10 | 0x80; // quiet NaN, +infinity, -infinity, signalling NaN
+    __mmask16 invalid = 0;
+    std::size_t i = 0;
+    for (; i + 16 <= frames; i += 16) {
+        const __m512 first = _mm512_loadu_ps(at + i * 8);
+        const __m512 second = _mm512_loadu_ps(at + i * 8 + 64);
+        const __m512 sum = _mm512_add_ps(
+            _mm512_permutex2var_ps(first, lefts, second), _mm512_permutex2var_ps(first, rights, second));
+        invalid |= _mm512_fpclass_ps_mask(sum, notFinite);
+        _mm512_storeu_ps(out + i, _mm512_mul_ps(sum, half));
+    }
+    if (invalid != 0)
+        return false;
+    mixFixed<Float32Sample, 2>(at + i * 8, frames - i, out + i);
+    return true;
+}
+#endif
+
 // Rounds to the nearest 16-bit value (ties to even, as std::nearbyint does in the default
-// rounding mode) and clips, written little-endian; NaN gives the lowest value. Adding and
-// taking away 1.5 * 2^23 rounds a float of magnitude below 2^22 to an integer in plain float
-// arithmetic, which vectorises where std::nearbyint would be a library call per sample.
+// rounding mode) and clips, written little-endian; NaN gives the lowest value. libsoxr's own
+// 16-bit output without dither rounds and clips the same way; it scales inside its filter, but
+// as the scale is a power of two that gives the same floats, so after resampling the output is
+// exactly what libsoxr gives alone. Adding and taking away 1.5 * 2^23 rounds a float of
+// magnitude below 2^22 to an integer in plain float arithmetic, which vectorises where
+// std::nearbyint would be a library call per sample.
 VANTRO_WIDEST_VECTORS void quantise(const float* samples, std::size_t count, char* out)
 {
     constexpr float roundingBias = 12582912.0f;
@@ -147,7 +193,7 @@ VANTRO_WIDEST_VECTORS void quantise(const float* samples, std::size_t count, cha
 
 // Grows `buffer` to hold at least `size` elements. It never shrinks, so the usual buffer size
 // is allocated and cleared once per recording rather than once per buffer.
-void growTo(std::vector<float>& buffer, std::size_t size)
+template <typename T> void growTo(std::vector<T>& buffer, std::size_t size)
 {
     if (buffer.size() >= size)
         return;
@@ -176,17 +222,19 @@ PCMConverter::~PCMConverter()
 {
     secureZero(m_mono.data(), m_mono.capacity() * sizeof(float));
     secureZero(m_resampled.data(), m_resampled.capacity() * sizeof(float));
+    secureZero(m_output.data(), m_output.capacity());
 }
 
-std::vector<QByteArray> PCMConverter::convert(const AudioPCMBuffer& buffer)
+std::span<const QByteArrayView> PCMConverter::convert(const AudioPCMBuffer& buffer)
 {
+    m_chunks.clear();
     if (buffer.format != m_sourceFormat)
         fail(AudioCaptureError::Code::conversionFailed);
     if (buffer.data.size() % static_cast<std::size_t>(m_sourceFormat.bytesPerFrame()) != 0)
         fail(AudioCaptureError::Code::conversionFailed);
     const std::size_t frames = buffer.frameCount();
     if (frames == 0)
-        return {};
+        return m_chunks;
     // Room for the exact ratio plus a margin; a buffer this size is never a real one.
     const double capacity = std::ceil(static_cast<double>(outputSampleRate) / m_sourceFormat.sampleRate
                                 * static_cast<double>(frames))
@@ -195,8 +243,10 @@ std::vector<QByteArray> PCMConverter::convert(const AudioPCMBuffer& buffer)
         fail(AudioCaptureError::Code::conversionFailed);
 
     const bool alreadyOutputFormat = m_sourceFormat == m_outputFormat;
-    if (alreadyOutputFormat && QSysInfo::ByteOrder == QSysInfo::LittleEndian)
-        return emitChunks(reinterpret_cast<const char*>(buffer.data.data()), buffer.data.size());
+    if (alreadyOutputFormat && QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        emitChunks(reinterpret_cast<const char*>(buffer.data.data()), buffer.data.size());
+        return m_chunks;
+    }
 
     std::span<const float> samples = mixToMono(buffer, frames);
     if (m_resampler) {
@@ -206,7 +256,8 @@ std::vector<QByteArray> PCMConverter::convert(const AudioPCMBuffer& buffer)
             fail(AudioCaptureError::Code::conversionFailed);
         }
     }
-    return quantiseIntoChunks(samples);
+    quantiseIntoChunks(samples);
+    return m_chunks;
 }
 
 std::span<const float> PCMConverter::mixToMono(const AudioPCMBuffer& buffer, std::size_t frames)
@@ -217,35 +268,30 @@ std::span<const float> PCMConverter::mixToMono(const AudioPCMBuffer& buffer, std
     growTo(m_mono, frames + lineFloats - 1);
     const auto misalignment = reinterpret_cast<std::uintptr_t>(m_mono.data()) % 64 / sizeof(float);
     float* out = m_mono.data() + (lineFloats - misalignment) % lineFloats;
+#ifdef VANTRO_WIDE_STEREO
+    if (m_sourceFormat.sampleFormat == AudioSampleFormat::Float32 && m_sourceFormat.channelCount == 2
+        && supportsWideStereo() && mixStereoFloatWide(buffer.data.data(), frames, out))
+        return { out, frames };
+#endif
     mixFrames(m_sourceFormat.sampleFormat, m_sourceFormat.channelCount, buffer.data.data(), frames, out);
     return { out, frames };
 }
 
-std::vector<QByteArray> PCMConverter::quantiseIntoChunks(std::span<const float> samples)
+void PCMConverter::quantiseIntoChunks(std::span<const float> samples)
 {
-    constexpr auto samplesPerChunk = static_cast<std::size_t>(maximumChunkBytes) / sizeof(qint16);
-    std::vector<QByteArray> chunks;
-    chunks.reserve((samples.size() + samplesPerChunk - 1) / samplesPerChunk);
-    for (std::size_t offset = 0; offset < samples.size(); offset += samplesPerChunk) {
-        const std::size_t count = std::min(samples.size() - offset, samplesPerChunk);
-        QByteArray chunk(static_cast<qsizetype>(count * sizeof(qint16)), Qt::Uninitialized);
-        quantise(samples.data() + offset, count, chunk.data());
-        AudioFramePolicy::validate(chunk);
-        chunks.push_back(std::move(chunk));
-    }
-    return chunks;
+    growTo(m_output, samples.size() * sizeof(qint16));
+    quantise(samples.data(), samples.size(), m_output.data());
+    emitChunks(m_output.data(), samples.size() * sizeof(qint16));
 }
 
-std::vector<QByteArray> PCMConverter::emitChunks(const char* bytes, std::size_t size)
+void PCMConverter::emitChunks(const char* bytes, std::size_t size)
 {
-    std::vector<QByteArray> chunks;
     for (std::size_t offset = 0; offset < size; offset += static_cast<std::size_t>(maximumChunkBytes)) {
         const auto length = std::min(size - offset, static_cast<std::size_t>(maximumChunkBytes));
-        QByteArray chunk(bytes + offset, static_cast<qsizetype>(length));
+        const QByteArrayView chunk(bytes + offset, static_cast<qsizetype>(length));
         AudioFramePolicy::validate(chunk);
-        chunks.push_back(std::move(chunk));
+        m_chunks.push_back(chunk);
     }
-    return chunks;
 }
 
 } // namespace vantro

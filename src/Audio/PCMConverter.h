@@ -2,7 +2,7 @@
 
 #include "Platform/Audio/AudioFormat.h"
 
-#include <QByteArray>
+#include <QByteArrayView>
 
 #include <memory>
 #include <span>
@@ -34,15 +34,18 @@ public:
     const AudioFormat& outputFormat() const { return m_outputFormat; }
 
     // Converts one buffer of the source format into chunks of 2 to 6400 bytes (even
-    // length), in order; an empty buffer gives none. Throws conversionFailed for a buffer
-    // of another format, a partial frame or an impossible size, and the frame policy's
-    // invalidFrame for a chunk that breaks it.
-    std::vector<QByteArray> convert(const AudioPCMBuffer& buffer);
+    // length), in order; an empty buffer gives none. The chunks are views into memory the
+    // converter reuses, or into `buffer` itself for input already in the output format: they
+    // stay valid until the next call, the converter's end or the end of `buffer`, whichever
+    // comes first. A caller that keeps a chunk copies it. Throws conversionFailed for a
+    // buffer of another format, a partial frame or an impossible size, and the frame
+    // policy's invalidFrame for a chunk that breaks it.
+    std::span<const QByteArrayView> convert(const AudioPCMBuffer& buffer);
 
 private:
     std::span<const float> mixToMono(const AudioPCMBuffer& buffer, std::size_t frames);
-    std::vector<QByteArray> quantiseIntoChunks(std::span<const float> samples);
-    std::vector<QByteArray> emitChunks(const char* bytes, std::size_t size);
+    void quantiseIntoChunks(std::span<const float> samples);
+    void emitChunks(const char* bytes, std::size_t size);
 
     AudioFormat m_sourceFormat;
     AudioFormat m_outputFormat;
@@ -51,6 +54,8 @@ private:
     // zeroed when the converter goes.
     std::vector<float> m_mono;
     std::vector<float> m_resampled;
+    std::vector<char> m_output; // the rounded samples the chunks view
+    std::vector<QByteArrayView> m_chunks;
 };
 
 } // namespace vantro

@@ -1,19 +1,8 @@
 #include "Audio/SystemPCM16AudioPipeline.h"
 
 #include "Audio/AudioCaptureError.h"
-#include "Support/SecureZero.h"
 
 namespace vantro {
-
-namespace {
-void zeroAndEmpty(QByteArray& bytes)
-{
-    if (bytes.isEmpty())
-        return;
-    secureZero(bytes.data(), static_cast<std::size_t>(bytes.size()));
-    bytes = QByteArray();
-}
-} // namespace
 
 SystemPCM16AudioPipeline::SystemPCM16AudioPipeline(
     std::unique_ptr<PCMConverter> converter, std::shared_ptr<PCM16ChunkChannel> continuation)
@@ -32,7 +21,7 @@ void SystemPCM16AudioPipeline::consume(const AudioPCMBuffer& buffer)
     std::erase_if(m_outstandingChunks,
         [](const std::shared_ptr<VantroSensitivePCM16Chunk>& chunk) { return chunk->isEmpty(); });
 
-    std::vector<QByteArray> converted;
+    std::span<const QByteArrayView> converted;
     try {
         converted = m_converter->convert(buffer);
     } catch (...) {
@@ -40,8 +29,8 @@ void SystemPCM16AudioPipeline::consume(const AudioPCMBuffer& buffer)
         return;
     }
 
-    for (QByteArray& bytes : converted) {
-        auto chunk = std::make_shared<VantroSensitivePCM16Chunk>(std::move(bytes));
+    for (const QByteArrayView bytes : converted) {
+        auto chunk = std::make_shared<VantroSensitivePCM16Chunk>(bytes.toByteArray());
         m_outstandingChunks.push_back(chunk);
         const PCM16ChunkChannel::OfferResult offered = m_continuation->offer(chunk);
         if (offered == PCM16ChunkChannel::OfferResult::accepted)
@@ -60,9 +49,6 @@ void SystemPCM16AudioPipeline::consume(const AudioPCMBuffer& buffer)
         }
         break;
     }
-    // Whatever an early stop left unwrapped.
-    for (QByteArray& bytes : converted)
-        zeroAndEmpty(bytes);
 }
 
 void SystemPCM16AudioPipeline::finish(std::exception_ptr error)

@@ -205,10 +205,10 @@ TEST_F(AudioCaptureTest, DeliversWholeFramesFromTheAudioThreadAndFlushesTheRemai
     QByteArray expected;
     for (int i = 0; i < 15; ++i) {
         const QByteArray buffer = input.mid(i * 1024 * 8, 1024 * 8);
-        for (const auto& chunk : reference.convert({ stereoFloat48k,
+        for (const QByteArrayView chunk : reference.convert({ stereoFloat48k,
                  std::as_bytes(
                      std::span<const char>(buffer.constData(), static_cast<std::size_t>(buffer.size()))) }))
-            expected += chunk;
+            expected.append(chunk);
     }
     QByteArray joined;
     for (const auto& frame : drained.frames)

@@ -71,7 +71,7 @@ std::vector<qint16> convertAll(PCMConverter& converter, const QByteArray& bytes,
     const qsizetype step = static_cast<qsizetype>(framesPerBuffer) * converter.sourceFormat().bytesPerFrame();
     std::vector<qint16> samples;
     for (qsizetype offset = 0; offset < bytes.size(); offset += step) {
-        for (const QByteArray& chunk : converter.convert(
+        for (const QByteArrayView chunk : converter.convert(
                  view(converter.sourceFormat(), bytes, offset, std::min(step, bytes.size() - offset)))) {
             EXPECT_GE(chunk.size(), 2);
             EXPECT_LE(chunk.size(), 6400);
@@ -237,10 +237,10 @@ std::vector<qint16> referenceMix(const AudioFormat& format, const QByteArray& by
     return referenceRound(referenceMono(format, bytes));
 }
 
-std::vector<qint16> samplesOf(const std::vector<QByteArray>& chunks)
+std::vector<qint16> samplesOf(std::span<const QByteArrayView> chunks)
 {
     std::vector<qint16> samples;
-    for (const QByteArray& chunk : chunks)
+    for (const QByteArrayView chunk : chunks)
         for (qsizetype i = 0; i < chunk.size(); i += 2)
             samples.push_back(qFromLittleEndian<qint16>(chunk.constData() + i));
     return samples;
@@ -248,51 +248,69 @@ std::vector<qint16> samplesOf(const std::vector<QByteArray>& chunks)
 
 // Every encoding and channel count, with an odd number of frames so a vector loop's tail is
 // reached, from an unaligned offset. Integers take every bit pattern; floats take values in
-// and beyond the full scale, ties of the rounding, and NaN, infinities and random bit patterns.
+// and beyond the full scale, ties of the rounding, and NaN, infinities and random bit patterns;
+// and also only finite values, alone, with a single NaN or with one frame whose sum overflows
+// far into the buffer, for the loops that check a whole buffer before trusting it.
 TEST(PCMConverterTest, MixingEqualsTheFrameByFrameArithmeticExactly)
 {
+    enum class Floats { anything, finite, finiteButOneNaN, finiteButOneOverflow };
     std::mt19937 random(48);
     for (const AudioSampleFormat sampleFormat : { AudioSampleFormat::UInt8, AudioSampleFormat::Int16,
              AudioSampleFormat::Int32, AudioSampleFormat::Float32 }) {
         for (const int channels : { 1, 2, 3, 6 }) {
-            const AudioFormat format { 16000, channels, sampleFormat };
-            SCOPED_TRACE(
-                testing::Message() << "format " << int(sampleFormat) << ", " << channels << " channels");
-            constexpr int frames = 1001;
-            QByteArray bytes(1 + frames * format.bytesPerFrame(), Qt::Uninitialized);
-            std::uniform_real_distribution<float> level(-1.3f, 1.3f);
-            const float special[]
-                = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                      -std::numeric_limits<float>::infinity(), 0.5f / 32768, 1.5f / 32768, -2.5f / 32768,
-                      32767.5f / 32768, -1.0f, std::numeric_limits<float>::max(), -0.0f };
-            for (qsizetype i = 1; i < bytes.size(); ++i)
-                bytes[i] = static_cast<char>(random());
-            if (sampleFormat == AudioSampleFormat::Float32) {
-                for (qsizetype i = 1; i + 4 <= bytes.size(); i += 4) {
-                    const std::uint32_t pick = random() % 16;
-                    const float value = pick < std::size(special) ? special[pick]
-                        : pick == 15                              ? 0
-                                                                  : level(random);
-                    if (pick != 15) // keeps a random bit pattern
-                        std::memcpy(bytes.data() + i, &value, 4);
+            for (const Floats floats :
+                { Floats::anything, Floats::finite, Floats::finiteButOneNaN, Floats::finiteButOneOverflow }) {
+                if (sampleFormat != AudioSampleFormat::Float32 && floats != Floats::anything)
+                    continue;
+                const AudioFormat format { 16000, channels, sampleFormat };
+                SCOPED_TRACE(testing::Message() << "format " << int(sampleFormat) << ", " << channels
+                                                << " channels, floats " << int(floats));
+                constexpr int frames = 1001;
+                QByteArray bytes(1 + frames * format.bytesPerFrame(), Qt::Uninitialized);
+                std::uniform_real_distribution<float> level(-1.3f, 1.3f);
+                constexpr float largest = std::numeric_limits<float>::max();
+                const float special[] = { 0.5f / 32768, 1.5f / 32768, -2.5f / 32768, 32767.5f / 32768, -1.0f,
+                    -0.0f, largest, std::numeric_limits<float>::quiet_NaN(),
+                    std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+                // Finite values, without the largest, whose sums could overflow.
+                const std::size_t finiteSpecials = floats == Floats::anything ? std::size(special) : 6;
+                for (qsizetype i = 1; i < bytes.size(); ++i)
+                    bytes[i] = static_cast<char>(random());
+                if (sampleFormat == AudioSampleFormat::Float32) {
+                    for (qsizetype i = 1; i + 4 <= bytes.size(); i += 4) {
+                        const std::uint32_t pick = random() % 16;
+                        const float value = pick < finiteSpecials      ? special[pick]
+                            : pick == 15 && floats == Floats::anything ? 0
+                                                                       : level(random);
+                        if (pick != 15 || floats != Floats::anything) // else keeps a random bit pattern
+                            std::memcpy(bytes.data() + i, &value, 4);
+                    }
+                    char* far = bytes.data() + 1 + 700 * format.bytesPerFrame();
+                    if (floats == Floats::finiteButOneNaN) {
+                        const float nan = std::numeric_limits<float>::quiet_NaN();
+                        std::memcpy(far, &nan, 4);
+                    }
+                    for (int channel = 0; floats == Floats::finiteButOneOverflow && channel < channels;
+                         ++channel)
+                        std::memcpy(far + channel * 4, &largest, 4);
                 }
+                const QByteArray samples = bytes.mid(1);
+                PCMConverter converter(format);
+                std::vector<qint16> converted;
+                for (const QByteArrayView chunk : converter.convert(view(format, bytes, 1)))
+                    for (qsizetype i = 0; i < chunk.size(); i += 2)
+                        converted.push_back(qFromLittleEndian<qint16>(chunk.constData() + i));
+                EXPECT_EQ(converted, referenceMix(format, samples));
             }
-            const QByteArray samples = bytes.mid(1);
-            PCMConverter converter(format);
-            std::vector<qint16> converted;
-            for (const QByteArray& chunk : converter.convert(view(format, bytes, 1)))
-                for (qsizetype i = 0; i < chunk.size(); i += 2)
-                    converted.push_back(qFromLittleEndian<qint16>(chunk.constData() + i));
-            EXPECT_EQ(converted, referenceMix(format, samples));
         }
     }
 }
 
-// Where the rate changes, the output is exactly the reference mix run through libsoxr at the
-// same quality (float in, float out, one thread) and then the reference rounding, buffer by
-// buffer: for every encoding and several channel counts, up- and downsampling, buffers of odd
-// sizes, a buffer long enough to give several chunks, and levels beyond the full scale.
-TEST(PCMConverterTest, ResamplesExactlyAsLibsoxrFollowedByTheRounding)
+// Where the rate changes, the output is exactly what libsoxr gives on its own at the same
+// quality (one thread, 16-bit output without dither) from the reference mix, buffer by buffer:
+// for every encoding and several channel counts, up- and downsampling, buffers of odd sizes, a
+// buffer long enough to give several chunks, and levels beyond the full scale.
+TEST(PCMConverterTest, ResamplesExactlyAsLibsoxrAloneDoes)
 {
     struct Case {
         AudioFormat format;
@@ -301,24 +319,28 @@ TEST(PCMConverterTest, ResamplesExactlyAsLibsoxrFollowedByTheRounding)
     const Case cases[] = {
         { { 48000, 2, AudioSampleFormat::Float32 }, { 1024 } },
         { { 48000, 2, AudioSampleFormat::Float32 }, { 1, 333, 4095, 40000, 7 } },
+        { { 32000, 1, AudioSampleFormat::Float32 }, { 640, 1 } },
         { { 44100, 1, AudioSampleFormat::Int16 }, { 441, 1024, 17 } },
         { { 96000, 6, AudioSampleFormat::Int32 }, { 960, 1023 } },
         { { 22050, 3, AudioSampleFormat::UInt8 }, { 512, 99 } },
         { { 8000, 1, AudioSampleFormat::Int16 }, { 160, 2048, 1 } },
     };
     std::mt19937 random(16);
+    std::size_t clipped = 0;
     for (const Case& testCase : cases) {
         const AudioFormat& format = testCase.format;
         SCOPED_TRACE(testing::Message() << format.sampleRate << " Hz, " << format.channelCount
                                         << " channels, format " << int(format.sampleFormat));
-        // A tone (loud enough to clip where the encoding can carry it) with noise in the low bits.
+        // A tone (loud enough to clip where the encoding can carry it and the channels do not
+        // cancel) with noise in the low bits.
         const double amplitude = format.sampleFormat == AudioSampleFormat::Float32 ? 1.2 : 0.9;
         QByteArray input
             = sine(format, 700, amplitude, format.sampleRate, { 1.0, -0.4, 0.7, 0.2, 0.9, -1.0 });
         for (qsizetype i = 0; i < input.size(); i += 7)
             input[i] = static_cast<char>(input[i] ^ static_cast<char>(random() & 3));
 
-        soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
+        io.flags |= SOXR_NO_DITHER;
         const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
         const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
         soxr_error_t error = nullptr;
@@ -332,71 +354,25 @@ TEST(PCMConverterTest, ResamplesExactlyAsLibsoxrFollowedByTheRounding)
             const qsizetype size
                 = std::min<qsizetype>(qsizetype(frames) * format.bytesPerFrame(), input.size() - offset);
             const std::vector<float> mono = referenceMono(format, input.mid(offset, size));
-            std::vector<float> resampled(mono.size() + 4096);
+            std::vector<qint16> alone(mono.size() + 4096);
             std::size_t used = 0;
             std::size_t produced = 0;
-            ASSERT_EQ(soxr_process(soxr, mono.data(), mono.size(), &used, resampled.data(), resampled.size(),
-                          &produced),
+            ASSERT_EQ(
+                soxr_process(soxr, mono.data(), mono.size(), &used, alone.data(), alone.size(), &produced),
                 nullptr);
             ASSERT_EQ(used, mono.size());
-            resampled.resize(produced);
+            alone.resize(produced);
             const std::vector<qint16> ours = samplesOf(converter.convert(view(format, input, offset, size)));
-            ASSERT_EQ(ours, referenceRound(resampled)) << "at byte " << offset;
+            ASSERT_EQ(ours, alone) << "at byte " << offset;
             compared += ours.size();
+            clipped += static_cast<std::size_t>(std::ranges::count_if(
+                ours, [](qint16 sample) { return sample == 32767 || sample == -32768; }));
             offset += size;
         }
         soxr_delete(soxr);
         EXPECT_GT(compared, 14000u); // a second of audio, less what the filter holds back
     }
-}
-
-// The converter against libsoxr at the same quality driven directly, from the same stereo audio
-// mixed beforehand to 16-bit output it rounds itself (without dither): the two differ by at most
-// one step of the last bit, and agree on the number of samples buffer by buffer.
-TEST(PCMConverterTest, MatchesLibsoxrDrivenDirectlyToOneStep)
-{
-    const AudioFormat format { 48000, 2, AudioSampleFormat::Float32 };
-    const QByteArray input = sine(format, 440, 0.5, 48000, { 1.0, 0.3 });
-    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
-    io.flags |= SOXR_NO_DITHER;
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-    soxr_error_t error = nullptr;
-    soxr_t soxr = soxr_create(48000, 16000, 1, &error, &io, &quality, &runtime);
-    ASSERT_EQ(error, nullptr);
-    PCMConverter converter(format);
-    constexpr int framesPerBuffer = 1024;
-    int largest = 0;
-    std::size_t compared = 0;
-    for (qsizetype offset = 0; offset < input.size(); offset += framesPerBuffer * 8) {
-        const qsizetype size = std::min<qsizetype>(framesPerBuffer * 8, input.size() - offset);
-        std::vector<float> mixed(static_cast<std::size_t>(size / 8));
-        for (std::size_t i = 0; i < mixed.size(); ++i) {
-            float left;
-            float right;
-            std::memcpy(&left, input.constData() + offset + static_cast<qsizetype>(i) * 8, 4);
-            std::memcpy(&right, input.constData() + offset + static_cast<qsizetype>(i) * 8 + 4, 4);
-            mixed[i] = (left + right) * 0.5f;
-        }
-        std::vector<qint16> direct(mixed.size() + 1024);
-        std::size_t used = 0;
-        std::size_t produced = 0;
-        ASSERT_EQ(
-            soxr_process(soxr, mixed.data(), mixed.size(), &used, direct.data(), direct.size(), &produced),
-            nullptr);
-        direct.resize(produced);
-        std::vector<qint16> ours;
-        for (const QByteArray& chunk : converter.convert(view(format, input, offset, size)))
-            for (qsizetype i = 0; i < chunk.size(); i += 2)
-                ours.push_back(qFromLittleEndian<qint16>(chunk.constData() + i));
-        ASSERT_EQ(ours.size(), direct.size()) << "at byte " << offset;
-        for (std::size_t i = 0; i < ours.size(); ++i)
-            largest = std::max(largest, std::abs(int(ours[i]) - int(direct[i])));
-        compared += ours.size();
-    }
-    soxr_delete(soxr);
-    EXPECT_GT(compared, 15000u);
-    EXPECT_LE(largest, 1);
+    EXPECT_GT(clipped, 1000u) << "the loud tone reaches the clipping";
 }
 
 TEST(PCMConverterTest, PassesTheOutputFormatThroughBitForBit)
@@ -407,9 +383,9 @@ TEST(PCMConverterTest, PassesTheOutputFormatThroughBitForBit)
         input[i] = static_cast<char>((i * 7919) % 256);
     PCMConverter converter(output);
     QByteArray joined;
-    for (const auto& chunk : converter.convert(view(output, input))) {
+    for (const QByteArrayView chunk : converter.convert(view(output, input))) {
         EXPECT_LE(chunk.size(), 6400);
-        joined += chunk;
+        joined.append(chunk);
     }
     EXPECT_EQ(joined, input);
 }
