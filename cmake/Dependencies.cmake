@@ -44,12 +44,19 @@ endfunction()
 vantro_runtime_name(VANTRO_LIBCRYPTO_FILE "${OPENSSL_CRYPTO_LIBRARY}")
 vantro_runtime_name(VANTRO_LIBARCHIVE_FILE "${pkgcfg_lib_VANTRO_LAZY_PKG_archive}")
 vantro_runtime_name(VANTRO_LIBQRENCODE_FILE "${pkgcfg_lib_VANTRO_LAZY_PKG_qrencode}")
-# libpulse too is loaded on first use (the audio server is first needed after the first window
-# shows): its headers and flags stay, its library leaves the link.
+# libpulse, libsecret and GIO (with GObject) too are loaded on first use (the audio server,
+# the keyring and the desktop's settings are first needed after the first window shows): their
+# headers and flags stay, their libraries leave the product's link. The tests, which call
+# libsecret, GIO and GObject directly, still link them.
 get_target_property(_vantro_platform_links PkgConfig::VANTRO_PLATFORM_PKG INTERFACE_LINK_LIBRARIES)
-list(FILTER _vantro_platform_links EXCLUDE REGEX "/libpulse\\.so$")
+set(_vantro_lazy_platform_links ${_vantro_platform_links})
+list(FILTER _vantro_lazy_platform_links INCLUDE REGEX "/lib(secret-1|gio-2\\.0|gobject-2\\.0)\\.so$")
+list(FILTER _vantro_platform_links EXCLUDE REGEX "/lib(pulse|secret-1|gio-2\\.0|gobject-2\\.0)\\.so$")
 set_target_properties(PkgConfig::VANTRO_PLATFORM_PKG PROPERTIES INTERFACE_LINK_LIBRARIES "${_vantro_platform_links}")
+target_link_libraries(vantro_lazy_dependencies INTERFACE ${_vantro_lazy_platform_links})
 vantro_runtime_name(VANTRO_LIBPULSE_FILE "${pkgcfg_lib_VANTRO_PLATFORM_PKG_pulse}")
+vantro_runtime_name(VANTRO_LIBSECRET_FILE "${pkgcfg_lib_VANTRO_PLATFORM_PKG_secret-1}")
+vantro_runtime_name(VANTRO_LIBGIO_FILE "${pkgcfg_lib_VANTRO_PLATFORM_PKG_gio-2.0}")
 add_library(vantro_platform_dependencies INTERFACE)
 target_link_libraries(vantro_platform_dependencies INTERFACE
   Qt6::DBus QCoro6::DBus PkgConfig::VANTRO_PLATFORM_PKG)

@@ -1,7 +1,6 @@
-// GLib first: its headers use names that Qt's headers would otherwise turn into macros.
-#include <gio/gio.h>
-
 #include "Platform/Appearance/GSettingsReduceMotionSource.h"
+
+#include "Platform/Appearance/LibgioFunctions.h"
 
 namespace vantro {
 
@@ -19,29 +18,33 @@ GSettingsReduceMotionSource::GSettingsReduceMotionSource(QString schema, QString
 
 bool GSettingsReduceMotionSource::reducesMotion() const
 {
+    // Without GIO there are no settings to read: no preference.
+    const LibgioFunctions* const gio = LibgioFunctions::get();
+    if (gio == nullptr)
+        return false;
     // g_settings_new() aborts the process for an unknown schema, so look the schema and the key
     // up first.
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    GSettingsSchemaSource* source = gio->g_settings_schema_source_get_default();
     if (source == nullptr)
         return false;
     const QByteArray schemaId = m_schema.toUtf8();
     const QByteArray key = m_key.toUtf8();
-    GSettingsSchema* schema = g_settings_schema_source_lookup(source, schemaId.constData(), TRUE);
+    GSettingsSchema* schema = gio->g_settings_schema_source_lookup(source, schemaId.constData(), TRUE);
     if (schema == nullptr)
         return false;
     bool reduces = false;
-    if (g_settings_schema_has_key(schema, key.constData())) {
-        GSettingsSchemaKey* schemaKey = g_settings_schema_get_key(schema, key.constData());
-        const bool isBoolean
-            = g_variant_type_equal(g_settings_schema_key_get_value_type(schemaKey), G_VARIANT_TYPE_BOOLEAN);
-        g_settings_schema_key_unref(schemaKey);
+    if (gio->g_settings_schema_has_key(schema, key.constData())) {
+        GSettingsSchemaKey* schemaKey = gio->g_settings_schema_get_key(schema, key.constData());
+        const bool isBoolean = g_variant_type_equal(
+            gio->g_settings_schema_key_get_value_type(schemaKey), G_VARIANT_TYPE_BOOLEAN);
+        gio->g_settings_schema_key_unref(schemaKey);
         if (isBoolean) {
-            GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
-            reduces = !g_settings_get_boolean(settings, key.constData());
-            g_object_unref(settings);
+            GSettings* settings = gio->g_settings_new_full(schema, nullptr, nullptr);
+            reduces = !gio->g_settings_get_boolean(settings, key.constData());
+            gio->g_object_unref(settings);
         }
     }
-    g_settings_schema_unref(schema);
+    gio->g_settings_schema_unref(schema);
     return reduces;
 }
 

@@ -1,6 +1,7 @@
 #include "Platform/Secrets/LibsecretSecretItemStore.h"
 
 #include "Platform/Secrets/GLibContextThread.h"
+#include "Platform/Secrets/LibsecretFunctions.h"
 #include "Platform/Secrets/SecretStoreError.h"
 #include "Support/Task.h"
 
@@ -11,10 +12,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-// libsecret's headers use "signals" as an identifier.
-#undef signals
-#include <libsecret/secret.h>
 
 namespace vantro {
 
@@ -60,7 +57,7 @@ public:
     // A new table the caller unrefs.
     GHashTable* attributes() const
     {
-        return secret_attributes_build(
+        return libsecret().secret_attributes_build(
             &m_schema, "service", m_service.constData(), "account", m_account.constData(), nullptr);
     }
 
@@ -122,9 +119,10 @@ template <typename T> using CallPointer = std::shared_ptr<Call<T>>;
 
 Code codeOf(const GError* error)
 {
-    if (error->domain == SECRET_ERROR)
+    const LibsecretFunctions& functions = libsecret();
+    if (error->domain == functions.secret_error_get_quark())
         return error->code == SECRET_ERROR_IS_LOCKED ? Code::locked : Code::failed;
-    if (error->domain == G_DBUS_ERROR) {
+    if (error->domain == functions.g_dbus_error_quark()) {
         switch (error->code) {
         case G_DBUS_ERROR_ACCESS_DENIED:
         case G_DBUS_ERROR_AUTH_FAILED:
@@ -144,7 +142,7 @@ Code codeOf(const GError* error)
             return Code::failed;
         }
     }
-    if (error->domain == G_IO_ERROR) {
+    if (error->domain == functions.g_io_error_quark()) {
         switch (error->code) {
         case G_IO_ERROR_NOT_FOUND:
         case G_IO_ERROR_CLOSED:
@@ -195,7 +193,7 @@ struct ItemReferences {
     ~ItemReferences()
     {
         for (SecretItem* item : items)
-            g_object_unref(item);
+            libsecret().g_object_unref(item);
     }
 };
 
@@ -208,16 +206,16 @@ void searchItems(
     GHashTable* attributes = request->attributes();
     Continuation next = [call, then = std::move(then)](GAsyncResult* result) {
         GError* error = nullptr;
-        GList* items = secret_password_search_finish(result, &error);
+        GList* items = libsecret().secret_password_search_finish(result, &error);
         if (error) {
             call->fail(takeCode(error));
             return;
         }
         then(items);
-        g_list_free_full(items, g_object_unref);
+        g_list_free_full(items, libsecret().g_object_unref);
     };
-    secret_password_searchv(request->schema(), attributes, SECRET_SEARCH_ALL, call->cancellable, &resume,
-        continuation(std::move(next)));
+    libsecret().secret_password_searchv(request->schema(), attributes, SECRET_SEARCH_ALL, call->cancellable,
+        &resume, continuation(std::move(next)));
     g_hash_table_unref(attributes);
 }
 
@@ -226,7 +224,7 @@ void startLoad(CallPointer<std::optional<QByteArray>> call, std::shared_ptr<cons
     GHashTable* attributes = request->attributes();
     Continuation next = [call, request](GAsyncResult* result) {
         GError* error = nullptr;
-        SecretValue* value = secret_password_lookup_binary_finish(result, &error);
+        SecretValue* value = libsecret().secret_password_lookup_binary_finish(result, &error);
         if (error) {
             call->fail(takeCode(error));
             return;
@@ -242,18 +240,18 @@ void startLoad(CallPointer<std::optional<QByteArray>> call, std::shared_ptr<cons
             return;
         }
         gsize length = 0;
-        const gchar* bytes = secret_value_get(value, &length);
+        const gchar* bytes = libsecret().secret_value_get(value, &length);
         std::optional<QByteArray> data;
         if (bytes)
             data = QByteArray(bytes, static_cast<qsizetype>(length));
-        secret_value_unref(value);
+        libsecret().secret_value_unref(value);
         if (!data) {
             call->fail(Code::unexpectedData);
             return;
         }
         call->succeed(std::move(data));
     };
-    secret_password_lookupv(
+    libsecret().secret_password_lookupv(
         request->schema(), attributes, call->cancellable, &resume, continuation(std::move(next)));
     g_hash_table_unref(attributes);
 }
@@ -266,14 +264,15 @@ void deleteEach(CallPointer<void> call, std::shared_ptr<ItemReferences> items, s
     }
     Continuation next = [call, items, index](GAsyncResult* result) {
         GError* error = nullptr;
-        secret_item_delete_finish(items->items[index], result, &error);
+        libsecret().secret_item_delete_finish(items->items[index], result, &error);
         if (error) {
             call->fail(takeCode(error));
             return;
         }
         deleteEach(call, items, index + 1);
     };
-    secret_item_delete(items->items[index], call->cancellable, &resume, continuation(std::move(next)));
+    libsecret().secret_item_delete(
+        items->items[index], call->cancellable, &resume, continuation(std::move(next)));
 }
 
 // The Secret Service replaces an item only when every attribute matches, the schema name
@@ -284,16 +283,18 @@ void removeForeignItems(CallPointer<void> call, std::shared_ptr<const Request> r
 {
     searchItems<void>(call, request, [call, request](GList* items) {
         auto foreign = std::make_shared<ItemReferences>();
+        const LibsecretFunctions& functions = libsecret();
         for (GList* entry = items; entry; entry = entry->next) {
-            if (!SECRET_IS_ITEM(entry->data))
+            if (!functions.g_type_check_instance_is_a(
+                    static_cast<GTypeInstance*>(entry->data), functions.secret_item_get_type()))
                 continue;
-            SecretItem* item = SECRET_ITEM(entry->data);
-            GHashTable* attributes = secret_item_get_attributes(item);
+            auto* item = static_cast<SecretItem*>(entry->data);
+            GHashTable* attributes = functions.secret_item_get_attributes(item);
             const auto* schemaName = static_cast<const char*>(g_hash_table_lookup(attributes, "xdg:schema"));
             const bool ours = schemaName && request->schemaName() == schemaName;
             g_hash_table_unref(attributes);
             if (!ours)
-                foreign->items.push_back(SECRET_ITEM(g_object_ref(item)));
+                foreign->items.push_back(static_cast<SecretItem*>((functions.g_object_ref)(item)));
         }
         deleteEach(call, foreign, 0);
     });
@@ -302,13 +303,13 @@ void removeForeignItems(CallPointer<void> call, std::shared_ptr<const Request> r
 void startReplace(CallPointer<void> call, std::shared_ptr<const Request> request, SecretItemContent content)
 {
     // libsecret copies the secret into memory of its own.
-    SecretValue* value = secret_value_new(
+    SecretValue* value = libsecret().secret_value_new(
         content.secret.constData(), content.secret.size(), content.contentType.constData());
     GHashTable* attributes = request->attributes();
     const QByteArray label = content.label.toUtf8();
     Continuation next = [call, request](GAsyncResult* result) {
         GError* error = nullptr;
-        secret_password_store_finish(result, &error);
+        libsecret().secret_password_store_finish(result, &error);
         if (error) {
             call->fail(takeCode(error));
             return;
@@ -316,9 +317,9 @@ void startReplace(CallPointer<void> call, std::shared_ptr<const Request> request
         removeForeignItems(call, request);
     };
     // Replaces the secret of an item with the same attributes, or adds one.
-    secret_password_storev_binary(request->schema(), attributes, SECRET_COLLECTION_DEFAULT, label.constData(),
-        value, call->cancellable, &resume, continuation(std::move(next)));
-    secret_value_unref(value);
+    libsecret().secret_password_storev_binary(request->schema(), attributes, SECRET_COLLECTION_DEFAULT,
+        label.constData(), value, call->cancellable, &resume, continuation(std::move(next)));
+    libsecret().secret_value_unref(value);
     g_hash_table_unref(attributes);
 }
 
@@ -328,7 +329,7 @@ void startRemove(CallPointer<void> call, std::shared_ptr<const Request> request)
     Continuation next = [call, request](GAsyncResult* result) {
         GError* error = nullptr;
         // FALSE without an error: there was nothing to delete.
-        secret_password_clear_finish(result, &error);
+        libsecret().secret_password_clear_finish(result, &error);
         if (error) {
             call->fail(takeCode(error));
             return;
@@ -341,7 +342,7 @@ void startRemove(CallPointer<void> call, std::shared_ptr<const Request> request)
                 call->succeed({});
         });
     };
-    secret_password_clearv(
+    libsecret().secret_password_clearv(
         request->schema(), attributes, call->cancellable, &resume, continuation(std::move(next)));
     g_hash_table_unref(attributes);
 }
@@ -371,7 +372,15 @@ QCoro::Task<T> run(std::function<void(CallPointer<T>)> start, std::chrono::milli
     });
     timer.start(deadline);
 
-    GLibContextThread::shared().invoke([call, start = std::move(start)] { start(call); });
+    GLibContextThread::shared().invoke([call, start = std::move(start)] {
+        // libsecret is loaded here, off the GUI thread, by the first operation. Without it no
+        // store can be reached.
+        if (LibsecretFunctions::get() == nullptr) {
+            call->fail(Code::unavailable);
+            return;
+        }
+        start(call);
+    });
     try {
         co_await call->state->wait(ended.get_token());
     } catch (const CancellationError&) {

@@ -24,6 +24,9 @@ namespace vantro {
 //
 // The libsecret calls start and complete on GLibContextThread, never on the GUI thread, so
 // they work whether or not Qt's event loop iterates GLib's default context.
+//
+// libsecret is loaded by the first operation (LibsecretFunctions); where it cannot be loaded
+// every operation ends with SecretStoreError::unavailable, as when no store can be reached.
 class LibsecretSecretItemStore final : public SecretItemStore {
 public:
     static constexpr std::chrono::milliseconds defaultDeadline { std::chrono::seconds(60) };

@@ -7,13 +7,26 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <dlfcn.h>
+
 namespace vantro {
 namespace {
 
+bool isMapped(const char* fileName)
+{
+    void* handle = ::dlopen(fileName, RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr)
+        ::dlclose(handle);
+    return handle != nullptr;
+}
+
 // A schema of our own, compiled into a private directory and read through the in-memory
 // backend, so the answers come from the schema's defaults and not from this machine's desktop.
+// GIO is loaded by the first answer: nothing else in this suite uses it, so it is not mapped
+// before.
 TEST(GSettingsReduceMotionSource, ReducesMotionOnlyWhenTheBooleanKeyExistsAndIsFalse)
 {
+    ASSERT_FALSE(isMapped(VANTRO_LIBGIO_FILE)) << "mapped before first use: the case shows nothing";
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
     QFile schema(directory.filePath(QStringLiteral("org.vantro.test.motion.gschema.xml")));
@@ -37,7 +50,10 @@ TEST(GSettingsReduceMotionSource, ReducesMotionOnlyWhenTheBooleanKeyExistsAndIsF
     qputenv("GSETTINGS_BACKEND", "memory");
 
     const QString key = QStringLiteral("enable-animations");
-    EXPECT_TRUE(GSettingsReduceMotionSource(QStringLiteral("org.vantro.test.still"), key).reducesMotion());
+    const GSettingsReduceMotionSource still(QStringLiteral("org.vantro.test.still"), key);
+    EXPECT_FALSE(isMapped(VANTRO_LIBGIO_FILE)) << "a source that has answered nothing loads nothing";
+    EXPECT_TRUE(still.reducesMotion());
+    EXPECT_TRUE(isMapped(VANTRO_LIBGIO_FILE));
     EXPECT_FALSE(GSettingsReduceMotionSource(QStringLiteral("org.vantro.test.moving"), key).reducesMotion());
     EXPECT_FALSE(
         GSettingsReduceMotionSource(QStringLiteral("org.vantro.test.wrongtype"), key).reducesMotion());
