@@ -8,11 +8,11 @@ find_package(ICU REQUIRED COMPONENTS uc i18n)
 # compiler's standard include path).
 find_package(RapidJSON 1.1 REQUIRED)
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(VANTRO_PKG REQUIRED IMPORTED_TARGET soxr)
-# Libraries that only an update (libcrypto's signature check, libarchive) or a payment
-# (libqrencode) needs: the product includes their headers but loads them on first use
-# (Support/LazyLibrary), so the first window does not wait for them. Tests link them.
-pkg_check_modules(VANTRO_LAZY_PKG REQUIRED IMPORTED_TARGET libqrencode libarchive)
+# Libraries that only an update (libcrypto's signature check, libarchive), a payment
+# (libqrencode) or a recording (libsoxr, which brings the OpenMP run-time) needs: the product
+# includes their headers but loads them on first use (Support/LazyLibrary), so the first window
+# does not wait for them. Tests and benchmarks link them.
+pkg_check_modules(VANTRO_LAZY_PKG REQUIRED IMPORTED_TARGET libqrencode libarchive soxr)
 # The desktop's own libraries: only the platform layer sees their headers.
 pkg_check_modules(VANTRO_PLATFORM_PKG REQUIRED IMPORTED_TARGET
   xcb xcb-xtest xcb-keysyms xcb-xkb xcb-xinput xkbcommon xkbcommon-x11
@@ -24,8 +24,7 @@ add_library(vantro_dependencies INTERFACE)
 target_link_libraries(vantro_dependencies INTERFACE
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::WebSockets Qt6::Svg
   QCoro6::Core QCoro6::Network QCoro6::WebSockets
-  ICU::uc ICU::i18n
-  PkgConfig::VANTRO_PKG)
+  ICU::uc ICU::i18n)
 target_include_directories(vantro_dependencies INTERFACE
   ${OPENSSL_INCLUDE_DIR} ${VANTRO_LAZY_PKG_INCLUDE_DIRS})
 add_library(vantro_lazy_dependencies INTERFACE)
@@ -44,6 +43,7 @@ endfunction()
 vantro_runtime_name(VANTRO_LIBCRYPTO_FILE "${OPENSSL_CRYPTO_LIBRARY}")
 vantro_runtime_name(VANTRO_LIBARCHIVE_FILE "${pkgcfg_lib_VANTRO_LAZY_PKG_archive}")
 vantro_runtime_name(VANTRO_LIBQRENCODE_FILE "${pkgcfg_lib_VANTRO_LAZY_PKG_qrencode}")
+vantro_runtime_name(VANTRO_LIBSOXR_FILE "${pkgcfg_lib_VANTRO_LAZY_PKG_soxr}")
 # libpulse, libsecret and GIO (with GObject) too are loaded on first use (the audio server,
 # the keyring and the desktop's settings are first needed after the first window shows): their
 # headers and flags stay, their libraries leave the product's link. The tests, which call

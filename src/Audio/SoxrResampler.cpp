@@ -1,8 +1,7 @@
 #include "Audio/SoxrResampler.h"
 
+#include "Audio/LibsoxrFunctions.h"
 #include "Support/SecureZero.h"
-
-#include <soxr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,16 +10,19 @@
 namespace vantro {
 
 SoxrResampler::SoxrResampler(int inputRate, int outputRate)
-    : m_ratio(static_cast<double>(outputRate) / inputRate)
+    : m_functions(LibsoxrFunctions::get())
+    , m_ratio(static_cast<double>(outputRate) / inputRate)
 {
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    if (m_functions == nullptr)
+        throw std::runtime_error("the resampler's library is missing");
+    const soxr_io_spec_t io = m_functions->soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = m_functions->soxr_quality_spec(SOXR_HQ, 0);
     // One thread: the conversion runs on the audio thread, buffer by buffer.
-    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    const soxr_runtime_spec_t runtime = m_functions->soxr_runtime_spec(1);
     soxr_error_t error = nullptr;
-    m_soxr = soxr_create(inputRate, outputRate, 1, &error, &io, &quality, &runtime);
+    m_soxr = m_functions->soxr_create(inputRate, outputRate, 1, &error, &io, &quality, &runtime);
     if (error != nullptr || m_soxr == nullptr) {
-        soxr_delete(m_soxr);
+        m_functions->soxr_delete(m_soxr);
         throw std::runtime_error("the resampler refused the rates");
     }
 }
@@ -28,7 +30,7 @@ SoxrResampler::SoxrResampler(int inputRate, int outputRate)
 SoxrResampler::~SoxrResampler()
 {
     flushWithSilence();
-    soxr_delete(m_soxr);
+    m_functions->soxr_delete(m_soxr);
 }
 
 std::size_t SoxrResampler::maximumOutputFor(std::size_t inputCount) const
@@ -54,8 +56,8 @@ std::span<const float> SoxrResampler::process(std::span<const float> input, std:
         }
         std::size_t used = 0;
         std::size_t produced = 0;
-        const soxr_error_t error
-            = soxr_process(m_soxr, in, remaining, &used, scratch.data() + filled, room, &produced);
+        const soxr_error_t error = m_functions->soxr_process(
+            m_soxr, in, remaining, &used, scratch.data() + filled, room, &produced);
         if (error != nullptr)
             throw std::runtime_error("the resampler failed");
         filled += produced;
@@ -82,7 +84,7 @@ void SoxrResampler::flushWithSilence()
     for (int pass = 0; pass < 4; ++pass) {
         std::size_t used = 0;
         std::size_t produced = 0;
-        soxr_process(
+        m_functions->soxr_process(
             m_soxr, silence.data(), silence.size(), &used, discarded.data(), discarded.size(), &produced);
     }
     secureZero(discarded.data(), discarded.size() * sizeof(float));

@@ -8,6 +8,8 @@ struct soxr;
 
 namespace vantro {
 
+struct LibsoxrFunctions;
+
 // Streaming sample-rate conversion of a mono float stream between any two rates, through
 // libsoxr at its high-quality setting (20-bit precision, pass band to 91 % of the lower
 // Nyquist frequency, nothing above the output's Nyquist frequency folds back into the
@@ -19,7 +21,7 @@ namespace vantro {
 // releases holds zeros rather than speech.
 class SoxrResampler {
 public:
-    // Throws std::runtime_error when libsoxr refuses the rates.
+    // Throws std::runtime_error when libsoxr is missing or refuses the rates.
     SoxrResampler(int inputRate, int outputRate);
     SoxrResampler(const SoxrResampler&) = delete;
     SoxrResampler& operator=(const SoxrResampler&) = delete;
@@ -37,6 +39,7 @@ public:
 private:
     void flushWithSilence();
 
+    const LibsoxrFunctions* m_functions;
     soxr* m_soxr = nullptr;
     double m_ratio = 1; // output rate / input rate
     std::size_t m_largestInput = 0;

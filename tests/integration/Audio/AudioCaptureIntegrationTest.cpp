@@ -12,6 +12,7 @@
 #include "Support/CancellationError.h"
 #include "Support/SystemMonotonicClock.h"
 #include "support/EventLoop.h"
+#include "support/MappedLibrary.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -184,6 +185,9 @@ TEST_F(AudioCaptureIntegrationTest, RecordsSpeechFromTheDefaultInputAtItsLevel)
     player.start("sh", { "-c", "while :; do paplay -d vsink \"$0\" || exit 1; done", speech });
     ASSERT_TRUE(player.waitForStarted());
 
+    // The resampler's library is loaded by the first recording that needs it (the server
+    // delivers its own rate, not 16 kHz); nothing in this suite calls libsoxr directly.
+    EXPECT_FALSE(test::isMapped(VANTRO_LIBSOXR_FILE));
     auto capture = makeCapture();
     test::runUntilFinished(capture->preflight());
     auto stream = test::runUntilFinished(capture->start([this](double level) {
@@ -202,6 +206,7 @@ TEST_F(AudioCaptureIntegrationTest, RecordsSpeechFromTheDefaultInputAtItsLevel)
     player.waitForFinished();
 
     EXPECT_FALSE(recording.error.has_value());
+    EXPECT_TRUE(test::isMapped(VANTRO_LIBSOXR_FILE));
     EXPECT_GE(framesInWindow, 26u) << "3 s of audio is 30 frames of 0.1 s";
     EXPECT_LE(framesInWindow, 32u);
     QByteArray captured;

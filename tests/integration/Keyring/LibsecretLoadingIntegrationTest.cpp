@@ -5,25 +5,17 @@
 #include "Platform/Secrets/LibsecretSecretItemStore.h"
 
 #include "support/EventLoop.h"
+#include "support/MappedLibrary.h"
 
 #include <gtest/gtest.h>
 
 #include <QProcess>
 
-#include <dlfcn.h>
-
 namespace vantro {
 namespace {
 
+using test::isMapped;
 using test::runUntilFinished;
-
-bool isMapped(const char* fileName)
-{
-    void* handle = ::dlopen(fileName, RTLD_NOW | RTLD_NOLOAD);
-    if (handle != nullptr)
-        ::dlclose(handle);
-    return handle != nullptr;
-}
 
 // Runs secret-tool, another client of the same keyring; its output, or nullopt when it fails.
 std::optional<QByteArray> secretTool(const QStringList& arguments, const QByteArray& input = {})

@@ -2,9 +2,10 @@
 // function that is missing leaves its table unusable instead of crashing the caller.
 #include "Support/LazyLibrary.h"
 
+#include "support/MappedLibrary.h"
+
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <qrencode.h>
 
 #include <cstring>
@@ -12,18 +13,12 @@
 namespace vantro {
 namespace {
 
+using test::isMapped;
+
 struct QRFunctions {
     decltype(&::QRcode_encodeData) QRcode_encodeData = nullptr;
     decltype(&::QRcode_free) QRcode_free = nullptr;
 };
-
-bool isMapped(const char* fileName)
-{
-    void* handle = ::dlopen(fileName, RTLD_NOW | RTLD_NOLOAD);
-    if (handle != nullptr)
-        ::dlclose(handle);
-    return handle != nullptr;
-}
 
 // Nothing in this suite calls libqrencode directly, so the loader did not map it at start-up.
 TEST(LazyLibraryTest, TheLibraryIsMappedOnFirstUseAndBoundOnce)

@@ -1,5 +1,7 @@
 #include "Platform/Appearance/GSettingsReduceMotionSource.h"
 
+#include "support/MappedLibrary.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -7,18 +9,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <dlfcn.h>
-
 namespace vantro {
 namespace {
 
-bool isMapped(const char* fileName)
-{
-    void* handle = ::dlopen(fileName, RTLD_NOW | RTLD_NOLOAD);
-    if (handle != nullptr)
-        ::dlclose(handle);
-    return handle != nullptr;
-}
+using test::isMapped;
 
 // A schema of our own, compiled into a private directory and read through the in-memory
 // backend, so the answers come from the schema's defaults and not from this machine's desktop.
