@@ -1,13 +1,13 @@
 #include "Installation/ProductInstallReceipt.h"
 
 #include "Installation/ProductInstallReceiptError.h"
+#include "Support/CanonicalUUID.h"
 #include "Support/JsonDecodingError.h"
 #include "Support/JsonReader.h"
 #include "Support/JsonWriter.h"
 #include "Support/RawValueTable.h"
 
 #include <QJsonObject>
-#include <QRegularExpression>
 
 #include <array>
 
@@ -47,16 +47,15 @@ QString ProductInstallReceipt::rawValue(Disposition disposition)
 
 ProductInstallReceipt ProductInstallReceipt::decode(const QByteArray& bytes)
 {
-    static const QRegularExpression canonicalUUID(
-        QStringLiteral("\\A[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
     try {
         const JsonKeyedContainer object = JsonReader::read(bytes, maximumBytes).keyedContainer();
         ProductInstallReceipt receipt;
         receipt.schemaVersion = object.decodeInteger(schemaVersionKey);
         const QString identifier = object.decodeString(installationIDKey);
-        if (!canonicalUUID.match(identifier).hasMatch())
+        const std::optional<QUuid> installationID = parseCanonicalUUID(identifier);
+        if (!installationID)
             invalid();
-        receipt.installationID = QUuid::fromString(identifier);
+        receipt.installationID = *installationID;
         receipt.bundleIdentifier = object.decodeString(bundleIdentifierKey);
         const QString disposition = object.decodeString(dispositionKey);
         const std::optional<Disposition> parsed = dispositions.fromRawValue(disposition);

@@ -1,8 +1,7 @@
 #include "Installation/UserDefaultsProductInstallReceiptConsumer.h"
 
 #include "Platform/Defaults/UserDefaultsStoring.h"
-
-#include <QRegularExpression>
+#include "Support/CanonicalUUID.h"
 
 namespace vantro {
 
@@ -20,12 +19,10 @@ QString UserDefaultsProductInstallReceiptConsumer::canonicalText(const QUuid& id
 
 QCoro::Task<std::optional<QUuid>> UserDefaultsProductInstallReceiptConsumer::lastConsumedIdentifier()
 {
-    static const QRegularExpression canonicalUUID(
-        QStringLiteral("\\A[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
     const UserDefaultsRead<QString> text = m_userDefaults->string(m_key);
-    if (!text || !canonicalUUID.match(*text).hasMatch())
+    if (!text)
         co_return std::nullopt;
-    co_return QUuid::fromString(*text);
+    co_return parseCanonicalUUID(*text);
 }
 
 QCoro::Task<> UserDefaultsProductInstallReceiptConsumer::markConsumed(QUuid identifier)
