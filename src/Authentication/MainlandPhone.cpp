@@ -10,6 +10,14 @@ namespace vantro {
 
 MainlandPhone::MainlandPhone(QStringView typed)
 {
+    std::optional<MainlandPhone> parsed = parse(typed);
+    if (!parsed)
+        throw AuthenticationServiceError(AuthenticationServiceError::Code::invalidPhone);
+    m_value = std::move(parsed->m_value);
+}
+
+std::optional<MainlandPhone> MainlandPhone::parse(QStringView typed)
+{
     QString remainder;
     for (qsizetype i = 0; i < typed.size(); ++i) {
         char32_t scalar = typed[i].unicode();
@@ -28,8 +36,10 @@ MainlandPhone::MainlandPhone(QStringView typed)
     const bool accepted = remainder.size() == 11 && std::ranges::all_of(remainder, isAsciiDigit)
         && remainder[0] == u'1' && remainder[1] >= u'3' && remainder[1] <= u'9';
     if (!accepted)
-        throw AuthenticationServiceError(AuthenticationServiceError::Code::invalidPhone);
-    m_value = QStringLiteral("+86") + remainder;
+        return std::nullopt;
+    MainlandPhone phone;
+    phone.m_value = QStringLiteral("+86") + remainder;
+    return phone;
 }
 
 QString MainlandPhone::maskedDisplayPhone() const

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <ostream>
 
 namespace vantro {
@@ -16,6 +17,9 @@ public:
     // characters must be ASCII digits of the form above. Throws
     // AuthenticationServiceError::invalidPhone otherwise.
     explicit MainlandPhone(QStringView typed);
+    // The same rules without the error, for the form that asks on every keystroke whether
+    // what stands in the field is a number yet: none when it is not.
+    static std::optional<MainlandPhone> parse(QStringView typed);
 
     // "+86" and the 11 digits, as sent to the service.
     const QString& value() const { return m_value; }
@@ -33,6 +37,8 @@ public:
     friend void PrintTo(const MainlandPhone& phone, std::ostream* stream) { *stream << phone; }
 
 private:
+    MainlandPhone() = default;
+
     QString m_value;
 };
 

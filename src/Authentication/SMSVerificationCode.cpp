@@ -8,6 +8,14 @@ namespace vantro {
 
 SMSVerificationCode::SMSVerificationCode(QStringView typed)
 {
+    std::optional<SMSVerificationCode> parsed = parse(typed);
+    if (!parsed)
+        throw AuthenticationServiceError(AuthenticationServiceError::Code::invalidVerificationCode);
+    m_value = std::move(parsed->m_value);
+}
+
+std::optional<SMSVerificationCode> SMSVerificationCode::parse(QStringView typed)
+{
     QString digits;
     for (qsizetype i = 0; i < typed.size(); ++i) {
         char32_t scalar = typed[i].unicode();
@@ -18,12 +26,14 @@ SMSVerificationCode::SMSVerificationCode(QStringView typed)
         if (Unicode::isWhitespaceOrNewline(scalar))
             continue;
         if (scalar < U'0' || scalar > U'9' || digits.size() == 6)
-            throw AuthenticationServiceError(AuthenticationServiceError::Code::invalidVerificationCode);
+            return std::nullopt;
         digits.append(QChar(static_cast<char16_t>(scalar)));
     }
     if (digits.size() != 6)
-        throw AuthenticationServiceError(AuthenticationServiceError::Code::invalidVerificationCode);
-    m_value = digits;
+        return std::nullopt;
+    SMSVerificationCode code;
+    code.m_value = std::move(digits);
+    return code;
 }
 
 QString SMSVerificationCode::toString() const

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <ostream>
 
 namespace vantro {
@@ -12,6 +13,8 @@ public:
     // Drops white space and line breaks anywhere, then accepts exactly 6 ASCII digits;
     // throws AuthenticationServiceError::invalidVerificationCode otherwise.
     explicit SMSVerificationCode(QStringView typed);
+    // The same rules without the error: none when the text is not a code.
+    static std::optional<SMSVerificationCode> parse(QStringView typed);
 
     const QString& value() const { return m_value; }
 
@@ -26,6 +29,8 @@ public:
     friend void PrintTo(const SMSVerificationCode& code, std::ostream* stream) { *stream << code; }
 
 private:
+    SMSVerificationCode() = default;
+
     QString m_value;
 };
 

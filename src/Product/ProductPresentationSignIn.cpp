@@ -1,5 +1,4 @@
 // The look of the sign-in form and its toasts.
-#include "Authentication/AuthenticationServiceError.h"
 #include "Authentication/MainlandPhone.h"
 #include "Authentication/SMSVerificationCode.h"
 #include "Product/ProductPresentation.h"
@@ -14,22 +13,12 @@ QString text(VantroLanguage language, const char16_t* chinese, const char16_t* e
 
 bool parsesAsPhone(const QString& phone)
 {
-    try {
-        MainlandPhone parsed(phone);
-        return true;
-    } catch (const AuthenticationServiceError&) {
-        return false;
-    }
+    return MainlandPhone::parse(phone).has_value();
 }
 
 bool parsesAsCode(const QString& code)
 {
-    try {
-        SMSVerificationCode parsed(code);
-        return true;
-    } catch (const AuthenticationServiceError&) {
-        return false;
-    }
+    return SMSVerificationCode::parse(code).has_value();
 }
 
 // Any character with a Unicode numeric property, ASCII digits included.

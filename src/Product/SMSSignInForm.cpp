@@ -95,20 +95,12 @@ std::optional<AuthenticatedSession> SMSSignInForm::takePendingSession()
 
 std::optional<MainlandPhone> SMSSignInForm::parsedPhone() const
 {
-    try {
-        return MainlandPhone(m_phone);
-    } catch (const AuthenticationServiceError&) {
-        return std::nullopt;
-    }
+    return MainlandPhone::parse(m_phone);
 }
 
 std::optional<SMSVerificationCode> SMSSignInForm::parsedCode() const
 {
-    try {
-        return SMSVerificationCode(m_verificationCode);
-    } catch (const AuthenticationServiceError&) {
-        return std::nullopt;
-    }
+    return SMSVerificationCode::parse(m_verificationCode);
 }
 
 // --- what the form reads ------------------------------------------------------------------

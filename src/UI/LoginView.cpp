@@ -1,6 +1,5 @@
 #include "UI/LoginView.h"
 
-#include "Authentication/AuthenticationServiceError.h"
 #include "Authentication/MainlandPhone.h"
 #include "Product/ProductPresentation.h"
 #include "Support/Spawn.h"
@@ -44,12 +43,7 @@ QColor withOpacity(QColor colour, qreal opacity)
 
 bool phoneIsValid(const QString& phone)
 {
-    try {
-        MainlandPhone parsed(phone);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return MainlandPhone::parse(phone).has_value();
 }
 
 // A borderless field on the row's surface.

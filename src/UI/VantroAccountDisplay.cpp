@@ -1,6 +1,5 @@
 #include "UI/VantroAccountDisplay.h"
 
-#include "Authentication/AuthenticationServiceError.h"
 #include "Authentication/MainlandPhone.h"
 
 namespace vantro {
@@ -8,10 +7,8 @@ namespace vantro {
 QString VantroAccountDisplay::maskedPhone(const QString& phone)
 {
     // A number the sign-in form would accept is masked the way the account shows it.
-    try {
-        return MainlandPhone(phone).maskedDisplayPhone();
-    } catch (const AuthenticationServiceError&) {
-    }
+    if (const std::optional<MainlandPhone> parsed = MainlandPhone::parse(phone))
+        return parsed->maskedDisplayPhone();
     const QString chinaPrefix = QStringLiteral("+86");
     const QString text = phone.trimmed();
     if (text.startsWith(chinaPrefix))

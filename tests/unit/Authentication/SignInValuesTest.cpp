@@ -83,10 +83,15 @@ TEST(MainlandPhoneTest, NormalisesTypedNumbersAndRefusesEverythingElse)
     for (const auto& c : cases) {
         const QString typed = QString::fromUtf16(c.typed);
         SCOPED_TRACE(typed.toStdString());
+        // The form's check without the error follows the same rules.
+        const std::optional<MainlandPhone> parsed = MainlandPhone::parse(typed);
         if (c.normalised) {
             EXPECT_EQ(MainlandPhone(typed).value(), QString::fromUtf16(c.normalised));
+            ASSERT_TRUE(parsed.has_value());
+            EXPECT_EQ(parsed->value(), QString::fromUtf16(c.normalised));
         } else {
             EXPECT_EQ(thrownCode([&] { MainlandPhone phone(typed); }), Code::invalidPhone);
+            EXPECT_FALSE(parsed.has_value());
         }
     }
 }
@@ -119,10 +124,14 @@ TEST(SMSVerificationCodeTest, AcceptsSixDigitsAroundWhiteSpaceOnly)
     for (const auto& c : cases) {
         const QString typed = QString::fromUtf16(c.typed);
         SCOPED_TRACE(typed.toStdString());
+        const std::optional<SMSVerificationCode> parsed = SMSVerificationCode::parse(typed);
         if (c.value) {
             EXPECT_EQ(SMSVerificationCode(typed).value(), QString::fromUtf16(c.value));
+            ASSERT_TRUE(parsed.has_value());
+            EXPECT_EQ(parsed->value(), QString::fromUtf16(c.value));
         } else {
             EXPECT_EQ(thrownCode([&] { SMSVerificationCode code(typed); }), Code::invalidVerificationCode);
+            EXPECT_FALSE(parsed.has_value());
         }
     }
 }
