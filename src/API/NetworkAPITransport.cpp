@@ -17,13 +17,20 @@ NetworkAPITransport::NetworkAPITransport()
 
 NetworkAPITransport::NetworkAPITransport(Options options)
     : m_options(std::move(options))
-    , m_networkAccess(std::make_unique<QNetworkAccessManager>())
 {
-    m_networkAccess->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_networkAccess->setAutoDeleteReplies(false);
 }
 
 NetworkAPITransport::~NetworkAPITransport() = default;
+
+QNetworkAccessManager& NetworkAPITransport::networkAccess()
+{
+    if (!m_networkAccess) {
+        m_networkAccess = std::make_unique<QNetworkAccessManager>();
+        m_networkAccess->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        m_networkAccess->setAutoDeleteReplies(false);
+    }
+    return *m_networkAccess;
+}
 
 QCoro::Task<HttpResponse> NetworkAPITransport::send(HttpRequest request, std::optional<QByteArray> body,
     QUrl baseURL, QString operationID, std::stop_token token)
@@ -38,8 +45,9 @@ QCoro::Task<HttpResponse> NetworkAPITransport::send(HttpRequest request, std::op
     const QNetworkRequest networkRequest
         = isolatedNetworkRequest(url, request.headerFields, m_options.sslConfiguration.configuration());
 
-    QNetworkReply* reply = body ? m_networkAccess->sendCustomRequest(networkRequest, request.method, *body)
-                                : m_networkAccess->sendCustomRequest(networkRequest, request.method);
+    QNetworkAccessManager& networkAccess = this->networkAccess();
+    QNetworkReply* reply = body ? networkAccess.sendCustomRequest(networkRequest, request.method, *body)
+                                : networkAccess.sendCustomRequest(networkRequest, request.method);
     const auto collector = std::make_unique<NetworkReplyCollector>(reply,
         NetworkReplyCollector::Limits {
             m_options.inactivityTimeout, m_options.totalTimeout, m_options.maximumBodySize });

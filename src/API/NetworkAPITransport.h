@@ -44,6 +44,10 @@ public:
         QString operationID, std::stop_token token) override;
 
 private:
+    // Made by the first request: the start builds several transports and sends nothing before
+    // sign-in, and each manager sets up Qt's network stack.
+    QNetworkAccessManager& networkAccess();
+
     Options m_options;
     std::unique_ptr<QNetworkAccessManager> m_networkAccess;
 };
