@@ -1,7 +1,12 @@
 # The interface's three Noto Sans CJK SC faces (Regular, Medium, Bold) are taken at build time
-# from Debian's fonts-noto-cjk and fonts-noto-cjk-extra, cut down to the characters the
-# interface draws (about 3.4 MB per face instead of a 20 MB collection each), and compiled
-# into the resources at ":/fonts/NotoSansCJKsc-<Face>.otf". Nothing is committed to git.
+# from Debian's fonts-noto-cjk and fonts-noto-cjk-extra and cut twice (cmake/subset_noto_cjk.py):
+# - the interface faces, ":/fonts/VantroInterfaceSansSC-<Face>.otf" (about 240 KB each): the
+#   characters of every file under src/ and app/ plus Latin and the common punctuation, under
+#   the family name "Vantro Interface Sans SC". The interface draws with them, so its screens
+#   read no page of the 19 MB system collections. A new string in the sources re-cuts them.
+# - the fallback faces, ":/fonts/NotoSansCJKsc-<Face>.otf" (about 3.4 MB each): the GB 2312
+#   ideographs under the face's own names, registered only where the system lacks Noto Sans CJK SC.
+# Nothing is committed to git.
 # Without the packages or fontTools the build goes on without them: the font registry then
 # reports the resource as missing and the system's fonts take over.
 #
@@ -49,12 +54,33 @@ if(_vantro_font_usable)
       VERBATIM)
     list(APPEND _vantro_font_outputs ${_output})
   endforeach()
+
+  # The source files whose characters the interface faces keep, listed in a file (the list is
+  # too long for a command line); the files themselves are the cut's dependencies.
+  file(GLOB_RECURSE _vantro_interface_text_files CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/src/* ${PROJECT_SOURCE_DIR}/app/*)
+  list(SORT _vantro_interface_text_files)
+  list(JOIN _vantro_interface_text_files "\n" _vantro_interface_text_list)
+  set(_vantro_interface_text_list_file ${_vantro_font_dir}/interface-text-files.txt)
+  file(CONFIGURE OUTPUT ${_vantro_interface_text_list_file} CONTENT "${_vantro_interface_text_list}\n" @ONLY)
+  foreach(face Regular Medium Bold)
+    set(_output ${_vantro_font_dir}/VantroInterfaceSansSC-${face}.otf)
+    add_custom_command(OUTPUT ${_output}
+      COMMAND ${VANTRO_FONT_PYTHON} ${_vantro_font_script}
+              ${VANTRO_NOTO_CJK_DIR}/NotoSansCJK-${face}.ttc ${_output} NotoSansCJKsc-${face}
+              --family "Vantro Interface Sans SC" --text-files ${_vantro_interface_text_list_file}
+      DEPENDS ${_vantro_font_script} ${VANTRO_NOTO_CJK_DIR}/NotoSansCJK-${face}.ttc
+              ${_vantro_interface_text_list_file} ${_vantro_interface_text_files}
+      COMMENT "Cutting the interface face ${face} from Noto Sans CJK SC"
+      VERBATIM)
+    list(APPEND _vantro_font_outputs ${_output})
+  endforeach()
   # Qt 6.4's target form of qt_add_resources cannot make a big resource; its older form
   # wants a .qrc file and gives back an object file holding the data and the initialiser.
   set(_vantro_font_qrc_entries "")
-  foreach(face Regular Medium Bold)
-    string(APPEND _vantro_font_qrc_entries
-      "    <file alias=\"NotoSansCJKsc-${face}.otf\">${_vantro_font_dir}/NotoSansCJKsc-${face}.otf</file>\n")
+  foreach(output ${_vantro_font_outputs})
+    get_filename_component(_name ${output} NAME)
+    string(APPEND _vantro_font_qrc_entries "    <file alias=\"${_name}\">${output}</file>\n")
   endforeach()
   file(CONFIGURE OUTPUT ${_vantro_font_dir}/vantro_fonts.qrc CONTENT
     "<RCC>\n  <qresource prefix=\"/fonts\">\n${_vantro_font_qrc_entries}  </qresource>\n</RCC>\n")

@@ -7,6 +7,8 @@
 #include <QFontDatabase>
 #include <QResource>
 
+#include <optional>
+
 namespace vantro {
 
 namespace {
@@ -16,9 +18,9 @@ const QStringList faceStyles
 
 class QtFontDatabase final : public VantroFontRegistry::FontDatabase {
 public:
-    bool hasFace(const QString& style) const override
+    bool hasFace(const QString& family, const QString& style) const override
     {
-        return QFontDatabase::styles(VantroTheme::fontFamily()).contains(style);
+        return QFontDatabase::styles(family).contains(style);
     }
     bool addApplicationFont(const QString& path) override
     {
@@ -37,9 +39,46 @@ public:
     }
 };
 
-bool allFacesAvailable(const VantroFontRegistry::FontDatabase& database)
+bool allFacesAvailable(const VantroFontRegistry::FontDatabase& database, const QString& family)
 {
-    return std::ranges::all_of(faceStyles, [&](const QString& style) { return database.hasFace(style); });
+    return std::ranges::all_of(
+        faceStyles, [&](const QString& style) { return database.hasFace(family, style); });
+}
+
+QStringList fileNames(const QString& prefix)
+{
+    QStringList names;
+    for (const QString& style : faceStyles)
+        names << QStringLiteral("%1-%2.otf").arg(prefix, style);
+    return names;
+}
+
+// Registers one set of faces unless all of them are available already; the error it failed
+// with otherwise.
+std::optional<VantroFontRegistry::RegistrationError::Code> registerFaces(const QString& family,
+    const QStringList& names, const QString& bundle, VantroFontRegistry::FontDatabase& database)
+{
+    using Code = VantroFontRegistry::RegistrationError::Code;
+    if (allFacesAvailable(database, family))
+        return std::nullopt;
+
+    const QDir directory(bundle);
+    QStringList paths;
+    for (const QString& name : names) {
+        const QString path = directory.filePath(name);
+        if (!QFileInfo(path).isFile())
+            return Code::resourceMissing;
+        paths << path;
+    }
+
+    bool anyRefused = false;
+    for (const QString& path : paths) {
+        if (!database.addApplicationFont(path))
+            anyRefused = true;
+    }
+    if (!anyRefused || allFacesAvailable(database, family))
+        return std::nullopt;
+    return Code::registrationFailed;
 }
 
 } // namespace
@@ -50,12 +89,14 @@ VantroFontRegistry::FontDatabase& VantroFontRegistry::systemFontDatabase()
     return database;
 }
 
+QStringList VantroFontRegistry::interfaceFontFileNames()
+{
+    return fileNames(QStringLiteral("VantroInterfaceSansSC"));
+}
+
 QStringList VantroFontRegistry::fontFileNames()
 {
-    QStringList names;
-    for (const QString& style : faceStyles)
-        names << QStringLiteral("NotoSansCJKsc-%1.otf").arg(style);
-    return names;
+    return fileNames(QStringLiteral("NotoSansCJKsc"));
 }
 
 bool VantroFontRegistry::registerBundledFont(const QString& bundle)
@@ -65,26 +106,15 @@ bool VantroFontRegistry::registerBundledFont(const QString& bundle)
 
 bool VantroFontRegistry::registerBundledFont(const QString& bundle, FontDatabase& database)
 {
-    if (allFacesAvailable(database))
-        return true;
-
-    const QDir directory(bundle);
-    QStringList paths;
-    for (const QString& name : fontFileNames()) {
-        const QString path = directory.filePath(name);
-        if (!QFileInfo(path).isFile())
-            throw RegistrationError(RegistrationError::Code::resourceMissing);
-        paths << path;
-    }
-
-    bool anyRefused = false;
-    for (const QString& path : paths) {
-        if (!database.addApplicationFont(path))
-            anyRefused = true;
-    }
-    if (!anyRefused || allFacesAvailable(database))
-        return true;
-    throw RegistrationError(RegistrationError::Code::registrationFailed);
+    const std::optional<RegistrationError::Code> interfaceFailure
+        = registerFaces(VantroTheme::interfaceFontFamily(), interfaceFontFileNames(), bundle, database);
+    const std::optional<RegistrationError::Code> fallbackFailure
+        = registerFaces(VantroTheme::fontFamily(), fontFileNames(), bundle, database);
+    if (interfaceFailure)
+        throw RegistrationError(*interfaceFailure);
+    if (fallbackFailure)
+        throw RegistrationError(*fallbackFailure);
+    return true;
 }
 
 } // namespace vantro

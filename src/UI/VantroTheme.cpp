@@ -117,6 +117,10 @@ VANTRO_FONT(compactCaption, QFont::Normal, 11)
 
 QString VantroTheme::fontFamily() { return QStringLiteral("Noto Sans CJK SC"); }
 
+QString VantroTheme::interfaceFontFamily() { return QStringLiteral("Vantro Interface Sans SC"); }
+
+QStringList VantroTheme::fontFamilies() { return { interfaceFontFamily(), fontFamily() }; }
+
 QString VantroTheme::postScriptName(QFont::Weight weight)
 {
     if (weight == QFont::Black || weight == QFont::ExtraBold || weight == QFont::Bold)
@@ -128,7 +132,10 @@ QString VantroTheme::postScriptName(QFont::Weight weight)
 
 QFont VantroTheme::font(const QString& postScriptName, int pixelSize)
 {
-    QFont font(fontFamily());
+    // A character the interface family lacks (a user's text, a missing face) is drawn by the
+    // design family in the same weight: the same glyphs, only read from the system's collection.
+    QFont font;
+    font.setFamilies(fontFamilies());
     font.setPixelSize(pixelSize);
     if (postScriptName == boldFace)
         font.setWeight(QFont::Bold);

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 namespace vantro {
 
@@ -89,8 +90,15 @@ public:
     static const QFont& caption();
     static const QFont& compactCaption();
 
-    // The family every role uses: Noto Sans SC as Debian ships it.
+    // The design every role uses: Noto Sans CJK SC as Debian ships it. It draws whatever the
+    // interface family lacks, and everything when that family is not registered.
     static QString fontFamily();
+    // The interface's own cut of that design (VantroFontRegistry registers it): the characters
+    // the interface's texts hold, in faces small enough that drawing them reads nothing of the
+    // system's large CJK collections.
+    static QString interfaceFontFamily();
+    // The families a role names, in order: the interface family, then the design family.
+    static QStringList fontFamilies();
     // The face a weight selects: bold for black, heavy (extra bold) and bold; medium for
     // semibold and medium; regular for every other weight.
     static QString postScriptName(QFont::Weight weight);

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QFontMetricsF>
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,8 +62,22 @@ public:
         TextRun run { text, transform.map(outline).boundingRect(), std::nullopt };
         if (const QPainter* painter = this->painter(); painter && painter->hasClipping())
             run.clip = painter->deviceTransform().map(painter->clipPath()).boundingRect();
-        runs.push_back(run);
+        // Characters one face lacks come from another as an item of their own; the pieces of one
+        // line, each starting where the last one ended on the same baseline, are one run.
+        const QPointF start = transform.map(origin);
+        const QPointF end = transform.map(origin + QPointF(QFontMetricsF(item.font()).horizontalAdvance(text), 0));
+        if (!runs.empty() && m_lineEnd && qAbs(m_lineEnd->x() - start.x()) < 0.5
+            && qAbs(m_lineEnd->y() - start.y()) < 0.01 && runs.back().clip == run.clip) {
+            runs.back().text += text;
+            runs.back().glyphs = runs.back().glyphs.united(run.glyphs);
+        } else {
+            runs.push_back(run);
+        }
+        m_lineEnd = end;
     }
+
+private:
+    std::optional<QPointF> m_lineEnd;
 };
 
 class TextRecordingDevice final : public QPaintDevice {

@@ -6,3 +6,5 @@ vantro_add_integration_suite(integration_Hud
   TIMEOUT 120)
 target_compile_definitions(integration_Hud PRIVATE VANTRO_HUD_FOCUS_TARGET="$<TARGET_FILE:hud_focus_target>")
 add_dependencies(integration_Hud hud_focus_target)
+# Its pictures of the panel are checked in the interface font.
+target_link_libraries(integration_Hud PRIVATE vantro_fonts)

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QMap>
+#include <QRawFont>
+#include <QTextLayout>
 #include <functional>
 #include <optional>
 #include <string>
@@ -166,7 +171,9 @@ TEST(VantroThemeFonts, EveryRoleNamesItsFaceWeightAndFixedPixelSize)
     };
     for (const FontRow& row : rows) {
         const QFont& font = row.role();
-        EXPECT_EQ(font.family(), QStringLiteral("Noto Sans CJK SC")) << row.name;
+        EXPECT_EQ(font.families(), QStringList({ QStringLiteral("Vantro Interface Sans SC"),
+                                       QStringLiteral("Noto Sans CJK SC") }))
+            << row.name;
         EXPECT_EQ(font.pixelSize(), row.pixelSize) << row.name;
         EXPECT_EQ(font.pointSize(), -1) << row.name << " must not follow the text-size setting";
         EXPECT_EQ(font.weight(), row.weight) << row.name;
@@ -174,25 +181,93 @@ TEST(VantroThemeFonts, EveryRoleNamesItsFaceWeightAndFixedPixelSize)
     }
 }
 
-TEST(VantroThemeFonts, RolesResolveToTheBundledFamilyAndFace)
+void registerTheBundledFont()
 {
     try {
         VantroFontRegistry::registerBundledFont();
     } catch (const VantroFontRegistry::RegistrationError& error) {
         FAIL() << "the interface font is not available: " << error.what();
     }
-    const std::vector<std::pair<const QFont*, QFont::Weight>> roles = {
-        { &VantroTheme::title(), QFont::Bold },
-        { &VantroTheme::label(), QFont::Medium },
-        { &VantroTheme::body(), QFont::Normal },
+}
+
+QList<QGlyphRun> glyphRuns(const QString& text, const QFont& font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    return layout.glyphRuns();
+}
+
+struct WeightRow {
+    const QFont* role;
+    QFont::Weight weight;
+    QString style;
+};
+
+std::vector<WeightRow> oneRolePerWeight()
+{
+    return {
+        { &VantroTheme::title(), QFont::Bold, QStringLiteral("Bold") },
+        { &VantroTheme::label(), QFont::Medium, QStringLiteral("Medium") },
+        { &VantroTheme::body(), QFont::Normal, QStringLiteral("Regular") },
     };
-    for (const auto& [font, weight] : roles) {
+}
+
+TEST(VantroThemeFonts, RolesResolveToTheInterfaceFamilyAndFace)
+{
+    registerTheBundledFont();
+    for (const auto& [font, weight, style] : oneRolePerWeight()) {
         const QFontInfo info(*font);
-        EXPECT_EQ(info.family(), QStringLiteral("Noto Sans CJK SC"));
+        EXPECT_EQ(info.family().toStdString(), "Vantro Interface Sans SC");
+        EXPECT_EQ(info.styleName().toStdString(), style.toStdString());
         EXPECT_EQ(info.weight(), weight);
         EXPECT_EQ(info.pixelSize(), font->pixelSize());
-        EXPECT_TRUE(info.exactMatch())
-            << info.family().toStdString() << " " << info.styleName().toStdString();
+        // Not QFontInfo::exactMatch: Qt 6.4 compares the requested families with the matched
+        // face's one by index, reading past the end of the latter for a list of two.
+    }
+}
+
+// The interface faces hold only the interface's own characters. Any other (a user's text) is
+// drawn by Noto Sans CJK SC in the same weight, and the interface faces draw exactly as that
+// family does: same advances, same kerning.
+TEST(VantroThemeFonts, WhatTheInterfaceFacesLackComesFromNotoSansCJKSCInTheSameWeight)
+{
+    registerTheBundledFont();
+    // In GB 2312, so the bundled fallback faces hold it too on a system without Noto CJK.
+    const QString rare = QStringLiteral("鼎");
+    const QString interfaceText = QStringLiteral("登录 Vantro，设置");
+    for (const auto& [font, weight, style] : oneRolePerWeight()) {
+        SCOPED_TRACE(style.toStdString());
+        QFont interfaceOnly = *font;
+        interfaceOnly.setFamilies({ VantroTheme::interfaceFontFamily() });
+        ASSERT_EQ(QFontInfo(interfaceOnly).family(), VantroTheme::interfaceFontFamily());
+        ASSERT_FALSE(QRawFont::fromFont(interfaceOnly).supportsCharacter(rare.front()))
+            << "the interface faces now hold the test's rare character: pick another";
+
+        // One run per face, in no particular order.
+        QMap<QString, QGlyphRun> runs;
+        for (const QGlyphRun& run : glyphRuns(interfaceText + rare, *font)) {
+            EXPECT_FALSE(runs.contains(run.rawFont().familyName())) << run.rawFont().familyName().toStdString();
+            runs.insert(run.rawFont().familyName(), run);
+        }
+        ASSERT_EQ(runs.keys(), QStringList({ QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Vantro Interface Sans SC") }))
+            << runs.keys().join(u',').toStdString();
+        const QGlyphRun& ownRun = runs[VantroTheme::interfaceFontFamily()];
+        EXPECT_EQ(ownRun.rawFont().styleName().toStdString(), style.toStdString());
+        EXPECT_EQ(ownRun.glyphIndexes().size(), interfaceText.size());
+        EXPECT_FALSE(ownRun.glyphIndexes().contains(0));
+        const QGlyphRun& fallbackRun = runs[VantroTheme::fontFamily()];
+        EXPECT_EQ(fallbackRun.rawFont().styleName().toStdString(), style.toStdString());
+        ASSERT_EQ(fallbackRun.glyphIndexes().size(), 1);
+        EXPECT_NE(fallbackRun.glyphIndexes().first(), 0u) << "drawn as the missing-glyph box";
+
+        QFont design = *font;
+        design.setFamilies({ VantroTheme::fontFamily() });
+        ASSERT_EQ(QFontInfo(design).styleName().toStdString(), style.toStdString());
+        EXPECT_EQ(QFontMetricsF(*font).horizontalAdvance(interfaceText),
+            QFontMetricsF(design).horizontalAdvance(interfaceText));
+        EXPECT_EQ(QFontMetricsF(*font).height(), QFontMetricsF(design).height());
     }
 }
 
