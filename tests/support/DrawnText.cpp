@@ -1,5 +1,7 @@
 #include "support/DrawnText.h"
 
+#include "support/RecordingPaintDevice.h"
+
 #include <QGraphicsEffect>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -9,75 +11,31 @@ namespace vantro::test {
 
 namespace {
 
-    // A paint engine that draws nothing and keeps each text item with its font.
-    class TextRecordingEngine final : public QPaintEngine {
-    public:
-        TextRecordingEngine()
-            : QPaintEngine(QPaintEngine::AllFeatures)
-        {
-        }
+// A paint engine that draws nothing and keeps each text item with its font.
+class TextRecordingEngine final : public QPaintEngine {
+public:
+    TextRecordingEngine()
+        : QPaintEngine(QPaintEngine::AllFeatures)
+    {
+    }
 
-        std::vector<DrawnText> texts;
+    std::vector<DrawnText> texts;
 
-        bool begin(QPaintDevice*) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState&) override { }
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
-        void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
-        void drawPath(const QPainterPath&) override { }
-        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { }
-        Type type() const override { return QPaintEngine::User; }
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override { }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
+    void drawPath(const QPainterPath&) override { }
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { }
+    Type type() const override { return QPaintEngine::User; }
 
-        void drawTextItem(const QPointF&, const QTextItem& item) override
-        {
-            if (!item.text().trimmed().isEmpty())
-                texts.push_back({ item.text(), item.font() });
-        }
-    };
-
-    class TextRecordingDevice final : public QPaintDevice {
-    public:
-        explicit TextRecordingDevice(QSize size)
-            : m_size(size)
-        {
-        }
-
-        QPaintEngine* paintEngine() const override { return &m_engine; }
-        std::vector<DrawnText>& texts() { return m_engine.texts; }
-
-    protected:
-        int metric(PaintDeviceMetric metric) const override
-        {
-            switch (metric) {
-            case PdmWidth:
-                return m_size.width();
-            case PdmHeight:
-                return m_size.height();
-            case PdmWidthMM:
-                return m_size.width() * 254 / 960;
-            case PdmHeightMM:
-                return m_size.height() * 254 / 960;
-            case PdmNumColors:
-                return INT_MAX;
-            case PdmDepth:
-                return 32;
-            case PdmDpiX:
-            case PdmDpiY:
-            case PdmPhysicalDpiX:
-            case PdmPhysicalDpiY:
-                return 96;
-            case PdmDevicePixelRatio:
-                return 1;
-            case PdmDevicePixelRatioScaled:
-                return static_cast<int>(devicePixelRatioFScale());
-            }
-            return 0;
-        }
-
-    private:
-        QSize m_size;
-        mutable TextRecordingEngine m_engine;
-    };
+    void drawTextItem(const QPointF&, const QTextItem& item) override
+    {
+        if (!item.text().trimmed().isEmpty())
+            texts.push_back({ item.text(), item.font() });
+    }
+};
 
 } // namespace
 
@@ -91,11 +49,11 @@ std::vector<DrawnText> drawnTexts(QWidget* root)
             switchedOff.push_back(effect);
         }
     }
-    TextRecordingDevice device(root->size());
+    RecordingPaintDevice<TextRecordingEngine> device(root->size());
     root->render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
     for (QGraphicsEffect* effect : switchedOff)
         effect->setEnabled(true);
-    return std::move(device.texts());
+    return std::move(device.engine().texts);
 }
 
 } // namespace vantro::test

@@ -1,6 +1,7 @@
 #include "support/TextFitCheck.h"
 
 #include "UI/VantroFontRegistry.h"
+#include "support/RecordingPaintDevice.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -65,7 +66,8 @@ public:
         // Characters one face lacks come from another as an item of their own; the pieces of one
         // line, each starting where the last one ended on the same baseline, are one run.
         const QPointF start = transform.map(origin);
-        const QPointF end = transform.map(origin + QPointF(QFontMetricsF(item.font()).horizontalAdvance(text), 0));
+        const QPointF end
+            = transform.map(origin + QPointF(QFontMetricsF(item.font()).horizontalAdvance(text), 0));
         if (!runs.empty() && m_lineEnd && qAbs(m_lineEnd->x() - start.x()) < 0.5
             && qAbs(m_lineEnd->y() - start.y()) < 0.01 && runs.back().clip == run.clip) {
             runs.back().text += text;
@@ -80,55 +82,11 @@ private:
     std::optional<QPointF> m_lineEnd;
 };
 
-class TextRecordingDevice final : public QPaintDevice {
-public:
-    explicit TextRecordingDevice(QSize size)
-        : m_size(size)
-    {
-    }
-
-    QPaintEngine* paintEngine() const override { return &m_engine; }
-    std::vector<TextRun>& runs() { return m_engine.runs; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth:
-            return m_size.width();
-        case PdmHeight:
-            return m_size.height();
-        case PdmWidthMM:
-            return m_size.width() * 254 / 960;
-        case PdmHeightMM:
-            return m_size.height() * 254 / 960;
-        case PdmNumColors:
-            return INT_MAX;
-        case PdmDepth:
-            return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 96;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return static_cast<int>(devicePixelRatioFScale());
-        }
-        return 0;
-    }
-
-private:
-    QSize m_size;
-    mutable TextRecordingEngine m_engine;
-};
-
 // What the widget itself draws, without its children: an enabled graphics effect would
 // draw the widget into a picture first, hiding its texts, so it is switched off meanwhile.
 std::vector<TextRun> textRunsOf(QWidget* widget)
 {
-    TextRecordingDevice device(widget->size());
+    RecordingPaintDevice<TextRecordingEngine> device(widget->size());
     QGraphicsEffect* effect = widget->graphicsEffect();
     const bool effectEnabled = effect && effect->isEnabled();
     if (effectEnabled)
@@ -136,7 +94,7 @@ std::vector<TextRun> textRunsOf(QWidget* widget)
     widget->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
     if (effectEnabled)
         effect->setEnabled(true);
-    return std::move(device.runs());
+    return std::move(device.engine().runs);
 }
 
 // Every whole text the tree shows or names: a run ending in an ellipsis is the text's own
