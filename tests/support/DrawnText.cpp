@@ -12,23 +12,9 @@ namespace vantro::test {
 namespace {
 
 // A paint engine that draws nothing and keeps each text item with its font.
-class TextRecordingEngine final : public QPaintEngine {
+class TextRecordingEngine final : public TextOnlyPaintEngine {
 public:
-    TextRecordingEngine()
-        : QPaintEngine(QPaintEngine::AllFeatures)
-    {
-    }
-
     std::vector<DrawnText> texts;
-
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override { }
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
-    void drawPath(const QPainterPath&) override { }
-    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { }
-    Type type() const override { return QPaintEngine::User; }
 
     void drawTextItem(const QPointF&, const QTextItem& item) override
     {

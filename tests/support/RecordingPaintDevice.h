@@ -1,11 +1,31 @@
 #pragma once
 
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QSize>
 
 #include <climits>
 
 namespace vantro::test {
+
+// A paint engine that draws nothing; a subclass records the text items it is given.
+class TextOnlyPaintEngine : public QPaintEngine {
+public:
+    TextOnlyPaintEngine()
+        : QPaintEngine(QPaintEngine::AllFeatures)
+    {
+    }
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override { }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
+    void drawPath(const QPainterPath&) override { }
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { }
+    Type type() const override { return QPaintEngine::User; }
+    void drawTextItem(const QPointF& origin, const QTextItem& item) override = 0;
+};
 
 // A paint device of a given size whose engine records what is painted instead of drawing it
 // (Engine: a QPaintEngine). Its metrics are those of a 96 dpi screen at scale 1, so text is

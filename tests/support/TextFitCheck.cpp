@@ -34,23 +34,9 @@ struct TextRun {
 };
 
 // A paint engine that draws nothing and keeps each text run with where its glyphs land.
-class TextRecordingEngine final : public QPaintEngine {
+class TextRecordingEngine final : public TextOnlyPaintEngine {
 public:
-    TextRecordingEngine()
-        : QPaintEngine(QPaintEngine::AllFeatures)
-    {
-    }
-
     std::vector<TextRun> runs;
-
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override { }
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
-    void drawPath(const QPainterPath&) override { }
-    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { }
-    Type type() const override { return QPaintEngine::User; }
 
     void drawTextItem(const QPointF& origin, const QTextItem& item) override
     {
