@@ -4,8 +4,7 @@
 
 namespace vantro {
 
-QNetworkRequest isolatedNetworkRequest(
-    const QUrl& url, const HttpFields& headerFields, QSslConfiguration tls)
+QNetworkRequest isolatedNetworkRequest(const QUrl& url, const HttpFields& headerFields, QSslConfiguration tls)
 {
     QNetworkRequest request(url);
     for (const auto& [name, value] : headerFields.fields())
@@ -20,6 +19,16 @@ QNetworkRequest isolatedNetworkRequest(
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     request.setSslConfiguration(tls);
     return request;
+}
+
+std::unique_ptr<QNetworkAccessManager> isolatedNetworkAccessManager()
+{
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    manager->setAutoDeleteReplies(false);
+    manager->setCookieJar(nullptr);
+    manager->setCache(nullptr);
+    return manager;
 }
 
 } // namespace vantro

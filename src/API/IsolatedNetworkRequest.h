@@ -2,9 +2,12 @@
 
 #include "API/HttpFields.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QUrl>
+
+#include <memory>
 
 namespace vantro {
 
@@ -17,5 +20,10 @@ namespace vantro {
 // `headerFields` are set as given, in order.
 QNetworkRequest isolatedNetworkRequest(
     const QUrl& url, const HttpFields& headerFields, QSslConfiguration tls);
+
+// The manager those requests go through: it follows no redirect, leaves each reply to whoever
+// reads it (no automatic deletion), and has no cookie jar and no cache of its own. Made on the
+// thread that sends with it.
+std::unique_ptr<QNetworkAccessManager> isolatedNetworkAccessManager();
 
 } // namespace vantro

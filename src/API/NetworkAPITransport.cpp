@@ -24,11 +24,8 @@ NetworkAPITransport::~NetworkAPITransport() = default;
 
 QNetworkAccessManager& NetworkAPITransport::networkAccess()
 {
-    if (!m_networkAccess) {
-        m_networkAccess = std::make_unique<QNetworkAccessManager>();
-        m_networkAccess->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        m_networkAccess->setAutoDeleteReplies(false);
-    }
+    if (!m_networkAccess)
+        m_networkAccess = isolatedNetworkAccessManager();
     return *m_networkAccess;
 }
 

@@ -39,13 +39,8 @@ CustomAINetworkTransport::~CustomAINetworkTransport() = default;
 
 QNetworkAccessManager& CustomAINetworkTransport::networkAccess()
 {
-    if (!m_networkAccess) {
-        m_networkAccess = std::make_unique<QNetworkAccessManager>();
-        m_networkAccess->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        m_networkAccess->setAutoDeleteReplies(false);
-        m_networkAccess->setCookieJar(nullptr);
-        m_networkAccess->setCache(nullptr);
-    }
+    if (!m_networkAccess)
+        m_networkAccess = isolatedNetworkAccessManager();
     return *m_networkAccess;
 }
 

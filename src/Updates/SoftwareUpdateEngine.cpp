@@ -195,10 +195,8 @@ SoftwareUpdateEngine::SoftwareUpdateEngine(
     , m_driver(driver)
     , m_postponeRelaunch(std::move(postponeRelaunch))
     , m_installer(m_options.installPrefix)
-    , m_network(std::make_unique<QNetworkAccessManager>())
+    , m_network(isolatedNetworkAccessManager())
 {
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_network->setAutoDeleteReplies(false);
     if (!m_options.relaunch) {
         m_options.relaunch = [](const QString& executable) {
             return SoftwareUpdateInstaller::launchAfterExit(getpid(), executable);
