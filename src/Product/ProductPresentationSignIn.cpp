@@ -11,16 +11,6 @@ QString text(VantroLanguage language, const char16_t* chinese, const char16_t* e
     return vantroText(language, QString::fromUtf16(chinese), QString::fromUtf16(english));
 }
 
-bool parsesAsPhone(const QString& phone)
-{
-    return MainlandPhone::parse(phone).has_value();
-}
-
-bool parsesAsCode(const QString& code)
-{
-    return SMSVerificationCode::parse(code).has_value();
-}
-
 // Any character with a Unicode numeric property, ASCII digits included.
 bool containsNumber(const QString& value)
 {
@@ -180,8 +170,8 @@ LoginPresentation ProductPresentation::login(const QString& phone, const QString
     bool termsAccepted, bool challengeIsActive, const LoginFeedback& feedback, bool verificationCanRetry,
     VantroLanguage language)
 {
-    const bool base = parsesAsPhone(phone) && parsesAsCode(verificationCode) && challengeIsActive
-        && termsAccepted && verificationCanRetry;
+    const bool base = MainlandPhone::parse(phone) && SMSVerificationCode::parse(verificationCode)
+        && challengeIsActive && termsAccepted && verificationCanRetry;
     if (feedback.kind() == LoginFeedback::Kind::verificationInvalid) {
         LoginPresentation presentation;
         presentation.visualState = LoginVisualState::invalidCredential;

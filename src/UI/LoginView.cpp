@@ -41,11 +41,6 @@ QColor withOpacity(QColor colour, qreal opacity)
     return colour;
 }
 
-bool phoneIsValid(const QString& phone)
-{
-    return MainlandPhone::parse(phone).has_value();
-}
-
 // A borderless field on the row's surface.
 QLineEdit* makeField(const QString& name, QWidget* parent)
 {
@@ -330,7 +325,7 @@ void LoginView::applyAppearance()
 bool LoginView::canRequestCode(const State& state)
 {
     return !state.isRequestingSMSCode && state.resendSecondsRemaining == 0 && !state.isSMSRequestLocked
-        && phoneIsValid(state.phone);
+        && MainlandPhone::parse(state.phone).has_value();
 }
 
 QString LoginView::requestCodeTitle(const State& state, VantroLanguage language)
