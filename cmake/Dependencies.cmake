@@ -16,7 +16,7 @@ pkg_check_modules(VANTRO_LAZY_PKG REQUIRED IMPORTED_TARGET libqrencode libarchiv
 # The desktop's own libraries: only the platform layer sees their headers.
 pkg_check_modules(VANTRO_PLATFORM_PKG REQUIRED IMPORTED_TARGET
   xcb xcb-xtest xcb-keysyms xcb-xkb xcb-xinput xkbcommon xkbcommon-x11
-  libpulse libevdev libsecret-1 atspi-2 gio-2.0 fontconfig)
+  libpulse libevdev libsecret-1 atspi-2 gio-2.0 fontconfig libgcrypt)
 
 # C++23 enables coroutines by itself; QCoro's helper would add -fcoroutines-ts, which clang 19 refuses.
 
@@ -44,10 +44,12 @@ vantro_runtime_name(VANTRO_LIBCRYPTO_FILE "${OPENSSL_CRYPTO_LIBRARY}")
 vantro_runtime_name(VANTRO_LIBARCHIVE_FILE "${pkgcfg_lib_VANTRO_LAZY_PKG_archive}")
 vantro_runtime_name(VANTRO_LIBQRENCODE_FILE "${pkgcfg_lib_VANTRO_LAZY_PKG_qrencode}")
 vantro_runtime_name(VANTRO_LIBSOXR_FILE "${pkgcfg_lib_VANTRO_LAZY_PKG_soxr}")
-# libpulse, libsecret and GIO (with GObject) too are loaded on first use (the audio server,
-# the keyring and the desktop's settings are first needed after the first window shows): their
-# headers and flags stay, their libraries leave the product's link. The tests, which call
-# libsecret, GIO and GObject directly, still link them.
+# libpulse and GIO (with GObject) too are loaded on first use (the audio server and the
+# desktop's settings are first needed after the first window shows): their headers and flags
+# stay, their libraries leave the product's link. The product speaks to the keyring over D-Bus
+# itself (Platform/Secrets) and never loads libsecret; the tests, which use libsecret as
+# another client of the keyring and call GIO and GObject directly, link them. libgcrypt, which
+# encrypts secrets on the bus, is linked: D-Bus's library maps it anyway (through libsystemd).
 get_target_property(_vantro_platform_links PkgConfig::VANTRO_PLATFORM_PKG INTERFACE_LINK_LIBRARIES)
 set(_vantro_lazy_platform_links ${_vantro_platform_links})
 list(FILTER _vantro_lazy_platform_links INCLUDE REGEX "/lib(secret-1|gio-2\\.0|gobject-2\\.0)\\.so$")

@@ -33,7 +33,7 @@
 #include "Platform/Keyboard/EvdevFunctionKeyEventTap.h"
 #include "Platform/Permissions/LinuxSystemPermissions.h"
 #include "Platform/Process/ProcfsProcessTable.h"
-#include "Platform/Secrets/LibsecretSecretItemStore.h"
+#include "Platform/Secrets/SecretServiceItemStore.h"
 #include "Product/ProductBillingControlling.h"
 #include "Product/ProductConfigurationLoader.h"
 #include "Product/ProductCoordinator.h"
@@ -91,7 +91,7 @@ std::shared_ptr<CredentialStoring> productionCredentialStore(
     if (service.isEmpty())
         service = fallbackBundleIdentifier;
     auto keychain = std::make_shared<KeychainCredentialStore>(
-        std::make_shared<LibsecretSecretItemStore>(KeychainCredentialStore::schemaName()), service,
+        std::make_shared<SecretServiceItemStore>(KeychainCredentialStore::schemaName()), service,
         credentialAccount);
     auto reader = std::make_shared<ProductInstallReceiptReader>(ProductInstallReceiptReader::production());
     // The bare store: the reset must not prepare again.

@@ -21,7 +21,7 @@
 #include "Permissions/ProductPermissionServing.h"
 #include "Platform/Audio/PulseAudioInputEngine.h"
 #include "Platform/FileManager/SystemDictionaryFileRevealing.h"
-#include "Platform/Secrets/LibsecretSecretItemStore.h"
+#include "Platform/Secrets/SecretServiceItemStore.h"
 #include "Product/CloudDictationSessionFactory.h"
 #include "Product/ProductCoordinator.h"
 #include "Installation/ProductInstallReceiptReader.h"
@@ -47,7 +47,7 @@ ProductionSubsystems::CustomAIServices ProductionSubsystems::makeCustomAIService
     return {
         std::make_shared<UserDefaultsCustomAIConfigurationStore>(std::move(userDefaults)),
         std::make_shared<CustomAIKeychainSecretStore>(
-            std::make_shared<LibsecretSecretItemStore>(CustomAIKeychainSecretStore::schemaName())),
+            std::make_shared<SecretServiceItemStore>(CustomAIKeychainSecretStore::schemaName())),
         std::make_shared<CustomAIProviderService>(std::make_shared<CustomAINetworkTransport>()),
     };
 }

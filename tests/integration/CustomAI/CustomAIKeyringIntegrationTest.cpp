@@ -2,7 +2,7 @@
 // unlocked by desktop-session): the same contract as against the fake, and the attributes
 // an item is found by.
 #include "CustomAI/CustomAIKeychainSecretStore.h"
-#include "Platform/Secrets/LibsecretSecretItemStore.h"
+#include "Platform/Secrets/SecretServiceItemStore.h"
 
 #include "../Keyring/KeyringTestSupport.h"
 #include "support/CustomAISecretStoreContract.h"
@@ -41,7 +41,7 @@ test::CustomAISecretStoreBacking sessionBacking()
 TEST(CustomAIKeyringIntegrationTest, FollowsTheStoreContract)
 {
     CustomAIKeychainSecretStore store(
-        std::make_shared<LibsecretSecretItemStore>(CustomAIKeychainSecretStore::schemaName()));
+        std::make_shared<SecretServiceItemStore>(CustomAIKeychainSecretStore::schemaName()));
     test::CustomAISecretStoreContract::absentItemsLoadAsNoneAndRemoveQuietly(store, sessionBacking());
     test::CustomAISecretStoreContract::replaceRoundTripsOneItemPerReference(store, sessionBacking());
     test::CustomAISecretStoreContract::valueTestHoldsBothWays(store, sessionBacking());
@@ -50,7 +50,7 @@ TEST(CustomAIKeyringIntegrationTest, FollowsTheStoreContract)
 TEST(CustomAIKeyringIntegrationTest, ItemIsFoundByServiceAndAccountAndHoldsTheValueBytes)
 {
     CustomAIKeychainSecretStore store(
-        std::make_shared<LibsecretSecretItemStore>(CustomAIKeychainSecretStore::schemaName()));
+        std::make_shared<SecretServiceItemStore>(CustomAIKeychainSecretStore::schemaName()));
     const CustomAISecretReference reference { CustomAIServiceCategory::asr, "volcengine",
         CustomAIFieldID::apiKey };
     runUntilFinished(

@@ -6,7 +6,7 @@
 #include "CustomAI/CustomAIRuntimeConfigurationResolver.h"
 #include "CustomAI/UserDefaultsCustomAIConfigurationStore.h"
 #include "Platform/Defaults/InMemoryUserDefaults.h"
-#include "Platform/Secrets/LibsecretSecretItemStore.h"
+#include "Platform/Secrets/SecretServiceItemStore.h"
 
 #include "../Keyring/KeyringTestSupport.h"
 #include "../Keyring/SilentUnlockPrompter.h"
@@ -47,7 +47,7 @@ protected:
     static std::shared_ptr<CustomAIKeychainSecretStore> makeStore()
     {
         return std::make_shared<CustomAIKeychainSecretStore>(
-            std::make_shared<LibsecretSecretItemStore>(CustomAIKeychainSecretStore::schemaName(), deadline));
+            std::make_shared<SecretServiceItemStore>(CustomAIKeychainSecretStore::schemaName(), deadline));
     }
 
     static test::SilentUnlockPrompter* s_prompter;

@@ -3,7 +3,7 @@
 // damaged item left alone, and a locked keyring whose failures surface without deleting.
 #include "Authentication/CredentialCodec.h"
 #include "Authentication/KeychainCredentialStore.h"
-#include "Platform/Secrets/LibsecretSecretItemStore.h"
+#include "Platform/Secrets/SecretServiceItemStore.h"
 #include "Support/JsonDecodingError.h"
 
 #include "KeyringTestSupport.h"
@@ -21,7 +21,7 @@ using test::storeRawSecret;
 
 std::shared_ptr<SecretItemStore> sessionKeyring()
 {
-    return std::make_shared<LibsecretSecretItemStore>(KeychainCredentialStore::schemaName());
+    return std::make_shared<SecretServiceItemStore>(KeychainCredentialStore::schemaName());
 }
 
 TEST(KeychainCredentialStoreIntegrationTest, FollowsTheStoreContract)

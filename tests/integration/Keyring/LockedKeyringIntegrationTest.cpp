@@ -3,7 +3,7 @@
 // store's destruction ends it at once, and a process quits at once with a call in flight.
 #include "Authentication/CredentialCodec.h"
 #include "Authentication/KeychainCredentialStore.h"
-#include "Platform/Secrets/LibsecretSecretItemStore.h"
+#include "Platform/Secrets/SecretServiceItemStore.h"
 #include "Platform/Secrets/SecretStoreError.h"
 #include "Support/CancellationError.h"
 
@@ -65,7 +65,7 @@ protected:
     static KeychainCredentialStore* makeStore(std::chrono::milliseconds deadline)
     {
         auto keyring
-            = std::make_shared<LibsecretSecretItemStore>(KeychainCredentialStore::schemaName(), deadline);
+            = std::make_shared<SecretServiceItemStore>(KeychainCredentialStore::schemaName(), deadline);
         return new KeychainCredentialStore(keyring, QString::fromUtf8(service), QString::fromUtf8(account));
     }
 
@@ -110,7 +110,7 @@ TEST_F(LockedKeyringTest, UnansweredPromptFailsAsLockedAtTheDeadline)
 
 TEST_F(LockedKeyringTest, CancellingEndsTheCallAtOnce)
 {
-    LibsecretSecretItemStore keyring(KeychainCredentialStore::schemaName());
+    SecretServiceItemStore keyring(KeychainCredentialStore::schemaName());
     std::stop_source stop;
     auto loading = keyring.load(
         SecretItemKey { QString::fromUtf8(service), QString::fromUtf8(account) }, stop.get_token());
@@ -128,7 +128,7 @@ TEST_F(LockedKeyringTest, CancellingEndsTheCallAtOnce)
 
 TEST_F(LockedKeyringTest, DestroyingTheStoreEndsItsCallsWithoutWaiting)
 {
-    std::unique_ptr<KeychainCredentialStore> store(makeStore(LibsecretSecretItemStore::defaultDeadline));
+    std::unique_ptr<KeychainCredentialStore> store(makeStore(SecretServiceItemStore::defaultDeadline));
     auto loading = store->load();
     auto deleting = store->deleteCredential(); // queued behind the load
     test::runFor(500ms);
@@ -178,7 +178,7 @@ TEST(LockedKeyringChild, LeavesALoadInFlightAndQuits)
 {
     if (!qEnvironmentVariableIsSet(childVariable))
         GTEST_SKIP() << "runs only as the child of ExitingWithACallInFlightIsPrompt";
-    auto keyring = std::make_shared<LibsecretSecretItemStore>(KeychainCredentialStore::schemaName());
+    auto keyring = std::make_shared<SecretServiceItemStore>(KeychainCredentialStore::schemaName());
     KeychainCredentialStore store(keyring, QString::fromUtf8(service), QString::fromUtf8(account));
     auto loading = store.load();
     test::runFor(1s);

@@ -5,7 +5,7 @@
 // while an install into another prefix starts clean.
 #include "Authentication/KeychainCredentialStore.h"
 #include "Platform/Defaults/QSettingsUserDefaults.h"
-#include "Platform/Secrets/LibsecretSecretItemStore.h"
+#include "Platform/Secrets/SecretServiceItemStore.h"
 #include "Installation/InstallationReceiptCredentialStore.h"
 #include "Installation/ProductInstallReceipt.h"
 #include "Installation/ProductInstallReceiptReader.h"
@@ -62,7 +62,7 @@ struct Launch {
     Launch(const QString& prefix, const QString& preferencesFile, const QString& systemReceipt)
         : defaults(std::make_shared<QSettingsUserDefaults>(preferencesFile))
         , keychain(std::make_shared<KeychainCredentialStore>(
-              std::make_shared<LibsecretSecretItemStore>(KeychainCredentialStore::schemaName()),
+              std::make_shared<SecretServiceItemStore>(KeychainCredentialStore::schemaName()),
               QStringLiteral("com.halvorane.Vantro"), QStringLiteral("current-session")))
     {
         auto reader

@@ -12,20 +12,16 @@ vantro_add_integration_suite(integration_KeyringLocked
   FACILITIES keyring
   TIMEOUT 120)
 
-# The store loads libsecret on first use: this suite calls libsecret only through the store.
-vantro_add_integration_suite(integration_KeyringLazyLoading
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Keyring/LibsecretLoadingIntegrationTest.cpp
+# The store as one more client of the session's keyring: items shared with libsecret's
+# clients, libsecret itself never loaded, secrets on the bus only encrypted.
+vantro_add_integration_suite(integration_KeyringSecretService
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Keyring/SecretServiceStoreIntegrationTest.cpp
   FACILITIES keyring
   TIMEOUT 120)
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/../Keyring/LibsecretLoadingIntegrationTest.cpp
-  PROPERTIES COMPILE_DEFINITIONS VANTRO_LIBSECRET_FILE="${VANTRO_LIBSECRET_FILE}")
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/../Keyring/SecretServiceStoreIntegrationTest.cpp
+  PROPERTIES COMPILE_DEFINITIONS "VANTRO_LIBSECRET_FILE=\"${VANTRO_LIBSECRET_FILE}\";VANTRO_LIBGIO_FILE=\"${VANTRO_LIBGIO_FILE}\"")
 
-# The store where libsecret cannot be loaded: its function table, built into the suite, names a
-# library that does not exist (and replaces the product's table at link time).
-vantro_add_integration_suite(integration_KeyringWithoutLibsecret
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Keyring/MissingLibsecretIntegrationTest.cpp
-    ${PROJECT_SOURCE_DIR}/src/Platform/Secrets/LibsecretFunctions.cpp
-  FACILITIES keyring
+# The store on a bus of the suite's own: no service, a service that will not encrypt.
+vantro_add_integration_suite(integration_KeyringFailures
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Keyring/SecretServiceFailuresIntegrationTest.cpp
   TIMEOUT 120)
-set_source_files_properties(${PROJECT_SOURCE_DIR}/src/Platform/Secrets/LibsecretFunctions.cpp
-  PROPERTIES COMPILE_DEFINITIONS VANTRO_LIBSECRET_FILE="libvantro-no-such-library.so.0")

@@ -5,15 +5,20 @@
 #include <QByteArray>
 
 #include <chrono>
+#include <memory>
 #include <stop_token>
+
+class QDBusConnection;
 
 namespace vantro {
 
 // The secret store of the desktop's Secret Service (gnome-keyring, KWallet's bridge, …),
-// reached through libsecret's asynchronous calls. Items are matched on "service" and
-// "account" alone; they are written under `schemaName` (the "xdg:schema" attribute), and a
-// replace() removes any other item with the same key that was written under another schema,
-// so exactly one remains.
+// spoken to directly over the session bus. Items are matched on "service" and "account"
+// alone; they are written under `schemaName` (the "xdg:schema" attribute, as libsecret's
+// clients write it, so items stay readable by either), and a replace() removes every other
+// item with the same key, so exactly one remains. Secrets cross the bus only encrypted
+// (SecretTransportCipher): a service that does not offer that exchange fails every read and
+// write, never falling back to clear text.
 //
 // A locked collection makes the Secret Service ask the user to unlock it. Nothing here waits
 // for that without bound: each operation ends with SecretStoreError::locked once `deadline`
@@ -22,21 +27,19 @@ namespace vantro {
 // waits for the Secret Service. The prompt itself is left for the user to answer or close
 // (dismissing it from here can abort gnome-keyring); what it unlocks later is not read.
 //
-// The libsecret calls start and complete on GLibContextThread, never on the GUI thread, so
-// they work whether or not Qt's event loop iterates GLib's default context.
-//
-// libsecret is loaded by the first operation (LibsecretFunctions); where it cannot be loaded
-// every operation ends with SecretStoreError::unavailable, as when no store can be reached.
-class LibsecretSecretItemStore final : public SecretItemStore {
+// Where no session bus or no Secret Service can be reached, every operation ends with
+// SecretStoreError::unavailable. Main thread only.
+class SecretServiceItemStore final : public SecretItemStore {
 public:
     static constexpr std::chrono::milliseconds defaultDeadline { std::chrono::seconds(60) };
 
-    explicit LibsecretSecretItemStore(
-        QByteArray schemaName, std::chrono::milliseconds deadline = defaultDeadline);
-    ~LibsecretSecretItemStore() override;
+    // On the session bus.
+    explicit SecretServiceItemStore(QByteArray schemaName, std::chrono::milliseconds deadline = defaultDeadline);
+    SecretServiceItemStore(QByteArray schemaName, std::chrono::milliseconds deadline, const QDBusConnection& bus);
+    ~SecretServiceItemStore() override;
 
-    LibsecretSecretItemStore(const LibsecretSecretItemStore&) = delete;
-    LibsecretSecretItemStore& operator=(const LibsecretSecretItemStore&) = delete;
+    SecretServiceItemStore(const SecretServiceItemStore&) = delete;
+    SecretServiceItemStore& operator=(const SecretServiceItemStore&) = delete;
 
     QCoro::Task<std::optional<QByteArray>> load(SecretItemKey key, std::stop_token token) override;
     QCoro::Task<> replace(SecretItemKey key, SecretItemContent content, std::stop_token token) override;
@@ -45,6 +48,7 @@ public:
 private:
     const QByteArray m_schemaName;
     const std::chrono::milliseconds m_deadline;
+    const std::unique_ptr<const QDBusConnection> m_bus;
     // Stopped by the destructor: ends every operation in flight.
     std::stop_source m_stop;
 };
