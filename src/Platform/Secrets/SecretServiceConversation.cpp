@@ -152,6 +152,19 @@ QCoro::Task<std::optional<QVariant>> SecretServiceConversation::prompt(QDBusObje
     co_return completion.outcome()->result.variant();
 }
 
+QCoro::Task<QDBusObjectPath> SecretServiceConversation::madeObject(QDBusMessage reply)
+{
+    const auto made = reply.arguments().at(0).value<QDBusObjectPath>();
+    if (made.path() != noObject)
+        co_return made;
+    // Made only once the user has answered the prompt, which then names it.
+    const std::optional<QVariant> prompted = co_await prompt(reply.arguments().at(1).value<QDBusObjectPath>());
+    const auto named = prompted ? qdbus_cast<QDBusObjectPath>(*prompted) : QDBusObjectPath();
+    if (named.path().isEmpty() || named.path() == noObject)
+        throw SecretStoreError(Code::failed);
+    co_return named;
+}
+
 QCoro::Task<SecretServiceConversation::Found> SecretServiceConversation::search(Attributes attributes)
 {
     const QDBusMessage reply = co_await call(servicePath, serviceInterface, QStringLiteral("SearchItems"),
@@ -226,14 +239,7 @@ QCoro::Task<QDBusObjectPath> SecretServiceConversation::defaultCollection()
     };
     const QDBusMessage created = co_await call(servicePath, serviceInterface, QStringLiteral("CreateCollection"),
         { properties, QStringLiteral("default") }, QStringLiteral("oo"));
-    const auto collection = created.arguments().at(0).value<QDBusObjectPath>();
-    if (collection.path() != noObject)
-        co_return collection;
-    const std::optional<QVariant> prompted = co_await prompt(created.arguments().at(1).value<QDBusObjectPath>());
-    const auto made = prompted ? qdbus_cast<QDBusObjectPath>(*prompted) : QDBusObjectPath();
-    if (made.path().isEmpty() || made.path() == noObject)
-        throw SecretStoreError(Code::failed);
-    co_return made;
+    co_return co_await madeObject(created);
 }
 
 QCoro::Task<QDBusObjectPath> SecretServiceConversation::createItem(QDBusObjectPath collection, QString label,
@@ -253,14 +259,7 @@ QCoro::Task<QDBusObjectPath> SecretServiceConversation::createItem(QDBusObjectPa
     };
     const QDBusMessage reply = co_await call(collection.path(), collectionInterface, QStringLiteral("CreateItem"),
         { properties, QVariant::fromValue(wire), true }, QStringLiteral("oo"));
-    const auto item = reply.arguments().at(0).value<QDBusObjectPath>();
-    if (item.path() != noObject)
-        co_return item;
-    const std::optional<QVariant> prompted = co_await prompt(reply.arguments().at(1).value<QDBusObjectPath>());
-    const auto made = prompted ? qdbus_cast<QDBusObjectPath>(*prompted) : QDBusObjectPath();
-    if (made.path().isEmpty() || made.path() == noObject)
-        throw SecretStoreError(Code::failed);
-    co_return made;
+    co_return co_await madeObject(reply);
 }
 
 QCoro::Task<SecretServiceConversation::Attributes> SecretServiceConversation::attributesOf(QDBusObjectPath item)

@@ -76,6 +76,9 @@ private:
     // Runs the prompt at `path` unless it is "/" (none needed); the result it completed
     // with, or none when no prompt was needed.
     QCoro::Task<std::optional<QVariant>> prompt(QDBusObjectPath path);
+    // The object a (made object, prompt) reply names: the first, or, when it is "/", the one
+    // the prompt completes with.
+    QCoro::Task<QDBusObjectPath> madeObject(QDBusMessage reply);
 
     QDBusConnection m_bus;
     std::stop_token m_token;

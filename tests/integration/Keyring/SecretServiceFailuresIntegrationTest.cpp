@@ -5,6 +5,7 @@
 #include "Platform/Secrets/SecretServiceItemStore.h"
 #include "Platform/Secrets/SecretStoreError.h"
 
+#include "PrivateBus.h"
 #include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <functional>
@@ -28,46 +27,6 @@ using namespace std::chrono_literals;
 using test::runUntil;
 using test::runUntilFinished;
 using Code = SecretStoreError::Code;
-
-// A dbus-daemon of the test's own, with no services to start.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        if (!m_directory.isValid())
-            return;
-        QFile config(m_directory.filePath(QStringLiteral("bus.conf")));
-        if (!config.open(QIODevice::WriteOnly))
-            return;
-        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                     "<busconfig><type>session</type><listen>unix:dir="
-            + m_directory.path().toUtf8()
-            + "</listen><policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/><allow own=\"*\"/>"
-              "</policy></busconfig>\n");
-        config.close();
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-            { QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
-                QStringLiteral("--print-address=1") });
-        if (!m_daemon.waitForStarted(20000))
-            return;
-        runUntil([&] { return m_daemon.canReadLine() || m_daemon.state() == QProcess::NotRunning; }, 20s);
-        m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
-    }
-
-    ~PrivateBus()
-    {
-        m_daemon.terminate();
-        m_daemon.waitForFinished(5000);
-    }
-
-    const QString& address() const { return m_address; }
-
-private:
-    QTemporaryDir m_directory;
-    QProcess m_daemon;
-    QString m_address;
-};
 
 // Answers as a Secret Service that holds one unlocked item, but offers either no encrypted
 // session or a public value no exchange should accept. Counts the calls that would carry a
@@ -167,7 +126,7 @@ void expectEveryOperationFails(SecretServiceItemStore& store, Code expected, boo
 
 TEST(SecretServiceFailuresIntegrationTest, WithoutAServiceEveryOperationIsUnavailable)
 {
-    PrivateBus bus;
+    test::PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty()) << "no dbus-daemon of the test's own";
     {
         const QDBusConnection empty = QDBusConnection::connectToBus(bus.address(), QStringLiteral("empty"));
@@ -182,7 +141,7 @@ TEST(SecretServiceFailuresIntegrationTest, WithoutAServiceEveryOperationIsUnavai
 
 TEST(SecretServiceFailuresIntegrationTest, NoSecretTravelsWithoutAnAgreedEncryption)
 {
-    PrivateBus bus;
+    test::PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty()) << "no dbus-daemon of the test's own";
     const struct {
         const char* name;

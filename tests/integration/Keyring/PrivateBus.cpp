@@ -1,0 +1,41 @@
+#include "PrivateBus.h"
+
+#include "support/EventLoop.h"
+
+#include <QFile>
+
+#include <chrono>
+
+namespace vantro::test {
+
+PrivateBus::PrivateBus()
+{
+    using namespace std::chrono_literals;
+    if (!m_directory.isValid())
+        return;
+    QFile config(m_directory.filePath(QStringLiteral("bus.conf")));
+    if (!config.open(QIODevice::WriteOnly))
+        return;
+    config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                 "<busconfig><type>session</type><listen>unix:dir="
+        + m_directory.path().toUtf8()
+        + "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
+          "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n");
+    config.close();
+    m_daemon.start(QStringLiteral("dbus-daemon"),
+        { QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+            QStringLiteral("--print-address=1") });
+    if (!m_daemon.waitForStarted(20000))
+        return;
+    runUntil([&] { return m_daemon.canReadLine() || m_daemon.state() == QProcess::NotRunning; }, 20s);
+    m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
+}
+
+PrivateBus::~PrivateBus()
+{
+    m_daemon.terminate();
+    m_daemon.waitForFinished(5000);
+}
+
+} // namespace vantro::test
