@@ -28,7 +28,6 @@ const QString collectionInterface = QStringLiteral("org.freedesktop.Secret.Colle
 const QString itemInterface = QStringLiteral("org.freedesktop.Secret.Item");
 const QString promptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
 const QString sessionInterface = QStringLiteral("org.freedesktop.Secret.Session");
-const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 // What the service answers for "no prompt needed" and "no such collection".
 const QString noObject = QStringLiteral("/");
 // A call the service leaves unanswered fails as the bus's own default would: the waits that
@@ -113,7 +112,6 @@ QCoro::Task<QDBusMessage> SecretServiceConversation::call(
     QDBusPendingCallWatcher watcher(m_bus.asyncCall(message, callTimeoutMilliseconds));
     if (!watcher.isFinished())
         co_await awaitSignal(&watcher, &QDBusPendingCallWatcher::finished, m_token);
-    throwIfCancelled(m_token);
     const QDBusMessage reply = watcher.reply();
     if (reply.type() == QDBusMessage::ErrorMessage)
         throw SecretStoreError(codeOf(QDBusError(reply)));
@@ -260,17 +258,6 @@ QCoro::Task<QDBusObjectPath> SecretServiceConversation::createItem(QDBusObjectPa
     const QDBusMessage reply = co_await call(collection.path(), collectionInterface, QStringLiteral("CreateItem"),
         { properties, QVariant::fromValue(wire), true }, QStringLiteral("oo"));
     co_return co_await madeObject(reply);
-}
-
-QCoro::Task<SecretServiceConversation::Attributes> SecretServiceConversation::attributesOf(QDBusObjectPath item)
-{
-    const QDBusMessage reply = co_await call(item.path(), propertiesInterface, QStringLiteral("Get"),
-        { itemInterface, QStringLiteral("Attributes") }, QStringLiteral("v"));
-    const QVariant value = reply.arguments().at(0).value<QDBusVariant>().variant();
-    if (value.userType() != qMetaTypeId<QDBusArgument>()
-        || value.value<QDBusArgument>().currentSignature() != QLatin1String("a{ss}"))
-        throw SecretStoreError(Code::unexpectedData);
-    co_return qdbus_cast<Attributes>(value);
 }
 
 QCoro::Task<> SecretServiceConversation::deleteItem(QDBusObjectPath item)

@@ -46,7 +46,6 @@ public:
         SecretTransportCipher& cipher() { return *m_cipher; }
 
     private:
-        friend class SecretServiceConversation;
         QDBusConnection m_bus;
         QDBusObjectPath m_path;
         std::unique_ptr<SecretTransportCipher> m_cipher;
@@ -66,7 +65,6 @@ public:
     // Writes an item into `collection`, replacing one with the same attributes; its path.
     QCoro::Task<QDBusObjectPath> createItem(QDBusObjectPath collection, QString label, Attributes attributes,
         QByteArray secret, QByteArray contentType, Session& session);
-    QCoro::Task<Attributes> attributesOf(QDBusObjectPath item);
     QCoro::Task<> deleteItem(QDBusObjectPath item);
 
 private:

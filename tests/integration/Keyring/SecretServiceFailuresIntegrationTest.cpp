@@ -19,12 +19,12 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace vantro {
 namespace {
 
 using namespace std::chrono_literals;
-using test::runUntil;
 using test::runUntilFinished;
 using Code = SecretStoreError::Code;
 
@@ -97,23 +97,22 @@ private:
     int m_sessionsOpened = 0;
 };
 
-// Runs every operation on `store` and expects each to fail with `expected`.
-void expectEveryOperationFails(SecretServiceItemStore& store, Code expected, bool removeFails = true)
+// Runs the operations on `store` (removing too, unless `includingRemove` is false) and expects
+// each to fail with `expected`.
+void expectEveryOperationFails(SecretServiceItemStore& store, Code expected, bool includingRemove = true)
 {
     const SecretItemKey key { "org.vantro.test.unreachable", "account" };
     const struct {
         const char* name;
         std::function<void()> operation;
-        bool fails;
     } cases[] = {
-        { "load", [&] { runUntilFinished(store.load(key, {}), 30s); }, true },
-        { "replace", [&] { runUntilFinished(store.replace(key, { "Label", "text/plain", "secret" }, {}), 30s); },
-            true },
-        { "remove", [&] { runUntilFinished(store.remove(key, {}), 30s); }, removeFails },
+        { "load", [&] { runUntilFinished(store.load(key, {}), 30s); } },
+        { "replace", [&] { runUntilFinished(store.replace(key, { "Label", "text/plain", "secret" }, {}), 30s); } },
+        { "remove", [&] { runUntilFinished(store.remove(key, {}), 30s); } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.fails)
+        if (!includingRemove && std::string_view(c.name) == "remove")
             continue;
         try {
             c.operation();
