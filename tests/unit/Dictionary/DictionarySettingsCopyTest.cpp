@@ -1,5 +1,7 @@
 #include "Dictionary/DictionarySettingsCopy.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace vantro {
