@@ -15,7 +15,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(VANTRO_LAZY_PKG REQUIRED IMPORTED_TARGET libqrencode libarchive soxr)
 # The desktop's own libraries: only the platform layer sees their headers.
 pkg_check_modules(VANTRO_PLATFORM_PKG REQUIRED IMPORTED_TARGET
-  xcb xcb-xtest xcb-keysyms xcb-xkb xcb-xinput xkbcommon xkbcommon-x11
+  xcb xcb-xtest xcb-keysyms xcb-xkb xcb-xinput xcb-res xkbcommon xkbcommon-x11
   libpulse libevdev libsecret-1 atspi-2 gio-2.0 fontconfig libgcrypt)
 
 # C++23 enables coroutines by itself; QCoro's helper would add -fcoroutines-ts, which clang 19 refuses.

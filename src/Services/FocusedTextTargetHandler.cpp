@@ -292,7 +292,7 @@ QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& text, const Di
     m_lastCheckPassed = std::chrono::steady_clock::now();
     // The inserter is shared and outlives this call even if the handler goes meanwhile.
     const std::shared_ptr<TransientPasteInserter> inserter = m_pasteInserter;
-    co_return co_await inserter->insert(text, paste->processIdentifier, paste->chord);
+    co_return co_await inserter->insert(text, paste->processIdentifier, paste->chord, paste->family);
 }
 
 std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::checkedPaste(
@@ -364,7 +364,7 @@ std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::insertT
         return std::nullopt;
     }
     record(Event::pasteFallbackStarted);
-    return Paste { m, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV };
+    return Paste { m, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV, candidates };
 }
 
 std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::insertThroughElement(
@@ -406,7 +406,7 @@ std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::insertT
         return std::nullopt;
     }
     record(Event::pasteFallbackStarted);
-    return Paste { l, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV };
+    return Paste { l, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV, candidates };
 }
 
 PasteStepTimes FocusedTextTargetHandler::lastInsertionSteps() const

@@ -89,6 +89,8 @@ private:
     struct Paste {
         qint32 processIdentifier = 0;
         PasteChord chord = PasteChord::controlV;
+        // The application's processes the check found: only their fetch counts as the paste.
+        QList<qint32> family;
     };
 
     // The frontmost process, the head of its family and the processes whose focus is asked.

@@ -3,6 +3,7 @@
 #include "Services/PasteboardSnapshot.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -22,13 +23,14 @@ public:
     // not answer in time or delivers none of what it offers; a form it cannot deliver is
     // left out of the snapshot instead.
     virtual QCoro::Task<std::optional<PasteboardSnapshot>> snapshot() = 0;
-    // Takes the clipboard with the text; the change count the transaction owns, or nothing
-    // when the clipboard could not be taken.
+    // Takes the clipboard with the text, meant for the processes of `recipients`; the change
+    // count the transaction owns, or nothing when the clipboard could not be taken.
     virtual std::optional<qint64> writeTransientText(
-        const QString& text, const PasteboardSnapshot& preserving)
+        const QString& text, const PasteboardSnapshot& preserving, const QList<qint32>& recipients)
         = 0;
-    // True once another application has fetched the text; false after `bound`, or when
-    // someone else has taken the clipboard first.
+    // True once one of the recipients has fetched the text (anyone else may read it too, but
+    // that proves nothing); false after `bound`, or when someone else has taken the
+    // clipboard first.
     virtual QCoro::Task<bool> textFetched(qint64 owned, std::chrono::milliseconds bound) = 0;
     // Puts the snapshot back when the clipboard still has the owned change count.
     virtual bool restore(const PasteboardSnapshot& snapshot, qint64 ifOwned) = 0;

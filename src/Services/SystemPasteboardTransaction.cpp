@@ -4,12 +4,6 @@
 
 namespace vantro {
 
-namespace {
-
-const QList<QByteArray> textTargets { "UTF8_STRING", "text/plain;charset=utf-8", "text/plain" };
-
-} // namespace
-
 SystemPasteboardTransaction::SystemPasteboardTransaction(std::shared_ptr<ClipboardSelection> selection)
     : m_selection(std::move(selection))
 {
@@ -25,10 +19,7 @@ QCoro::Task<std::optional<PasteboardSnapshot>> SystemPasteboardTransaction::snap
 
 ClipboardContents SystemPasteboardTransaction::transientTargets(const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    ClipboardContents targets;
-    for (const QByteArray& name : textTargets)
-        targets.append({ name, name, 8, utf8 });
+    ClipboardContents targets = plainTextTargets(text);
     targets.append({ QByteArray(transient.data(), transient.size()),
         QByteArray(transient.data(), transient.size()), 8, QByteArray("") });
     targets.append({ QByteArray(passwordManagerHint.data(), passwordManagerHint.size()),
@@ -37,12 +28,14 @@ ClipboardContents SystemPasteboardTransaction::transientTargets(const QString& t
 }
 
 std::optional<qint64> SystemPasteboardTransaction::writeTransientText(
-    const QString& text, const PasteboardSnapshot&)
+    const QString& text, const PasteboardSnapshot&, const QList<qint32>& recipients)
 {
     if (text.isEmpty())
         return std::nullopt;
-    return m_selection->own(
-        transientTargets(text), QSet<QByteArray>(textTargets.cbegin(), textTargets.cend()));
+    const QList<QByteArray>& names = plainTextTargetNames();
+    return m_selection->own(transientTargets(text),
+        ClipboardDelivery { QSet<QByteArray>(names.cbegin(), names.cend()),
+            QSet<qint32>(recipients.cbegin(), recipients.cend()) });
 }
 
 QCoro::Task<bool> SystemPasteboardTransaction::textFetched(qint64 owned, std::chrono::milliseconds bound)

@@ -13,9 +13,10 @@ class ClipboardSelection;
 // The clipboard transaction over the desktop's clipboard selection. The short-lived text is
 // offered as UTF-8 under the usual text targets together with two markers by which
 // clipboard history tools know to leave it out of their history: the transient type with no
-// bytes and the password-manager hint "secret". Only a fetch of one of the text targets
-// counts as the target having taken the text; a history tool that looks at the markers
-// does not.
+// bytes and the password-manager hint "secret" (many history tools ignore both and record
+// the text anyway). Only a fetch of one of the text targets by one of the recipients' own
+// processes counts as the target having taken the text: a history tool that reads every
+// new clipboard is served too, but its read never starts the restore.
 class SystemPasteboardTransaction final : public PasteboardTransactionServing {
 public:
     static constexpr QLatin1StringView transient { "org.nspasteboard.TransientType" };
@@ -26,7 +27,7 @@ public:
 
     QCoro::Task<std::optional<PasteboardSnapshot>> snapshot() override;
     std::optional<qint64> writeTransientText(
-        const QString& text, const PasteboardSnapshot& preserving) override;
+        const QString& text, const PasteboardSnapshot& preserving, const QList<qint32>& recipients) override;
     QCoro::Task<bool> textFetched(qint64 owned, std::chrono::milliseconds bound) override;
     bool restore(const PasteboardSnapshot& snapshot, qint64 ifOwned) override;
 

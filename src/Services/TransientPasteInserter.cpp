@@ -1,12 +1,12 @@
 #include "Services/TransientPasteInserter.h"
 
 #include "Platform/Keyboard/PasteCommandPosting.h"
+#include "Services/InsertionDiagnosticRecording.h"
 #include "Services/PasteableText.h"
 #include "Services/PasteboardTransactionServing.h"
 #include "Support/CancellationError.h"
 #include "Support/MonotonicClock.h"
 #include "Support/Sleep.h"
-#include "Services/InsertionDiagnosticRecording.h"
 
 namespace vantro {
 
@@ -28,7 +28,7 @@ TransientPasteInserter::~TransientPasteInserter()
 }
 
 QCoro::Task<bool> TransientPasteInserter::insert(
-    const QString& text, qint32 processIdentifier, PasteChord chord)
+    const QString& text, qint32 processIdentifier, PasteChord chord, QList<qint32> family)
 {
     const QString pasteable = pasteableText(
         text, chord == PasteChord::controlShiftV ? PasteDestination::terminal : PasteDestination::textField);
@@ -53,7 +53,9 @@ QCoro::Task<bool> TransientPasteInserter::insert(
         m_activeTransactionIdentifier.reset();
         co_return false;
     }
-    const std::optional<qint64> owned = m_pasteboard->writeTransientText(pasteable, *snapshot);
+    if (!family.contains(processIdentifier))
+        family.prepend(processIdentifier);
+    const std::optional<qint64> owned = m_pasteboard->writeTransientText(pasteable, *snapshot, family);
     if (!owned) {
         m_diagnostics->record(InsertionDiagnosticEvent::pasteboardWriteFailed);
         m_activeTransactionIdentifier.reset();

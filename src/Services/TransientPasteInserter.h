@@ -1,10 +1,11 @@
 #pragma once
 
+#include "Domain/PasteStepTimes.h"
 #include "Platform/Keyboard/PasteChord.h"
 #include "Services/PasteboardSnapshot.h"
-#include "Domain/PasteStepTimes.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 #include <QUuid>
 #include <QtGlobal>
@@ -44,9 +45,11 @@ public:
 
     // True only once the target has fetched the text. The process identifier is only
     // checked to be positive; the text is made pasteable first (into a terminal, for the
-    // Control+Shift+V chord, without line breaks).
-    QCoro::Task<bool> insert(
-        const QString& text, qint32 processIdentifier, PasteChord chord = PasteChord::controlV);
+    // Control+Shift+V chord, without line breaks). Only a fetch by that process or another
+    // of `family` (the target application's processes as the capture found them) counts:
+    // a clipboard history tool reading every new clipboard is no sign of the paste.
+    QCoro::Task<bool> insert(const QString& text, qint32 processIdentifier,
+        PasteChord chord = PasteChord::controlV, QList<qint32> family = {});
 
     // When the last transaction set the clipboard, posted the keystroke, saw the fetch and
     // put the clipboard back (the check is the caller's to mark).

@@ -10,9 +10,17 @@
 
 namespace vantro {
 
+// Which fetch of content served for a moment counts as its delivery: one of `targets`, asked
+// for by a client whose process is one of `processes`. Anyone else is served the same bytes,
+// but their fetch proves nothing.
+struct ClipboardDelivery {
+    QSet<QByteArray> targets;
+    QSet<qint32> processes;
+};
+
 // The desktop's clipboard as the paste needs it: read everything it holds without
-// blocking the main thread, serve content of our own, and learn whether another client
-// actually fetched it. Main thread only.
+// blocking the main thread, serve content of our own, and learn whether the client the
+// content was meant for actually fetched it. Main thread only.
 class ClipboardSelection {
 public:
     virtual ~ClipboardSelection() = default;
@@ -23,16 +31,20 @@ public:
     // delivers none of its targets.
     virtual QCoro::Task<std::optional<ClipboardContents>> read() = 0;
 
-    // Takes the clipboard and serves `contents` from now on. A fetch of one of
-    // `deliveryTargets` counts as delivery (fetched()). The serial of this ownership, or
-    // nothing when the clipboard could not be taken.
-    virtual std::optional<qint64> own(ClipboardContents contents, QSet<QByteArray> deliveryTargets = {}) = 0;
+    // Takes the clipboard and serves `contents` from now on. With a `delivery`, the content
+    // is served for a moment only (a paste's text) and fetched() reports its delivery;
+    // without, it is the user's own (their copy put back, or copied for them) and outlives
+    // the application. The serial of this ownership, or nothing when the clipboard could
+    // not be taken.
+    virtual std::optional<qint64> own(
+        ClipboardContents contents, std::optional<ClipboardDelivery> delivery = std::nullopt)
+        = 0;
 
     // Whether the ownership of that serial still holds (nobody has taken the clipboard since).
     virtual bool owns(qint64 serial) = 0;
 
-    // True as soon as a client has fetched one of the delivery targets of that ownership;
-    // false when `bound` passes first or the ownership ends.
+    // True as soon as the delivery of that ownership has happened; false when `bound`
+    // passes first or the ownership ends.
     virtual QCoro::Task<bool> fetched(qint64 serial, std::chrono::milliseconds bound) = 0;
 
     // Gives the clipboard up, leaving it empty, if that ownership still holds.

@@ -9,4 +9,19 @@ bool isClipboardProtocolTarget(const QByteArray& name)
     return name.isEmpty() || protocol.contains(name);
 }
 
+const QList<QByteArray>& plainTextTargetNames()
+{
+    static const QList<QByteArray> names { "UTF8_STRING", "text/plain;charset=utf-8", "text/plain" };
+    return names;
+}
+
+ClipboardContents plainTextTargets(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    ClipboardContents targets;
+    for (const QByteArray& name : plainTextTargetNames())
+        targets.append({ name, name, 8, utf8 });
+    return targets;
+}
+
 } // namespace vantro

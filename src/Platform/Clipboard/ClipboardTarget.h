@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QtGlobal>
 
 namespace vantro {
@@ -22,5 +23,11 @@ using ClipboardContents = QList<ClipboardTarget>;
 
 // Whether the name belongs to the selection protocol itself rather than to the content.
 bool isClipboardProtocolTarget(const QByteArray& name);
+
+// The names under which plain text is offered: UTF-8 under each.
+const QList<QByteArray>& plainTextTargetNames();
+
+// `text` as plain text under every name of plainTextTargetNames(), in that order.
+ClipboardContents plainTextTargets(const QString& text);
 
 } // namespace vantro

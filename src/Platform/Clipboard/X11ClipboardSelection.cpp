@@ -1,11 +1,17 @@
 #include "Platform/Clipboard/X11ClipboardSelection.h"
 
+#include "Platform/Clipboard/ClipboardKeeperLaunch.h"
 #include "Platform/Clipboard/X11ClipboardReader.h"
+#include "Platform/Clipboard/X11SelectionServer.h"
+#include "Platform/Clipboard/X11WindowProcess.h"
 #include "Platform/X11/X11Connection.h"
 
 #include "Support/AwaitSignal.h"
 #include "Support/CancellationError.h"
+#include "Support/SecureZero.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -13,7 +19,6 @@
 
 #include <poll.h>
 
-#include <algorithm>
 #include <cstring>
 #include <stop_token>
 
@@ -23,30 +28,40 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr qsizetype largestChunk = 256 * 1024;
+// Interned names kept; past this many the cache starts afresh (a hostile owner may offer
+// any number of distinct names).
+constexpr qsizetype atomCacheLimit = 512;
+// Requestor windows whose process is remembered within one ownership.
+constexpr qsizetype requestorCacheLimit = 256;
 
 void zero(ClipboardContents& contents)
 {
     for (ClipboardTarget& target : contents)
-        target.bytes.fill('\0');
+        secureZero(target.bytes);
     contents.clear();
 }
 
 } // namespace
 
-// A value larger than one request, handed to one requestor in chunks as it deletes the
-// property.
-struct X11ClipboardSelection::Transfer {
-    quint32 type = 0;
-    quint8 format = 8;
-    QByteArray bytes;
-    qsizetype offset = 0;
-};
+QString X11ClipboardSelection::installedKeeperProgram()
+{
+    if (!QCoreApplication::instance())
+        return {};
+    const QString directory = QCoreApplication::applicationDirPath();
+    for (const QString& candidate :
+        { directory + QStringLiteral("/../libexec/vantro/vantro-clipboard-keeper"),
+            directory + QStringLiteral("/vantro-clipboard-keeper") }) {
+        const QFileInfo file(candidate);
+        if (file.isFile() && file.isExecutable())
+            return file.canonicalFilePath();
+    }
+    return {};
+}
 
-X11ClipboardSelection::X11ClipboardSelection()
+X11ClipboardSelection::X11ClipboardSelection(QString keeperProgram)
     : m_display(qgetenv("DISPLAY"))
+    , m_keeperProgram(std::move(keeperProgram))
     , m_worker(QStringLiteral("clipboard"))
-    , m_transfers(std::make_unique<QHash<quint64, Transfer>>())
 {
     m_connection = xcb_connect(m_display.isEmpty() ? nullptr : m_display.constData(), nullptr);
     if (xcb_connection_has_error(m_connection))
@@ -56,67 +71,82 @@ X11ClipboardSelection::X11ClipboardSelection()
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
         XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(m_connection);
+    const QList<quint32> protocol = atoms(
+        { "CLIPBOARD", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "VANTRO_SAVE_TARGETS", "VANTRO_TIMESTAMP" });
+    m_clipboard = protocol[0];
+    m_clipboardManager = protocol[1];
+    m_saveTargets = protocol[2];
+    m_saveProperty = protocol[3];
+    m_stamp = protocol[4];
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &X11ClipboardSelection::drain);
 }
 
 X11ClipboardSelection::~X11ClipboardSelection()
 {
-    if (!xcb_connection_has_error(m_connection)) {
-        if (m_owning && !m_contents.isEmpty())
-            handOver(handOverBound);
+    // Only the user's own content outlives us; a paste's text never does.
+    if (!xcb_connection_has_error(m_connection) && m_owning && !m_delivery && !m_contents.isEmpty()
+        && owns(m_serial)) {
+        if (!handOver(handOverBound))
+            launchClipboardKeeper(m_keeperProgram, m_window, m_contents, keeperBound);
     }
+    if (m_server)
+        m_server->stop();
     zero(m_contents);
-    for (Transfer& transfer : *m_transfers)
-        transfer.bytes.fill('\0');
     *m_alive = false;
     Q_EMIT stateChanged();
     delete m_notifier;
     for (void* event : m_queued)
         std::free(event);
+    m_server.reset();
     xcb_disconnect(m_connection);
 }
 
-quint32 X11ClipboardSelection::atom(const QByteArray& name)
+X11SelectionServer& X11ClipboardSelection::server()
 {
-    if (const auto found = m_atoms.constFind(name); found != m_atoms.constEnd())
-        return *found;
-    const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_connection,
-        xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr));
-    const quint32 value = reply ? reply->atom : XCB_ATOM_NONE;
-    if (value != XCB_ATOM_NONE) {
-        m_atoms.insert(name, value);
-        m_names.insert(value, name);
+    if (!m_server) {
+        m_server = std::make_unique<X11SelectionServer>(m_connection, m_window, m_clipboard);
+        m_server->countsAsDelivery = [this](xcb_window_t requestor) { return countsAsDelivery(requestor); };
+        m_server->delivered = [this] { delivered(); };
     }
-    return value;
+    return *m_server;
 }
 
-QByteArray X11ClipboardSelection::atomName(quint32 value)
+QList<quint32> X11ClipboardSelection::atoms(const QList<QByteArray>& names)
 {
-    if (const auto found = m_names.constFind(value); found != m_names.constEnd())
-        return *found;
-    const XcbReply<xcb_get_atom_name_reply_t> reply(
-        xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, value), nullptr));
-    if (!reply)
-        return {};
-    const QByteArray name(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
-    m_atoms.insert(name, value);
-    m_names.insert(value, name);
-    return name;
+    QList<quint32> result(names.size(), XCB_ATOM_NONE);
+    QList<std::pair<qsizetype, xcb_intern_atom_cookie_t>> asked;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (const auto found = m_atoms.constFind(names[i]); found != m_atoms.constEnd())
+            result[i] = *found;
+        else
+            asked.append({ i,
+                xcb_intern_atom(
+                    m_connection, 0, static_cast<uint16_t>(names[i].size()), names[i].constData()) });
+    }
+    if (m_atoms.size() + asked.size() > atomCacheLimit)
+        m_atoms.clear();
+    for (const auto& [index, cookie] : asked) {
+        const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_connection, cookie, nullptr));
+        if (reply && reply->atom != XCB_ATOM_NONE) {
+            result[index] = reply->atom;
+            m_atoms.insert(names[index], reply->atom);
+        }
+    }
+    return result;
 }
 
 quint32 X11ClipboardSelection::serverTime()
 {
     // A zero-length append changes nothing but brings back a PropertyNotify stamped with
     // the server's time. Only the server is involved, so the wait is short.
-    const quint32 stamp = atom("VANTRO_TIMESTAMP");
-    xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, m_window, stamp, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_change_property(
+        m_connection, XCB_PROP_MODE_APPEND, m_window, m_stamp, XCB_ATOM_STRING, 8, 0, nullptr);
     xcb_flush(m_connection);
     while (xcb_generic_event_t* event = xcb_wait_for_event(m_connection)) {
         if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
             const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
-            if (notify->window == m_window && notify->atom == stamp) {
+            if (notify->window == m_window && notify->atom == m_stamp) {
                 const quint32 time = notify->time;
                 std::free(event);
                 return time;
@@ -139,7 +169,7 @@ QCoro::Task<std::optional<ClipboardContents>> X11ClipboardSelection::read()
     {
         // An empty clipboard needs no reader of its own: one question to the server says so.
         const XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-            m_connection, xcb_get_selection_owner(m_connection, atom("CLIPBOARD")), nullptr));
+            m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr));
         QMetaObject::invokeMethod(this, &X11ClipboardSelection::drain, Qt::QueuedConnection);
         if (owner && owner->owner == XCB_WINDOW_NONE)
             co_return ClipboardContents {};
@@ -149,15 +179,18 @@ QCoro::Task<std::optional<ClipboardContents>> X11ClipboardSelection::read()
         [display] { return readX11Clipboard(display, readBound); });
 }
 
-std::optional<qint64> X11ClipboardSelection::own(ClipboardContents contents, QSet<QByteArray> deliveryTargets)
+std::optional<qint64> X11ClipboardSelection::own(
+    ClipboardContents contents, std::optional<ClipboardDelivery> delivery)
 {
-    if (xcb_connection_has_error(m_connection))
+    if (xcb_connection_has_error(m_connection)) {
+        zero(contents);
         return std::nullopt;
-    const quint32 clipboard = atom("CLIPBOARD");
+    }
+    X11SelectionServer& serving = server();
     const quint32 time = serverTime();
-    xcb_set_selection_owner(m_connection, m_window, clipboard, time);
+    xcb_set_selection_owner(m_connection, m_window, m_clipboard, time);
     const XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-        m_connection, xcb_get_selection_owner(m_connection, clipboard), nullptr));
+        m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr));
     QMetaObject::invokeMethod(this, &X11ClipboardSelection::drain, Qt::QueuedConnection);
     if (!owner || owner->owner != m_window) {
         zero(contents);
@@ -165,9 +198,27 @@ std::optional<qint64> X11ClipboardSelection::own(ClipboardContents contents, QSe
             lose();
         return std::nullopt;
     }
+    // Whatever the previous ownership still had under way ends here.
+    serving.stop();
     zero(m_contents);
     m_contents = std::move(contents);
-    m_deliveryTargets = std::move(deliveryTargets);
+    m_delivery = std::move(delivery);
+    m_requestors.clear();
+
+    QList<QByteArray> names;
+    for (const ClipboardTarget& target : std::as_const(m_contents))
+        names << target.name << (target.type.isEmpty() ? target.name : target.type);
+    const QList<quint32> resolved = atoms(names);
+    std::vector<X11SelectionServer::Value> values;
+    for (qsizetype i = 0; i < m_contents.size(); ++i) {
+        const ClipboardTarget& target = std::as_const(m_contents)[i];
+        if (isClipboardProtocolTarget(target.name))
+            continue;
+        values.push_back({ resolved[2 * i], resolved[2 * i + 1], target.format, target.bytes.constData(),
+            static_cast<std::size_t>(target.bytes.size()),
+            m_delivery && m_delivery->targets.contains(target.name) });
+    }
+    serving.serve(std::move(values), time);
     m_owning = true;
     m_ownedSince = time;
     ++m_serial;
@@ -182,7 +233,7 @@ bool X11ClipboardSelection::owns(qint64 serial)
     // The server knows before our queue does: someone may have taken the clipboard a moment
     // ago and their SelectionClear not be read yet.
     const XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-        m_connection, xcb_get_selection_owner(m_connection, atom("CLIPBOARD")), nullptr));
+        m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr));
     QMetaObject::invokeMethod(this, &X11ClipboardSelection::drain, Qt::QueuedConnection);
     if (owner && owner->owner == m_window)
         return true;
@@ -218,7 +269,7 @@ void X11ClipboardSelection::release(qint64 serial)
 {
     if (!owns(serial))
         return;
-    xcb_set_selection_owner(m_connection, XCB_WINDOW_NONE, atom("CLIPBOARD"), serverTime());
+    xcb_set_selection_owner(m_connection, XCB_WINDOW_NONE, m_clipboard, serverTime());
     xcb_flush(m_connection);
     lose();
 }
@@ -227,14 +278,13 @@ bool X11ClipboardSelection::handOver(std::chrono::milliseconds bound)
 {
     if (!m_owning || m_contents.isEmpty() || xcb_connection_has_error(m_connection))
         return false;
-    const quint32 manager = atom("CLIPBOARD_MANAGER");
-    const XcbReply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, manager), nullptr));
+    const XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, m_clipboardManager), nullptr));
     if (!owner || owner->owner == XCB_WINDOW_NONE)
         return false;
     m_handOverConfirmed.reset();
     xcb_convert_selection(
-        m_connection, m_window, manager, atom("SAVE_TARGETS"), atom("VANTRO_SAVE_TARGETS"), serverTime());
+        m_connection, m_window, m_clipboardManager, m_saveTargets, m_saveProperty, serverTime());
     xcb_flush(m_connection);
     const SteadyClock::time_point deadline = SteadyClock::now() + bound;
     while (!m_handOverConfirmed && !xcb_connection_has_error(m_connection)) {
@@ -276,24 +326,23 @@ void X11ClipboardSelection::handle(const void* raw)
     const auto* event = static_cast<const xcb_generic_event_t*>(raw);
     switch (event->response_type & 0x7F) {
     case XCB_SELECTION_REQUEST:
-        answer(event);
+        // Never owned means never asked; a request that still comes is refused.
+        server().answer(*static_cast<const xcb_selection_request_event_t*>(raw));
         break;
     case XCB_SELECTION_CLEAR: {
-        const auto* clear = reinterpret_cast<const xcb_selection_clear_event_t*>(event);
-        if (clear->owner == m_window && clear->selection == atom("CLIPBOARD") && m_owning
+        const auto* clear = static_cast<const xcb_selection_clear_event_t*>(raw);
+        if (clear->owner == m_window && clear->selection == m_clipboard && m_owning
             && (clear->time == XCB_CURRENT_TIME || clear->time >= m_ownedSince))
             lose();
         break;
     }
-    case XCB_PROPERTY_NOTIFY: {
-        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if (notify->state == XCB_PROPERTY_DELETE)
-            continueTransfer(notify->window, notify->atom);
+    case XCB_PROPERTY_NOTIFY:
+        if (m_server)
+            m_server->propertyChanged(*static_cast<const xcb_property_notify_event_t*>(raw));
         break;
-    }
     case XCB_SELECTION_NOTIFY: {
-        const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
-        if (notify->requestor == m_window && notify->selection == atom("CLIPBOARD_MANAGER"))
+        const auto* notify = static_cast<const xcb_selection_notify_event_t*>(raw);
+        if (notify->requestor == m_window && notify->selection == m_clipboardManager)
             m_handOverConfirmed = notify->property != XCB_ATOM_NONE;
         break;
     }
@@ -302,114 +351,35 @@ void X11ClipboardSelection::handle(const void* raw)
     }
 }
 
-void X11ClipboardSelection::answer(const void* raw)
+bool X11ClipboardSelection::countsAsDelivery(quint32 requestor)
 {
-    const auto& request = *static_cast<const xcb_selection_request_event_t*>(raw);
-    const quint32 property = request.property != XCB_ATOM_NONE ? request.property : request.target;
-    bool served = m_owning && request.owner == m_window && request.selection == atom("CLIPBOARD")
-        && (request.time == XCB_CURRENT_TIME || request.time >= m_ownedSince);
-    if (served && request.target == atom("MULTIPLE")) {
-        // A list of (target, property) pairs on the requestor; a pair we cannot serve gets
-        // its property replaced by None.
-        const XcbReply<xcb_get_property_reply_t> pairs(xcb_get_property_reply(m_connection,
-            xcb_get_property(
-                m_connection, 0, request.requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 65536),
-            nullptr));
-        served = pairs && pairs->format == 32;
-        if (served) {
-            QList<quint32> list(xcb_get_property_value_length(pairs.get()) / 4);
-            std::memcpy(list.data(), xcb_get_property_value(pairs.get()), list.size() * 4);
-            for (qsizetype i = 0; i + 1 < list.size(); i += 2) {
-                if (!convert(request.requestor, list[i], list[i + 1]))
-                    list[i + 1] = XCB_ATOM_NONE;
-            }
-            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, pairs->type,
-                32, static_cast<uint32_t>(list.size()), list.constData());
-        }
-    } else if (served) {
-        served = convert(request.requestor, request.target, property);
-    }
-    xcb_selection_notify_event_t notify {};
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request.time;
-    notify.requestor = request.requestor;
-    notify.selection = request.selection;
-    notify.target = request.target;
-    notify.property = served ? property : XCB_ATOM_NONE;
-    xcb_send_event(
-        m_connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-    xcb_flush(m_connection);
-}
-
-bool X11ClipboardSelection::convert(quint32 requestor, quint32 target, quint32 property)
-{
-    const QByteArray name = atomName(target);
-    if (name == "TARGETS") {
-        QList<quint32> offered { atom("TARGETS"), atom("TIMESTAMP"), atom("MULTIPLE") };
-        for (const ClipboardTarget& content : m_contents)
-            offered.append(atom(content.name));
-        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_ATOM, 32,
-            static_cast<uint32_t>(offered.size()), offered.constData());
-        return true;
-    }
-    if (name == "TIMESTAMP") {
-        xcb_change_property(
-            m_connection, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_INTEGER, 32, 1, &m_ownedSince);
-        return true;
-    }
-    const auto found = std::find_if(m_contents.cbegin(), m_contents.cend(),
-        [&](const ClipboardTarget& content) { return content.name == name; });
-    if (found == m_contents.cend() || isClipboardProtocolTarget(name))
+    if (!m_delivery || m_fetchedSerial >= m_serial)
         return false;
-    const quint8 format = found->format == 16 || found->format == 32 ? found->format : 8;
-    const quint32 type = atom(found->type.isEmpty() ? found->name : found->type);
-    const qsizetype limit = std::min<qsizetype>(
-        largestChunk, static_cast<qsizetype>(xcb_get_maximum_request_length(m_connection)) * 4 - 64);
-    if (found->bytes.size() > limit) {
-        // Too large for one request: announce the size, then hand out a chunk each time the
-        // requestor deletes the property.
-        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(m_connection, requestor, XCB_CW_EVENT_MASK, &mask);
-        const uint32_t size = static_cast<uint32_t>(found->bytes.size());
-        xcb_change_property(
-            m_connection, XCB_PROP_MODE_REPLACE, requestor, property, atom("INCR"), 32, 1, &size);
-        m_transfers->insert(
-            (quint64(requestor) << 32) | property, Transfer { type, format, found->bytes, 0 });
-    } else {
-        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, requestor, property, type, format,
-            static_cast<uint32_t>(found->bytes.size() / (format / 8)), found->bytes.constData());
+    auto found = m_requestors.constFind(requestor);
+    if (found == m_requestors.constEnd()) {
+        if (m_requestors.size() >= requestorCacheLimit)
+            m_requestors.clear();
+        found = m_requestors.insert(requestor, x11WindowProcess(m_connection, requestor));
     }
-    if (m_deliveryTargets.contains(name) && m_fetchedSerial < m_serial) {
-        m_fetchedSerial = m_serial;
-        QMetaObject::invokeMethod(this, &X11ClipboardSelection::stateChanged, Qt::QueuedConnection);
-    }
-    return true;
+    return found->has_value() && m_delivery->processes.contains(**found);
 }
 
-void X11ClipboardSelection::continueTransfer(quint32 window, quint32 property)
+void X11ClipboardSelection::delivered()
 {
-    const auto found = m_transfers->find((quint64(window) << 32) | property);
-    if (found == m_transfers->end())
+    if (m_fetchedSerial >= m_serial)
         return;
-    Transfer& transfer = *found;
-    const qsizetype unit = transfer.format / 8;
-    const qsizetype length = std::min(largestChunk / unit * unit, transfer.bytes.size() - transfer.offset);
-    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, property, transfer.type, transfer.format,
-        static_cast<uint32_t>(length / unit), transfer.bytes.constData() + transfer.offset);
-    transfer.offset += length;
-    xcb_flush(m_connection);
-    // The empty chunk that ends the transfer has just been written.
-    if (length == 0) {
-        transfer.bytes.fill('\0');
-        m_transfers->erase(found);
-    }
+    m_fetchedSerial = m_serial;
+    QMetaObject::invokeMethod(this, &X11ClipboardSelection::stateChanged, Qt::QueuedConnection);
 }
 
 void X11ClipboardSelection::lose()
 {
     m_owning = false;
+    if (m_server)
+        m_server->stop();
     zero(m_contents);
-    m_deliveryTargets.clear();
+    m_delivery.reset();
+    m_requestors.clear();
     QMetaObject::invokeMethod(this, &X11ClipboardSelection::stateChanged, Qt::QueuedConnection);
 }
 

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QString>
 
 #include <chrono>
 #include <deque>
@@ -16,25 +17,33 @@ struct xcb_connection_t;
 
 namespace vantro {
 
+class X11SelectionServer;
+
 // The X11 CLIPBOARD at the protocol level, over an X connection of its own: reading runs on
 // a worker within one bound; owning answers every request from the main thread with the
-// exact stored bytes (large values incrementally) and notes each fetch of a delivery target.
+// exact stored bytes (X11SelectionServer) and, for content served for a moment, notes when
+// the client it is meant for has fetched it. The requestor of each fetch is told by its
+// process (X11WindowProcess); anyone else is served but does not count.
 //
 // Once the process ends nobody can answer for what it owns. At destruction, if it still
-// holds content and a clipboard manager runs, the content is handed to the manager
-// (SAVE_TARGETS); otherwise it is gone with us, which is why content is owned only for as
-// long as a paste needs it.
+// holds the user's own content (never a paste's text), the content is handed to a running
+// clipboard manager (SAVE_TARGETS), or, when none takes it, to the clipboard keeper
+// (X11ClipboardKeeper), a small process of ours that serves it until another program takes
+// the clipboard.
 class X11ClipboardSelection final : public QObject, public ClipboardSelection {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds readBound { 500 };
     static constexpr std::chrono::milliseconds handOverBound { 1500 };
+    static constexpr std::chrono::milliseconds keeperBound { 1500 };
 
-    X11ClipboardSelection();
+    // `keeperProgram`: the clipboard keeper's executable; none disables the keeper.
+    explicit X11ClipboardSelection(QString keeperProgram = installedKeeperProgram());
     ~X11ClipboardSelection() override;
 
     QCoro::Task<std::optional<ClipboardContents>> read() override;
-    std::optional<qint64> own(ClipboardContents contents, QSet<QByteArray> deliveryTargets = {}) override;
+    std::optional<qint64> own(
+        ClipboardContents contents, std::optional<ClipboardDelivery> delivery = std::nullopt) override;
     bool owns(qint64 serial) override;
     QCoro::Task<bool> fetched(qint64 serial, std::chrono::milliseconds bound) override;
     void release(qint64 serial) override;
@@ -43,41 +52,51 @@ public:
     // Waits at most `bound`, answering the manager's requests meanwhile.
     bool handOver(std::chrono::milliseconds bound);
 
+    // The keeper installed with the application: libexec/vantro beside the application's
+    // bin directory, or the application's own directory in a build tree. Empty when neither
+    // holds it.
+    static QString installedKeeperProgram();
+
 Q_SIGNALS:
     void stateChanged();
 
 private:
-    struct Transfer;
-
     void drain();
     // `event` is an xcb event; its types stay out of this header.
     void handle(const void* event);
-    void answer(const void* request);
-    bool convert(quint32 requestor, quint32 target, quint32 property);
-    void continueTransfer(quint32 window, quint32 property);
     void lose();
-    quint32 atom(const QByteArray& name);
-    QByteArray atomName(quint32 atom);
+    bool countsAsDelivery(quint32 requestor);
+    void delivered();
+    // The atoms of `names`, asked together; cached, within a bound.
+    QList<quint32> atoms(const QList<QByteArray>& names);
     quint32 serverTime();
+    X11SelectionServer& server();
 
     xcb_connection_t* m_connection = nullptr;
     QByteArray m_display;
+    QString m_keeperProgram;
     quint32 m_window = 0;
+    quint32 m_clipboard = 0;
+    quint32 m_clipboardManager = 0;
+    quint32 m_saveTargets = 0;
+    quint32 m_saveProperty = 0;
+    quint32 m_stamp = 0;
     QSocketNotifier* m_notifier = nullptr;
     QHash<QByteArray, quint32> m_atoms;
-    QHash<quint32, QByteArray> m_names;
     // Events read while waiting for the server's time, handled on the next drain.
     std::deque<void*> m_queued;
     Worker m_worker;
+    std::unique_ptr<X11SelectionServer> m_server;
 
     ClipboardContents m_contents;
-    QSet<QByteArray> m_deliveryTargets;
+    std::optional<ClipboardDelivery> m_delivery;
+    // The process of each requestor window asked about during this ownership.
+    QHash<quint32, std::optional<qint32>> m_requestors;
     bool m_owning = false;
     quint32 m_ownedSince = 0;
     qint64 m_serial = 0;
     qint64 m_fetchedSerial = 0;
     std::optional<bool> m_handOverConfirmed;
-    std::unique_ptr<QHash<quint64, Transfer>> m_transfers;
     // Cleared at destruction, so that a fetched() wait still pending ends with false
     // instead of waiting forever on a gone object.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

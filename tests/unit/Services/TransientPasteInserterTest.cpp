@@ -1,14 +1,14 @@
 #include "Services/TransientPasteInserter.h"
 
+#include "Platform/Clipboard/FakeClipboardSelection.h"
 #include "Platform/Keyboard/FakePasteCommandPoster.h"
+#include "Services/FakeInsertionDiagnosticRecorder.h"
 #include "Services/SystemPasteboardTransaction.h"
 #include "Services/TextPasteCapabilityProbe.h"
 #include "Services/TextPasteCommandCapabilityQuerying.h"
 #include "Support/FakeClock.h"
 #include "Support/MonotonicClock.h"
 #include "support/EventLoop.h"
-#include "Platform/Clipboard/FakeClipboardSelection.h"
-#include "Services/FakeInsertionDiagnosticRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -147,22 +147,43 @@ TEST(TransientPasteInserterTest, TheClipboardComesBackOnlyAfterTheTargetFetchedA
     EXPECT_EQ(f.selection->contents, richClipboard());
 }
 
-TEST(TransientPasteInserterTest, ServesTheTextUnderTextTargetsAndOnlyThoseCountAsDelivery)
+// The text under the text targets with both markers; only a fetch of a text target by the
+// target's own processes counts as its delivery, and a restored copy counts for nobody.
+TEST(TransientPasteInserterTest, ServesTheTextAndOnlyTheTargetsProcessesCountAsDelivery)
 {
-    Fixture f;
-    QCoro::Task<bool> inserting = f.inserter->insert(u"héllo 世界"_s, 7, PasteChord::controlShiftV);
-    const QByteArray utf8 = u"héllo 世界"_s.toUtf8();
-    EXPECT_EQ(f.selection->contents,
-        (ClipboardContents { { "UTF8_STRING", "UTF8_STRING", 8, utf8 },
-            { "text/plain;charset=utf-8", "text/plain;charset=utf-8", 8, utf8 },
-            { "text/plain", "text/plain", 8, utf8 },
-            { "org.nspasteboard.TransientType", "org.nspasteboard.TransientType", 8, ""_ba },
-            { "x-kde-passwordManagerHint", "x-kde-passwordManagerHint", 8, "secret"_ba } }));
-    EXPECT_EQ(f.selection->deliveryTargets,
-        (QSet<QByteArray> { "UTF8_STRING", "text/plain;charset=utf-8", "text/plain" }));
-    EXPECT_EQ(f.poster->posted, QList<PasteChord> { PasteChord::controlShiftV });
-    f.selection->answerFetch(false);
-    EXPECT_FALSE(test::runUntilFinished(std::move(inserting)));
+    const struct {
+        const char* name;
+        QList<qint32> family;
+        QSet<qint32> recipients;
+    } cases[] = {
+        { "TheProcessAlone", {}, { 7 } },
+        { "TheCapturedFamily", { 40, 12, 7 }, { 7, 12, 40 } },
+        { "AFamilyWithoutTheProcess", { 40, 12 }, { 7, 12, 40 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.selection->contents = richClipboard();
+        QCoro::Task<bool> inserting
+            = f.inserter->insert(u"héllo 世界"_s, 7, PasteChord::controlShiftV, c.family);
+        const QByteArray utf8 = u"héllo 世界"_s.toUtf8();
+        EXPECT_EQ(f.selection->contents,
+            (ClipboardContents { { "UTF8_STRING", "UTF8_STRING", 8, utf8 },
+                { "text/plain;charset=utf-8", "text/plain;charset=utf-8", 8, utf8 },
+                { "text/plain", "text/plain", 8, utf8 },
+                { "org.nspasteboard.TransientType", "org.nspasteboard.TransientType", 8, ""_ba },
+                { "x-kde-passwordManagerHint", "x-kde-passwordManagerHint", 8, "secret"_ba } }));
+        ASSERT_TRUE(f.selection->delivery);
+        EXPECT_EQ(f.selection->delivery->targets,
+            (QSet<QByteArray> { "UTF8_STRING", "text/plain;charset=utf-8", "text/plain" }));
+        EXPECT_EQ(f.selection->delivery->processes, c.recipients);
+        EXPECT_EQ(f.poster->posted, QList<PasteChord> { PasteChord::controlShiftV });
+        f.selection->answerFetch(false);
+        EXPECT_FALSE(test::runUntilFinished(std::move(inserting)));
+        // The user's copy is back as their own: nothing counts as its delivery.
+        EXPECT_EQ(f.selection->contents, richClipboard());
+        EXPECT_FALSE(f.selection->delivery);
+    }
 }
 
 TEST(TransientPasteInserterTest, RefusesEmptyTextAndInvalidProcessesBeforeTouchingTheClipboard)

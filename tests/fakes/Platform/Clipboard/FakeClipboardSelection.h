@@ -27,7 +27,8 @@ public:
         co_return copy;
     }
 
-    std::optional<qint64> own(ClipboardContents offered, QSet<QByteArray> delivery = {}) override
+    std::optional<qint64> own(
+        ClipboardContents offered, std::optional<ClipboardDelivery> forDelivery = std::nullopt) override
     {
         ownings.append(offered);
         if (failingOwns > 0) {
@@ -35,7 +36,7 @@ public:
             return std::nullopt;
         }
         contents = std::move(offered);
-        deliveryTargets = std::move(delivery);
+        delivery = std::move(forDelivery);
         ownedSerial = ++serial;
         return serial;
     }
@@ -60,6 +61,7 @@ public:
             return;
         ++releaseCount;
         contents.clear();
+        delivery.reset();
         ownedSerial.reset();
     }
 
@@ -67,6 +69,7 @@ public:
     void copyFromElsewhere(ClipboardContents copied)
     {
         contents = std::move(copied);
+        delivery.reset();
         ownedSerial.reset();
     }
 
@@ -78,7 +81,8 @@ public:
     }
 
     ClipboardContents contents;
-    QSet<QByteArray> deliveryTargets;
+    // What the current ownership counts as its delivery; none for the user's own content.
+    std::optional<ClipboardDelivery> delivery;
     // The owner answers nothing (hung, or delivers none of its forms).
     bool readFails = false;
     Gate readGate;
