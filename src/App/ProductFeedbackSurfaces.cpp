@@ -1,9 +1,10 @@
 #include "App/ProductFeedbackSurfaces.h"
 
-#include "Dictation/ContinuousDictationClock.h"
 #include "App/ProductionDictationRuntime.h"
+#include "Dictation/ContinuousDictationClock.h"
 #include "Platform/Appearance/GSettingsReduceMotionSource.h"
 #include "Platform/Clipboard/SystemPasteboardWriter.h"
+#include "Platform/Clipboard/X11ClipboardSelection.h"
 #include "Platform/Display/X11FocusedScreenLocator.h"
 #include "UI/DictationOverlayController.h"
 #include "UI/ResultFallbackController.h"
@@ -15,7 +16,8 @@
 
 namespace vantro {
 
-ProductFeedbackSurfaces ProductFeedbackSurfaces::make(ProductionDictationRuntime& dictation)
+ProductFeedbackSurfaces ProductFeedbackSurfaces::make(
+    ProductionDictationRuntime& dictation, std::shared_ptr<ClipboardSelection> clipboard)
 {
     using namespace std::chrono_literals;
     ProductFeedbackSurfaces surfaces;
@@ -31,7 +33,9 @@ ProductFeedbackSurfaces ProductFeedbackSurfaces::make(ProductionDictationRuntime
             co_return co_await engine->coordinator().cancel();
         });
 
-    auto pasteboard = std::make_shared<SystemPasteboardWriter>();
+    if (!clipboard)
+        clipboard = std::make_shared<X11ClipboardSelection>();
+    auto pasteboard = std::make_shared<SystemPasteboardWriter>(std::move(clipboard));
     auto promptPanel = std::make_shared<VantroNonactivatingPanel>();
     surfaces.fallback = std::make_shared<ResultFallbackController>(*pasteboard, *promptPanel, *screens);
 

@@ -5,6 +5,7 @@
 
 namespace vantro {
 
+class ClipboardSelection;
 class DictationOverlayController;
 class ProductionDictationRuntime;
 class ResultFallbackController;
@@ -18,8 +19,11 @@ struct ProductFeedbackSurfaces {
     // The panels, clocks and system readers the controllers refer to.
     std::vector<std::shared_ptr<void>> keepAlive;
 
-    // The HUD's cancel button reaches the engine of `dictation` while it exists.
-    static ProductFeedbackSurfaces make(ProductionDictationRuntime& dictation);
+    // The HUD's cancel button reaches the engine of `dictation` while it exists. The result
+    // window's Copy writes through `clipboard` (the application's one clipboard owner; a new
+    // one when none is given).
+    static ProductFeedbackSurfaces make(
+        ProductionDictationRuntime& dictation, std::shared_ptr<ClipboardSelection> clipboard = nullptr);
 };
 
 } // namespace vantro

@@ -29,8 +29,10 @@
 #include "Platform/Accessibility/SystemAccessibilityDesktop.h"
 #include "Platform/Audio/AudioServerConnection.h"
 #include "Platform/Audio/PulseDefaultSourceMonitor.h"
+#include "Platform/Clipboard/X11ClipboardSelection.h"
 #include "Platform/Defaults/QSettingsUserDefaults.h"
 #include "Platform/Keyboard/EvdevFunctionKeyEventTap.h"
+#include "Platform/Keyboard/XTestPasteCommandPoster.h"
 #include "Platform/Permissions/LinuxSystemPermissions.h"
 #include "Platform/Process/ProcfsProcessTable.h"
 #include "Platform/Secrets/SecretServiceItemStore.h"
@@ -43,7 +45,10 @@
 #include "Product/UserDefaultsOnboardingCompletionStore.h"
 #include "Services/FocusedTextTargetHandler.h"
 #include "Services/SystemInsertionDiagnosticRecorder.h"
+#include "Services/SystemPasteboardTransaction.h"
+#include "Services/TransientPasteInserter.h"
 #include "Support/SystemContinuousClock.h"
+#include "Support/SystemMonotonicClock.h"
 #include "Support/SystemWallClock.h"
 #include "UI/DictationOverlayController.h"
 #include "UI/ResultFallbackController.h"
@@ -201,6 +206,13 @@ private:
         targetCollaborators.desktop = makeSystemAccessibilityDesktop();
         targetCollaborators.processes = std::make_shared<ProcfsProcessTable>();
         targetCollaborators.diagnostics = m_diagnosticRelay;
+        // One owner of the clipboard for the paste and for the result window's Copy, so that
+        // whatever of the user's it holds at the end is handed on once.
+        m_clipboard = std::make_shared<X11ClipboardSelection>();
+        targetCollaborators.pasteInserter = std::make_shared<TransientPasteInserter>(
+            std::make_shared<SystemPasteboardTransaction>(m_clipboard),
+            std::make_shared<XTestPasteCommandPoster>(), std::make_shared<SystemMonotonicClock>(),
+            m_diagnosticRelay);
         auto target = std::make_shared<FocusedTextTargetHandler>(std::move(targetCollaborators));
 
         // The Fn key's tap, under the tap-safety back-off; the shortcut editor borrows it while it
@@ -293,7 +305,7 @@ private:
     // The windows and settings surfaces, then the runtime over all of it.
     std::unique_ptr<ProductRuntime> finish()
     {
-        ProductFeedbackSurfaces surfaces = ProductFeedbackSurfaces::make(*m_parts.dictation);
+        ProductFeedbackSurfaces surfaces = ProductFeedbackSurfaces::make(*m_parts.dictation, m_clipboard);
         m_parts.overlay = surfaces.overlay;
         m_parts.fallback = surfaces.fallback;
         m_parts.customAISettings = ProductionSubsystems::makeCustomAISettings(m_customAI,
@@ -330,6 +342,7 @@ private:
     std::shared_ptr<PulseAudioConnection> m_audioServer;
     std::shared_ptr<PulseDefaultSourceMonitor> m_defaultSource;
     std::shared_ptr<PulseAudioInputDeviceProvider> m_inputDevices;
+    std::shared_ptr<X11ClipboardSelection> m_clipboard;
     std::shared_ptr<ProductDictionaryRuntime> m_dictionary;
     ProductionSubsystems::CustomAIServices m_customAI;
     std::shared_ptr<ProductPermissionService> m_permissions;

@@ -1,18 +1,18 @@
 #include "Platform/Clipboard/SystemPasteboardWriter.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
+#include "Platform/Clipboard/ClipboardSelection.h"
 
 namespace vantro {
 
+SystemPasteboardWriter::SystemPasteboardWriter(std::shared_ptr<ClipboardSelection> selection)
+    : m_selection(std::move(selection))
+{
+}
+
 void SystemPasteboardWriter::writePlainText(const QString& text)
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear(QClipboard::Clipboard);
-    auto* data = new QMimeData;
-    data->setText(text);
-    clipboard->setMimeData(data, QClipboard::Clipboard);
+    // Taking the clipboard replaces everything it held in one step.
+    m_selection->own(plainTextTargets(text));
 }
 
 } // namespace vantro
