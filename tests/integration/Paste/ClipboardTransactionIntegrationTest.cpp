@@ -1,15 +1,16 @@
 // The clipboard side of a paste against real X clients: a plain xcb owner holding the
 // user's copy (so what it offers is exactly what we compare), Qt line edits that take the
-// paste late or never, a stopped owner, a clipboard manager, and xterm as a terminal target.
-#include "Platform/Clipboard/X11ClipboardReader.h"
+// paste late or never, a stopped owner, and xterm as a terminal target.
+#include "ClipboardTestPrograms.h"
+
 #include "Platform/Clipboard/X11ClipboardSelection.h"
 #include "Platform/Keyboard/XTestPasteCommandPoster.h"
+#include "Services/FakeInsertionDiagnosticRecorder.h"
 #include "Services/SystemPasteboardTransaction.h"
 #include "Services/TransientPasteInserter.h"
 #include "Support/SystemMonotonicClock.h"
 #include "support/ChildProgram.h"
 #include "support/EventLoop.h"
-#include "Services/FakeInsertionDiagnosticRecorder.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,7 +29,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <future>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -40,14 +40,14 @@ using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 using Event = InsertionDiagnosticEvent;
 using test::ChildProgram;
+using test::clipboardNow;
+using test::clipboardOwner;
+using test::ownerArguments;
+using test::textLine;
 
 QString targetWindow()
 {
-    return qEnvironmentVariable("PASTE_TARGET_WINDOW");
-}
-QString clipboardOwner()
-{
-    return qEnvironmentVariable("CLIPBOARD_OWNER");
+    return test::pasteTargetWindow();
 }
 
 // The user's copy: text/plain that is not UTF-8 and holds a NUL, a type that differs from
@@ -59,27 +59,6 @@ const ClipboardContents userCopy {
     { "application/x-owner-ids", "CARDINAL", 32, QByteArray::fromHex("0100000002000000ffffffff") },
     { "COMPOUND_TEXT", "COMPOUND_TEXT", 8, ""_ba },
 };
-
-QStringList ownerArguments(const ClipboardContents& contents, const QStringList& refused = {})
-{
-    QStringList arguments;
-    for (const ClipboardTarget& target : contents) {
-        arguments << u"--target"_s << QString::fromLatin1(target.name) << QString::fromLatin1(target.type)
-                  << QString::number(target.format) << QString::fromLatin1(target.bytes.toHex());
-    }
-    for (const QString& name : refused)
-        arguments << u"--refuse"_s << name;
-    return arguments;
-}
-
-// What the clipboard offers now, read from another thread so that our own selection (which
-// answers on this thread) can serve it.
-std::optional<ClipboardContents> clipboardNow()
-{
-    auto reading = std::async(std::launch::async, [] { return readX11Clipboard({}, 3s); });
-    test::runUntil([&] { return reading.wait_for(0s) == std::future_status::ready; }, 5s);
-    return reading.get();
-}
 
 void pressReturn()
 {
@@ -100,11 +79,6 @@ bool activeWindowBelongsTo(qint64 pid)
             return xdotool.readAllStandardOutput().trimmed().toLongLong() == pid;
         },
         10s);
-}
-
-QString hexLine(const QString& text)
-{
-    return u"TEXT "_s + QString::fromLatin1(text.toUtf8().toHex());
 }
 
 // The production pieces of a paste, over the real clipboard and keyboard.
@@ -156,7 +130,7 @@ TEST_P(ClipboardTransactionTargetTest, DictationIsDeliveredOrKeptAndTheUserCopyC
         EXPECT_TRUE(target.waitForLine(u"PASTE-KEY"_s));
         EXPECT_TRUE(target.lines.filter(u"TEXT"_s).isEmpty()) << target.lines.join(u' ').toStdString();
     } else {
-        EXPECT_TRUE(target.waitForLine(hexLine(c.arrives)));
+        EXPECT_TRUE(target.waitForLine(textLine(c.arrives)));
     }
     // The paste took the clipboard from the owner and gave back exactly what it offered.
     EXPECT_TRUE(owner.waitForLine(u"LOST"_s));
@@ -213,37 +187,8 @@ TEST_F(ClipboardTransactionTest, EmptyClipboardIsEmptyAgain)
     Paste paste;
     EXPECT_TRUE(
         test::runUntilFinished(paste.inserter->insert(u"on an empty clipboard"_s, target.pid()), 10s));
-    EXPECT_TRUE(target.waitForLine(hexLine(u"on an empty clipboard"_s)));
+    EXPECT_TRUE(target.waitForLine(textLine(u"on an empty clipboard"_s)));
     EXPECT_EQ(clipboardNow(), std::optional(ClipboardContents {}));
-}
-
-// Quitting while we hold the user's copy (after a paste, or in the middle of one) hands it
-// to the clipboard manager, which then serves it unchanged.
-TEST_F(ClipboardTransactionTest, QuittingHandsTheUserCopyToTheClipboardManager)
-{
-    for (const bool midInsertion : { false, true }) {
-        SCOPED_TRACE(midInsertion ? "mid-insertion" : "after the paste");
-        ChildProgram manager(clipboardOwner(), { u"--manager"_s });
-        ASSERT_TRUE(manager.waitForLine(u"READY"_s));
-        ChildProgram owner(clipboardOwner(), ownerArguments(userCopy));
-        ASSERT_TRUE(owner.waitForLine(u"READY"_s));
-        ChildProgram target(targetWindow(),
-            midInsertion ? QStringList { u"--entry"_s, u"--never-paste"_s } : QStringList { u"--entry"_s });
-        ASSERT_TRUE(target.waitForLine(u"FOCUSED"_s));
-
-        auto paste = std::make_unique<Paste>();
-        QCoro::Task<bool> inserting = paste->inserter->insert(u"dictated"_s, target.pid());
-        if (midInsertion) {
-            ASSERT_TRUE(target.waitForLine(u"PASTE-KEY"_s));
-        } else {
-            ASSERT_TRUE(test::runUntilFinished(std::move(inserting), 10s));
-        }
-        // The owner is gone too, so only the manager can still answer.
-        ASSERT_EQ(::kill(owner.pid(), SIGKILL), 0);
-        paste.reset();
-        EXPECT_TRUE(manager.waitForLine(u"SAVED %1"_s.arg(userCopy.size())));
-        EXPECT_EQ(clipboardNow(), std::optional(userCopy));
-    }
 }
 
 TEST_F(ClipboardTransactionTest, TerminalNeverRunsADictatedLine)

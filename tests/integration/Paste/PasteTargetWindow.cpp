@@ -112,6 +112,8 @@ int main(int argc, char** argv)
     edit.setObjectName(QStringLiteral("paste.target"));
     edit.setWindowTitle(QStringLiteral("paste target"));
     edit.resize(400, 40);
+    // Long dictations arrive whole (the default limit is 32,767 characters).
+    edit.setMaxLength(16 * 1024 * 1024);
     if (arguments.contains(QLatin1String("--password")))
         edit.setEchoMode(QLineEdit::Password);
     if (const qsizetype late = arguments.indexOf(QLatin1String("--late-paste"));

@@ -9,16 +9,29 @@ add_executable(clipboard_owner ${CMAKE_CURRENT_LIST_DIR}/../Paste/ClipboardOwner
 target_link_libraries(clipboard_owner PRIVATE vantro_core)
 vantro_warnings(clipboard_owner)
 
+# Clients that read the clipboard on their own: a history tool, a stalling incremental reader
+# and a MULTIPLE request of any size.
+add_executable(clipboard_requestor ${CMAKE_CURRENT_LIST_DIR}/../Paste/ClipboardRequestor.cpp)
+target_link_libraries(clipboard_requestor PRIVATE vantro_core)
+vantro_warnings(clipboard_requestor)
+
 vantro_add_integration_suite(integration_Paste
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Paste/TransientPasteIntegrationTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../Paste/ClipboardTransactionIntegrationTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../Paste/ClipboardDeliveryIntegrationTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../Paste/ClipboardAtQuitIntegrationTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../Paste/ClipboardTestPrograms.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../Paste/ClipboardTestPrograms.h
           ${CMAKE_CURRENT_LIST_DIR}/../Paste/KeymapChangeIntegrationTest.cpp
   FACILITIES x11 wm
-  TIMEOUT 240)
-add_dependencies(integration_Paste paste_target_window clipboard_owner)
+  TIMEOUT 300)
+add_dependencies(integration_Paste paste_target_window clipboard_owner clipboard_requestor
+  vantro-clipboard-keeper)
 set_property(TEST integration_Paste APPEND PROPERTY ENVIRONMENT
   "PASTE_TARGET_WINDOW=$<TARGET_FILE:paste_target_window>"
-  "CLIPBOARD_OWNER=$<TARGET_FILE:clipboard_owner>")
+  "CLIPBOARD_OWNER=$<TARGET_FILE:clipboard_owner>"
+  "CLIPBOARD_REQUESTOR=$<TARGET_FILE:clipboard_requestor>"
+  "CLIPBOARD_KEEPER=$<TARGET_FILE:vantro-clipboard-keeper>")
 
 vantro_add_integration_suite(integration_FocusCapture
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Focus/FocusCaptureIntegrationTest.cpp
