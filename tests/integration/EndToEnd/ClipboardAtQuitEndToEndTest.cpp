@@ -1,31 +1,42 @@
-// The user's clipboard across the application's end: another program that is still running
-// owns CLIPBOARD, the user presses the dictation shortcut in a GTK application (the target is
-// captured and a dictation starts) and presses it again, and the application quits. No
-// clipboard manager runs on this desktop, so had the application taken the clipboard at any
-// point, the user's copy would end with it; instead the clipboard's owner is still that
-// program afterwards, and what it offers reads back byte for byte.
-//
-// The dictation yields nothing to paste: the service answers the stop with a failure, so
-// the capture happens without a paste (a pasted dictation takes the clipboard on purpose,
-// and without a manager the restored copy then lives only as long as the application).
+// The user's clipboard across the application's end, with the clipboard tools people run. A
+// program that is still running holds the user's copy (text under two names, an image and a
+// type of its own); a dictation is pasted into a GTK application, which takes the clipboard
+// for a moment and puts the copy back, so that from then on the copy lives in the
+// application. Then the application quits. Afterwards every type the user had reads back
+// byte for byte: from the clipboard manager when one runs (xfsettingsd), otherwise from the
+// clipboard keeper the application leaves behind (history tools such as CopyQ, Parcellite and
+// Diodon are no managers), and the keeper ends as soon as another program takes the clipboard.
+// The same holds for what the result window's Copy put on the clipboard.
+#include "AccessibleSnapshot.h"
 #include "DesktopApplicationHarness.h"
 #include "EntryApplication.h"
 
 #include "Platform/Clipboard/X11ClipboardReader.h"
+#include "Platform/Clipboard/X11WindowProcess.h"
 #include "support/ChildProgram.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <xcb/xcb.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 
 namespace vantro {
@@ -36,16 +47,20 @@ using namespace Qt::StringLiterals;
 using test::ChildProgram;
 using test::DesktopApplicationHarness;
 
-// The user's copy: UTF-8 text under two names, and a type of the copying program's own.
+// The user's copy. The text ends in a line break that a tool converting text would turn
+// into "\r\n"; the image and the program's own type are what text-only tools lose.
 const ClipboardContents userCopy {
-    { "UTF8_STRING", "UTF8_STRING", 8, "the user's own copy ✓"_ba },
-    { "text/plain;charset=utf-8", "text/plain;charset=utf-8", 8, "the user's own copy ✓"_ba },
+    { "UTF8_STRING", "UTF8_STRING", 8, "the user's own copy ✓\n"_ba },
+    { "text/plain;charset=utf-8", "text/plain;charset=utf-8", 8, "the user's own copy ✓\n"_ba },
+    { "image/png", "image/png", 8, QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200000001") },
     { "application/x-editor-state", "application/x-editor-state", 8, "\x01\x00\xfe"_ba },
 };
 
+const QStringList fallbackCopyButtons { u"Copy & Close"_s, u"复制并关闭"_s };
+
 QStringList ownerArguments(const ClipboardContents& contents)
 {
-    QStringList arguments;
+    QStringList arguments { u"--report"_s };
     for (const ClipboardTarget& target : contents) {
         arguments << u"--target"_s << QString::fromLatin1(target.name) << QString::fromLatin1(target.type)
                   << QString::number(target.format) << QString::fromLatin1(target.bytes.toHex());
@@ -53,26 +68,14 @@ QStringList ownerArguments(const ClipboardContents& contents)
     return arguments;
 }
 
-// The X window that owns CLIPBOARD now (none: XCB_WINDOW_NONE).
-xcb_window_t clipboardOwnerWindow()
+// Every form by its name, so that a manager that lists the forms in another order compares
+// equal; type, element size and bytes must match.
+QMap<QByteArray, ClipboardTarget> byName(const ClipboardContents& contents)
 {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    xcb_window_t owner = XCB_WINDOW_NONE;
-    if (!xcb_connection_has_error(c)) {
-        constexpr char name[] = "CLIPBOARD";
-        xcb_intern_atom_reply_t* atom
-            = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-        if (atom) {
-            xcb_get_selection_owner_reply_t* reply
-                = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
-            if (reply)
-                owner = reply->owner;
-            std::free(reply);
-        }
-        std::free(atom);
-    }
-    xcb_disconnect(c);
-    return owner;
+    QMap<QByteArray, ClipboardTarget> forms;
+    for (const ClipboardTarget& target : contents)
+        forms.insert(target.name, target);
+    return forms;
 }
 
 std::string describe(const std::optional<ClipboardContents>& contents)
@@ -80,15 +83,113 @@ std::string describe(const std::optional<ClipboardContents>& contents)
     if (!contents)
         return "nothing readable";
     std::string text;
-    for (const ClipboardTarget& target : *contents)
+    for (const ClipboardTarget& target : byName(*contents))
         text += target.name.toStdString() + " (" + target.type.toStdString() + ", "
             + std::to_string(target.format) + ") " + target.bytes.toHex().toStdString() + "; ";
     return text.empty() ? "an empty clipboard" : text;
 }
 
-struct QuitWay {
+std::string readable()
+{
+    return describe(readX11Clipboard({}, 3s));
+}
+
+// The process that owns `selection` now.
+std::optional<qint32> selectionOwnerProcess(const char* selection)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    std::optional<qint32> pid;
+    if (!xcb_connection_has_error(c)) {
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(selection)), selection), nullptr);
+        if (atom) {
+            xcb_get_selection_owner_reply_t* reply
+                = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+            if (reply && reply->owner != XCB_WINDOW_NONE)
+                pid = x11WindowProcess(c, reply->owner);
+            std::free(reply);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(c);
+    return pid;
+}
+
+QByteArray commandOf(qint32 pid)
+{
+    QFile file(u"/proc/%1/comm"_s.arg(pid));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
+// Gone, or ended and waiting to be reaped by whoever inherited it.
+bool ended(qint32 pid)
+{
+    QFile file(u"/proc/%1/stat"_s.arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray stat = file.readAll();
+    const qsizetype afterName = stat.lastIndexOf(')');
+    return afterName < 0 || stat.mid(afterName + 2, 1) == "Z";
+}
+
+// The clipboard keeper's name as the process table shows it (cut to 15 characters).
+const QByteArray keeperCommand = "vantro-clipboar";
+
+enum class Tool { none, copyq, parcellite, diodon, xfsettingsd };
+
+// A clipboard tool as a user runs it, for the length of one case: CopyQ's server, Parcellite,
+// Diodon (history tools that read every new clipboard) or xfsettingsd (a clipboard manager).
+class ClipboardTool {
+public:
+    explicit ClipboardTool(Tool tool)
+        : m_tool(tool)
+    {
+        static const QMap<Tool, QStringList> commands {
+            // The server in the foreground: the same process `copyq --start-server` leaves
+            // behind, but a child of the test that it can reap.
+            { Tool::copyq, { u"copyq"_s } },
+            { Tool::parcellite, { u"parcellite"_s, u"--no-icon"_s } },
+            { Tool::diodon, { u"diodon"_s } },
+            { Tool::xfsettingsd, { u"xfsettingsd"_s, u"--no-daemon"_s, u"--sm-client-disable"_s } },
+        };
+        if (tool == Tool::none)
+            return;
+        const QStringList command = commands.value(tool);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(command.first(), command.mid(1));
+        m_process.waitForStarted(5000);
+    }
+
+    ~ClipboardTool()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        if (m_tool == Tool::copyq)
+            DesktopApplicationHarness::run(u"copyq"_s, { u"exit"_s });
+        else
+            m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+
+    bool running() const { return m_tool == Tool::none || m_process.state() == QProcess::Running; }
+    bool isManager() const { return m_tool == Tool::xfsettingsd; }
+    bool readsEveryClipboard() const { return m_tool != Tool::none && m_tool != Tool::xfsettingsd; }
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    Tool m_tool;
+    QProcess m_process;
+};
+
+struct QuitCase {
     std::string name;
-    std::function<bool(DesktopApplicationHarness&)> quit;
+    Tool tool;
+    bool withKeys; // Ctrl+Q in the main window; otherwise SIGTERM, as a session's logout
+    friend void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ClipboardAtQuitEndToEndTest : public ::testing::Test {
@@ -98,85 +199,169 @@ protected:
         if (const QString missing = DesktopApplicationHarness::missingFacility(); !missing.isEmpty())
             GTEST_SKIP() << missing.toStdString();
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("CLIPBOARD_OWNER"));
+        QString error;
+        app = DesktopApplicationHarness::signedInAndReady(&error); // launched again after a quit
+        ASSERT_NE(app, nullptr) << error.toStdString();
     }
 
     void TearDown() override
     {
         if (!app)
             return;
-        if (HasFailure())
+        if (HasFailure()) {
+            DesktopApplicationHarness::screenshot(
+                QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
             std::cerr << QJsonDocument(app->emulator().status()).toJson().toStdString();
+        }
         app->emulator().setFaults({});
     }
 
     int count(const char* key) const { return app->emulator().status().value(QLatin1String(key)).toInt(); }
 
-    // Presses the shortcut, waits until the dictation streams audio, presses it again and
-    // waits until the application closed its connection after the service's failure.
-    void dictateAndFail()
+    // Presses the shortcut, waits until the dictation streams audio and presses it again;
+    // `afterStop` runs just after the second press. The service answers with `scripted`.
+    void dictate(const QString& scripted, int finalDelayMs = 0, const std::function<void()>& afterStop = {})
     {
-        const qsizetype record = app->emulator().dictations().size();
-        const int connections = count("realtimeConnections");
+        QJsonObject faults { { u"transcript"_s, scripted } };
+        if (finalDelayMs > 0)
+            faults.insert(u"finalDelayMs"_s, finalDelayMs);
+        app->emulator().setFaults(faults);
         const int listening = count("dictationsWithAudio");
         app->pressKeys(QLatin1String(DesktopApplicationHarness::dictationKeys));
-        ASSERT_TRUE(DesktopApplicationHarness::waitFor(
-            [&] {
-                return count("realtimeConnections") > connections && count("dictationsWithAudio") > listening;
-            },
-            10s))
+        ASSERT_TRUE(
+            DesktopApplicationHarness::waitFor([&] { return count("dictationsWithAudio") > listening; }, 10s))
             << "the shortcut started no dictation";
         app->pressKeys(QLatin1String(DesktopApplicationHarness::dictationKeys));
-        ASSERT_TRUE(DesktopApplicationHarness::waitFor(
-            [&] {
-                const QJsonArray dictations = app->emulator().dictations();
-                if (dictations.size() <= record)
-                    return false;
-                const QStringList sent
-                    = dictations.at(record).toObject().value(u"sent"_s).toVariant().toStringList();
-                return sent.contains(u"session.failed"_s) && count("openRealtimeConnections") == 0
-                    && count("openRealtimeSockets") == 0;
-            },
-            10s))
-            << "the dictation did not end on the service's failure";
+        if (afterStop)
+            afterStop();
     }
+
+    // After the quit: every form of `expected` reads back, from a manager when `manager`,
+    // otherwise from the keeper, which ends once another program copies.
+    void expectKeptAfterTheQuit(const ClipboardContents& expected, const ClipboardTool& tool)
+    {
+        const std::optional<qint32> holder = selectionOwnerProcess("CLIPBOARD");
+        ASSERT_TRUE(holder) << "nobody owns the clipboard";
+        EXPECT_EQ(readable(), describe(expected));
+        if (tool.isManager()) {
+            EXPECT_EQ(holder, selectionOwnerProcess("CLIPBOARD_MANAGER")) << commandOf(*holder).toStdString();
+            return;
+        }
+        ASSERT_EQ(commandOf(*holder), keeperCommand);
+        ChildProgram copier(
+            qEnvironmentVariable("CLIPBOARD_OWNER"), ownerArguments(plainTextTargets(u"new"_s)));
+        ASSERT_TRUE(copier.waitForLine(u"READY"_s));
+        EXPECT_TRUE(DesktopApplicationHarness::waitFor([&] { return ended(*holder); }, 5s))
+            << "the keeper still runs after another program took the clipboard";
+        EXPECT_EQ(readable(), describe(plainTextTargets(u"new"_s)));
+    }
+
+    bool quit(bool withKeys) { return withKeys ? app->quitWithKeys() : app->quit(); }
 
     DesktopApplicationHarness* app = nullptr;
 };
 
-TEST_F(ClipboardAtQuitEndToEndTest, TheUserCopyOutlivesTheApplicationWithItsOwnerStillServingIt)
+class ClipboardToolAtQuitTest : public ClipboardAtQuitEndToEndTest,
+                                public ::testing::WithParamInterface<QuitCase> { };
+
+TEST_P(ClipboardToolAtQuitTest, EveryTypeOfTheUserCopyOutlivesTheApplication)
 {
-    const QuitWay ways[] {
-        { "Ctrl+Q in the main window", [](DesktopApplicationHarness& h) { return h.quitWithKeys(); } },
-        { "SIGTERM", [](DesktopApplicationHarness& h) { return h.quit(); } },
-    };
-    for (const QuitWay& way : ways) {
-        SCOPED_TRACE(way.name);
-        QString error;
-        app = DesktopApplicationHarness::signedInAndReady(&error); // launched again after a quit
-        ASSERT_NE(app, nullptr) << error.toStdString();
-        app->emulator().setFaults(QJsonObject { { u"failureCode"_s, u"UPSTREAM_UNAVAILABLE"_s } });
-
-        ChildProgram owner(qEnvironmentVariable("CLIPBOARD_OWNER"), ownerArguments(userCopy));
-        ASSERT_TRUE(owner.waitForLine(u"READY"_s));
-        const xcb_window_t ownerWindow = clipboardOwnerWindow();
-        ASSERT_NE(ownerWindow, xcb_window_t(XCB_WINDOW_NONE));
-        ASSERT_EQ(describe(readX11Clipboard({}, 3s)), describe(userCopy));
-
-        // Started after the onboarding turned the accessibility bus on, as the capture wants.
-        test::EntryApplication target(u"Clipboard target"_s);
-        ASSERT_TRUE(target.start()) << target.error().toStdString();
-        ASSERT_TRUE(target.activate()) << "the target did not take the focus";
-        dictateAndFail();
-        if (HasFailure())
-            return;
-        EXPECT_EQ(clipboardOwnerWindow(), ownerWindow) << "the capture took the user's clipboard";
-        EXPECT_EQ(target.text(), QString()) << "something was pasted";
-
-        ASSERT_TRUE(way.quit(*app)) << app->error().toStdString();
-        EXPECT_EQ(clipboardOwnerWindow(), ownerWindow) << "the clipboard changed owner";
-        EXPECT_EQ(describe(readX11Clipboard({}, 3s)), describe(userCopy));
-        app->emulator().setFaults({});
+    const QuitCase& c = GetParam();
+    ClipboardTool tool(c.tool);
+    ASSERT_TRUE(tool.running()) << "the clipboard tool did not start";
+    if (tool.isManager()) {
+        ASSERT_TRUE(DesktopApplicationHarness::waitFor(
+            [&] { return selectionOwnerProcess("CLIPBOARD_MANAGER") == tool.pid(); }, 10s))
+            << "the manager did not take CLIPBOARD_MANAGER";
     }
+
+    // The program that copied; with a history tool, copied again until the tool, which may
+    // still be starting, has read the copy by itself.
+    std::unique_ptr<ChildProgram> owner;
+    const auto readByTheTool = [&] {
+        for (const QString& line : owner->lines) {
+            if (line.startsWith(u"SERVED "_s) && !line.endsWith(u" %1"_s.arg(::getpid())))
+                return true;
+        }
+        return false;
+    };
+    const auto copy = [&] {
+        owner.reset();
+        owner = std::make_unique<ChildProgram>(
+            qEnvironmentVariable("CLIPBOARD_OWNER"), ownerArguments(userCopy));
+        return owner->waitForLine(u"READY"_s)
+            && (!tool.readsEveryClipboard() || DesktopApplicationHarness::waitFor(readByTheTool, 3s));
+    };
+    ASSERT_TRUE(DesktopApplicationHarness::waitFor(copy, 20s)) << "the history tool never read the clipboard";
+    ASSERT_EQ(readable(), describe(userCopy));
+
+    // Started after the onboarding turned the accessibility bus on, as the capture wants.
+    test::EntryApplication target(u"Clipboard target"_s);
+    ASSERT_TRUE(target.start()) << target.error().toStdString();
+    ASSERT_TRUE(target.activate()) << "the target did not take the focus";
+    const QString scripted = u"pasted before the quit"_s;
+    dictate(scripted);
+    if (HasFailure())
+        return;
+    EXPECT_TRUE(DesktopApplicationHarness::waitFor([&] { return target.text() == scripted; }, 10s))
+        << "the target holds \"" << target.text().toStdString() << "\"";
+    EXPECT_TRUE(owner->waitForLine(u"LOST"_s)) << "the paste did not take the clipboard";
+    // The copy is back, served by the application now, while the program that made it runs.
+    const qint32 application = static_cast<qint32>(app->application().processId());
+    EXPECT_TRUE(DesktopApplicationHarness::waitFor(
+        [&] { return selectionOwnerProcess("CLIPBOARD") == application && readable() == describe(userCopy); },
+        5s))
+        << readable();
+
+    ASSERT_TRUE(quit(c.withKeys)) << app->error().toStdString();
+    expectKeptAfterTheQuit(userCopy, tool);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ClipboardToolAtQuitTest,
+    ::testing::Values(QuitCase { "NoToolCtrlQ", Tool::none, true },
+        QuitCase { "NoToolSigterm", Tool::none, false }, QuitCase { "CopyQSigterm", Tool::copyq, false },
+        QuitCase { "ParcelliteCtrlQ", Tool::parcellite, true },
+        QuitCase { "DiodonSigterm", Tool::diodon, false },
+        QuitCase { "XfsettingsdCtrlQ", Tool::xfsettingsd, true }),
+    [](const ::testing::TestParamInfo<QuitCase>& info) { return info.param.name; });
+
+// The focus moves to another application before the final text arrives: the text waits in the
+// result window, whose Copy puts it on the clipboard. Another client reads it there, and still
+// after the application quit.
+TEST_F(ClipboardAtQuitEndToEndTest, TheResultWindowsCopyIsReadableAndOutlivesTheApplication)
+{
+    ClipboardTool none(Tool::none);
+    test::EntryApplication target(u"Clipboard target"_s);
+    test::EntryApplication other(u"Another application"_s);
+    ASSERT_TRUE(target.start()) << target.error().toStdString();
+    ASSERT_TRUE(other.start()) << other.error().toStdString();
+    ASSERT_TRUE(target.activate());
+
+    const QString scripted = u"kept in the result window ✓"_s;
+    bool moved = false;
+    dictate(scripted, 3000, [&] { moved = other.activate(); });
+    ASSERT_TRUE(moved) << "the focus did not move to the other application";
+    const qint64 application = app->application().processId();
+    ASSERT_TRUE(DesktopApplicationHarness::waitFor(
+        [&] {
+            for (const test::AccessibleNode& node : test::accessibleSnapshot(application)) {
+                if (node.role == u"push button" && fallbackCopyButtons.contains(node.name))
+                    return true;
+            }
+            return false;
+        },
+        15s))
+        << "the result window did not show";
+    ASSERT_TRUE(test::pressAccessibleButton(application, fallbackCopyButtons));
+
+    EXPECT_TRUE(DesktopApplicationHarness::waitFor(
+        [&] { return readable() == describe(plainTextTargets(scripted)); }, 5s))
+        << readable();
+    EXPECT_EQ(selectionOwnerProcess("CLIPBOARD"), std::optional(static_cast<qint32>(application)));
+    EXPECT_EQ(other.text(), QString());
+
+    ASSERT_TRUE(quit(false)) << app->error().toStdString();
+    expectKeptAfterTheQuit(plainTextTargets(scripted), none);
 }
 
 } // namespace

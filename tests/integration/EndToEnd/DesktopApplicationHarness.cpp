@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +21,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <utility>
 
 namespace vantro::test {
 
@@ -176,11 +178,16 @@ bool DesktopApplicationHarness::install()
         if (!QDir().mkpath(directory))
             return fail(QStringLiteral("cannot create ") + directory);
     }
-    // A reinstall replaces the binary, as the install step does.
-    if ((QFile::exists(m_applicationPath) && !QFile::remove(m_applicationPath))
-        || !QFile::copy(built, m_applicationPath)
-        || !QFile::setPermissions(m_applicationPath, QFile::permissions(built)))
-        return fail(QStringLiteral("cannot install ") + built);
+    // A reinstall replaces the binaries, as the install step does: the application, and the
+    // clipboard keeper where the application looks for it.
+    const QString builtKeeper = QFileInfo(built).dir().filePath(QStringLiteral("vantro-clipboard-keeper"));
+    const QString keeperPath = prefix.filePath(QStringLiteral("libexec/vantro/vantro-clipboard-keeper"));
+    for (const auto& [from, to] :
+        { std::pair { built, m_applicationPath }, std::pair { builtKeeper, keeperPath } }) {
+        if (!QDir().mkpath(QFileInfo(to).path()) || (QFile::exists(to) && !QFile::remove(to))
+            || !QFile::copy(from, to) || !QFile::setPermissions(to, QFile::permissions(from)))
+            return fail(QStringLiteral("cannot install ") + from);
+    }
     QProcess cmake;
     cmake.start(QStringLiteral("cmake"),
         { QStringLiteral("-DVANTRO_RECEIPT_PATH=%1")

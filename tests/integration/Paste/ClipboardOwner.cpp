@@ -3,11 +3,13 @@
 //   --target <name> <type> <format> <hex>   (repeatable) a target and the bytes it serves
 //   --refuse <name>                         (repeatable) a target it lists but never delivers
 // It takes CLIPBOARD, prints "READY" and serves until killed; "LOST" when someone takes the
-// clipboard from it.
+// clipboard from it. With --report it prints "SERVED <target> <pid>" for every request it
+// answered, <pid> being the requestor's process (0 when it cannot tell).
 //   --manager   acts as a clipboard manager: owns CLIPBOARD_MANAGER, and on a SAVE_TARGETS
 //               request copies what the clipboard holds, takes CLIPBOARD with the copy, prints
 //               "SAVED <count>" and serves it from then on.
 #include "Platform/Clipboard/X11ClipboardReader.h"
+#include "Platform/Clipboard/X11WindowProcess.h"
 
 #include <xcb/xcb.h>
 
@@ -29,6 +31,18 @@ xcb_atom_t intern(const QByteArray& name)
     const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
     std::free(reply);
     return atom;
+}
+
+std::string atomName(xcb_atom_t atom)
+{
+    xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr);
+    std::string name;
+    if (reply) {
+        name.assign(
+            xcb_get_atom_name_name(reply), static_cast<std::size_t>(xcb_get_atom_name_name_length(reply)));
+        std::free(reply);
+    }
+    return name;
 }
 
 void say(const std::string& line)
@@ -116,6 +130,7 @@ int main(int argc, char** argv)
         XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     clipboard = intern("CLIPBOARD");
     bool manager = false;
+    bool report = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--target" && i + 4 < argc) {
@@ -127,6 +142,8 @@ int main(int argc, char** argv)
             i += 1;
         } else if (argument == "--manager") {
             manager = true;
+        } else if (argument == "--report") {
+            report = true;
         }
     }
     bool owning = false;
@@ -160,6 +177,9 @@ int main(int argc, char** argv)
                 const bool ok = request.selection == clipboard
                     && convert(request.requestor, request.target, property, owning);
                 notify(request, ok ? property : XCB_ATOM_NONE);
+                if (ok && report)
+                    say("SERVED " + atomName(request.target) + " "
+                        + std::to_string(vantro::x11WindowProcess(c, request.requestor).value_or(0)));
             }
         } else if (type == XCB_SELECTION_CLEAR) {
             if (reinterpret_cast<xcb_selection_clear_event_t*>(event)->selection == clipboard && owning) {
