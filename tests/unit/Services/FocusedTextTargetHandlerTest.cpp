@@ -435,7 +435,8 @@ TEST(FocusedTextTargetHandlerTest, DiscardForgetsOnlyThatTarget)
 }
 
 // The application's process family is found at the first press; the paste reads the
-// process table again only when another process has come to the front meanwhile.
+// process table again only when another process has come to the front meanwhile. Only that
+// family's fetch of the text counts as the paste.
 TEST(FocusedTextTargetHandlerTest, InsertionReusesTheProcessFamilyOfTheFirstPress)
 {
     for (const bool anotherProcessInFront : { false, true }) {
@@ -446,9 +447,13 @@ TEST(FocusedTextTargetHandlerTest, InsertionReusesTheProcessFamilyOfTheFirstPres
         world.processes->lookups = 0;
         if (anotherProcessInFront)
             world.desktop->frontmost = renderer; // the same application's child process
+        std::optional<ClipboardDelivery> served;
+        world.poster->onPost = [&] { served = world.selection->delivery; };
         EXPECT_TRUE(world.finish(world.handler().insert(u"dictated"_s, *captured.target())));
         EXPECT_EQ(world.processes->lookups > 0, anotherProcessInFront);
         EXPECT_EQ(world.poster->posted, QList<PasteChord> { PasteChord::controlV });
+        ASSERT_TRUE(served);
+        EXPECT_EQ(served->processes, (QSet<qint32> { editor, renderer }));
     }
 }
 
