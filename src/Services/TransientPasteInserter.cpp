@@ -8,6 +8,8 @@
 #include "Support/MonotonicClock.h"
 #include "Support/Sleep.h"
 
+#include <QCoreApplication>
+
 namespace vantro {
 
 TransientPasteInserter::TransientPasteInserter(std::shared_ptr<PasteboardTransactionServing> pasteboard,
@@ -19,10 +21,17 @@ TransientPasteInserter::TransientPasteInserter(std::shared_ptr<PasteboardTransac
     , m_diagnostics(std::move(diagnostics))
     , m_self(std::make_shared<TransientPasteInserter*>(this))
 {
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        m_quit = QObject::connect(application, &QCoreApplication::aboutToQuit, [this] {
+            if (m_activeTransactionIdentifier)
+                finishRestore(*m_activeTransactionIdentifier);
+        });
+    }
 }
 
 TransientPasteInserter::~TransientPasteInserter()
 {
+    QObject::disconnect(m_quit);
     if (m_activeTransactionIdentifier)
         finishRestore(*m_activeTransactionIdentifier);
 }

@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QMetaObject>
 #include <QString>
 #include <QUuid>
 #include <QtGlobal>
@@ -38,7 +39,8 @@ public:
     TransientPasteInserter(std::shared_ptr<PasteboardTransactionServing> pasteboard,
         std::shared_ptr<PasteCommandPosting> poster, std::shared_ptr<MonotonicClock> clock,
         std::shared_ptr<InsertionDiagnosticRecording> diagnostics);
-    // Puts a pending snapshot back at once.
+    // Puts a pending snapshot back at once; so does the application's quit, since a paste
+    // still waiting then would otherwise end with the application and the user's copy with it.
     ~TransientPasteInserter();
     TransientPasteInserter(const TransientPasteInserter&) = delete;
     TransientPasteInserter& operator=(const TransientPasteInserter&) = delete;
@@ -78,6 +80,7 @@ private:
     // A transaction's coroutine holds this weakly and stops touching the inserter once it
     // is gone.
     std::shared_ptr<TransientPasteInserter*> m_self;
+    QMetaObject::Connection m_quit;
 };
 
 } // namespace vantro

@@ -80,16 +80,19 @@ X11ClipboardSelection::X11ClipboardSelection(QString keeperProgram)
     m_stamp = protocol[4];
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &X11ClipboardSelection::drain);
+    // The quit is the moment to hand on: a paste still waiting then keeps this object alive
+    // past the application's end, and its destructor would never run.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+            m_quitting = true;
+            keepUserContent();
+        });
+    }
 }
 
 X11ClipboardSelection::~X11ClipboardSelection()
 {
-    // Only the user's own content outlives us; a paste's text never does.
-    if (!xcb_connection_has_error(m_connection) && m_owning && !m_delivery && !m_contents.isEmpty()
-        && owns(m_serial)) {
-        if (!handOver(handOverBound))
-            launchClipboardKeeper(m_keeperProgram, m_window, m_contents, keeperBound);
-    }
+    keepUserContent();
     if (m_server)
         m_server->stop();
     zero(m_contents);
@@ -100,6 +103,16 @@ X11ClipboardSelection::~X11ClipboardSelection()
         std::free(event);
     m_server.reset();
     xcb_disconnect(m_connection);
+}
+
+void X11ClipboardSelection::keepUserContent()
+{
+    // Only the user's own content outlives us; a paste's text never does.
+    if (xcb_connection_has_error(m_connection) || !m_owning || m_delivery || m_contents.isEmpty()
+        || !owns(m_serial))
+        return;
+    if (!handOver(handOverBound))
+        launchClipboardKeeper(m_keeperProgram, m_window, m_contents, keeperBound);
 }
 
 X11SelectionServer& X11ClipboardSelection::server()
@@ -223,7 +236,10 @@ std::optional<qint64> X11ClipboardSelection::own(
     m_ownedSince = time;
     ++m_serial;
     QMetaObject::invokeMethod(this, &X11ClipboardSelection::stateChanged, Qt::QueuedConnection);
-    return m_serial;
+    const qint64 serial = m_serial;
+    if (m_quitting)
+        keepUserContent();
+    return serial;
 }
 
 bool X11ClipboardSelection::owns(qint64 serial)

@@ -25,11 +25,13 @@ class X11SelectionServer;
 // the client it is meant for has fetched it. The requestor of each fetch is told by its
 // process (X11WindowProcess); anyone else is served but does not count.
 //
-// Once the process ends nobody can answer for what it owns. At destruction, if it still
-// holds the user's own content (never a paste's text), the content is handed to a running
-// clipboard manager (SAVE_TARGETS), or, when none takes it, to the clipboard keeper
-// (X11ClipboardKeeper), a small process of ours that serves it until another program takes
-// the clipboard.
+// Once the process ends nobody can answer for what it owns. When the application quits (and
+// at destruction), if it holds the user's own content (never a paste's text), the content is
+// handed to a running clipboard manager (SAVE_TARGETS), or, when none takes it, to the
+// clipboard keeper (X11ClipboardKeeper), a small process of ours that serves it until
+// another program takes the clipboard. A paste under way at that moment puts the user's
+// copy back as the application quits (TransientPasteInserter); it is handed on as soon as
+// it is back.
 class X11ClipboardSelection final : public QObject, public ClipboardSelection {
     Q_OBJECT
 public:
@@ -62,6 +64,8 @@ Q_SIGNALS:
 
 private:
     void drain();
+    // Hands the user's own content on, if that is what the clipboard holds from us.
+    void keepUserContent();
     // `event` is an xcb event; its types stay out of this header.
     void handle(const void* event);
     void lose();
@@ -93,6 +97,8 @@ private:
     // The process of each requestor window asked about during this ownership.
     QHash<quint32, std::optional<qint32>> m_requestors;
     bool m_owning = false;
+    // The application is quitting: the user's content is handed on as soon as we hold it.
+    bool m_quitting = false;
     quint32 m_ownedSince = 0;
     qint64 m_serial = 0;
     qint64 m_fetchedSerial = 0;

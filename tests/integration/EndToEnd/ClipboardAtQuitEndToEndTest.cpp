@@ -364,5 +364,27 @@ TEST_F(ClipboardAtQuitEndToEndTest, TheResultWindowsCopyIsReadableAndOutlivesThe
     expectKeptAfterTheQuit(plainTextTargets(scripted), none);
 }
 
+// The application quits while its paste waits for a target that has not asked for the text
+// yet: the user's copy is put back at once and kept, never the dictation.
+TEST_F(ClipboardAtQuitEndToEndTest, AQuitDuringAPasteKeepsTheUserCopy)
+{
+    ClipboardTool none(Tool::none);
+    ChildProgram owner(qEnvironmentVariable("CLIPBOARD_OWNER"), ownerArguments(userCopy));
+    ASSERT_TRUE(owner.waitForLine(u"READY"_s));
+    // A Qt line edit that takes the paste keys but never the text, on the accessibility bus.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
+    ChildProgram target(
+        qEnvironmentVariable("PASTE_TARGET_WINDOW"), { u"--entry"_s, u"--never-paste"_s }, environment);
+    ASSERT_TRUE(target.waitForLine(u"FOCUSED"_s));
+    dictate(u"never fetched"_s);
+    ASSERT_TRUE(target.waitForLine(u"PASTE-KEY"_s));
+    ASSERT_TRUE(owner.waitForLine(u"LOST"_s));
+
+    ASSERT_TRUE(quit(true)) << app->error().toStdString();
+    expectKeptAfterTheQuit(userCopy, none);
+    EXPECT_TRUE(target.lines.filter(u"TEXT"_s).isEmpty());
+}
+
 } // namespace
 } // namespace vantro

@@ -10,6 +10,8 @@
 #include "Support/MonotonicClock.h"
 #include "support/EventLoop.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -268,6 +270,26 @@ TEST(TransientPasteInserterTest, DestroyedInserterPutsTheSavedClipboardBackAtOnc
     f.selection->answerFetch(true);
     test::runUntilFinished(std::move(inserting));
     EXPECT_TRUE(f.diagnostics->events.isEmpty());
+    EXPECT_EQ(f.selection->contents, richClipboard());
+    EXPECT_EQ(f.selection->ownings.size(), 2);
+}
+
+// The application quitting while a paste waits for its target: the saved clipboard goes back
+// at once, whatever keeps the waiting paste alive past the event loop.
+TEST(TransientPasteInserterTest, QuitDuringAPastePutsTheSavedClipboardBack)
+{
+    Fixture f;
+    f.selection->contents = richClipboard();
+    QCoro::Task<bool> inserting = f.inserter->insert(u"quitting"_s, 7);
+    ASSERT_EQ(f.selection->contents, SystemPasteboardTransaction::transientTargets(u"quitting"_s));
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+
+    EXPECT_EQ(f.selection->contents, richClipboard());
+    EXPECT_FALSE(f.selection->delivery);
+    EXPECT_FALSE(f.inserter->activeTransactionIdentifier());
+    f.selection->answerFetch(true);
+    test::runUntilFinished(std::move(inserting));
     EXPECT_EQ(f.selection->contents, richClipboard());
     EXPECT_EQ(f.selection->ownings.size(), 2);
 }
