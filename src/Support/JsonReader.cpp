@@ -9,9 +9,9 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
+#include <charconv>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,24 +25,35 @@ namespace {
 // values built here are taken apart recursively.
 constexpr std::size_t maximumDepth = 1024;
 
-// The exact value of a number the parser gave as text when it is a whole number in the
-// signed 64-bit range (9007199254740993.0 and 3e2 included); nothing for a fraction or a
-// whole number out of range.
-std::optional<qint64> integerFormOfNumber(std::string_view token)
-{
-    std::size_t i = 0;
-    const bool negative = i < token.size() && token[i] == '-';
-    if (negative)
-        ++i;
-    std::string digits; // integer and fraction digits together
+// A number as its text writes it: value = (negative ? -1 : 1) × digits × 10^exponent, with
+// neither leading nor trailing zeros among the digits (none at all for zero).
+struct DecimalNumber {
+    bool negative = false;
+    std::string digits;
     qint64 exponent = 0;
+
+    // The power of ten of the first significant digit (1.5e3 → 3, 0.05 → -2); 0 for zero.
+    qint64 leadingPower() const
+    {
+        return digits.empty() ? 0 : exponent + static_cast<qint64>(digits.size()) - 1;
+    }
+};
+
+// The parts of a number's text, which the parser has checked against the grammar.
+DecimalNumber decimalOf(std::string_view token)
+{
+    DecimalNumber number;
+    std::size_t i = 0;
+    number.negative = i < token.size() && token[i] == '-';
+    if (number.negative)
+        ++i;
     while (i < token.size() && token[i] >= '0' && token[i] <= '9')
-        digits += token[i++];
+        number.digits += token[i++];
     if (i < token.size() && token[i] == '.') {
         ++i;
         while (i < token.size() && token[i] >= '0' && token[i] <= '9') {
-            digits += token[i++];
-            --exponent;
+            number.digits += token[i++];
+            --number.exponent;
         }
     }
     if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
@@ -55,29 +66,88 @@ std::optional<qint64> integerFormOfNumber(std::string_view token)
         qint64 written = 0;
         while (i < token.size() && token[i] >= '0' && token[i] <= '9')
             written = std::min(written * 10 + (token[i++] - '0'), exponentBound);
-        exponent += exponentNegative ? -written : written;
+        number.exponent += exponentNegative ? -written : written;
     }
 
-    const std::size_t firstNonZero = digits.find_first_not_of('0');
-    if (firstNonZero == std::string::npos)
-        return qint64 { 0 };
-    digits.erase(0, firstNonZero);
-    while (digits.back() == '0') {
-        digits.pop_back();
-        ++exponent;
+    const std::size_t firstNonZero = number.digits.find_first_not_of('0');
+    if (firstNonZero == std::string::npos) {
+        number.digits.clear();
+        number.exponent = 0;
+        return number;
     }
-    if (exponent < 0)
+    number.digits.erase(0, firstNonZero);
+    while (number.digits.back() == '0') {
+        number.digits.pop_back();
+        ++number.exponent;
+    }
+    return number;
+}
+
+// The exact value of a number when it is a whole number in the signed 64-bit range
+// (9007199254740993.0 and 3e2 included); nothing for a fraction or a whole number out of range.
+std::optional<qint64> wholeValueOf(const DecimalNumber& number)
+{
+    if (number.digits.empty())
+        return qint64 { 0 };
+    if (number.exponent < 0)
         return std::nullopt;
-    const std::string_view limit = negative ? "9223372036854775808" : "9223372036854775807";
-    if (static_cast<qint64>(digits.size()) + exponent > static_cast<qint64>(limit.size()))
+    const std::string_view limit = number.negative ? "9223372036854775808" : "9223372036854775807";
+    if (static_cast<qint64>(number.digits.size()) + number.exponent > static_cast<qint64>(limit.size()))
         return std::nullopt;
-    digits.append(static_cast<std::size_t>(exponent), '0');
+    std::string digits = number.digits;
+    digits.append(static_cast<std::size_t>(number.exponent), '0');
     if (digits.size() == limit.size() && digits > limit)
         return std::nullopt;
-    if (digits == "9223372036854775808")
-        return std::numeric_limits<qint64>::min();
-    const qint64 magnitude = std::stoll(digits);
-    return negative ? -magnitude : magnitude;
+    std::uint64_t magnitude = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    // Two's complement: the magnitude 2^63 of the least value negates to itself.
+    return static_cast<qint64>(number.negative ? 0 - magnitude : magnitude);
+}
+
+enum class NumberReading { read, beyondDoubleRange, notANumber };
+
+// Reads a number's text into `node`: its exact integer when it has one, and its nearest
+// double, rounded as strtod rounds (std::from_chars is exact and correctly rounded). A number
+// too small for a double reads as zero of its sign, as strtod gives it; one beyond the double
+// range is not read. Text outside the number grammar is not a number: the parser checks the
+// grammar first, so that does not happen.
+NumberReading readNumber(std::string_view text, JsonNode& node)
+{
+    node.kind = JsonNode::Kind::number;
+    const char* const end = text.data() + text.size();
+
+    // Most numbers are short integers: every one of 18 digits or fewer fits in 64 bits, and
+    // converting it to a double rounds to nearest as strtod does.
+    constexpr std::size_t shortInteger = 18;
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::string_view digits = text.substr(negative ? 1 : 0);
+    if (!digits.empty() && digits.size() <= shortInteger
+        && digits.find_first_not_of("0123456789") == std::string_view::npos) {
+        qint64 value = 0;
+        if (std::from_chars(text.data(), end, value).ptr != end)
+            return NumberReading::notANumber;
+        node.isInteger = true;
+        node.integer = value;
+        node.number = value == 0 && negative ? -0.0 : static_cast<double>(value);
+        return NumberReading::read;
+    }
+
+    const DecimalNumber decimal = decimalOf(text);
+    const std::optional<qint64> whole = wholeValueOf(decimal);
+    node.isInteger = whole.has_value();
+    node.integer = whole.value_or(0);
+    const auto [last, error] = std::from_chars(text.data(), end, node.number, std::chars_format::general);
+    if (last != end)
+        return NumberReading::notANumber;
+    if (error == std::errc::result_out_of_range) {
+        // Which edge the value passed is told by its size: from_chars leaves the value alone.
+        if (decimal.leadingPower() >= 0)
+            return NumberReading::beyondDoubleRange;
+        node.number = decimal.negative ? -0.0 : 0.0;
+    } else if (error != std::errc()) {
+        return NumberReading::notANumber;
+    }
+    return NumberReading::read;
 }
 
 // The parser refuses a high surrogate escape without its low one, and refuses raw
@@ -143,15 +213,6 @@ JsonNode scalar(JsonNode::Kind kind)
     return node;
 }
 
-JsonNode numberNode(std::optional<qint64> integer, double nearest)
-{
-    JsonNode node = scalar(JsonNode::Kind::number);
-    node.isInteger = integer.has_value();
-    node.integer = integer.value_or(0);
-    node.number = nearest;
-    return node;
-}
-
 // Objects with more members than this get a sorted index for lookups and a set for the
 // repeated-key check; smaller ones are searched member by member, which is faster for them.
 constexpr std::size_t linearSearchLimit = 16;
@@ -173,7 +234,7 @@ void adopt(JsonNode& node)
 // the application does not take: a key twice in one object (the second would silently
 // win), the character U+0000 (it ends text in C interfaces the text reaches), a low
 // surrogate escape with no high one before it, and nesting deeper than maximumDepth.
-// Integers keep all 64 bits.
+// Numbers arrive as their text and are read by readNumber: integers keep all 64 bits.
 //
 // The values of the open containers wait on one stack, in document order; when a
 // container closes, its values move to one run in the arena, and the values they hold
@@ -201,25 +262,27 @@ public:
         node.boolean = value;
         return addValue(node);
     }
-    bool Int(int value) { return Int64(value); }
-    bool Uint(unsigned value) { return Int64(value); }
-    bool Int64(std::int64_t value)
+    // The parser hands every number over as its text (the reader asks for raw numbers):
+    // its own conversions are never run, so these never come.
+    bool Int(int) { return false; }
+    bool Uint(unsigned) { return false; }
+    bool Int64(std::int64_t) { return false; }
+    bool Uint64(std::uint64_t) { return false; }
+    bool Double(double) { return false; }
+    bool RawNumber(const Ch* text, rapidjson::SizeType length, bool)
     {
-        return addValue(numberNode(qint64 { value }, static_cast<double>(value)));
-    }
-    bool Uint64(std::uint64_t value)
-    {
-        const bool fits = value <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max());
-        return addValue(numberNode(fits ? std::optional<qint64>(static_cast<qint64>(value)) : std::nullopt,
-            static_cast<double>(value)));
-    }
-    bool Double(double value)
-    {
-        if (!std::isfinite(value))
+        JsonNode node;
+        switch (readNumber(std::string_view(text, length), node)) {
+        case NumberReading::read:
+            return addValue(node);
+        case NumberReading::beyondDoubleRange:
             return refuseNumberOutOfRange();
-        return addValue(numberNode(integerFormOfNumber(numberJustRead()), value));
+        case NumberReading::notANumber:
+            break;
+        }
+        notJson = std::make_pair(QStringLiteral("unexpected or malformed text"), m_input.Tell());
+        return false;
     }
-    bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return false; } // not asked for
     bool String(const Ch* text, rapidjson::SizeType length, bool)
     {
         const Text read = textOf(std::string_view(text, length), m_arena);
@@ -249,12 +312,10 @@ public:
     bool StartArray() { return open(JsonNode::Kind::array); }
     bool EndArray(rapidjson::SizeType) { return close(); }
 
-    // A number beyond the double range: a value the grammar allows, refused where it stands
-    // like any other number an integer read refuses.
+    // A number beyond the double range: a value the grammar allows, refused where it stands.
     bool refuseNumberOutOfRange()
     {
-        return refuse(
-            valuePath(), QStringLiteral("The number is not a whole number in the signed 64-bit range."));
+        return refuse(valuePath(), QStringLiteral("The number is beyond the range of a double."));
     }
 
 private:
@@ -336,17 +397,6 @@ private:
         return true;
     }
 
-    // The text of the number the parser has just read: it ends where the input stands now,
-    // and only a structural character or white space comes before it.
-    std::string_view numberJustRead() const
-    {
-        const char* end = m_input.src_;
-        const char* start = end;
-        while (start > m_input.begin_ && std::strchr("0123456789+-.eE", start[-1]) && start[-1] != '\0')
-            --start;
-        return std::string_view(start, static_cast<std::size_t>(end - start));
-    }
-
     bool refuseNotJson()
     {
         notJson = std::make_pair(QStringLiteral("invalid unicode escape"), m_input.Tell());
@@ -419,7 +469,10 @@ JsonDecoder JsonReader::read(QByteArrayView data, qsizetype maxBytes, JsonDecodi
     rapidjson::MemoryStream input(data.data(), static_cast<std::size_t>(data.size()));
     DocumentBuilder builder(document->arena, input);
     rapidjson::Reader parser;
-    constexpr unsigned flags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+    // Numbers come as their text and are converted here: the parser's own conversion reads
+    // far out of bounds on some texts ("1.0000000000000000001e-330") and gives wrong values
+    // for others ("0e42").
+    constexpr unsigned flags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
     const rapidjson::ParseResult result = parser.Parse<flags>(input, builder);
     if (result.Code() == rapidjson::kParseErrorNumberTooBig && !builder.refusal)
         builder.refuseNumberOutOfRange();

@@ -19,11 +19,18 @@ namespace vantro {
 // lone surrogate escapes, a byte order mark, and nesting beyond 1024 levels. Strings and keys
 // are kept exactly, a U+FEFF anywhere included. A NUL byte outside a string makes the text
 // not JSON (nothing may follow the value); inside a string it is a raw control character,
-// which the grammar refuses. Integers are exact: a number whose value is a whole number in
-// the signed 64-bit range reads as that integer (9007199254740993.0 and 3e2 included); any
-// other number is refused by integer reads and read only as a double. A number whose
-// written exponent takes it past the double range is refused where it stands, even when
-// its digits are all zero (0e400).
+// which the grammar refuses.
+//
+// Numbers are converted from their text by this reader, never by the parser. Integers are
+// exact: a number whose value is a whole number in the signed 64-bit range reads as that
+// integer (9007199254740993.0 and 3e2 included); any other number is refused by integer
+// reads and read only as a double. A double read gives the double nearest the text's exact
+// value, ties to even, as strtod gives it (-0 included). Underflow reads as zero: a number
+// too small for a double (1e-400, "0.", 400 zeros and a 1) reads as 0 with its sign, as
+// strtod gives it, and one in the subnormal range as its nearest subnormal. A number beyond
+// the double range (1e400) is refused where it stands with "The number is beyond the range
+// of a double.", as is one whose written exponent takes it past that range even when its
+// digits are all zero (0e400).
 //
 // The document is built straight from the parser's events into a tree that the readers
 // share, so reading a body costs about what parsing it costs.

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace vantro {
@@ -526,6 +533,145 @@ TEST(JsonReaderTest, DoublesReadAsTheNearestValueOfTheirText)
         } catch (const JsonDecodingError& error) {
             EXPECT_EQ(error.code(), kind);
         }
+    }
+}
+
+// The value the C library's strtod gives a text, read in the C locale whatever the process's.
+double strtodValue(const QByteArray& text)
+{
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t {});
+    return strtod_l(text.constData(), nullptr, cLocale);
+}
+
+// Same bits: tells -0 from 0.
+void expectSameDouble(double read, double expected)
+{
+    EXPECT_EQ(std::bit_cast<quint64>(read), std::bit_cast<quint64>(expected))
+        << std::hexfloat << read << " instead of " << expected;
+}
+
+// Every number either reads as the double strtod gives its text (and, when it is a whole
+// number in the signed 64-bit range, as that integer) or is refused where it stands as beyond
+// the double range. The texts include ones that made the parser's own conversion read far
+// out of bounds or return another value.
+TEST(JsonReaderTest, NumbersReadAsStrtodReadsThemOrAreRefusedAsBeyondTheDoubleRange)
+{
+    const QByteArray maximum = QByteArray::number(std::numeric_limits<double>::max(), 'f', 0);
+    ASSERT_EQ(maximum.size(), 309);
+    const QString notWhole = QStringLiteral("The number is not a whole number in the signed 64-bit range.");
+    constexpr qint64 least = std::numeric_limits<qint64>::min();
+    constexpr qint64 greatest = std::numeric_limits<qint64>::max();
+    // The text; whether it is read; the integer it reads as (none: integer reads refuse it).
+    const struct {
+        const char* label;
+        QByteArray text;
+        bool read;
+        std::optional<qint64> integer;
+    } cases[] = {
+        { "tiny with 20 significant digits", "1.0000000000000000001e-330", true, std::nullopt },
+        { "tiny with a long fraction", "0." + QByteArray(365, '0') + "7", true, std::nullopt },
+        { "409 zeros in a fraction", "0." + QByteArray(409, '0'), true, 0 },
+        { "one with 409 zeros in its fraction", "1." + QByteArray(409, '0') + "1", true, std::nullopt },
+        { "leading zeros then a tiny exponent", "0.00000000000000000001e-311", true, std::nullopt },
+        { "324 zeros then 1", "0." + QByteArray(324, '0') + "1", true, std::nullopt },
+        { "negative number too small for a double", "-1e-400", true, std::nullopt },
+        { "zero with a positive exponent", "0e42", true, 0 },
+        { "zero with a negative exponent", "0e-23", true, 0 },
+        { "negative zero", "-0", true, 0 },
+        { "negative zero with a fraction", "-0.0", true, 0 },
+        { "least subnormal", "4.9406564584124654e-324", true, std::nullopt },
+        { "just above half the least subnormal", "2.4703282292062328e-324", true, std::nullopt },
+        { "just below half the least subnormal", "2.4703282292062327e-324", true, std::nullopt },
+        { "subnormal", "1e-310", true, std::nullopt },
+        { "largest subnormal", "2.2250738585072011e-308", true, std::nullopt },
+        { "least normal", "2.2250738585072014e-308", true, std::nullopt },
+        { "largest double", "1.7976931348623157e308", true, std::nullopt },
+        { "rounds down to the largest double", "1.7976931348623158e308", true, std::nullopt },
+        { "largest double written whole", maximum, true, std::nullopt },
+        { "largest double written whole, negative", "-" + maximum, true, std::nullopt },
+        { "halfway between two doubles", "9007199254740993", true, 9007199254740993 },
+        { "greatest integer", "9223372036854775807", true, greatest },
+        { "least integer", "-9223372036854775808", true, least },
+        { "least integer with a fraction", "-9223372036854775808.000", true, least },
+        { "just past the greatest integer", "9223372036854775808", true, std::nullopt },
+        { "integer of 18 digits", "-123456789012345678", true, -123456789012345678 },
+        { "whole number written with an exponent", "1.5E+3", true, 1500 },
+        { "fraction", "0.1", true, std::nullopt },
+        { "calibration level", "-53.33038730917204", true, std::nullopt },
+        { "beyond the double range", "1e400", false, std::nullopt },
+        { "beyond the double range, negative", "-1e400", false, std::nullopt },
+        { "rounds up past the largest double", "1.7976931348623159e308", false, std::nullopt },
+        { "largest double written whole, times ten", maximum + "0", false, std::nullopt },
+        { "integer of 400 digits", "1" + QByteArray(399, '2'), false, std::nullopt },
+        { "written exponent past the range, digits all zero", "0e400", false, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QByteArray document = "[" + c.text + "]";
+        if (!c.read) {
+            try {
+                JsonReader::read(document, document.size());
+                ADD_FAILURE() << "read";
+            } catch (const JsonDecodingError& error) {
+                EXPECT_EQ(error.code(), Kind::dataCorrupted);
+                EXPECT_EQ(jsonCodingPathText(error.codingPath()), QStringLiteral("[0]"));
+                EXPECT_EQ(error.description(), QStringLiteral("The number is beyond the range of a double."));
+            }
+            continue;
+        }
+        const JsonDecoder number = JsonReader::read(document, document.size()).arrayContainer().nextDecoder();
+        expectSameDouble(number.decodeDouble(), strtodValue(c.text));
+        if (c.integer) {
+            EXPECT_EQ(number.decodeInteger(), *c.integer);
+            continue;
+        }
+        try {
+            number.decodeInteger();
+            ADD_FAILURE() << "read as an integer";
+        } catch (const JsonDecodingError& error) {
+            EXPECT_EQ(error.code(), Kind::dataCorrupted);
+            EXPECT_EQ(error.description(), notWhole);
+        }
+    }
+}
+
+// Numbers in every form a writer gives them, and random digit strings at every scale the
+// double range holds, subnormals and underflow included: each reads as strtod reads it.
+TEST(JsonReaderTest, DoublesOfEveryScaleReadAsStrtodReadsThem)
+{
+    std::mt19937_64 random(20261215);
+    std::vector<QByteArray> texts;
+    char buffer[64];
+    for (int i = 0; i < 3000; ++i) {
+        double value = 0;
+        do
+            value = std::bit_cast<double>(random());
+        while (!std::isfinite(value));
+        const auto shortest = std::to_chars(buffer, buffer + sizeof buffer, value);
+        texts.emplace_back(buffer, shortest.ptr - buffer);
+        texts.emplace_back(QByteArray::number(value, 'g', 17));
+        texts.emplace_back(QByteArray::number(value, 'e', 25));
+        // Levels and times as a calibration profile holds them.
+        const double level = -120.0 * static_cast<double>(random() % 1'000'000) / 1'000'000.0;
+        texts.emplace_back(QByteArray::number(level, 'g', 17));
+        texts.emplace_back(QByteArray::number(level, 'f', 3));
+        texts.emplace_back(
+            QByteArray::number(static_cast<double>(random() % 2'000'000'000) / 1000.0, 'f', 3));
+        // Up to 40 significant digits, scaled from far below the least subnormal to the top
+        // of the range.
+        QByteArray digits = QByteArray::number(1 + random() % 9);
+        for (std::uint64_t extra = random() % 40; extra > 0; --extra)
+            digits += static_cast<char>('0' + random() % 10);
+        const int exponent = -360 + static_cast<int>(random() % 660) - static_cast<int>(digits.size());
+        const QByteArray scaled = (random() % 2 ? "-" : "") + digits + "e" + QByteArray::number(exponent);
+        if (std::isfinite(strtodValue(scaled)))
+            texts.push_back(scaled);
+    }
+    const QByteArray document = "[" + QByteArrayList(texts.begin(), texts.end()).join(',') + "]";
+    JsonArrayContainer numbers = JsonReader::read(document, document.size()).arrayContainer();
+    for (const QByteArray& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        expectSameDouble(numbers.nextDecoder().decodeDouble(), strtodValue(text));
     }
 }
 
