@@ -248,6 +248,8 @@ TEST(VantroDistanceGateProfileJsonTest, WhatIsReadIsWrittenBackOrRefusedAtRead)
         { "raw U+FEFF in the text", stored("\xEF\xBB\xBFmic"), true },
         { "escaped control character", stored(R"(mic\u001f)"), true },
         { "level far out of range", stored("mic-1", "-1e300"), true },
+        { "level too small for a double", stored("mic-1", "-1.0000000000000000001e-330"), true },
+        { "level of zero with an exponent", stored("mic-1", "0e-23"), true },
         { "lone high surrogate", stored(R"(mic\ud800)"), false },
         { "lone low surrogate", stored(R"(\udc00mic)"), false },
         { "escaped U+0000", stored(R"(mic\u0000)"), false },

@@ -178,6 +178,23 @@ TEST(CustomAIProviderResponseParserTest, ChatCompletionText)
             jsonResponse(200,
                 QByteArrayLiteral("{\"choices\":[{\"message\":{\"content\":\"a\"}}]}\0{\"choices\":[]}")),
             fails(Code::invalidResponse) },
+        // Numbers in fields the parser passes over (some once crashed the reader or read as
+        // another value): the text is read, unless a number lies beyond the double range.
+        { "tiny number with many digits in the usage",
+            jsonResponse(200,
+                R"({"choices":[{"message":{"content":"a"}}],"usage":{"cost":1.0000000000000000001e-330}})"),
+            QStringLiteral("a") },
+        { "number with a long fraction in the usage",
+            jsonResponse(200,
+                R"({"choices":[{"message":{"content":"a"}}],"usage":{"cost":0.)" + QByteArray(400, '0')
+                    + "1}}"),
+            QStringLiteral("a") },
+        { "zero with an exponent beside the content",
+            jsonResponse(200, R"({"choices":[{"message":{"content":"a","score":0e42}}]})"),
+            QStringLiteral("a") },
+        { "number beyond the double range in the usage",
+            jsonResponse(200, R"({"choices":[{"message":{"content":"a"}}],"usage":{"cost":1e400}})"),
+            fails(Code::invalidResponse) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

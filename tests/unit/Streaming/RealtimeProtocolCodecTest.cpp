@@ -310,7 +310,16 @@ INSTANTIATE_TEST_SUITE_P(Refused, RealtimeProtocolRefuseTest,
         // Failure codes.
         RefusedCase { "CodeInOtherCase", R"({"type":"session.failed","code":"auth_required"})" },
         RefusedCase { "CodeUnknown", R"({"type":"session.failed","code":"QUOTA_EXCEEDED"})" },
-        RefusedCase { "CodeNull", R"({"type":"session.failed","code":null})" }),
+        RefusedCase { "CodeNull", R"({"type":"session.failed","code":null})" },
+        // Numbers in a key no message has: refused, whatever the number (some once crashed the
+        // reader or read as another value).
+        RefusedCase { "TinyNumberWithManyDigits",
+            R"({"type":"transcript.partial","text":"a","n":1.0000000000000000001e-330})" },
+        RefusedCase { "NumberWithALongFraction",
+            R"({"type":"transcript.partial","text":"a","n":0.)" + QByteArray(400, '0') + "1}" },
+        RefusedCase { "ZeroWithAnExponent", R"({"type":"transcript.partial","text":"a","n":0e-23})" },
+        RefusedCase {
+            "NumberBeyondTheDoubleRange", R"({"type":"transcript.partial","text":"a","n":1e400})" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RealtimeProtocolCodecTest, ChecksTheSizeBeforeParsing)
