@@ -44,6 +44,18 @@ EmulatedDictation::EmulatedDictation(LoopbackWebSocketSession* session, bool aut
         if (!m_scriptRecord.open(QIODevice::WriteOnly | QIODevice::Truncate))
             qWarning("cannot record the dictation's audio to %s", qPrintable(m_script.recordPcm));
     }
+    // The recordings end with the connection, however it ends (closed, dropped, refused for
+    // want of a token): the dictation's record outlives it, and a service that serves any
+    // number of connections must not hold a file open for each.
+    connect(session, &LoopbackWebSocketSession::disconnected, this, &EmulatedDictation::endRecordings);
+    if (!session->isConnected())
+        endRecordings();
+}
+
+void EmulatedDictation::endRecordings()
+{
+    m_record.close();
+    m_scriptRecord.close();
 }
 
 void EmulatedDictation::receive(const LoopbackWebSocketMessage& message)

@@ -25,7 +25,7 @@ class SpeechRecognizer;
 //
 // Every audio frame received after the start is appended to the recording file as it
 // arrives (and to the script's recordPcm file, when it names one), so a test compares what
-// reached the service with what it played.
+// reached the service with what it played. Both files are closed when the connection ends.
 class EmulatedDictation : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +49,7 @@ Q_SIGNALS:
     void audioArrived();
 
 private:
+    void endRecordings();
     void start(const QString& mode);
     void finish();
     void answerFinish();
