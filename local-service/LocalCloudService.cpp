@@ -17,6 +17,7 @@
 #include <QSslKey>
 #include <QTimer>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace vantro {
@@ -27,6 +28,21 @@ void writeFile(const QString& path, const QByteArray& content)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
         throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+// Replaces the file at `path` whole, as writeFile does (a reader never sees half of it), but
+// without waiting for the disk: for a file rewritten after every change and read only while
+// the service runs.
+void replaceFile(const QString& path, const QByteArray& content)
+{
+    const QString next = path + QStringLiteral(".next");
+    QFile file(next);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()
+        || !file.flush())
+        throw std::runtime_error("cannot write " + next.toStdString());
+    file.close();
+    if (::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) != 0)
+        throw std::runtime_error("cannot replace " + path.toStdString());
 }
 
 QUrl origin(QUrl url)
@@ -276,23 +292,39 @@ void LocalCloudService::writeStatus()
     int open = 0;
     for (const LoopbackWebSocketSession* session : m_realtime->sessions())
         open += session->isConnected() ? 1 : 0;
-    QJsonArray dictations;
+    // The record of every dictation so far is most of the file, and the file is written
+    // again after every change. A record no longer changes once its connection has ended, so
+    // its text is kept from then on: a rewrite costs about copying the file, however many
+    // dictations there were.
+    m_dictationRecords.resize(m_dictationLog.size());
+    QList<QByteArray> records;
+    records.reserve(m_dictationLog.size());
+    qsizetype recordBytes = 0;
     for (qsizetype i = 0; i < m_dictationLog.size(); ++i) {
         const EmulatedDictation* dictation = m_dictationLog.at(i);
         if (!dictation) // its session is gone with the server
             continue;
-        dictations.append(QJsonObject {
-            { QStringLiteral("pcm"), dictation->recordingPath() },
-            { QStringLiteral("sent"), QJsonArray::fromStringList(dictation->sent()) },
-            { QStringLiteral("finalText"), dictation->finalText() },
-            { QStringLiteral("connected"), m_dictationSessions.at(i)->isConnected() },
-        });
+        QByteArray record = m_dictationRecords.at(i);
+        if (record.isEmpty()) {
+            const bool connected = m_dictationSessions.at(i)->isConnected();
+            record
+                = QJsonDocument(QJsonObject {
+                                    { QStringLiteral("pcm"), dictation->recordingPath() },
+                                    { QStringLiteral("sent"), QJsonArray::fromStringList(dictation->sent()) },
+                                    { QStringLiteral("finalText"), dictation->finalText() },
+                                    { QStringLiteral("connected"), connected },
+                                })
+                      .toJson(QJsonDocument::Compact);
+            if (!connected)
+                m_dictationRecords[i] = record;
+        }
+        recordBytes += record.size() + 1;
+        records.append(std::move(record));
     }
     const QJsonObject status {
         { QStringLiteral("openRealtimeConnections"), open },
         { QStringLiteral("openRealtimeSockets"), m_openSockets },
         { QStringLiteral("realtimeConnections"), int(m_realtime->sessions().size()) },
-        { QStringLiteral("dictations"), dictations },
         { QStringLiteral("transcripts"), QJsonArray::fromStringList(m_transcripts) },
         // Dictations that have begun to receive audio: the microphone is open.
         { QStringLiteral("dictationsWithAudio"), m_dictationsWithAudio },
@@ -304,8 +336,19 @@ void LocalCloudService::writeStatus()
         { QStringLiteral("diagnosticReports"), m_reports.reports() },
         { QStringLiteral("updateReleases"), m_updates.releases() },
     };
-    writeFile(
-        m_options.stateDirectory.filePath(QStringLiteral("status.json")), QJsonDocument(status).toJson());
+    // The records go in as the object's first member, written into one buffer.
+    const QByteArray members = QJsonDocument(status).toJson(QJsonDocument::Compact);
+    QByteArray text;
+    text.reserve(members.size() + recordBytes + 16);
+    text += "{\"dictations\":[";
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        text += records.at(i);
+    }
+    text += "],";
+    text += QByteArrayView(members).sliced(1);
+    replaceFile(m_options.stateDirectory.filePath(QStringLiteral("status.json")), text);
 }
 
 } // namespace vantro

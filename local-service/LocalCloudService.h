@@ -100,6 +100,9 @@ private:
     QHash<LoopbackWebSocketSession*, EmulatedDictation*> m_dictations;
     QList<QPointer<EmulatedDictation>> m_dictationLog; // every dictation, in order
     QList<LoopbackWebSocketSession*> m_dictationSessions; // the same order
+    // The same order: each dictation's record as status.json holds it, once its connection
+    // has ended (empty before).
+    QList<QByteArray> m_dictationRecords;
     int m_openSockets = 0;
     QStringList m_transcripts;
     // Dictations whose audio has begun to arrive.
