@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -31,12 +32,22 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <optional>
 
 // The local cloud service on its own, driven by the product's own clients (so every answer
 // is read by the same strict decoders the application uses): it signs in with the fixed
@@ -684,6 +695,218 @@ TEST(CloudEmulatorUpdateFeedTest, PublishedReleasesAreSignedWithTheGivenTestKey)
         EXPECT_FALSE(SoftwareUpdateSignature::verify(changed, newest->edSignature, firstKey));
         EXPECT_EQ(emulator.status().value(QStringLiteral("updateReleases")).toArray().size(), 2);
     }
+}
+
+// The files process `pid` holds open: the entries of /proc/PID/fd.
+qsizetype openFiles(qint64 pid)
+{
+    return QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+        .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
+        .size();
+}
+
+// The "Max open files" line of /proc/PID/limits, blanks squeezed.
+QByteArray openFileLimitLine(qint64 pid)
+{
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (!limits.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : limits.readAll().split('\n')) {
+        if (line.startsWith("Max open files"))
+            return line.simplified();
+    }
+    return {};
+}
+
+// Realtime connections as a client that is not the product's makes them: TLS straight on
+// OpenSSL with one context for all of them (a Qt socket builds a TLS context for each
+// connection, which makes thousands of connections slow), an upgrade request and WebSocket
+// frames written by hand, blocking reads bounded to 10 s.
+class RawRealtimeClient {
+public:
+    RawRealtimeClient(const QString& authorityPath, quint16 port)
+        : m_context(SSL_CTX_new(TLS_client_method()))
+        , m_port(port)
+    {
+        SSL_CTX_set_verify(m_context, SSL_VERIFY_PEER, nullptr);
+        SSL_CTX_load_verify_locations(m_context, QFile::encodeName(authorityPath).constData(), nullptr);
+        // A peer that ends the connection without a TLS close is an ordinary end here.
+        SSL_CTX_set_options(m_context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    }
+    ~RawRealtimeClient() { SSL_CTX_free(m_context); }
+    RawRealtimeClient(const RawRealtimeClient&) = delete;
+    RawRealtimeClient& operator=(const RawRealtimeClient&) = delete;
+
+    // One connection: opened (with a bearer token when `accessToken` is not empty), asked to
+    // start a dictation, and once the service answered, closed with a close frame (then read
+    // until the service ended it) or dropped with a reset. The first message the service
+    // answered with; empty when none came or the connection did not end as it should.
+    QByteArray connectOnce(const QByteArray& accessToken, bool drop) const
+    {
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (socket < 0)
+            return {};
+        const auto closeSocket = qScopeGuard([socket] { ::close(socket); });
+        const timeval bound { 10, 0 };
+        ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(m_port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            return {};
+        const std::unique_ptr<SSL, decltype(&SSL_free)> tls(SSL_new(m_context), SSL_free);
+        SSL_set_fd(tls.get(), socket);
+        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(tls.get()), "127.0.0.1");
+        if (SSL_connect(tls.get()) != 1)
+            return {};
+        const auto write = [&](const QByteArray& bytes) {
+            return SSL_write(tls.get(), bytes.constData(), static_cast<int>(bytes.size())) == bytes.size();
+        };
+        const auto read = [&](qsizetype count) -> std::optional<QByteArray> {
+            QByteArray bytes(count, '\0');
+            for (qsizetype done = 0; done < count;) {
+                const int got = SSL_read(tls.get(), bytes.data() + done, static_cast<int>(count - done));
+                if (got <= 0)
+                    return std::nullopt;
+                done += got;
+            }
+            return bytes;
+        };
+
+        QByteArray upgrade = "GET " + QByteArray(HalvoraneWebSocketTransport::endpointPath)
+            + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_port)
+            + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+        if (!accessToken.isEmpty())
+            upgrade += "Authorization: Bearer " + accessToken + "\r\n";
+        if (!write(upgrade + "\r\n"))
+            return {};
+        QByteArray head;
+        while (!head.endsWith("\r\n\r\n")) {
+            const auto byte = read(1);
+            if (!byte)
+                return {};
+            head += *byte;
+        }
+        if (!head.startsWith("HTTP/1.1 101"))
+            return {};
+
+        if (!write(maskedFrame(0x1, R"({"type":"session.start","mode":"dictation"})")))
+            return {};
+        const auto frameHead = read(2);
+        if (!frameHead || (frameHead->at(1) & 0x80) != 0) // a server never masks
+            return {};
+        qsizetype length = frameHead->at(1) & 0x7F;
+        if (length == 126) {
+            const auto extended = read(2);
+            if (!extended)
+                return {};
+            length = static_cast<unsigned char>(extended->at(0)) << 8
+                | static_cast<unsigned char>(extended->at(1));
+        }
+        const auto answer = read(length);
+        if (!answer)
+            return {};
+
+        if (drop) {
+            const linger reset { 1, 0 };
+            ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            return *answer;
+        }
+        if (!write(maskedFrame(0x8, QByteArray("\x03\xE8", 2)))) // 1000: a normal close
+            return {};
+        char rest[512];
+        int got = 0;
+        while ((got = SSL_read(tls.get(), rest, sizeof rest)) > 0) { }
+        return SSL_get_error(tls.get(), got) == SSL_ERROR_ZERO_RETURN ? *answer : QByteArray();
+    }
+
+private:
+    // One final frame from the client, masked as a client's must be; a short payload.
+    static QByteArray maskedFrame(char opcode, const QByteArray& payload)
+    {
+        const char mask[4] = { 0x12, 0x34, 0x56, 0x78 };
+        QByteArray frame;
+        frame += static_cast<char>(0x80 | opcode);
+        frame += static_cast<char>(0x80 | payload.size());
+        frame += QByteArray(mask, 4);
+        for (qsizetype i = 0; i < payload.size(); ++i)
+            frame += static_cast<char>(payload.at(i) ^ mask[i % 4]);
+        return frame;
+    }
+
+    SSL_CTX* m_context;
+    quint16 m_port;
+};
+
+// A service that runs for many connections holds no file of one once it ended, however it
+// ended: limited to 256 open files, it serves 2,000 connections one after another (signed in
+// and not, closed and dropped), still answers the API and records a dictation after them,
+// and then holds as many files as it did before the first.
+TEST(CloudEmulatorConnectionsTest, HoldsNoFileOfAConnectionOnceItEnded)
+{
+    constexpr int connections = 2000;
+    test::EmulatorProcess emulator;
+    emulator.limitOpenFiles(256);
+    ASSERT_TRUE(emulator.start()) << emulator.error().toStdString();
+    const qint64 pid = emulator.processId();
+    ASSERT_EQ(openFileLimitLine(pid), QByteArray("Max open files 256 256 files"));
+    const qsizetype filesAtStart = openFiles(pid);
+    ASSERT_GT(filesAtStart, 0);
+
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(emulator.authorityPath()));
+    {
+        NetworkAPITransport::Options options;
+        options.sslConfiguration = tls;
+        const auto service = std::make_shared<OpenAPIAuthenticationService>(emulator.apiOrigin(),
+            std::make_shared<NetworkAPITransport>(options),
+            AuthenticationDiagnosticLogger([](auto, const QString&, const QString&) {}),
+            std::make_shared<SystemWallClock>());
+        const auto signIn = [&] {
+            const SMSChallenge challenge
+                = test::runUntilFinished(service->requestSMSChallenge(MainlandPhone(u"13800138000"), {}));
+            return test::runUntilFinished(service->verifySMSChallenge(
+                challenge, SMSVerificationCode(test::EmulatorProcess::verificationCode()), {}));
+        };
+        const QByteArray accessToken = signIn().accessToken.reveal().toUtf8();
+
+        const RawRealtimeClient client(
+            emulator.authorityPath(), static_cast<quint16>(emulator.realtimeOrigin().port()));
+        for (int i = 0; i < connections; ++i) {
+            const bool signedIn = i % 2 == 0;
+            const bool dropped = i % 4 >= 2;
+            const QByteArray answer = client.connectOnce(signedIn ? accessToken : QByteArray(), dropped);
+            ASSERT_TRUE(answer.contains(signedIn ? "session.started" : "session.failed"))
+                << "connection " << i << " was answered with \"" << answer.toStdString() << "\"";
+        }
+
+        // Still serving: the API signs in again, and a dictation is answered and recorded.
+        const QString laterToken = signIn().accessToken.reveal();
+        emulator.setFaults(QJsonObject { { QStringLiteral("transcript"), QStringLiteral("still here") } });
+        const auto dictation = StreamingDictationClient::create(
+            std::make_shared<HalvoraneWebSocketTransport>(emulator.realtimeOrigin(), tls),
+            [] { return testPrompt(); });
+        test::runUntilFinished(dictation->start(
+                                   laterToken, Mode::dictation, [](QString) -> QCoro::Task<> { co_return; },
+                                   []() -> QCoro::Task<> { co_return; }),
+            10s);
+        const QByteArray pcm(frameBytes * 3, '\1');
+        for (qsizetype offset = 0; offset < pcm.size(); offset += frameBytes)
+            test::runUntilFinished(dictation->send(pcm.mid(offset, frameBytes)));
+        EXPECT_EQ(test::runUntilFinished(dictation->finishResult(), 20s).text, QStringLiteral("still here"));
+        const QJsonArray dictations = emulator.dictations();
+        ASSERT_EQ(dictations.size(), connections + 1);
+        QFile recorded(dictations.last().toObject().value(QStringLiteral("pcm")).toString());
+        ASSERT_TRUE(recorded.open(QIODevice::ReadOnly)) << recorded.fileName().toStdString();
+        EXPECT_TRUE(recorded.readAll() == pcm);
+    }
+
+    // Every client is gone: the service holds what it held before the first connection.
+    EXPECT_TRUE(test::runUntil([&] { return openFiles(pid) == filesAtStart; }, 10s))
+        << openFiles(pid) << " files open, " << filesAtStart << " at the start";
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <sys/resource.h>
+
 namespace vantro::test {
 namespace {
 
@@ -48,6 +50,14 @@ bool EmulatorProcess::start(std::chrono::milliseconds bound)
         verificationCode() };
     if (!m_updateKey.isEmpty())
         arguments << QStringLiteral("--update-key") << m_updateKey;
+    if (m_openFileLimit > 0) {
+        const rlim_t limit = static_cast<rlim_t>(m_openFileLimit);
+        // In the child, between fork and exec.
+        m_process.setChildProcessModifier([limit] {
+            const rlimit files { limit, limit };
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        });
+    }
     m_process.start(QStringLiteral(VANTRO_LOCAL_SERVICE), arguments);
     QElapsedTimer elapsed;
     elapsed.start();

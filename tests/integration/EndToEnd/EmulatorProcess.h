@@ -29,6 +29,11 @@ public:
     {
         m_updateKey = keyFile.isEmpty() ? path(QStringLiteral("update-key.pem")) : keyFile;
     }
+    // Before start(): the most files the service may hold open at once (its RLIMIT_NOFILE,
+    // soft and hard); 0 leaves its limit as inherited.
+    void limitOpenFiles(int count) { m_openFileLimit = count; }
+    // The service's process id; 0 when this object did not start it or it is not running.
+    qint64 processId() const { return m_process.processId(); }
     // Reads the files of a service another program started on `stateDirectory` once it
     // wrote them (within `bound`); this object then neither owns nor stops that service.
     bool attach(const QString& stateDirectory, std::chrono::milliseconds bound = std::chrono::seconds(60));
@@ -63,6 +68,7 @@ private:
     QString m_error;
     QJsonObject m_information;
     QString m_updateKey; // empty: no update feed
+    int m_openFileLimit = 0;
 };
 
 } // namespace vantro::test

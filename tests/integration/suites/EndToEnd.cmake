@@ -11,6 +11,8 @@ vantro_add_integration_suite(integration_CloudEmulator
   TIMEOUT 600)
 target_compile_definitions(integration_CloudEmulator PRIVATE
   VANTRO_LOCAL_SERVICE="$<TARGET_FILE:vantro-local-service>")
+# Its many-connections case speaks TLS through OpenSSL itself.
+target_link_libraries(integration_CloudEmulator PRIVATE OpenSSL::SSL)
 add_dependencies(integration_CloudEmulator vantro-local-service)
 
 # The real application against the loopback service on a private desktop, driven through
