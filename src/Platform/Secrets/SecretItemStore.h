@@ -21,13 +21,14 @@ class SecretItemStore {
 public:
     virtual ~SecretItemStore() = default;
 
-    // The item's secret, or none when there is no such item. A locked item that stays
-    // locked is a failure, not "none".
+    // The item's secret, or none when there is no such item. A locked item, or a locked
+    // keyring that might hold it, that stays locked is a failure, not "none".
     virtual QCoro::Task<std::optional<QByteArray>> load(SecretItemKey key, std::stop_token token) = 0;
     // Writes the item, replacing the secret of an existing one; afterwards exactly one item
     // has this key.
     virtual QCoro::Task<> replace(SecretItemKey key, SecretItemContent content, std::stop_token token) = 0;
-    // Removes every item with this key; removing when there is none succeeds.
+    // Removes every item with this key; removing when there is none succeeds. An item left
+    // behind (locked, or its deletion declined) fails the removal.
     virtual QCoro::Task<> remove(SecretItemKey key, std::stop_token token) = 0;
 };
 

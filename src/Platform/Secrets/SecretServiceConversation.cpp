@@ -5,15 +5,21 @@
 #include "Support/AwaitSignal.h"
 #include "Support/SecureZero.h"
 #include "Support/Task.h"
+#include "Support/Worker.h"
 
 #include <QDBusArgument>
 #include <QDBusError>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QLoggingCategory>
 #include <QScopeGuard>
 
+#include <algorithm>
+#include <limits>
 #include <mutex>
+
+Q_LOGGING_CATEGORY(secretServiceLog, "com.halvorane.macos.secret-service")
 
 namespace vantro {
 
@@ -28,11 +34,23 @@ const QString collectionInterface = QStringLiteral("org.freedesktop.Secret.Colle
 const QString itemInterface = QStringLiteral("org.freedesktop.Secret.Item");
 const QString promptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
 const QString sessionInterface = QStringLiteral("org.freedesktop.Secret.Session");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 // What the service answers for "no prompt needed" and "no such collection".
 const QString noObject = QStringLiteral("/");
-// A call the service leaves unanswered fails as the bus's own default would: the waits that
-// matter (prompts) are bounded by the store's deadline, not by this.
-constexpr int callTimeoutMilliseconds = 25000;
+// How long past the operation's deadline a call may still run: the store's own timer ends
+// the operation at the deadline, and must be what ends it.
+constexpr qint64 deadlineGraceMilliseconds = 1000;
+// The padding a sealed secret carries: at most one cipher block.
+constexpr qsizetype sealedPaddingBytes = 16;
+
+int timeoutOf(const QDeadlineTimer& deadline)
+{
+    // libdbus reads the largest int as "no time-out".
+    if (deadline.isForever())
+        return std::numeric_limits<int>::max();
+    const qint64 remaining = deadline.remainingTime() + deadlineGraceMilliseconds;
+    return static_cast<int>(std::clamp<qint64>(remaining, 1, std::numeric_limits<int>::max() - 1));
+}
 
 void registerTypes()
 {
@@ -40,17 +58,20 @@ void registerTypes()
     std::call_once(once, [] { qDBusRegisterMetaType<SecretServiceConversation::Attributes>(); });
 }
 
-Code codeOf(const QDBusError& error)
+// `userMayBeAsked`: the call is one the service may hold while it shows a dialog; its going
+// unanswered means that what it asked for stayed locked, not that the service is gone.
+Code codeOf(const QDBusError& error, bool userMayBeAsked)
 {
     switch (error.type()) {
     case QDBusError::AccessDenied:
         return Code::denied;
-    case QDBusError::ServiceUnknown:
-    case QDBusError::NoServer:
     case QDBusError::NoReply:
-    case QDBusError::Disconnected:
     case QDBusError::Timeout:
     case QDBusError::TimedOut:
+        return userMayBeAsked ? Code::locked : Code::unavailable;
+    case QDBusError::ServiceUnknown:
+    case QDBusError::NoServer:
+    case QDBusError::Disconnected:
     case QDBusError::NoNetwork:
         return Code::unavailable;
     default:
@@ -70,6 +91,50 @@ Code codeOf(const QDBusError& error)
 SecretServiceConversation::Paths pathsOf(const QVariant& value)
 {
     return qdbus_cast<SecretServiceConversation::Paths>(value);
+}
+
+// The secret of `item` in a GetSecrets reply, opened with `cipher`; none when the reply holds
+// none for it. Runs on the worker: reading the reply copies every byte the service sent.
+std::optional<QByteArray> secretIn(
+    const QDBusMessage& reply, const QDBusObjectPath& item, const SecretTransportCipher& cipher)
+{
+    const auto secrets = reply.arguments().at(0).value<QDBusArgument>();
+    std::optional<QByteArray> found;
+    bool refused = false;
+    // Read to the end whatever is found: the argument frees what it holds only once its
+    // containers are closed.
+    secrets.beginMap();
+    while (!secrets.atEnd()) {
+        QDBusObjectPath path;
+        QDBusObjectPath sessionPath;
+        QByteArray parameters;
+        QByteArray value;
+        QString contentType;
+        secrets.beginMapEntry();
+        secrets >> path;
+        secrets.beginStructure();
+        secrets >> sessionPath >> parameters >> value >> contentType;
+        secrets.endStructure();
+        secrets.endMapEntry();
+        if (path != item || found || refused)
+            continue;
+        // Refused unopened: no credential or key comes near the bound.
+        if (value.size() > SecretServiceConversation::maximumSecretBytes + sealedPaddingBytes) {
+            refused = true;
+            continue;
+        }
+        found = cipher.open(parameters, value);
+        if (!found || found->size() > SecretServiceConversation::maximumSecretBytes) {
+            if (found)
+                secureZero(*found);
+            found.reset();
+            refused = true;
+        }
+    }
+    secrets.endMap();
+    if (refused)
+        throw SecretStoreError(Code::unexpectedData);
+    return found;
 }
 
 } // namespace
@@ -94,27 +159,30 @@ SecretServiceConversation::Session::~Session()
     m_bus.send(close);
 }
 
-SecretServiceConversation::SecretServiceConversation(QDBusConnection bus, std::stop_token token)
+SecretServiceConversation::SecretServiceConversation(
+    QDBusConnection bus, QDeadlineTimer deadline, std::shared_ptr<Worker> worker, std::stop_token token)
     : m_bus(std::move(bus))
+    , m_deadline(deadline)
+    , m_worker(std::move(worker))
     , m_token(std::move(token))
 {
     registerTypes();
 }
 
 QCoro::Task<QDBusMessage> SecretServiceConversation::call(
-    QString path, QString interface, QString method, QVariantList arguments, QString signature)
+    QString path, QString interface, QString method, QVariantList arguments, QString signature, Wait wait)
 {
     throwIfCancelled(m_token);
     if (!m_bus.isConnected())
         throw SecretStoreError(Code::unavailable);
     QDBusMessage message = QDBusMessage::createMethodCall(serviceName, path, interface, method);
     message.setArguments(arguments);
-    QDBusPendingCallWatcher watcher(m_bus.asyncCall(message, callTimeoutMilliseconds));
+    QDBusPendingCallWatcher watcher(m_bus.asyncCall(message, timeoutOf(m_deadline)));
     if (!watcher.isFinished())
         co_await awaitSignal(&watcher, &QDBusPendingCallWatcher::finished, m_token);
     const QDBusMessage reply = watcher.reply();
     if (reply.type() == QDBusMessage::ErrorMessage)
-        throw SecretStoreError(codeOf(QDBusError(reply)));
+        throw SecretStoreError(codeOf(QDBusError(reply), wait == Wait::mayAskTheUser));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != signature)
         throw SecretStoreError(Code::unexpectedData);
     co_return reply;
@@ -135,7 +203,8 @@ QCoro::Task<std::optional<QVariant>> SecretServiceConversation::prompt(QDBusObje
     });
     try {
         // No parent window: the prompt is the desktop's own.
-        co_await call(path.path(), promptInterface, QStringLiteral("Prompt"), { QString() }, QString());
+        co_await call(path.path(), promptInterface, QStringLiteral("Prompt"), { QString() }, QString(),
+            Wait::mayAskTheUser);
     } catch (const SecretStoreError&) {
         // The prompt could not be shown: what it was to unlock stays locked.
         throw SecretStoreError(Code::locked);
@@ -165,19 +234,30 @@ QCoro::Task<QDBusObjectPath> SecretServiceConversation::madeObject(QDBusMessage 
 
 QCoro::Task<SecretServiceConversation::Found> SecretServiceConversation::search(Attributes attributes)
 {
+    // KeePassXC may hold the search while it asks for a database to be unlocked.
     const QDBusMessage reply = co_await call(servicePath, serviceInterface, QStringLiteral("SearchItems"),
-        { QVariant::fromValue(attributes) }, QStringLiteral("aoao"));
+        { QVariant::fromValue(attributes) }, QStringLiteral("aoao"), Wait::mayAskTheUser);
     co_return Found { pathsOf(reply.arguments().at(0)), pathsOf(reply.arguments().at(1)) };
 }
 
 QCoro::Task<SecretServiceConversation::Paths> SecretServiceConversation::unlock(Paths objects)
 {
     const QDBusMessage reply = co_await call(servicePath, serviceInterface, QStringLiteral("Unlock"),
-        { QVariant::fromValue(objects) }, QStringLiteral("aoo"));
+        { QVariant::fromValue(objects) }, QStringLiteral("aoo"), Wait::mayAskTheUser);
     const std::optional<QVariant> prompted = co_await prompt(reply.arguments().at(1).value<QDBusObjectPath>());
     if (!prompted)
         co_return pathsOf(reply.arguments().at(0));
     co_return pathsOf(*prompted);
+}
+
+QCoro::Task<bool> SecretServiceConversation::isLocked(QDBusObjectPath collection)
+{
+    const QDBusMessage reply = co_await call(collection.path(), propertiesInterface, QStringLiteral("Get"),
+        { collectionInterface, QStringLiteral("Locked") }, QStringLiteral("v"), Wait::answersAtOnce);
+    const QVariant locked = reply.arguments().at(0).value<QDBusVariant>().variant();
+    if (locked.userType() != QMetaType::Bool)
+        throw SecretStoreError(Code::unexpectedData);
+    co_return locked.toBool();
 }
 
 QCoro::Task<std::unique_ptr<SecretServiceConversation::Session>> SecretServiceConversation::openSession()
@@ -186,7 +266,7 @@ QCoro::Task<std::unique_ptr<SecretServiceConversation::Session>> SecretServiceCo
     const QDBusMessage reply = co_await call(servicePath, serviceInterface, QStringLiteral("OpenSession"),
         { QString::fromLatin1(SecretTransportCipher::algorithm()),
             QVariant::fromValue(QDBusVariant(cipher->publicKey())) },
-        QStringLiteral("vo"));
+        QStringLiteral("vo"), Wait::answersAtOnce);
     auto session
         = std::make_unique<Session>(m_bus, reply.arguments().at(1).value<QDBusObjectPath>(), std::move(cipher));
     const QVariant output = reply.arguments().at(0).value<QDBusVariant>().variant();
@@ -197,47 +277,28 @@ QCoro::Task<std::unique_ptr<SecretServiceConversation::Session>> SecretServiceCo
 
 QCoro::Task<std::optional<QByteArray>> SecretServiceConversation::secretOf(QDBusObjectPath item, Session& session)
 {
-    const QDBusMessage reply = co_await call(servicePath, serviceInterface, QStringLiteral("GetSecrets"),
+    QDBusMessage reply = co_await call(servicePath, serviceInterface, QStringLiteral("GetSecrets"),
         { QVariant::fromValue(Paths { item }), QVariant::fromValue(session.path()) },
-        QStringLiteral("a{o(oayays)}"));
-    const auto secrets = reply.arguments().at(0).value<QDBusArgument>();
-    std::optional<QByteArray> found;
-    secrets.beginMap();
-    while (!secrets.atEnd()) {
-        QDBusObjectPath path;
-        QDBusObjectPath sessionPath;
-        QByteArray parameters;
-        QByteArray value;
-        QString contentType;
-        secrets.beginMapEntry();
-        secrets >> path;
-        secrets.beginStructure();
-        secrets >> sessionPath >> parameters >> value >> contentType;
-        secrets.endStructure();
-        secrets.endMapEntry();
-        if (path != item || found)
-            continue;
-        found = session.cipher().open(parameters, value);
-        if (!found)
-            throw SecretStoreError(Code::unexpectedData);
-    }
-    secrets.endMap();
-    co_return found;
+        QStringLiteral("a{o(oayays)}"), Wait::answersAtOnce);
+    // The job owns the reply from here, so the worker frees it too, and shares the cipher, so
+    // it may go on after this operation has ended.
+    std::function<std::optional<QByteArray>()> reading = [reply = std::move(reply), item,
+                                                             cipher = session.sharedCipher()] {
+        return secretIn(reply, item, *cipher);
+    };
+    co_return co_await m_worker->run(std::move(reading), m_token);
 }
 
-QCoro::Task<QDBusObjectPath> SecretServiceConversation::defaultCollection()
+QCoro::Task<std::optional<QDBusObjectPath>> SecretServiceConversation::defaultCollection()
 {
     const QDBusMessage alias = co_await call(servicePath, serviceInterface, QStringLiteral("ReadAlias"),
-        { QStringLiteral("default") }, QStringLiteral("o"));
+        { QStringLiteral("default") }, QStringLiteral("o"), Wait::answersAtOnce);
     const auto existing = alias.arguments().at(0).value<QDBusObjectPath>();
-    if (existing.path() != noObject)
-        co_return existing;
-    const QVariantMap properties {
-        { QStringLiteral("org.freedesktop.Secret.Collection.Label"), QStringLiteral("Default keyring") },
-    };
-    const QDBusMessage created = co_await call(servicePath, serviceInterface, QStringLiteral("CreateCollection"),
-        { properties, QStringLiteral("default") }, QStringLiteral("oo"));
-    co_return co_await madeObject(created);
+    if (existing.path().isEmpty() || existing.path() == noObject) {
+        qCInfo(secretServiceLog, "the Secret Service has no default collection: no keyring is open");
+        co_return std::nullopt;
+    }
+    co_return existing;
 }
 
 QCoro::Task<QDBusObjectPath> SecretServiceConversation::createItem(QDBusObjectPath collection, QString label,
@@ -255,15 +316,16 @@ QCoro::Task<QDBusObjectPath> SecretServiceConversation::createItem(QDBusObjectPa
         { QStringLiteral("org.freedesktop.Secret.Item.Label"), label },
         { QStringLiteral("org.freedesktop.Secret.Item.Attributes"), QVariant::fromValue(attributes) },
     };
+    // KeePassXC may hold the write while it asks whether to grant access to the item replaced.
     const QDBusMessage reply = co_await call(collection.path(), collectionInterface, QStringLiteral("CreateItem"),
-        { properties, QVariant::fromValue(wire), true }, QStringLiteral("oo"));
+        { properties, QVariant::fromValue(wire), true }, QStringLiteral("oo"), Wait::mayAskTheUser);
     co_return co_await madeObject(reply);
 }
 
 QCoro::Task<> SecretServiceConversation::deleteItem(QDBusObjectPath item)
 {
-    const QDBusMessage reply
-        = co_await call(item.path(), itemInterface, QStringLiteral("Delete"), {}, QStringLiteral("o"));
+    const QDBusMessage reply = co_await call(
+        item.path(), itemInterface, QStringLiteral("Delete"), {}, QStringLiteral("o"), Wait::mayAskTheUser);
     co_await prompt(reply.arguments().at(0).value<QDBusObjectPath>());
 }
 

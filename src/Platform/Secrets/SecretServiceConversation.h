@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -19,18 +20,32 @@
 
 namespace vantro {
 
+class Worker;
+
 // The calls one secret-store operation makes to the desktop's Secret Service
 // (org.freedesktop.secrets) over the session bus, each ending early with CancellationError
 // when `token` stops. Failures are SecretStoreError, mapped from the bus's and the service's
 // errors; an answer of the wrong shape is SecretStoreError::unexpectedData. Main thread only.
+//
+// Every call may wait as long as the operation's deadline allows and no longer: a service
+// may hold a call while it shows a dialog (KeePassXC holds a search while it asks for its
+// database to be unlocked, and a write while it asks whether to grant access), so no call
+// has a shorter time-out of its own. A call that may wait on the user and ends without an
+// answer leaves what it asked for locked.
 class SecretServiceConversation {
 public:
     using Attributes = QMap<QString, QString>;
     using Paths = QList<QDBusObjectPath>;
 
+    // The largest secret read: far above any credential or key the product keeps. A larger
+    // one is refused as SecretStoreError::unexpectedData before it is decrypted.
+    static constexpr qsizetype maximumSecretBytes = 64 * 1024;
+
     struct Found {
         Paths unlocked;
         Paths locked;
+
+        bool isEmpty() const { return unlocked.isEmpty() && locked.isEmpty(); }
     };
 
     // A session whose secrets travel encrypted; closed on the service when it goes.
@@ -44,33 +59,45 @@ public:
 
         const QDBusObjectPath& path() const { return m_path; }
         SecretTransportCipher& cipher() { return *m_cipher; }
+        // For work that may outlive the session (reading a secret on the worker).
+        std::shared_ptr<const SecretTransportCipher> sharedCipher() const { return m_cipher; }
 
     private:
         QDBusConnection m_bus;
         QDBusObjectPath m_path;
-        std::unique_ptr<SecretTransportCipher> m_cipher;
+        std::shared_ptr<SecretTransportCipher> m_cipher;
     };
 
-    SecretServiceConversation(QDBusConnection bus, std::stop_token token);
+    // `worker` reads and decrypts the secrets the service sends, off the main thread.
+    SecretServiceConversation(
+        QDBusConnection bus, QDeadlineTimer deadline, std::shared_ptr<Worker> worker, std::stop_token token);
 
     QCoro::Task<Found> search(Attributes attributes);
     // Unlocks `objects`, asking the user through the service's prompt when it must; the ones
     // now unlocked. A dismissed prompt, or one that cannot be shown, is SecretStoreError::locked.
     QCoro::Task<Paths> unlock(Paths objects);
+    // Whether `collection` is locked.
+    QCoro::Task<bool> isLocked(QDBusObjectPath collection);
     QCoro::Task<std::unique_ptr<Session>> openSession();
-    // The secret of `item`, none when the service gave none for it.
+    // The secret of `item`, none when the service gave none for it. Read and decrypted on the
+    // worker, so a service that sends a huge answer never holds the main thread.
     QCoro::Task<std::optional<QByteArray>> secretOf(QDBusObjectPath item, Session& session);
-    // The collection behind the "default" alias, made when there is none.
-    QCoro::Task<QDBusObjectPath> defaultCollection();
+    // The collection behind the "default" alias; none when the alias is unset, which is what
+    // a Secret Service with no keyring open answers (KeePassXC with its databases closed).
+    // Nothing here ever makes a collection: KeePassXC would offer to create a new database.
+    QCoro::Task<std::optional<QDBusObjectPath>> defaultCollection();
     // Writes an item into `collection`, replacing one with the same attributes; its path.
     QCoro::Task<QDBusObjectPath> createItem(QDBusObjectPath collection, QString label, Attributes attributes,
         QByteArray secret, QByteArray contentType, Session& session);
     QCoro::Task<> deleteItem(QDBusObjectPath item);
 
 private:
+    // Whether a call may be held while the service waits for the user.
+    enum class Wait { answersAtOnce, mayAskTheUser };
+
     // Calls `method` and returns the reply, whose signature must be `signature`.
     QCoro::Task<QDBusMessage> call(
-        QString path, QString interface, QString method, QVariantList arguments, QString signature);
+        QString path, QString interface, QString method, QVariantList arguments, QString signature, Wait wait);
     // Runs the prompt at `path` unless it is "/" (none needed); the result it completed
     // with, or none when no prompt was needed.
     QCoro::Task<std::optional<QVariant>> prompt(QDBusObjectPath path);
@@ -79,6 +106,8 @@ private:
     QCoro::Task<QDBusObjectPath> madeObject(QDBusMessage reply);
 
     QDBusConnection m_bus;
+    QDeadlineTimer m_deadline;
+    std::shared_ptr<Worker> m_worker;
     std::stop_token m_token;
 };
 

@@ -5,8 +5,10 @@
 #include "Support/CancellationError.h"
 #include "Support/SecureZero.h"
 #include "Support/Task.h"
+#include "Support/Worker.h"
 
 #include <QDBusConnection>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <functional>
@@ -23,17 +25,74 @@ Attributes attributesOf(const SecretItemKey& key)
     return { { QStringLiteral("service"), key.service }, { QStringLiteral("account"), key.account } };
 }
 
-QCoro::Task<std::optional<QByteArray>> loadItem(SecretServiceConversation& conversation, SecretItemKey key)
+// The items with `key`. A search that finds nothing is not trusted while the default
+// collection is locked: KeePassXC searches only open databases, so a locked one answers with
+// nothing at all. The collection is then unlocked (the user is asked) and searched again; if
+// it stays locked, or there is no default collection to ask about, the answer is `locked`,
+// never "nothing stored".
+QCoro::Task<SecretServiceConversation::Found> searchItems(SecretServiceConversation& conversation, SecretItemKey key)
 {
     SecretServiceConversation::Found found = co_await conversation.search(attributesOf(key));
-    if (found.unlocked.isEmpty() && !found.locked.isEmpty())
-        found.unlocked = co_await conversation.unlock(found.locked);
-    if (found.unlocked.isEmpty()) {
-        // A locked item that could not be unlocked is not "nothing stored".
-        if (!found.locked.isEmpty())
+    if (!found.isEmpty())
+        co_return found;
+    const std::optional<QDBusObjectPath> collection = co_await conversation.defaultCollection();
+    if (!collection)
+        throw SecretStoreError(Code::locked);
+    const bool locked = co_await conversation.isLocked(*collection);
+    if (!locked)
+        co_return found;
+    const SecretServiceConversation::Paths unlocked = co_await conversation.unlock({ *collection });
+    if (!unlocked.contains(*collection))
+        throw SecretStoreError(Code::locked);
+    co_return co_await conversation.search(attributesOf(key));
+}
+
+// `items` unlocked: those already unlocked, and the locked ones once the user has allowed it.
+// One that stays locked fails as `locked`.
+QCoro::Task<SecretServiceConversation::Paths> unlockedItems(
+    SecretServiceConversation& conversation, SecretServiceConversation::Found items)
+{
+    if (items.locked.isEmpty())
+        co_return items.unlocked;
+    const SecretServiceConversation::Paths unlocked = co_await conversation.unlock(items.locked);
+    for (const QDBusObjectPath& item : std::as_const(items.locked)) {
+        if (!unlocked.contains(item))
             throw SecretStoreError(Code::locked);
-        co_return std::nullopt;
     }
+    co_return items.unlocked + items.locked;
+}
+
+// Deletes every item with `key` but `kept`, unlocking what comes back locked first (KeePassXC
+// reports each item locked to a client it has not yet granted access). Searches again after:
+// an item left behind (a deletion the user declined) fails the removal.
+QCoro::Task<> removeItemsExcept(
+    SecretServiceConversation& conversation, SecretItemKey key, std::optional<QDBusObjectPath> kept)
+{
+    SecretServiceConversation::Found found = co_await searchItems(conversation, key);
+    found.unlocked.removeAll(kept.value_or(QDBusObjectPath()));
+    found.locked.removeAll(kept.value_or(QDBusObjectPath()));
+    if (found.isEmpty())
+        co_return;
+    const SecretServiceConversation::Paths doomed = co_await unlockedItems(conversation, found);
+    for (const QDBusObjectPath& item : doomed)
+        co_await conversation.deleteItem(item);
+    SecretServiceConversation::Found left = co_await conversation.search(attributesOf(key));
+    left.unlocked.removeAll(kept.value_or(QDBusObjectPath()));
+    left.locked.removeAll(kept.value_or(QDBusObjectPath()));
+    if (!left.locked.isEmpty())
+        throw SecretStoreError(Code::locked);
+    if (!left.unlocked.isEmpty())
+        throw SecretStoreError(Code::failed);
+}
+
+QCoro::Task<std::optional<QByteArray>> loadItem(SecretServiceConversation& conversation, SecretItemKey key)
+{
+    SecretServiceConversation::Found found = co_await searchItems(conversation, key);
+    if (found.isEmpty())
+        co_return std::nullopt;
+    // Any one of them: a replace() leaves one item per key.
+    if (found.unlocked.isEmpty())
+        found.unlocked = co_await unlockedItems(conversation, { {}, { found.locked.first() } });
     const std::unique_ptr<SecretServiceConversation::Session> session = co_await conversation.openSession();
     std::optional<QByteArray> secret = co_await conversation.secretOf(found.unlocked.first(), *session);
     if (!secret)
@@ -44,34 +103,29 @@ QCoro::Task<std::optional<QByteArray>> loadItem(SecretServiceConversation& conve
 QCoro::Task<> replaceItem(
     SecretServiceConversation& conversation, QByteArray schemaName, SecretItemKey key, SecretItemContent content)
 {
-    const QDBusObjectPath collection = co_await conversation.defaultCollection();
-    const SecretServiceConversation::Paths unlocked = co_await conversation.unlock({ collection });
-    if (!unlocked.contains(collection))
+    const std::optional<QDBusObjectPath> collection = co_await conversation.defaultCollection();
+    // No keyring is open; making one is the user's business (KeePassXC would offer to create a
+    // new database).
+    if (!collection)
+        throw SecretStoreError(Code::locked);
+    const SecretServiceConversation::Paths unlocked = co_await conversation.unlock({ *collection });
+    if (!unlocked.contains(*collection))
         throw SecretStoreError(Code::locked);
     Attributes attributes = attributesOf(key);
     attributes.insert(QStringLiteral("xdg:schema"), QString::fromUtf8(schemaName));
     const std::unique_ptr<SecretServiceConversation::Session> session = co_await conversation.openSession();
     // The service replaces an item only when every attribute matches, the schema included.
     const QDBusObjectPath written = co_await conversation.createItem(
-        collection, content.label, attributes, content.secret, content.contentType, *session);
+        *collection, content.label, attributes, content.secret, content.contentType, *session);
     secureZero(content.secret);
     // One secret per key: whatever else carries this service and account goes (an item an
     // older build or another tool wrote under another schema, or in another collection).
-    const SecretServiceConversation::Found found = co_await conversation.search(attributesOf(key));
-    for (const QDBusObjectPath& item : found.unlocked + found.locked) {
-        if (item != written)
-            co_await conversation.deleteItem(item);
-    }
+    co_await removeItemsExcept(conversation, key, written);
 }
 
 QCoro::Task<> removeItems(SecretServiceConversation& conversation, SecretItemKey key)
 {
-    const SecretServiceConversation::Found found = co_await conversation.search(attributesOf(key));
-    for (const QDBusObjectPath& item : found.unlocked)
-        co_await conversation.deleteItem(item);
-    // Locked items are not unlocked to be deleted; one left behind means the removal failed.
-    if (!found.locked.isEmpty())
-        throw SecretStoreError(Code::locked);
+    co_await removeItemsExcept(conversation, key, std::nullopt);
 }
 
 // Runs `operation` and waits for its outcome, for the caller's stop, for the store's
@@ -79,7 +133,8 @@ QCoro::Task<> removeItems(SecretServiceConversation& conversation, SecretItemKey
 // which may be gone by the time this resumes.
 template <typename T>
 QCoro::Task<T> run(std::function<QCoro::Task<T>(SecretServiceConversation&)> operation, QDBusConnection bus,
-    std::chrono::milliseconds deadline, std::stop_token callerToken, std::stop_token storeToken)
+    std::shared_ptr<Worker> worker, std::chrono::milliseconds deadline, std::stop_token callerToken,
+    std::stop_token storeToken)
 {
     throwIfCancelled(callerToken);
     throwIfCancelled(storeToken);
@@ -96,7 +151,8 @@ QCoro::Task<T> run(std::function<QCoro::Task<T>(SecretServiceConversation&)> ope
     });
     timer.start(deadline);
 
-    SecretServiceConversation conversation(std::move(bus), ended.get_token());
+    SecretServiceConversation conversation(
+        std::move(bus), QDeadlineTimer(deadline, Qt::PreciseTimer), std::move(worker), ended.get_token());
     try {
         co_return co_await operation(conversation);
     } catch (const CancellationError&) {
@@ -118,6 +174,7 @@ SecretServiceItemStore::SecretServiceItemStore(
     : m_schemaName(std::move(schemaName))
     , m_deadline(deadline)
     , m_bus(std::make_unique<const QDBusConnection>(bus))
+    , m_worker(std::make_shared<Worker>(QStringLiteral("secret-service")))
 {
 }
 
@@ -130,7 +187,7 @@ QCoro::Task<std::optional<QByteArray>> SecretServiceItemStore::load(SecretItemKe
 {
     std::function<QCoro::Task<std::optional<QByteArray>>(SecretServiceConversation&)> operation
         = [key](SecretServiceConversation& conversation) { return loadItem(conversation, key); };
-    return run(std::move(operation), *m_bus, m_deadline, std::move(token), m_stop.get_token());
+    return run(std::move(operation), *m_bus, m_worker, m_deadline, std::move(token), m_stop.get_token());
 }
 
 QCoro::Task<> SecretServiceItemStore::replace(SecretItemKey key, SecretItemContent content, std::stop_token token)
@@ -138,14 +195,14 @@ QCoro::Task<> SecretServiceItemStore::replace(SecretItemKey key, SecretItemConte
     std::function<QCoro::Task<>(SecretServiceConversation&)> operation
         = [schemaName = m_schemaName, key, content = std::move(content)](
               SecretServiceConversation& conversation) { return replaceItem(conversation, schemaName, key, content); };
-    return run(std::move(operation), *m_bus, m_deadline, std::move(token), m_stop.get_token());
+    return run(std::move(operation), *m_bus, m_worker, m_deadline, std::move(token), m_stop.get_token());
 }
 
 QCoro::Task<> SecretServiceItemStore::remove(SecretItemKey key, std::stop_token token)
 {
     std::function<QCoro::Task<>(SecretServiceConversation&)> operation
         = [key](SecretServiceConversation& conversation) { return removeItems(conversation, key); };
-    return run(std::move(operation), *m_bus, m_deadline, std::move(token), m_stop.get_token());
+    return run(std::move(operation), *m_bus, m_worker, m_deadline, std::move(token), m_stop.get_token());
 }
 
 } // namespace vantro

@@ -12,20 +12,33 @@ class QDBusConnection;
 
 namespace vantro {
 
-// The secret store of the desktop's Secret Service (gnome-keyring, KWallet's bridge, …),
-// spoken to directly over the session bus. Items are matched on "service" and "account"
-// alone; they are written under `schemaName` (the "xdg:schema" attribute, as libsecret's
-// clients write it, so items stay readable by either), and a replace() removes every other
-// item with the same key, so exactly one remains. Secrets cross the bus only encrypted
-// (SecretTransportCipher): a service that does not offer that exchange fails every read and
-// write, never falling back to clear text.
+class Worker;
+
+// The secret store of the desktop's Secret Service (gnome-keyring, KeePassXC, KWallet's
+// bridge, …), spoken to directly over the session bus. Items are matched on "service" and
+// "account" alone; they are written under `schemaName` (the "xdg:schema" attribute, as
+// libsecret's clients write it, so items stay readable by either), and a replace() removes
+// every other item with the same key, so exactly one remains. Secrets cross the bus only
+// encrypted (SecretTransportCipher): a service that does not offer that exchange fails every
+// read and write, never falling back to clear text. A secret above
+// SecretServiceConversation::maximumSecretBytes is refused as unexpectedData; reading one,
+// however large, happens off the main thread.
 //
-// A locked collection makes the Secret Service ask the user to unlock it. Nothing here waits
-// for that without bound: each operation ends with SecretStoreError::locked once `deadline`
-// has passed, at once with CancellationError when its stop token stops, and every operation
-// in flight ends with CancellationError when the store is destroyed. The destructor never
-// waits for the Secret Service. The prompt itself is left for the user to answer or close
-// (dismissing it from here can abort gnome-keyring); what it unlocks later is not read.
+// Services differ in what "locked" looks like, and every form ends the same way: the user is
+// asked to unlock, and what stays locked fails as SecretStoreError::locked, never as "nothing
+// stored" or a removal that did not happen. gnome-keyring lists the items of a locked
+// collection as locked; KeePassXC lists none while its database is locked (so an empty search
+// is checked against the default collection), holds a search while it asks for the database,
+// and reports items locked to a client it has not yet granted access (so removal unlocks them
+// first). With no default collection (no database open) nothing is created: the operation
+// fails as locked and the user opens their keyring.
+//
+// Nothing here waits on the user without bound: each operation ends with
+// SecretStoreError::locked once `deadline` has passed (no call of it has a shorter time-out),
+// at once with CancellationError when its stop token stops, and every operation in flight
+// ends with CancellationError when the store is destroyed. The destructor never waits for the
+// Secret Service. A prompt or dialog is left for the user to answer or close (dismissing it
+// from here can abort gnome-keyring); what it unlocks later is not read.
 //
 // Where no session bus or no Secret Service can be reached, every operation ends with
 // SecretStoreError::unavailable. Main thread only.
@@ -49,6 +62,8 @@ private:
     const QByteArray m_schemaName;
     const std::chrono::milliseconds m_deadline;
     const std::unique_ptr<const QDBusConnection> m_bus;
+    // Reads and decrypts the secrets the service sends; its thread starts with the first read.
+    const std::shared_ptr<Worker> m_worker;
     // Stopped by the destructor: ends every operation in flight.
     std::stop_source m_stop;
 };

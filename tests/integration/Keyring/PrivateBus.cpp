@@ -21,7 +21,12 @@ PrivateBus::PrivateBus()
                  "<busconfig><type>session</type><listen>unix:dir="
         + m_directory.path().toUtf8()
         + "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
-          "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n");
+          "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy>"
+          // The session bus's limits (session.conf), so a message as large as a session
+          // service can send gets through here too.
+          "<limit name=\"max_incoming_bytes\">1000000000</limit>"
+          "<limit name=\"max_outgoing_bytes\">1000000000</limit>"
+          "<limit name=\"max_message_size\">1000000000</limit></busconfig>\n");
     config.close();
     m_daemon.start(QStringLiteral("dbus-daemon"),
         { QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),

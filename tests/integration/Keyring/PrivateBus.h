@@ -7,7 +7,7 @@
 namespace vantro::test {
 
 // A dbus-daemon of the test's own, with no services to start: what is on it is what the test
-// put there. Stopped when it goes.
+// put there. Its limits are those of the session bus. Stopped when it goes.
 class PrivateBus {
 public:
     PrivateBus();

@@ -1,12 +1,16 @@
 // The secret store through the Secret Service's prompts, against a service of the test's own
-// on a private bus that asks for every unlock, makes its default collection and its items
-// only through prompts, and answers each prompt before it answers the call that showed it.
-// Answered prompts let the store read and write; dismissed ones leave it `locked`.
+// on a private bus that asks for every unlock, makes its items only through prompts, and
+// answers each prompt before it answers the call that showed it. It can also behave as
+// KeePassXC does: list nothing from a locked collection, have no default collection while no
+// database is open, and keep an item whose deletion the user declined. Answered prompts let
+// the store read, write and remove; every other way ends as `locked` (or `failed` for a
+// declined deletion), never as "nothing stored" or a removal that did not happen.
 #include "Platform/Secrets/SecretServiceItemStore.h"
 #include "Platform/Secrets/SecretStoreError.h"
 #include "Platform/Secrets/SecretTransportCipher.h"
 
 #include "PrivateBus.h"
+#include "WireSecret.h"
 #include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
@@ -23,36 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
-
-namespace vantro::test {
-
-// A secret as the Secret Service sends it: (session, parameters, value, content type).
-struct WireSecret {
-    QDBusObjectPath session;
-    QByteArray parameters;
-    QByteArray value;
-    QString contentType;
-};
-
-QDBusArgument& operator<<(QDBusArgument& argument, const WireSecret& secret)
-{
-    argument.beginStructure();
-    argument << secret.session << secret.parameters << secret.value << secret.contentType;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, WireSecret& secret)
-{
-    argument.beginStructure();
-    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
-    argument.endStructure();
-    return argument;
-}
-
-} // namespace vantro::test
-
-Q_DECLARE_METATYPE(vantro::test::WireSecret)
+#include <optional>
 
 namespace vantro {
 namespace {
@@ -64,8 +39,9 @@ using Code = SecretStoreError::Code;
 using Attributes = QMap<QString, QString>;
 
 const QString root = QStringLiteral("/org/freedesktop/secrets");
-const QString collectionPath = root + QStringLiteral("/collection/made");
+const QString collectionPath = root + QStringLiteral("/collection/login");
 const QString sessionPath = root + QStringLiteral("/session/1");
+const QString lockedItemPath = collectionPath + QStringLiteral("/1");
 
 QDBusObjectPath objectPath(const QString& path)
 {
@@ -74,15 +50,27 @@ QDBusObjectPath objectPath(const QString& path)
 
 class PromptingSecretService final : public QDBusVirtualObject {
 public:
+    struct Behaviour {
+        // Prompts are answered; otherwise each is dismissed.
+        bool answers = true;
+        // The "default" alias names the collection; otherwise it is unset, as with no keyring open.
+        bool hasDefaultCollection = true;
+        // A search lists nothing of a locked collection (KeePassXC), rather than its items as locked.
+        bool hidesLockedItems = false;
+        // A deletion completes without removing the item (a confirmation the user declined).
+        bool keepsDeletedItems = false;
+    };
+
     struct Item {
         Attributes attributes;
         QByteArray secret;
+        // Locked on its own, as KeePassXC locks an item to a client it has not granted access.
         bool locked = false;
     };
 
-    PromptingSecretService(QDBusConnection connection, bool answers)
+    PromptingSecretService(QDBusConnection connection, Behaviour behaviour)
         : m_connection(std::move(connection))
-        , m_answers(answers)
+        , m_behaviour(behaviour)
     {
         qDBusRegisterMetaType<Attributes>();
         qDBusRegisterMetaType<WireSecret>();
@@ -98,8 +86,9 @@ public:
 
     bool isRegistered() const { return m_registered; }
     std::map<QString, Item>& items() { return m_items; }
-    bool hasCollection() const { return m_hasCollection; }
+    bool collectionLocked = true;
     int promptsShown() const { return m_promptsShown; }
+    int collectionsMade() const { return m_collectionsMade; }
 
     QString introspect(const QString&) const override { return {}; }
 
@@ -113,37 +102,44 @@ public:
             QList<QDBusObjectPath> unlocked;
             QList<QDBusObjectPath> locked;
             for (const auto& [path, item] : m_items) {
-                bool matches = true;
+                bool matches = !(collectionLocked && m_behaviour.hidesLockedItems);
                 for (auto it = wanted.begin(); it != wanted.end(); ++it)
                     matches = matches && item.attributes.value(it.key()) == it.value();
                 if (matches)
-                    (item.locked ? locked : unlocked).append(objectPath(path));
+                    (isLocked(item) ? locked : unlocked).append(objectPath(path));
             }
             reply = message.createReply({ QVariant::fromValue(unlocked), QVariant::fromValue(locked) });
         } else if (member == QLatin1String("Unlock")) {
             const auto objects = qdbus_cast<QList<QDBusObjectPath>>(in.at(0));
             bool anyLocked = false;
-            for (const QDBusObjectPath& object : objects)
-                anyLocked = anyLocked || (m_items.contains(object.path()) && m_items[object.path()].locked);
+            for (const QDBusObjectPath& object : objects) {
+                anyLocked = anyLocked || (object.path() == collectionPath && collectionLocked)
+                    || (m_items.contains(object.path()) && isLocked(m_items[object.path()]));
+            }
             if (!anyLocked) {
                 reply = message.createReply({ QVariant::fromValue(objects), QVariant::fromValue(objectPath("/")) });
             } else {
                 const QString prompt = newPrompt([this, objects] {
-                    for (const QDBusObjectPath& object : objects)
-                        m_items[object.path()].locked = false;
+                    collectionLocked = false;
+                    for (const QDBusObjectPath& object : objects) {
+                        if (m_items.contains(object.path()))
+                            m_items[object.path()].locked = false;
+                    }
                     return QVariant::fromValue(objects);
                 });
                 reply = message.createReply(
                     { QVariant::fromValue(QList<QDBusObjectPath>()), QVariant::fromValue(objectPath(prompt)) });
             }
         } else if (member == QLatin1String("ReadAlias")) {
-            reply = message.createReply({ QVariant::fromValue(objectPath(m_hasCollection ? collectionPath : "/")) });
+            reply = message.createReply(
+                { QVariant::fromValue(objectPath(m_behaviour.hasDefaultCollection ? collectionPath : "/")) });
         } else if (member == QLatin1String("CreateCollection")) {
-            const QString prompt = newPrompt([this] {
-                m_hasCollection = true;
-                return QVariant::fromValue(objectPath(collectionPath));
-            });
-            reply = message.createReply({ QVariant::fromValue(objectPath("/")), QVariant::fromValue(objectPath(prompt)) });
+            // Counted, and made at once: the store must never ask for one.
+            ++m_collectionsMade;
+            reply = message.createReply(
+                { QVariant::fromValue(objectPath(collectionPath)), QVariant::fromValue(objectPath("/")) });
+        } else if (member == QLatin1String("Get") && message.path() == collectionPath) {
+            reply = message.createReply({ QVariant::fromValue(QDBusVariant(collectionLocked)) });
         } else if (member == QLatin1String("OpenSession")) {
             m_cipher = std::make_unique<SecretTransportCipher>();
             m_cipher->agree(in.at(1).value<QDBusVariant>().variant().toByteArray());
@@ -154,12 +150,13 @@ public:
             QDBusArgument secrets;
             secrets.beginMap(QMetaType::fromType<QDBusObjectPath>(), QMetaType::fromType<WireSecret>());
             for (const QDBusObjectPath& path : wanted) {
-                if (!m_items.contains(path.path()) || m_items[path.path()].locked)
+                if (!m_items.contains(path.path()) || isLocked(m_items[path.path()]))
                     continue;
                 const SecretTransportCipher::Sealed sealed = m_cipher->seal(m_items[path.path()].secret);
                 secrets.beginMapEntry();
                 secrets << path
-                        << WireSecret { objectPath(sessionPath), sealed.parameters, sealed.value, QStringLiteral("text/plain") };
+                        << WireSecret { objectPath(sessionPath), sealed.parameters, sealed.value,
+                               QStringLiteral("text/plain") };
                 secrets.endMapEntry();
             }
             secrets.endMap();
@@ -168,18 +165,20 @@ public:
             const QVariantMap properties = qdbus_cast<QVariantMap>(in.at(0));
             const auto wire = qdbus_cast<WireSecret>(in.at(1));
             Item item;
-            item.attributes = qdbus_cast<Attributes>(properties.value(QStringLiteral("org.freedesktop.Secret.Item.Attributes")));
+            item.attributes = qdbus_cast<Attributes>(
+                properties.value(QStringLiteral("org.freedesktop.Secret.Item.Attributes")));
             item.secret = m_cipher->open(wire.parameters, wire.value).value_or("(could not be opened)");
             const QString path = collectionPath + QStringLiteral("/") + QString::number(m_items.size() + 1);
             const QString prompt = newPrompt([this, path, item] {
                 m_items[path] = item;
                 return QVariant::fromValue(objectPath(path));
             });
-            reply = message.createReply({ QVariant::fromValue(objectPath("/")), QVariant::fromValue(objectPath(prompt)) });
+            reply = message.createReply(
+                { QVariant::fromValue(objectPath("/")), QVariant::fromValue(objectPath(prompt)) });
         } else if (member == QLatin1String("Prompt")) {
             ++m_promptsShown;
             // The answer goes out before the reply to the call that showed the prompt.
-            const bool answered = m_answers && m_prompts.contains(message.path());
+            const bool answered = m_behaviour.answers && m_prompts.contains(message.path());
             const QVariant result = answered ? m_prompts[message.path()]() : QVariant::fromValue(QString());
             QDBusMessage completed = QDBusMessage::createSignal(
                 message.path(), QStringLiteral("org.freedesktop.Secret.Prompt"), QStringLiteral("Completed"));
@@ -187,11 +186,17 @@ public:
             connection.send(completed);
             reply = message.createReply();
         } else if (member == QLatin1String("Delete")) {
-            m_items.erase(message.path());
-            reply = message.createReply({ QVariant::fromValue(objectPath("/")) });
-        } else if (member == QLatin1String("Get")) {
-            reply = message.createReply(
-                { QVariant::fromValue(QDBusVariant(QVariant::fromValue(m_items[message.path()].attributes))) });
+            if (!m_items.contains(message.path()) || isLocked(m_items[message.path()])) {
+                reply = message.createErrorReply(QStringLiteral("org.freedesktop.Secret.Error.IsLocked"), {});
+            } else {
+                const QString path = message.path();
+                const QString prompt = newPrompt([this, path] {
+                    if (!m_behaviour.keepsDeletedItems)
+                        m_items.erase(path);
+                    return QVariant::fromValue(QString());
+                });
+                reply = message.createReply({ QVariant::fromValue(objectPath(prompt)) });
+            }
         } else {
             reply = message.createReply();
         }
@@ -200,6 +205,8 @@ public:
     }
 
 private:
+    bool isLocked(const Item& item) const { return collectionLocked || item.locked; }
+
     QString newPrompt(std::function<QVariant()> onAnswer)
     {
         const QString path = root + QStringLiteral("/prompt/") + QString::number(m_prompts.size() + 1);
@@ -208,14 +215,17 @@ private:
     }
 
     QDBusConnection m_connection;
-    const bool m_answers;
+    const Behaviour m_behaviour;
     bool m_registered = false;
-    bool m_hasCollection = false;
     int m_promptsShown = 0;
+    int m_collectionsMade = 0;
     std::map<QString, Item> m_items;
     QMap<QString, std::function<QVariant()>> m_prompts;
     std::unique_ptr<SecretTransportCipher> m_cipher;
 };
+
+const SecretItemKey lockedKey { "org.vantro.test", "locked" };
+const SecretItemKey newKey { "org.vantro.test", "new" };
 
 class SecretServicePromptTest : public ::testing::Test {
 protected:
@@ -238,17 +248,29 @@ protected:
         QDBusConnection::disconnectFromBus(QStringLiteral("client"));
     }
 
-    PromptingSecretService& startService(bool answers)
+    // One item, in a locked collection, written by someone else earlier.
+    PromptingSecretService& startService(PromptingSecretService::Behaviour behaviour)
     {
-        m_service = std::make_unique<PromptingSecretService>(*m_serving, answers);
+        m_service.reset();
+        m_service = std::make_unique<PromptingSecretService>(*m_serving, behaviour);
         EXPECT_TRUE(m_service->isRegistered());
-        // One item, locked, written by someone else earlier.
-        m_service->items()[root + QStringLiteral("/collection/old/1")]
-            = { { { "service", "org.vantro.test" }, { "account", "locked" } }, "kept behind a prompt", true };
+        m_service->items()[lockedItemPath]
+            = { { { "service", lockedKey.service }, { "account", lockedKey.account } }, "kept behind a prompt" };
         return *m_service;
     }
 
     SecretServiceItemStore makeStore() { return SecretServiceItemStore("org.vantro.test.Prompts", 10s, *m_client); }
+
+    // What each operation ends with: a failure's code, or none for a success.
+    static std::optional<Code> failureOf(const std::function<void()>& operation)
+    {
+        try {
+            operation();
+        } catch (const SecretStoreError& error) {
+            return error.code();
+        }
+        return std::nullopt;
+    }
 
     test::PrivateBus m_bus;
     std::unique_ptr<QDBusConnection> m_serving;
@@ -256,49 +278,85 @@ protected:
     std::unique_ptr<PromptingSecretService> m_service;
 };
 
-TEST_F(SecretServicePromptTest, AnsweredPromptsUnlockMakeTheCollectionAndNameTheItem)
+TEST_F(SecretServicePromptTest, AnsweredPromptsUnlockAndNameTheItem)
 {
-    PromptingSecretService& service = startService(true);
-    SecretServiceItemStore store = makeStore();
+    for (const bool hidesLockedItems : { false, true }) {
+        SCOPED_TRACE(hidesLockedItems ? "a locked collection lists nothing" : "a locked collection lists its items");
+        PromptingSecretService& service = startService({ .hidesLockedItems = hidesLockedItems });
+        SecretServiceItemStore store = makeStore();
 
-    EXPECT_EQ(runUntilFinished(store.load({ "org.vantro.test", "locked" }, {}), 30s), QByteArray("kept behind a prompt"));
-    EXPECT_EQ(service.promptsShown(), 1);
+        EXPECT_EQ(runUntilFinished(store.load(lockedKey, {}), 30s), QByteArray("kept behind a prompt"));
+        EXPECT_EQ(service.promptsShown(), 1);
 
-    runUntilFinished(store.replace({ "org.vantro.test", "new" }, { "New", "text/plain", "written through prompts" }, {}), 30s);
-    EXPECT_TRUE(service.hasCollection());
-    EXPECT_EQ(service.promptsShown(), 3); // the collection, then the item
-    const auto written = service.items().find(collectionPath + QStringLiteral("/2"));
-    ASSERT_NE(written, service.items().end());
-    EXPECT_EQ(written->second.secret, QByteArray("written through prompts"));
-    EXPECT_EQ(written->second.attributes,
-        (Attributes { { "service", "org.vantro.test" }, { "account", "new" }, { "xdg:schema", "org.vantro.test.Prompts" } }));
-    EXPECT_EQ(runUntilFinished(store.load({ "org.vantro.test", "new" }, {}), 30s), QByteArray("written through prompts"));
+        runUntilFinished(store.replace(newKey, { "New", "text/plain", "written through prompts" }, {}), 30s);
+        EXPECT_EQ(service.promptsShown(), 2); // the collection is open now: only the item's
+        const auto written = service.items().find(collectionPath + QStringLiteral("/2"));
+        ASSERT_NE(written, service.items().end());
+        EXPECT_EQ(written->second.secret, QByteArray("written through prompts"));
+        EXPECT_EQ(written->second.attributes,
+            (Attributes { { "service", newKey.service }, { "account", newKey.account },
+                { "xdg:schema", "org.vantro.test.Prompts" } }));
+        EXPECT_EQ(runUntilFinished(store.load(newKey, {}), 30s), QByteArray("written through prompts"));
+        EXPECT_EQ(service.collectionsMade(), 0);
+    }
 }
 
-TEST_F(SecretServicePromptTest, DismissedPromptsLeaveTheStoreLocked)
+// Each way the keyring stays locked, for each operation: `locked`, and the item still there.
+TEST_F(SecretServicePromptTest, WhatStaysLockedFailsAsLockedAndKeepsTheItem)
 {
-    PromptingSecretService& service = startService(false);
-    SecretServiceItemStore store = makeStore();
     const struct {
         const char* name;
-        std::function<void()> operation;
+        PromptingSecretService::Behaviour behaviour;
+    } services[] = {
+        { "prompts dismissed, locked items listed", { .answers = false } },
+        { "prompts dismissed, a locked collection lists nothing",
+            { .answers = false, .hidesLockedItems = true } },
+        { "no default collection, a locked collection lists nothing",
+            { .hasDefaultCollection = false, .hidesLockedItems = true } },
+    };
+    for (const auto& s : services) {
+        SCOPED_TRACE(s.name);
+        PromptingSecretService& service = startService(s.behaviour);
+        SecretServiceItemStore store = makeStore();
+        EXPECT_EQ(failureOf([&] { runUntilFinished(store.load(lockedKey, {}), 30s); }), Code::locked);
+        EXPECT_EQ(failureOf([&] { runUntilFinished(store.load(newKey, {}), 30s); }), Code::locked);
+        EXPECT_EQ(failureOf([&] {
+            runUntilFinished(store.replace(lockedKey, { "Replaced", "text/plain", "x" }, {}), 30s);
+        }),
+            Code::locked);
+        EXPECT_EQ(failureOf([&] { runUntilFinished(store.remove(lockedKey, {}), 30s); }), Code::locked);
+        ASSERT_EQ(service.items().size(), 1u);
+        EXPECT_EQ(service.items().begin()->second.secret, QByteArray("kept behind a prompt"));
+        EXPECT_TRUE(service.collectionLocked);
+        EXPECT_EQ(service.collectionsMade(), 0);
+    }
+}
+
+TEST_F(SecretServicePromptTest, RemovalUnlocksLockedItemsFirstAndFailsWhenOneIsLeft)
+{
+    const struct {
+        const char* name;
+        PromptingSecretService::Behaviour behaviour;
+        bool itemLockedAlone; // the collection open, the item locked to this client
+        std::optional<Code> expected;
+        std::size_t itemsLeft;
     } cases[] = {
-        { "load", [&] { runUntilFinished(store.load({ "org.vantro.test", "locked" }, {}), 30s); } },
-        { "replace",
-            [&] { runUntilFinished(store.replace({ "org.vantro.test", "new" }, { "New", "text/plain", "x" }, {}), 30s); } },
+        { "in a locked collection", {}, false, std::nullopt, 0 },
+        { "locked on its own", {}, true, std::nullopt, 0 },
+        { "its deletion declined", { .keepsDeletedItems = true }, true, Code::failed, 1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            c.operation();
-            ADD_FAILURE() << "succeeded through a dismissed prompt";
-        } catch (const SecretStoreError& error) {
-            EXPECT_EQ(error.code(), Code::locked);
+        PromptingSecretService& service = startService(c.behaviour);
+        if (c.itemLockedAlone) {
+            service.collectionLocked = false;
+            service.items()[lockedItemPath].locked = true;
         }
+        SecretServiceItemStore store = makeStore();
+        EXPECT_EQ(failureOf([&] { runUntilFinished(store.remove(lockedKey, {}), 30s); }), c.expected);
+        EXPECT_EQ(service.items().size(), c.itemsLeft);
+        EXPECT_GE(service.promptsShown(), 1);
     }
-    EXPECT_EQ(service.promptsShown(), 2);
-    EXPECT_FALSE(service.hasCollection());
-    EXPECT_TRUE(service.items().begin()->second.locked);
 }
 
 } // namespace

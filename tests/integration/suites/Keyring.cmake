@@ -21,10 +21,12 @@ vantro_add_integration_suite(integration_KeyringSecretService
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/../Keyring/SecretServiceStoreIntegrationTest.cpp
   PROPERTIES COMPILE_DEFINITIONS "VANTRO_LIBSECRET_FILE=\"${VANTRO_LIBSECRET_FILE}\";VANTRO_LIBGIO_FILE=\"${VANTRO_LIBGIO_FILE}\"")
 
-# The store on a bus of the suite's own: no service, a service that will not encrypt, and one
-# that prompts for everything.
+# The store on a bus of the suite's own: no service, a service that will not encrypt, one that
+# prompts for everything (or behaves as KeePassXC does), and one that sends a huge secret.
 vantro_add_integration_suite(integration_KeyringPrivateBus
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Keyring/SecretServiceFailuresIntegrationTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Keyring/SecretServicePromptIntegrationTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Keyring/SecretServiceOversizedSecretIntegrationTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Keyring/PrivateBus.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/PrivateBus.h
+    ${CMAKE_CURRENT_LIST_DIR}/../Keyring/WireSecret.h
   TIMEOUT 120)
