@@ -3,9 +3,19 @@
 #include "Authentication/CredentialCodec.h"
 #include "Support/Task.h"
 
+#include <QByteArrayView>
+
 #include <functional>
 
 namespace vantro {
+
+namespace {
+
+// U+FFFD in UTF-8. A Secret Service that keeps secrets as text (KeePassXC) puts it where the
+// stored bytes were not UTF-8: such an item is damaged, whatever the JSON around it says.
+constexpr QByteArrayView replacementCharacter("\xEF\xBF\xBD");
+
+} // namespace
 
 KeychainCredentialStore::KeychainCredentialStore(
     std::shared_ptr<SecretItemStore> items, QString service, QString account)
@@ -41,6 +51,8 @@ QCoro::Task<std::optional<StoredRefreshCredential>> KeychainCredentialStore::loa
         const std::optional<QByteArray> data = co_await loading;
         if (!data)
             co_return std::nullopt;
+        if (data->contains(replacementCharacter))
+            throw Error(Error::Code::unexpectedData);
         co_return CredentialCodec::decode(*data);
     };
     return m_queue.run(std::move(operation));

@@ -35,7 +35,8 @@ public:
     const QString& service() const { return m_service; }
     const QString& account() const { return m_account; }
 
-    // A damaged item fails with the codec's error and stays where it is.
+    // A damaged item fails with the codec's error and stays where it is; one whose text holds
+    // U+FFFD (bytes the Secret Service could not keep as text) fails as unexpectedData.
     QCoro::Task<std::optional<StoredRefreshCredential>> load() override;
     QCoro::Task<> replace(StoredRefreshCredential credential) override;
     QCoro::Task<> deleteCredential() override;

@@ -49,6 +49,14 @@ SecretItemKey keyOf(const CustomAISecretReference& reference)
     return SecretItemKey { CustomAIKeychainSecretStore::service, reference.account() };
 }
 
+// A Secret Service that keeps secrets as text (KeePassXC) hands back U+FFFD where the stored
+// bytes were not UTF-8, so a value holding it cannot be told from a damaged one: it is refused
+// both ways.
+bool holdsReplacementCharacter(QStringView value)
+{
+    return value.contains(QChar::ReplacementCharacter);
+}
+
 SecretString decodedValue(QByteArray data)
 {
     if (data.size() > CustomAITextValidity::maximumValueBytes) {
@@ -57,7 +65,7 @@ SecretString decodedValue(QByteArray data)
     }
     std::optional<QString> text = Unicode::decodeUtf8(data);
     secureZero(data);
-    if (!text || !CustomAIKeychainSecretStore::isValidSecret(*text))
+    if (!text || !CustomAIKeychainSecretStore::isValidSecret(*text) || holdsReplacementCharacter(*text))
         throw CustomAISecretStoreError(Code::unreadableItem);
     return SecretString(std::move(*text));
 }
@@ -105,7 +113,7 @@ QCoro::Task<std::optional<SecretString>> CustomAIKeychainSecretStore::load(Custo
 
 QCoro::Task<> CustomAIKeychainSecretStore::replace(SecretString value, CustomAISecretReference reference)
 {
-    if (!isValidSecret(value.reveal()))
+    if (!isValidSecret(value.reveal()) || holdsReplacementCharacter(value.reveal()))
         return [](Code code) -> QCoro::Task<> {
             throw CustomAISecretStoreError(code);
             co_return;

@@ -21,7 +21,9 @@ class SecretItemStore;
 //
 // Operations run one after another in the order called; nothing is kept in memory. Values
 // are checked both ways: one that fails the value test is refused before the store is
-// touched, and an item that does not hold a valid value fails to load. Failures are
+// touched, and an item that does not hold a valid value fails to load. So is U+FFFD, which a
+// Secret Service that keeps secrets as text (KeePassXC) puts where stored bytes were not
+// UTF-8: a value holding it cannot be told from a damaged one. Failures are
 // CustomAISecretStoreError (see there for how the Secret Service's failures map). Destroying
 // the store ends every operation in flight or waiting with CancellationError.
 class CustomAIKeychainSecretStore final : public CustomAISecretStoring {

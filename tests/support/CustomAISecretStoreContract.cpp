@@ -72,7 +72,7 @@ void CustomAISecretStoreContract::valueTestHoldsBothWays(
     put(store, QStringLiteral("kept"), asrKey);
     const std::vector<QString> refused {
         QString(), QStringLiteral("sk\n"), QStringLiteral(" sk"), QStringLiteral("s\tk"),
-        QStringLiteral("s\u200Bk"), QString(16385, QLatin1Char('k')),
+        QStringLiteral("s\u200Bk"), QStringLiteral("sk\uFFFD"), QString(16385, QLatin1Char('k')),
         QString(5462, QChar(0x5BC6)) // three bytes each: 16,386 bytes
     };
     for (const QString& value : refused) {
@@ -85,9 +85,12 @@ void CustomAISecretStoreContract::valueTestHoldsBothWays(
     EXPECT_EQ(loaded(store, asrKey), largest);
 
     // Items some other program wrote: anything but a valid value fails to load, and stays.
+    // Bytes that are not UTF-8 come back from a Secret Service that keeps text (KeePassXC) as
+    // U+FFFD, which is refused as well.
     const std::vector<QByteArray> unreadable {
         QByteArray(),
         QByteArray("\xff\xfe", 2),
+        QByteArray("sk\xef\xbf\xbd"),
         QByteArray("sk\n"),
         QByteArray(" sk"),
         QByteArray("s\x01k"),

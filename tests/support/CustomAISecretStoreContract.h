@@ -24,8 +24,9 @@ public:
     // Replace adds, replaces in place (one item per reference), and each reference is its own item.
     static void replaceRoundTripsOneItemPerReference(
         CustomAISecretStoring& store, const CustomAISecretStoreBacking& backing);
-    // Values failing the value test are refused with -50 and leave the item alone; the
-    // 16,384-byte bound holds both ways.
+    // Values failing the value test, or holding U+FFFD, are refused with -50 and leave the
+    // item alone; items holding such a value (or bytes that are not UTF-8) fail to load with
+    // -26275; the 16,384-byte bound holds both ways.
     static void valueTestHoldsBothWays(
         CustomAISecretStoring& store, const CustomAISecretStoreBacking& backing);
 };

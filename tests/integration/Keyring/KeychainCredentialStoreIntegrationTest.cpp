@@ -54,25 +54,37 @@ TEST(KeychainCredentialStoreIntegrationTest, ReplaceKeepsOneItemPerServiceAndAcc
 
 TEST(KeychainCredentialStoreIntegrationTest, DamagedItemFailsToLoadAndStaysUntilReplaced)
 {
+    enum class Failure { shape, json, replacementCharacter, jsonOrReplacementCharacter };
     struct Case {
         QByteArray data;
-        bool shapeError; // else a JSON failure
+        Failure failure;
     };
     const std::vector<Case> cases {
-        { R"(["r","s"])", true },
-        { R"({"refreshToken":"r","sessionID":"s","extra":null})", true },
-        { "not json", false },
-        { R"({"refreshToken":null,"sessionID":"s"})", false },
+        { R"(["r","s"])", Failure::shape },
+        { R"({"refreshToken":"r","sessionID":"s","extra":null})", Failure::shape },
+        { "not json", Failure::json },
+        { R"({"refreshToken":null,"sessionID":"s"})", Failure::json },
+        { "{\"refreshToken\":\"r\xef\xbf\xbd\",\"sessionID\":\"s\"}", Failure::replacementCharacter },
+        // Kept as bytes (gnome-keyring), or as text with U+FFFD in their place (KeePassXC).
+        { "{\"refreshToken\":\"r\xff\",\"sessionID\":\"s\"}", Failure::jsonOrReplacementCharacter },
     };
     KeychainCredentialStore store(
         sessionKeyring(), QStringLiteral("com.halvorane.macos"), QStringLiteral("current-session"));
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.data.toStdString());
+        SCOPED_TRACE(c.data.toHex().toStdString());
         storeRawSecret(test::credentialSecretSchema(), "com.halvorane.macos", "current-session", c.data);
-        if (c.shapeError)
-            EXPECT_THROW(runUntilFinished(store.load()), CredentialCodec::Error);
-        else
-            EXPECT_THROW(runUntilFinished(store.load()), JsonDecodingError);
+        try {
+            runUntilFinished(store.load());
+            ADD_FAILURE() << "loaded a damaged item";
+        } catch (const CredentialCodec::Error&) {
+            EXPECT_EQ(c.failure, Failure::shape);
+        } catch (const JsonDecodingError&) {
+            EXPECT_TRUE(c.failure == Failure::json || c.failure == Failure::jsonOrReplacementCharacter);
+        } catch (const KeychainCredentialStore::Error& error) {
+            EXPECT_TRUE(c.failure == Failure::replacementCharacter
+                || c.failure == Failure::jsonOrReplacementCharacter);
+            EXPECT_EQ(error.code(), KeychainCredentialStore::Error::Code::unexpectedData);
+        }
         EXPECT_EQ(secretItemCount("com.halvorane.macos", "current-session"), 1);
     }
     runUntilFinished(store.replace(test::CredentialStoreContract::first()));

@@ -59,6 +59,25 @@ TEST(KeychainCredentialStoreTest, DamagedItemFailsWithTheCodecsErrorAndStays)
     EXPECT_EQ(fixture.items->itemCount(), 1U);
 }
 
+// Where a Secret Service keeps secrets as text, bytes that were not UTF-8 come back as U+FFFD:
+// well-formed JSON around it or not, the item is damaged.
+TEST(KeychainCredentialStoreTest, TextHoldingAReplacementCharacterIsUnexpectedData)
+{
+    Fixture fixture;
+    for (const QByteArray& data : { QByteArray("{\"refreshToken\":\"r\xef\xbf\xbd\",\"sessionID\":\"s\"}"),
+             QByteArray("\xef\xbf\xbd\xef\xbf\xbd") }) {
+        SCOPED_TRACE(data.toHex().toStdString());
+        fixture.items->setItem(key, { QStringLiteral("raw"), "application/json", data });
+        try {
+            runUntilFinished(fixture.store->load());
+            ADD_FAILURE() << "loaded";
+        } catch (const KeychainCredentialStore::Error& error) {
+            EXPECT_EQ(error.code(), Status::unexpectedData);
+        }
+        EXPECT_EQ(fixture.items->itemCount(), 1U);
+    }
+}
+
 // Each failure of the secret store surfaces with its documented status number, from every
 // operation, and changes nothing.
 TEST(KeychainCredentialStoreTest, SecretStoreFailuresSurfaceWithTheirStatusAndNothingChanges)
