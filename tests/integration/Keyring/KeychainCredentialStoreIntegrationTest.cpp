@@ -1,6 +1,6 @@
-// The credential store against a real gnome-keyring on a private D-Bus session (started
-// unlocked by desktop-session): the store contract, one item per service and account, a
-// damaged item left alone, and a locked keyring whose failures surface without deleting.
+// The credential store against the session's Secret Service, unlocked (gnome-keyring started by
+// desktop-session, or KeePassXC with a database of its own): the store contract, one item per
+// service and account, and a damaged item left alone. A locked keyring has suites of its own.
 #include "Authentication/CredentialCodec.h"
 #include "Authentication/KeychainCredentialStore.h"
 #include "Platform/Secrets/SecretServiceItemStore.h"
@@ -104,29 +104,6 @@ TEST(KeychainCredentialStoreIntegrationTest, ReplaceRemovesAnItemWrittenUnderAno
     EXPECT_EQ(runUntilFinished(store.load()), test::CredentialStoreContract::second());
     runUntilFinished(store.deleteCredential());
     EXPECT_EQ(secretItemCount("com.halvorane.macos", "current-session"), 0);
-}
-
-// Runs last: the keyring stays locked afterwards (unlocking needs a prompt, and there is no
-// display to show one).
-TEST(KeychainCredentialStoreIntegrationTest, ZLockedKeyringFailuresSurfaceAndNothingIsDeleted)
-{
-    KeychainCredentialStore store(
-        sessionKeyring(), QStringLiteral("com.halvorane.macos"), QStringLiteral("current-session"));
-    runUntilFinished(store.replace(test::CredentialStoreContract::first()));
-    test::lockDefaultCollection();
-
-    const auto expectStoreError = [](auto task) {
-        try {
-            runUntilFinished(std::move(task), std::chrono::seconds(30));
-            ADD_FAILURE() << "succeeded on a locked keyring";
-        } catch (const KeychainCredentialStore::Error& error) {
-            EXPECT_NE(error.code(), KeychainCredentialStore::Error::Code::unexpectedData);
-        }
-    };
-    expectStoreError(store.load());
-    expectStoreError(store.replace(test::CredentialStoreContract::second()));
-    expectStoreError(store.deleteCredential());
-    EXPECT_EQ(secretItemCount("com.halvorane.macos", "current-session"), 1);
 }
 
 } // namespace

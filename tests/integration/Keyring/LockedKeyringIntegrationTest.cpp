@@ -1,7 +1,7 @@
 // The credential store against a real gnome-keyring whose collection is locked and whose
-// unlock prompt nobody answers: every call ends as `locked` by its deadline, a cancel or the
-// store's destruction ends it at once, and a process quits at once with a call in flight.
-#include "Authentication/CredentialCodec.h"
+// unlock prompt nobody answers: every call ends as `locked` by its deadline and deletes
+// nothing, a cancel or the store's destruction ends it at once, and a process quits at once
+// with a call in flight.
 #include "Authentication/KeychainCredentialStore.h"
 #include "Platform/Secrets/SecretServiceItemStore.h"
 #include "Platform/Secrets/SecretStoreError.h"
@@ -44,13 +44,16 @@ std::chrono::milliseconds elapsedOf(const QElapsedTimer& timer)
 
 class LockedKeyringTest : public ::testing::Test {
 protected:
-    // One stored credential, then the collection locked, with the silent prompter in place
-    // before anything asks for a prompt.
+    // A keyring of the suite's own (its desktop-session): one credential written through the
+    // store while it is open, then the collection locked, with the silent prompter in place
+    // before anything asks for a prompt. Every test finds it so, in any order.
     static void SetUpTestSuite()
     {
         s_prompter = new test::SilentUnlockPrompter();
-        test::storeRawSecret(test::credentialSecretSchema(), service, account,
-            CredentialCodec::encode(test::CredentialStoreContract::first()));
+        {
+            std::unique_ptr<KeychainCredentialStore> store(makeStore(SecretServiceItemStore::defaultDeadline));
+            test::runUntilFinished(store->replace(test::CredentialStoreContract::first()), 30s);
+        }
         test::lockDefaultCollection();
     }
 
