@@ -77,4 +77,9 @@ void lockDefaultCollection()
     ASSERT_EQ(error, nullptr) << error->message;
 }
 
+void forgetSecretService()
+{
+    secret_service_disconnect();
+}
+
 } // namespace vantro::test

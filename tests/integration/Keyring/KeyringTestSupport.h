@@ -25,4 +25,8 @@ void storeRawSecret(
 // Locks the default collection; unlocking it again needs a prompt.
 void lockDefaultCollection();
 
+// Drops libsecret's connection to the Secret Service, which follows the service's first owner:
+// after the service has been restarted, the next call finds the new one.
+void forgetSecretService();
+
 } // namespace vantro::test

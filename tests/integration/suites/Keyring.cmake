@@ -1,3 +1,4 @@
+# The stores against the session's gnome-keyring, unlocked.
 vantro_add_integration_suite(integration_Keyring
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeychainCredentialStoreIntegrationTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeyringTestSupport.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeyringTestSupport.h
@@ -30,3 +31,31 @@ vantro_add_integration_suite(integration_KeyringPrivateBus
     ${CMAKE_CURRENT_LIST_DIR}/../Keyring/PrivateBus.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/PrivateBus.h
     ${CMAKE_CURRENT_LIST_DIR}/../Keyring/WireSecret.h
   TIMEOUT 120)
+
+# The suites above that hold for any Secret Service, with KeePassXC as the session's: a
+# database of its own made with keepassxc-cli, its root group exposed, unlocked with
+# --pw-stdin, "confirm access" off (the next suite is about it).
+vantro_add_integration_suite(integration_KeyringKeePassXC
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeychainCredentialStoreIntegrationTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../CustomAI/CustomAIKeyringIntegrationTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeePassXCSession.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeePassXC.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeePassXC.h
+    ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeyringTestSupport.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeyringTestSupport.h
+  FACILITIES x11
+  TIMEOUT 180)
+# Apart: it shows that the store maps no libsecret, which the suite above uses to plant items.
+vantro_add_integration_suite(integration_KeyringSecretServiceKeePassXC
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Keyring/SecretServiceStoreIntegrationTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeePassXCSession.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeePassXC.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeePassXC.h
+  FACILITIES x11
+  TIMEOUT 120)
+
+# KeePassXC where it differs from gnome-keyring, each test with a KeePassXC of its own: access
+# granted through its dialog, a locked database, no database open.
+vantro_add_integration_suite(integration_KeyringKeePassXCDialogs
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeePassXCIntegrationTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeePassXC.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeePassXC.h
+    ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeyringTestSupport.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeyringTestSupport.h
+  FACILITIES x11
+  TIMEOUT 180)
