@@ -13,7 +13,7 @@ namespace {
 
     QStringList wrap(const QString& text, const QFont& font, qreal width)
     {
-        QString laidOut = text;
+        QString laidOut = FittedText::withUnbrokenCompounds(text);
         laidOut.replace(u'\n', QChar::LineSeparator);
         QTextLayout layout(laidOut, font);
         QTextOption option;
@@ -23,7 +23,8 @@ namespace {
         QStringList lines;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
-            lines << laidOut.mid(line.textStart(), line.textLength()).trimmed();
+            // The text's own characters: the non-breaking hyphens were only for the layout.
+            lines << text.mid(line.textStart(), line.textLength()).trimmed();
         }
         layout.endLayout();
         return lines;
@@ -38,6 +39,16 @@ namespace {
     }
 
 } // namespace
+
+QString FittedText::withUnbrokenCompounds(const QString& text)
+{
+    QString laidOut = text;
+    for (qsizetype index = 1; index + 1 < laidOut.size(); ++index) {
+        if (laidOut[index] == u'-' && laidOut[index - 1].isLetter() && laidOut[index + 1].isLetter())
+            laidOut[index] = QChar(0x2011);
+    }
+    return laidOut;
+}
 
 FittedText FittedText::fit(
     const QString& text, const QFont& font, qreal width, int lineLimit, qreal minimumScaleFactor)

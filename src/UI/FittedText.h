@@ -14,6 +14,11 @@ struct FittedText {
 
     static FittedText fit(
         const QString& text, const QFont& font, qreal width, int lineLimit, qreal minimumScaleFactor);
+
+    // The text to lay out in place of `text`, character for character: a hyphen between two
+    // letters becomes a non-breaking one, so a compound such as "Shift-only" never splits
+    // across lines (in a Chinese sentence that leaves half an English word on each line).
+    static QString withUnbrokenCompounds(const QString& text);
 };
 
 } // namespace vantro
