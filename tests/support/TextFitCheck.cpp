@@ -1,6 +1,7 @@
 #include "support/TextFitCheck.h"
 
 #include "UI/VantroFontRegistry.h"
+#include "UI/VantroLargeKeycap.h"
 #include "support/RecordingPaintDevice.h"
 
 #include <QAbstractButton>
@@ -26,6 +27,8 @@ constexpr QChar ellipsis(0x2026);
 // Antialiasing may put a faint edge of a glyph a pixel further than its outline; what goes
 // further is visibly cut.
 constexpr qreal tolerance = 1.0;
+// How far a painted text keeps from the controls beside it, in the widget that paints it.
+constexpr qreal controlClearance = 4.0;
 
 struct TextRun {
     QString text;
@@ -150,6 +153,85 @@ bool leaves(const QRectF& glyphs, const QRectF& bounds, bool across, bool down)
     return (across && horizontally) || (down && vertically);
 }
 
+// The one-line text a control shows, if it is one: a button's caption, a keycap's legend.
+std::optional<QString> oneLineTextOf(const QWidget* widget)
+{
+    if (const auto* keycap = qobject_cast<const VantroLargeKeycap*>(widget))
+        return keycap->legend();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button && !button->text().contains(u'\n'))
+        return button->text();
+    return std::nullopt;
+}
+
+QString withoutSpaces(const QString& text)
+{
+    QString result;
+    for (const QChar character : text)
+        if (!character.isSpace())
+            result += character;
+    return result;
+}
+
+// How many lines the runs stand on (a run lower than the last one's middle starts a line).
+int lineCount(const std::vector<TextRun>& runs)
+{
+    int lines = 0;
+    qreal lastMiddle = -1e9;
+    for (const TextRun& run : runs) {
+        if (run.glyphs.top() > lastMiddle) {
+            ++lines;
+            lastMiddle = run.glyphs.center().y();
+        }
+    }
+    return lines;
+}
+
+bool endsACompoundPart(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.size() >= 2 && trimmed.back() == u'-' && trimmed[trimmed.size() - 2].isLetter();
+}
+
+bool startsWithLetter(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    return !trimmed.isEmpty() && trimmed.front().isLetter();
+}
+
+// What of `widget` its ancestors up to `root` leave visible, in its own coordinates: each
+// ancestor cuts it, except that inside a scroll area's viewport only the cut across counts
+// (the content scrolls down), there and in every ancestor further out.
+QRectF visibleArea(const QWidget* widget, const QWidget* root)
+{
+    constexpr qreal open = 1e6;
+    QRectF area(-open, -open, 2 * open, 2 * open);
+    bool scrolled = false;
+    for (const QWidget* ancestor = widget->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        QRectF bounds(QPointF(ancestor->mapTo(widget->window(), QPoint(0, 0)) - widget->mapTo(widget->window(), QPoint(0, 0))),
+            QSizeF(ancestor->size()));
+        const auto* scrollArea = qobject_cast<const QAbstractScrollArea*>(ancestor->parentWidget());
+        scrolled = scrolled || (scrollArea && scrollArea->viewport() == ancestor);
+        if (scrolled)
+            bounds = QRectF(bounds.left(), -open, bounds.width(), 2 * open);
+        area &= bounds;
+        if (ancestor == root)
+            break;
+    }
+    return area;
+}
+
+// The controls (buttons, fields) a widget lays over what it paints itself.
+QList<QWidget*> controlsOf(QWidget* widget)
+{
+    QList<QWidget*> controls;
+    for (QWidget* child : widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isVisibleTo(widget) && !child->isWindow()
+            && (qobject_cast<QAbstractButton*>(child) || qobject_cast<QLineEdit*>(child)))
+            controls << child;
+    }
+    return controls;
+}
+
 } // namespace
 
 QStringList textFitProblems(QWidget* root, const QStringList& userContent)
@@ -174,13 +256,48 @@ QStringList textFitProblems(QWidget* root, const QStringList& userContent)
         const bool scrolledDown = qobject_cast<QAbstractScrollArea*>(widget->parentWidget()) != nullptr;
         const bool scrolledAcross = qobject_cast<QLineEdit*>(widget) != nullptr;
         const QRectF bounds(QPointF(0, 0), QSizeF(widget->size()));
-        for (const TextRun& run : textRunsOf(widget)) {
+        const std::vector<TextRun> runs = textRunsOf(widget);
+        if (const std::optional<QString> oneLine = oneLineTextOf(widget); oneLine && runs.size() > 1) {
+            QString drawn;
+            for (const TextRun& run : runs)
+                drawn += run.text;
+            const int lines = lineCount(runs);
+            if (lines > 1 && withoutSpaces(drawn) == withoutSpaces(*oneLine))
+                problems << QStringLiteral("%1 wraps \"%2\" onto %3 lines").arg(describe(widget), *oneLine).arg(lines);
+        }
+        for (std::size_t index = 0; index + 1 < runs.size(); ++index) {
+            const TextRun& line = runs[index];
+            const TextRun& next = runs[index + 1];
+            if (next.glyphs.top() > line.glyphs.center().y() && endsACompoundPart(line.text)
+                && startsWithLetter(next.text))
+                problems << QStringLiteral("%1 splits a compound across lines: \"%2\" / \"%3\"")
+                                .arg(describe(widget), line.text.trimmed(), next.text.trimmed());
+        }
+        const QList<QWidget*> controls = controlsOf(widget);
+        for (const TextRun& run : runs) {
+            // Beside a control the text keeps a little room; above or below it, it only must not
+            // overlap (a field's label sits just over the field).
+            const QRectF room = run.glyphs.adjusted(-controlClearance, 0, controlClearance, 0);
+            for (const QWidget* control : controls) {
+                const QRectF area(control->geometry());
+                // A control laid over the whole text (a row that is one big button) is its own.
+                if (room.intersects(area) && !area.contains(run.glyphs))
+                    problems << QStringLiteral("%1: \"%2\" %3 runs into %4 at %5")
+                                    .arg(describe(widget), run.text, describe(run.glyphs), describe(control),
+                                        describe(area));
+            }
+        }
+        for (const TextRun& run : runs) {
             if (run.text.contains(ellipsis) && !isOwnEllipsis(run.text, wholeTexts)
                 && !shortensUserContent(run.text, userContent))
                 problems << QStringLiteral("%1 elides its text to \"%2\"").arg(describe(widget), run.text);
             if (leaves(run.glyphs, bounds, !scrolledAcross, !scrolledDown))
                 problems << QStringLiteral("%1: the glyphs of \"%2\" %3 leave the widget")
                                 .arg(describe(widget), run.text, describe(run.glyphs));
+            else if (widget != root && leaves(run.glyphs, visibleArea(widget, root), !scrolledAcross, true))
+                problems << QStringLiteral("%1: the glyphs of \"%2\" %3 are cut by the area %4 its parents show")
+                                .arg(describe(widget), run.text, describe(run.glyphs),
+                                    describe(visibleArea(widget, root)));
             else if (run.clip && leaves(run.glyphs, *run.clip, !scrolledAcross, !scrolledDown))
                 problems << QStringLiteral("%1: the glyphs of \"%2\" %3 are cut by the clip %4")
                                 .arg(describe(widget), run.text, describe(run.glyphs), describe(*run.clip));

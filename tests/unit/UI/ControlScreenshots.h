@@ -7,11 +7,28 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QTest>
 #include <QWidget>
 #include <functional>
 
 namespace vantro::test {
+
+// A host that paints the window canvas of the appearance it draws with, without handing a
+// palette down to its children: a child that fills itself from the application's palette
+// shows as it would in the application (light whatever the appearance), not in the host's
+// canvas.
+class CanvasHost final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Appearance::resolve(VantroTheme::Palette::canvas(), this));
+    }
+};
 
 // Saves one PNG of a control per interface language and appearance, on the window canvas with
 // a margin around it: "<name>-<language>-<light|dark>.png".
@@ -19,13 +36,9 @@ inline void saveControlScreenshots(const QString& name, const std::function<QWid
 {
     for (VantroLanguage language : allVantroLanguages) {
         for (ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
-            QWidget host;
+            CanvasHost host;
             Appearance::force(&host, scheme);
             LanguageScope::apply(&host, language);
-            QPalette palette = host.palette();
-            palette.setColor(QPalette::Window, VantroTheme::Palette::canvas().resolve(scheme));
-            host.setPalette(palette);
-            host.setAutoFillBackground(true);
             QWidget* control = build(&host);
             control->move(24, 24);
             host.resize(control->width() + 48, control->height() + 48);
