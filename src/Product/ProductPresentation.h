@@ -96,6 +96,9 @@ public:
 
     // What the screens show whatever the state.
     static ProductScreenTexts screenTexts(VantroLanguage language);
+    // About's line naming the application's version and build ("版本 1.0.0（构建 1）",
+    // "Version 1.0.0 (build 1)"); without a version, the build alone; empty without either.
+    static QString aboutVersion(const QString& version, const QString& build, VantroLanguage language);
     // The sign-in form's code button: while a code is requested, while the resend delay runs,
     // and otherwise.
     static QString requestCodeTitle(bool requesting, qint64 resendSecondsRemaining, VantroLanguage language);

@@ -70,6 +70,7 @@ ProductScreenTexts::ShortcutEditor shortcutEditorTexts(VantroLanguage language, 
                 + QStringLiteral(
                     " keys and include Ctrl, Alt, Shift, or Super. Fn combinations, bare keys, and "
                     "Shift-only shortcuts are unavailable.")),
+        .noCurrentShortcut = text(language, u"未设置", u"Not set"),
     };
 }
 
@@ -123,6 +124,20 @@ ProductScreenTexts ProductPresentation::screenTexts(VantroLanguage language)
         .welcomeLead = text(language, u"欢迎使用 ", u""),
         .welcome = text(language, u"欢迎使用 Vantro", u"Welcome to Vantro"),
     };
+}
+
+QString ProductPresentation::aboutVersion(const QString& version, const QString& build, VantroLanguage language)
+{
+    const QString builtAs = build.isEmpty()
+        ? QString()
+        : vantroText(language, QStringLiteral("构建 ") + build, QStringLiteral("build ") + build);
+    if (version.isEmpty())
+        return builtAs;
+    const QString named = vantroText(language, QStringLiteral("版本 ") + version, QStringLiteral("Version ") + version);
+    if (builtAs.isEmpty())
+        return named;
+    return vantroText(language, named + QStringLiteral("（") + builtAs + QStringLiteral("）"),
+        named + QStringLiteral(" (") + builtAs + QStringLiteral(")"));
 }
 
 QString ProductPresentation::requestCodeTitle(

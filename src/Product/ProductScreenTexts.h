@@ -65,6 +65,9 @@ struct ProductScreenTexts {
         QString save;
         QString retrySave;
         QString guidance;
+        // In the current shortcut's keycap while the stored shortcut cannot be pressed on this
+        // computer (the Fn key of a keyboard that reports none).
+        QString noCurrentShortcut;
     } shortcutEditor;
 
     struct SessionInterruption {

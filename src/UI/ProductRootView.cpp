@@ -1,5 +1,6 @@
 #include "UI/ProductRootView.h"
 
+#include "Product/ProductConfigurationLoader.h"
 #include "Product/ProductCoordinator.h"
 #include "Product/ProductDictationControlling.h"
 #include "Product/ProductPresentation.h"
@@ -20,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QPainter>
 #include <QPointer>
 
@@ -440,9 +442,24 @@ void ProductRootView::renderSheets()
             static_cast<PermissionRepairView*>(m_repairSheet->content())->setPresentation(*repair);
     }
 
-    // The reader, shown exactly while a document is selected, in the document's own language.
+    // The reader, shown exactly while a document is selected, in the document's own language;
+    // another document (About's link to the privacy notice) takes the sheet's place.
+    if (m_readerSheet && m_selectedDocument && readerSheet()->document() != *m_selectedDocument) {
+        m_readerSheet->dismiss();
+        m_readerSheet = nullptr;
+    }
     if (m_selectedDocument && !m_readerSheet) {
-        auto* reader = new VantroTextReaderView(*m_selectedDocument, [this] { closeDocument(); });
+        VantroTextReaderView::AboutDetails about;
+        if (m_selectedDocument->kind == VantroTextDocumentKind::about) {
+            const QJsonObject information = ProductConfigurationLoader::bundleInformation();
+            about.version = ProductPresentation::aboutVersion(
+                information.value(QStringLiteral("CFBundleShortVersionString")).toString(),
+                information.value(QStringLiteral("CFBundleVersion")).toString(), m_selectedDocument->language);
+            about.showPrivacyNotice = [this, language = m_selectedDocument->language] {
+                presentDocument(VantroTextDocumentKind::privacyNotice, language);
+            };
+        }
+        auto* reader = new VantroTextReaderView(*m_selectedDocument, [this] { closeDocument(); }, std::move(about));
         LanguageScope::apply(reader, m_selectedDocument->language);
         m_readerSheet = new SheetWindow(window(), reader, [this] { closeDocument(); });
         m_readerSheet->setObjectName(QStringLiteral("sheet.text-reader"));
@@ -488,8 +505,13 @@ VantroTextReaderView* ProductRootView::readerSheet() const
 
 void ProductRootView::presentDocument(VantroTextDocumentKind kind)
 {
+    presentDocument(kind, m_coordinator.language());
+}
+
+void ProductRootView::presentDocument(VantroTextDocumentKind kind, VantroLanguage language)
+{
     try {
-        m_selectedDocument = m_textDocuments.document(kind, m_coordinator.language());
+        m_selectedDocument = m_textDocuments.document(kind, language);
     } catch (...) {
         // A document that cannot be loaded opens nothing and says nothing.
         m_selectedDocument.reset();

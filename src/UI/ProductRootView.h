@@ -95,6 +95,8 @@ public:
     // Loads a document in the interface language into the reader sheet; one that cannot be
     // loaded opens nothing.
     void presentDocument(VantroTextDocumentKind kind);
+    // ... or in a given language (a link from one document to another keeps the first's).
+    void presentDocument(VantroTextDocumentKind kind, VantroLanguage language);
     const std::optional<VantroTextDocument>& selectedDocument() const { return m_selectedDocument; }
     void closeDocument();
 

@@ -12,6 +12,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 namespace vantro {
 
@@ -21,6 +23,10 @@ namespace {
     constexpr qreal bodyRadius = 10;
     constexpr int bodyInset = 15;
     constexpr int blockSpacing = 12;
+    // About: between the text and the version line.
+    constexpr int versionSpacing = 16;
+    // The scroll bar's strip (its style sheet below).
+    constexpr int scrollBarRoom = 12;
 
     // The body's rounded canvas.
     class BodyBackground final : public QWidget {
@@ -66,9 +72,16 @@ namespace {
 } // namespace
 
 VantroTextReaderView::VantroTextReaderView(VantroTextDocument document, std::function<void()> close, QWidget* parent)
+    : VantroTextReaderView(std::move(document), std::move(close), AboutDetails {}, parent)
+{
+}
+
+VantroTextReaderView::VantroTextReaderView(
+    VantroTextDocument document, std::function<void()> close, AboutDetails about, QWidget* parent)
     : ThemedView(parent)
     , m_document(std::move(document))
     , m_onClose(std::move(close))
+    , m_about(std::move(about))
 {
     setObjectName(QStringLiteral("text-reader.") + rawValue(m_document.kind));
     setFixedSize(viewSize);
@@ -82,8 +95,10 @@ VantroTextReaderView::VantroTextReaderView(VantroTextDocument document, std::fun
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_title->setGeometry(titleFrame);
 
-    auto* background = new BodyBackground(this);
-    background->setGeometry(bodyFrame);
+    if (!isAbout()) {
+        auto* background = new BodyBackground(this);
+        background->setGeometry(bodyFrame);
+    }
 
     m_body = new QScrollArea(this);
     m_body->setObjectName(QStringLiteral("body"));
@@ -97,9 +112,39 @@ VantroTextReaderView::VantroTextReaderView(VantroTextDocument document, std::fun
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("body.content"));
+    buildBlocks(content);
+    m_body->setWidget(content);
+    // setWidget() turns the content's background filling on, in the application palette's
+    // window colour: light grey under the dark appearance's light text. The body's own canvas
+    // (or About's card) shows through instead.
     content->setAutoFillBackground(false);
+
+    if (!isAbout()) {
+        auto* outline = new BodyOutline(this);
+        outline->setGeometry(bodyFrame);
+    }
+
+    m_close = new VantroCompactPrimaryButton(QString(), closeFrame.width(), closeFrame.height(), this);
+    m_close->setObjectName(QStringLiteral("text-reader.close"));
+    m_close->move(closeFrame.topLeft());
+    connect(m_close, &QAbstractButton::clicked, this, [this] {
+        if (m_onClose)
+            m_onClose();
+    });
+
+    if (isAbout())
+        layOutAbout(content);
+
+    applyTexts();
+    applyAppearance();
+}
+
+void VantroTextReaderView::buildBlocks(QWidget* content)
+{
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(bodyInset, bodyInset, bodyInset, bodyInset);
+    // About's text lies on the card, aligned with the title; the others' inside the panel.
+    const int inset = isAbout() ? 0 : bodyInset;
+    column->setContentsMargins(inset, inset, inset, inset);
     column->setSpacing(blockSpacing);
     for (qsizetype index = 0; index < m_document.blocks.size(); ++index) {
         const VantroTextBlock& block = m_document.blocks[index];
@@ -112,22 +157,53 @@ VantroTextReaderView::VantroTextReaderView(VantroTextDocument document, std::fun
         column->addWidget(label);
         m_blocks << label;
     }
+    if (isAbout()) {
+        // The privacy notice the text mentions opens that document.
+        if (m_about.showPrivacyNotice) {
+            const QString notice = title(VantroTextDocumentKind::privacyNotice, m_document.language);
+            for (TextLabel* label : std::as_const(m_blocks)) {
+                if (!label->isHeading()
+                    && label->setLink(notice, VantroTheme::Palette::fieldActionText(), m_about.showPrivacyNotice))
+                    break;
+            }
+        }
+        column->addSpacing(versionSpacing - blockSpacing);
+        m_version = new TextLabel(m_about.version, VantroTheme::caption(), VantroTheme::Palette::secondaryText(), content);
+        m_version->setObjectName(QStringLiteral("version"));
+        m_version->setSingleLine(true);
+        column->addWidget(m_version);
+    }
     column->addStretch(1);
-    m_body->setWidget(content);
+}
 
-    auto* outline = new BodyOutline(this);
-    outline->setGeometry(bodyFrame);
+void VantroTextReaderView::layOutAbout(QWidget* content)
+{
+    // As tall as the text at the body's width, up to the card's largest size.
+    const int width = bodyFrame.width();
+    const int natural = content->heightForWidth(width);
+    const int bottomRoom = closeFrame.top() - bodyFrame.bottom() - 1 + closeFrame.height() + viewSize.height()
+        - closeFrame.bottom() - 1;
+    const int largest = aboutMaximumHeight - bodyFrame.top() - bottomRoom;
+    const int bodyHeight = std::min(natural, largest);
+    if (natural > largest) {
+        // The scroll bar takes its strip of the body; the text keeps clear of it.
+        content->layout()->setContentsMargins(0, 0, scrollBarRoom, 0);
+    } else {
+        // All of it shows: no scroll bar, not even for a pixel of rounding.
+        m_body->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    m_body->setGeometry(bodyFrame.x(), bodyFrame.y(), width, bodyHeight);
+    const int closeTop = bodyFrame.y() + bodyHeight + (closeFrame.top() - bodyFrame.bottom() - 1);
+    m_close->move(closeFrame.x(), closeTop);
+    setFixedSize(viewSize.width(), closeTop + closeFrame.height() + viewSize.height() - closeFrame.bottom() - 1);
+}
 
-    m_close = new VantroCompactPrimaryButton(QString(), closeFrame.width(), closeFrame.height(), this);
-    m_close->setObjectName(QStringLiteral("text-reader.close"));
-    m_close->move(closeFrame.topLeft());
-    connect(m_close, &QAbstractButton::clicked, this, [this] {
-        if (m_onClose)
-            m_onClose();
-    });
-
-    applyTexts();
-    applyAppearance();
+TextLabel* VantroTextReaderView::linkLabel() const
+{
+    for (TextLabel* label : m_blocks)
+        if (label->hasLink())
+            return label;
+    return nullptr;
 }
 
 void VantroTextReaderView::applyTexts()

@@ -6,6 +6,8 @@
 #include "UI/TextLabel.h"
 #include "UI/VantroTextReaderView.h"
 #include "UI/VantroTheme.h"
+#include "ControlScreenshots.h"
+#include "support/TextContrast.h"
 #include "support/WidgetScreenshot.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +53,8 @@ namespace {
     {
         const BundledVantroTextDocumentRepository repository;
         for (VantroTextDocumentKind kind : allVantroTextDocumentKinds) {
+            if (kind == VantroTextDocumentKind::about)
+                continue;
             for (VantroLanguage language : allVantroLanguages) {
                 const VantroTextDocument document = repository.document(kind, language);
                 const std::string where = document.id().toStdString();
@@ -71,8 +75,78 @@ namespace {
                 EXPECT_EQ(close->text(), language == VantroLanguage::english ? u"Close" : u"关闭") << where;
                 EXPECT_TRUE(close->isEnabled());
                 EXPECT_EQ(reader.blockLabels().size(), document.blocks.size()) << where;
+                EXPECT_EQ(reader.versionLabel(), nullptr) << where;
             }
         }
+    }
+
+    // About is read at a glance: a card as tall as its text, nothing to scroll, no inset panel
+    // that looks like a disabled field; the version and build under the text; the close button
+    // 16 below it and the card 25 below the button, as in the other documents.
+    TEST_F(VantroTextReaderViewTest, AboutIsSizedToItsTextAndShowsTheVersion)
+    {
+        const BundledVantroTextDocumentRepository repository;
+        for (VantroLanguage language : allVantroLanguages) {
+            SCOPED_TRACE(rawValue(language).toStdString());
+            const QString version = language == VantroLanguage::english ? QStringLiteral("Version 1.0.0 (build 7)")
+                                                                        : QStringLiteral("版本 1.0.0（构建 7）");
+            VantroTextReaderView reader(repository.document(VantroTextDocumentKind::about, language), [] { },
+                { version, [] { } });
+            reader.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&reader));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(reader.objectName(), u"text-reader.about");
+            EXPECT_EQ(reader.width(), 620);
+            EXPECT_LE(reader.height(), VantroTextReaderView::aboutMaximumHeight);
+            ASSERT_NE(reader.versionLabel(), nullptr);
+            EXPECT_EQ(reader.versionLabel()->text(), version);
+            EXPECT_EQ(reader.body()->verticalScrollBar()->maximum(), 0) << "nothing to scroll";
+            // The text fills the body: its last line (the version) ends at the body's end.
+            const QPoint versionBottom
+                = reader.versionLabel()->mapTo(&reader, QPoint(0, reader.versionLabel()->height()));
+            EXPECT_NEAR(versionBottom.y(), reader.body()->geometry().bottom() + 1, 1);
+            EXPECT_EQ(reader.body()->x(), reader.titleLabel()->x()) << "the text aligns with the title";
+            EXPECT_EQ(reader.closeButton()->y(), reader.body()->geometry().bottom() + 1 + 16);
+            EXPECT_EQ(reader.closeButton()->geometry().right() + 1, 591);
+            EXPECT_EQ(reader.height(), reader.closeButton()->geometry().bottom() + 1 + 25);
+            EXPECT_EQ(reader.findChildren<QScrollArea*>().size(), 1);
+        }
+    }
+
+    // The privacy notice About mentions opens that document: a click on the words, or Enter
+    // once Tab has reached them. The words read as a link in both languages.
+    TEST_F(VantroTextReaderViewTest, AboutLinksThePrivacyNoticeToItsDocument)
+    {
+        const BundledVantroTextDocumentRepository repository;
+        for (VantroLanguage language : allVantroLanguages) {
+            SCOPED_TRACE(rawValue(language).toStdString());
+            int opened = 0;
+            VantroTextReaderView reader(repository.document(VantroTextDocumentKind::about, language), [] { },
+                { QStringLiteral("1.0.0"), [&] { ++opened; } });
+            reader.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&reader));
+            TextLabel* label = reader.linkLabel();
+            ASSERT_NE(label, nullptr) << "the text mentions the privacy notice";
+            EXPECT_EQ(label->linkText().toLower(), title(VantroTextDocumentKind::privacyNotice, language).toLower());
+            EXPECT_EQ(label->linkColor(), VantroTheme::Palette::fieldActionText());
+            const QList<QRectF> pieces = label->linkRects();
+            ASSERT_FALSE(pieces.isEmpty());
+
+            // A click beside the words does nothing; on them it opens the notice once.
+            QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(1, label->height() - 1));
+            EXPECT_EQ(opened, 0);
+            QTest::mouseClick(label, Qt::LeftButton, {}, pieces.front().center().toPoint());
+            EXPECT_EQ(opened, 1);
+
+            label->setFocus(Qt::TabFocusReason);
+            EXPECT_EQ(label->focusPolicy(), Qt::TabFocus);
+            QTest::keyClick(label, Qt::Key_Return);
+            EXPECT_EQ(opened, 2);
+        }
+
+        // Without a place to open it, the words stay plain text.
+        VantroTextReaderView plain(repository.document(VantroTextDocumentKind::about, VantroLanguage::english), [] { });
+        EXPECT_EQ(plain.linkLabel(), nullptr);
     }
 
     TEST_F(VantroTextReaderViewTest, CloseCaptionFollowsTheDocumentNotTheSurroundingLanguage)
@@ -168,31 +242,63 @@ namespace {
         EXPECT_LE(lastBottom.y(), reader.body()->viewport()->height());
     }
 
-    TEST_F(VantroTextReaderViewTest, ScreenshotsInBothLanguagesAndAppearances)
+    // The documents and About in both languages and appearances, on the window canvas of a host
+    // that hands no palette down (as the sheet's window in the application): every text fits,
+    // and every text keeps WCAG AA contrast (4.5:1) against what is painted under it.
+    TEST_F(VantroTextReaderViewTest, ScreenshotsAndContrastInBothLanguagesAndAppearances)
     {
         const BundledVantroTextDocumentRepository repository;
-        for (VantroLanguage language : allVantroLanguages) {
-            for (ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
-                // A host with room for the card's shadow, on the window canvas.
-                QWidget host;
-                host.setFixedSize(680, 540);
-                Appearance::force(&host, scheme);
-                QPalette palette = host.palette();
-                palette.setColor(QPalette::Window, VantroTheme::Palette::canvas().resolve(scheme));
-                host.setPalette(palette);
-                host.setAutoFillBackground(true);
-                LanguageScope::apply(&host, language);
-                auto* reader = new VantroTextReaderView(
-                    repository.document(VantroTextDocumentKind::privacyNotice, language), [] { }, &host);
-                reader->move(30, 24);
-                host.show();
-                ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-                const QString name = QStringLiteral("text-reader-%1-%2")
-                                         .arg(rawValue(language),
-                                             scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light"));
-                EXPECT_FALSE(test::saveWidgetScreenshot(&host, name).isEmpty()) << name.toStdString();
+        for (VantroTextDocumentKind kind : { VantroTextDocumentKind::privacyNotice, VantroTextDocumentKind::serviceTerms,
+                 VantroTextDocumentKind::about }) {
+            for (VantroLanguage language : allVantroLanguages) {
+                for (ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
+                    const QString name = QStringLiteral("text-reader-%1-%2-%3")
+                                             .arg(rawValue(kind), rawValue(language),
+                                                 scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                    SCOPED_TRACE(name.toStdString());
+                    test::CanvasHost host;
+                    Appearance::force(&host, scheme);
+                    LanguageScope::apply(&host, language);
+                    VantroTextReaderView::AboutDetails about;
+                    if (kind == VantroTextDocumentKind::about)
+                        about = { language == VantroLanguage::english ? QStringLiteral("Version 1.0.0 (build 1)")
+                                                                       : QStringLiteral("版本 1.0.0（构建 1）"),
+                            [] { } };
+                    auto* reader = new VantroTextReaderView(repository.document(kind, language), [] { }, about, &host);
+                    reader->move(30, 24);
+                    host.setFixedSize(reader->width() + 60, reader->height() + 80);
+                    host.show();
+                    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+                    QCoreApplication::processEvents();
+                    for (const QString& problem : test::textContrastProblems(&host))
+                        ADD_FAILURE() << problem.toStdString();
+                    EXPECT_FALSE(test::saveWidgetScreenshot(&host, name).isEmpty());
+                }
             }
         }
+    }
+
+    TEST(TextContrast, TheRatioIsWcagsAndTheCheckSeesWhatIsPaintedUnderTheText)
+    {
+        EXPECT_NEAR(test::contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+        EXPECT_NEAR(test::contrastRatio(Qt::white, Qt::white), 1.0, 0.001);
+        EXPECT_NEAR(test::contrastRatio(QColor(118, 118, 118), Qt::white), 4.54, 0.01);
+
+        // Dark text on a body that fills itself light under the dark appearance: caught.
+        test::CanvasHost host;
+        host.resize(200, 60);
+        Appearance::force(&host, ColorScheme::dark);
+        auto* filled = new QWidget(&host);
+        filled->setGeometry(0, 0, 200, 60);
+        filled->setAutoFillBackground(true);
+        auto* label = new TextLabel(QStringLiteral("Readable?"), VantroTheme::readerBody(),
+            VantroTheme::Palette::primaryText(), filled);
+        label->setGeometry(10, 10, 180, 40);
+        const QStringList problems = test::textContrastProblems(&host);
+        ASSERT_EQ(problems.size(), 1) << problems.join(u'\n').toStdString();
+        EXPECT_TRUE(problems.front().contains(u"Readable?"));
+        filled->setAutoFillBackground(false);
+        EXPECT_TRUE(test::textContrastProblems(&host).isEmpty());
     }
 
     TEST(VantroCompactPrimaryButton, WidthIsTheCaptionPlusTwentyEightOrExactlyTheFixedWidth)
