@@ -1,5 +1,8 @@
 #include "UI/SheetWindow.h"
 
+#include "UI/WindowDimming.h"
+#include "UI/WindowShape.h"
+
 #include <QCloseEvent>
 
 namespace vantro {
@@ -10,14 +13,22 @@ SheetWindow::SheetWindow(QWidget* mainWindow, QWidget* content, std::function<vo
     , m_dismissRequested(std::move(dismissRequested))
 {
     setWindowModality(Qt::WindowModal);
+    // The content draws its own rounded card: outside it the window shows what lies behind
+    // (translucent with a compositor, cut to the card's shape without one) rather than its
+    // own light background.
+    setAttribute(Qt::WA_TranslucentBackground);
     m_content->setParent(this);
     m_content->move(0, 0);
     setFixedSize(m_content->size());
     m_content->show();
+    WindowShape::follow(this);
+    WindowDimming::follow(this);
 }
 
 void SheetWindow::present()
 {
+    // A content that settled its size after construction (About's card follows its text).
+    setFixedSize(m_content->size());
     if (QWidget* main = parentWidget()) {
         const QRect frame = main->geometry();
         move(frame.x() + (frame.width() - width()) / 2, frame.y() + (frame.height() - height()) / 2);

@@ -6,7 +6,9 @@
 namespace vantro {
 
 // A sheet over the main window, in its Linux form: a frameless, window-modal dialog of the
-// main window, exactly the size of its content and centred over the main window. Escape, or
+// main window, exactly the size of its content and centred over the main window, which it dims
+// while shown. Outside the content's rounded card the sheet shows what lies behind it, with or
+// without a compositor. Escape, or
 // a close request from the window manager, does not close it by itself: it asks the host
 // (dismissRequested), whose state decides, and the host closes it with dismiss(). Escape
 // reaches the active window, so it dismisses the topmost of stacked sheets.

@@ -12,11 +12,18 @@ VantroWindowBackdrop::VantroWindowBackdrop(QWidget* parent)
 {
 }
 
+bool VantroWindowBackdrop::isFramedByWindowManager() const
+{
+    const QWidget* top = window();
+    return !top->windowFlags().testFlag(Qt::FramelessWindowHint) && !top->testAttribute(Qt::WA_TranslucentBackground);
+}
+
 void VantroWindowBackdrop::paintEvent(QPaintEvent* event)
 {
-    if (!window()->testAttribute(Qt::WA_TranslucentBackground)) {
+    if (isFramedByWindowManager()) {
         QPainter painter(this);
         painter.fillRect(rect(), color(fill()));
+        return;
     }
     VantroSurfaceBackdrop::paintEvent(event);
 }

@@ -4,8 +4,11 @@
 
 namespace vantro {
 
-// The main window's surface: 720 × 560 in the canvas colour with a one-pixel border and corner
-// radius 16, the size of the window's fixed client area, put behind every main-window screen.
+// The main window's surface: 720 × 560 in the canvas colour, the size of the window's fixed
+// client area, put behind every main-window screen. In a window that draws its own edge (frameless
+// or translucent) it is the rounded surface with a one-pixel border and corner radius 16; in a
+// window the window manager frames it is the plain canvas from edge to edge, since a border of
+// its own would draw a second frame inside the window manager's.
 class VantroWindowBackdrop : public VantroSurfaceBackdrop {
     Q_OBJECT
 
@@ -16,9 +19,11 @@ public:
 
     explicit VantroWindowBackdrop(QWidget* parent = nullptr);
 
+    // Whether the window it lies in is framed by the window manager (neither frameless nor
+    // translucent).
+    bool isFramedByWindowManager() const;
+
 protected:
-    // In an opaque window the corners outside the rounded surface would show the window's own
-    // background (light even in the dark appearance): they are painted in the canvas colour.
     void paintEvent(QPaintEvent* event) override;
 };
 

@@ -6,6 +6,7 @@
 #include "UI/Billing/BillingText.h"
 #include "UI/FittedText.h"
 #include "UI/ImageAsset.h"
+#include "UI/VantroSurfaceBackdrop.h"
 #include "UI/VantroTheme.h"
 
 #include <QFontMetricsF>
@@ -20,6 +21,7 @@ namespace {
 using Palette = VantroTheme::Palette;
 
 constexpr int margin = 20;
+constexpr qreal cornerRadius = 12;
 constexpr int spacing = 14;
 constexpr int iconWidth = 18;
 constexpr int iconGap = 10;
@@ -101,7 +103,8 @@ void BillingUsageHelpView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), color(Palette::raised()));
+    // A popover's rounded card; its window shows what lies behind outside the corners.
+    VantroSurfaceBackdrop::paint(painter, QRectF(rect()), cornerRadius, color(Palette::raised()), color(Palette::border()));
     const QColor tint = color(Palette::warmAccent());
     for (const Row& row : m_rows) {
         const QRect titleFrame = row.title->geometry();

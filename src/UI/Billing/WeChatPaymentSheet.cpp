@@ -2,6 +2,7 @@
 
 #include "Billing/BillingCoordinator.h"
 #include "UI/Billing/WeChatPaymentView.h"
+#include "UI/WindowDimming.h"
 #include "UI/WindowShape.h"
 
 #include <QCloseEvent>
@@ -20,6 +21,7 @@ WeChatPaymentSheet::WeChatPaymentSheet(
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(WeChatPaymentView::viewSize);
     WindowShape::follow(this);
+    WindowDimming::follow(this);
     m_view = new WeChatPaymentView(
         PaymentPresentation::make(coordinator.offer(), coordinator.order(), coordinator.paymentState(),
             coordinator.orderSynchronizationError(), language()),

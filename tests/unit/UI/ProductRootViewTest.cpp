@@ -22,6 +22,7 @@
 #include "UI/VantroSecondaryButton.h"
 #include "UI/VantroStatusSettingsMenu.h"
 #include "UI/VantroTextReaderView.h"
+#include "UI/WindowDimming.h"
 #include "UI/VantroTheme.h"
 #include "unit/Product/ProductCoordinatorFixture.h"
 
@@ -484,9 +485,29 @@ TEST(ProductRootView, DocumentsOpenInTheReaderInTheirOwnLanguage)
     ASSERT_NE(reader, nullptr);
     r.f.c().toggleLanguage();
     EXPECT_EQ(LanguageScope::languageOf(reader), VantroLanguage::english) << "the document's language stays";
+    // The window is dimmed behind the sheet, as behind every modal dialog.
+    QWidget* dimming = WindowDimming::layerOf(r.root.get());
+    ASSERT_NE(dimming, nullptr);
+    EXPECT_TRUE(dimming->isVisible());
+    EXPECT_EQ(dimming->geometry(), r.root->rect());
+
+    // About's privacy notice opens that document in the sheet's place, in About's language.
+    ASSERT_NE(reader->linkLabel(), nullptr);
+    QTest::mouseClick(reader->linkLabel(), Qt::LeftButton, {}, reader->linkLabel()->linkRects().front().center().toPoint());
+    ASSERT_TRUE(r.root->selectedDocument());
+    EXPECT_EQ(r.root->selectedDocument()->kind, VantroTextDocumentKind::privacyNotice);
+    reader = r.root->readerSheet();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->document().kind, VantroTextDocumentKind::privacyNotice);
+    EXPECT_EQ(reader->document().language, VantroLanguage::english);
+    test::runOneTurn();
+    EXPECT_EQ(r.root->findChildren<QWidget*>(WindowDimming::layerName, Qt::FindDirectChildrenOnly).size(), 1)
+        << "still dimmed, once";
+
     QTest::mouseClick(reader->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(r.root->selectedDocument());
     EXPECT_EQ(r.root->readerSheet(), nullptr);
+    EXPECT_EQ(WindowDimming::layerOf(r.root.get()), nullptr) << "the window is bright again";
 
     // A document that cannot be loaded opens nothing.
     RootFixture missingDocuments;
@@ -581,7 +602,7 @@ TEST(ProductRootView, Screenshots)
             r.root->presentDocument(VantroTextDocumentKind::about);
             ASSERT_NE(r.root->readerSheet(), nullptr);
             EXPECT_FALSE(test::saveWidgetScreenshot(
-                r.root->readerSheet(), QStringLiteral("root-reader-sheet") + suffix)
+                r.root->readerSheet()->window(), QStringLiteral("root-reader-sheet") + suffix)
                              .isEmpty());
             r.root->closeDocument();
             r.f.c().resetSignedOut();

@@ -50,9 +50,10 @@ namespace {
         EXPECT_FALSE(test::saveWidgetScreenshot(&backdrop, name).isEmpty());
     }
 
-    // In an opaque window (a decorated main window, or one without a compositor) the corners
-    // outside the rounded surface show the canvas, never the window's light default background.
-    TEST_P(VantroBackdropTest, InAnOpaqueWindowTheCornersAreTheCanvas)
+    // In a window the window manager frames (the main window), the surface is the canvas from
+    // edge to edge: no rounded card with a border of its own inside the frame, and no corner in
+    // the window's light default background.
+    TEST_P(VantroBackdropTest, InAFramedWindowTheSurfaceIsThePlainCanvasWithoutASecondFrame)
     {
         const ColorScheme scheme = GetParam();
         QWidget window;
@@ -61,11 +62,23 @@ namespace {
         auto* backdrop = new VantroWindowBackdrop(&window);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(backdrop->isFramedByWindowManager());
         const QImage image = window.grab().toImage().scaled(720, 560);
         const QColor canvas = VantroTheme::Palette::canvas().resolve(scheme);
-        for (const QPoint corner : { QPoint(0, 0), QPoint(719, 0), QPoint(0, 559), QPoint(719, 559) })
-            EXPECT_EQ(QColor(image.pixel(corner)), canvas) << corner.x() << "," << corner.y();
-        EXPECT_EQ(backdrop->radius(), 16) << "the surface itself stays rounded";
+        for (const QPoint point : { QPoint(0, 0), QPoint(719, 0), QPoint(0, 559), QPoint(719, 559), QPoint(360, 0),
+                 QPoint(0, 280), QPoint(719, 280), QPoint(360, 559), QPoint(8, 8) })
+            EXPECT_EQ(QColor(image.pixel(point)), canvas) << point.x() << "," << point.y();
+
+        // A frameless window shows the rounded, bordered surface as its own edge.
+        QWidget frameless(nullptr, Qt::FramelessWindowHint);
+        frameless.setAttribute(Qt::WA_TranslucentBackground);
+        Appearance::force(&frameless, scheme);
+        auto* surface = new VantroWindowBackdrop(&frameless);
+        frameless.resize(surface->size());
+        EXPECT_FALSE(surface->isFramedByWindowManager());
+        const QImage own = renderAtOneToOne(surface);
+        EXPECT_EQ(QColor(own.pixel(360, 0)), VantroTheme::Palette::border().resolve(scheme));
+        EXPECT_EQ(qAlpha(own.pixel(0, 0)), 0);
     }
 
     TEST_P(VantroBackdropTest, SquareSurfaceKeepsItsOnePixelBorder)

@@ -12,6 +12,7 @@
 #include "UI/Billing/WeChatPaymentSheet.h"
 #include "UI/LanguageScope.h"
 #include "UI/VantroTheme.h"
+#include "UI/WindowDimming.h"
 #include "support/EventLoop.h"
 #include "support/WidgetScreenshot.h"
 
@@ -397,11 +398,15 @@ TEST(WeChatPaymentSheetTest, FollowsThePresentedFlagAndEscapeClosesThroughTheCoo
     EXPECT_EQ(sheet->paymentView()->presentation(), expected);
     EXPECT_EQ(sheet->paymentView()->presentation().productName, QStringLiteral("Vantro Cloud 10h"));
     ASSERT_FALSE(test::saveWidgetScreenshot(sheet, QStringLiteral("payment-sheet-en")).isEmpty());
+    // The main window is dimmed behind it, as behind every modal dialog.
+    ASSERT_NE(WindowDimming::layerOf(&mainWindow), nullptr);
+    EXPECT_TRUE(WindowDimming::layerOf(&mainWindow)->isVisible());
 
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(sheet, &escape);
     EXPECT_FALSE(coordinator.isPaymentPresented());
     EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(WindowDimming::layerOf(&mainWindow), nullptr);
 
     // Close by the window manager goes the same way.
     test::runUntilFinished(coordinator.beginPurchase());
