@@ -3,18 +3,17 @@
 #include "Platform/X11/X11WorkspacePlacement.h"
 #include "UI/LanguageScope.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace vantro {
 
 DiagnosticReportWindowController::DiagnosticReportWindowController(
     std::function<VantroLanguage()> languageProvider, DiagnosticReportControllerActions actions,
-    std::function<bool()> isDictationBusy, Activator activate)
+    std::function<bool()> isDictationBusy, Activator activate, std::shared_ptr<const FocusedScreenLocating> screens)
     : m_languageProvider(std::move(languageProvider))
     , m_actions(std::move(actions))
     , m_isDictationBusy(std::move(isDictationBusy))
     , m_activate(std::move(activate))
+    , m_screens(std::move(screens))
 {
     if (!m_activate) {
         m_activate = [](QWidget& window) {
@@ -40,8 +39,10 @@ void DiagnosticReportWindowController::present(const std::optional<DiagnosticRep
             m_window->hide();
         return;
     }
-    if (!m_window)
+    if (!m_window) {
         m_window = std::make_unique<FloatingWindow>(windowSize, QStringLiteral("diagnostics.window"));
+        m_window->setScreenLocator(m_screens);
+    }
 
     const VantroLanguage language
         = m_languageProvider ? m_languageProvider() : VantroLanguage::simplifiedChinese;
@@ -51,13 +52,8 @@ void DiagnosticReportWindowController::present(const std::optional<DiagnosticRep
     m_window->setFixedSize(windowSize);
 
     const bool wasVisible = m_window->isVisible();
-    if (!wasVisible) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), windowSize);
-            frame.moveCenter(screen->availableGeometry().center());
-            m_window->move(frame.topLeft());
-        }
-    }
+    if (!wasVisible)
+        m_window->centreOnFocusedScreen();
     const bool kindChanged = !previous || previous->kind() != state->kind();
     const bool busy = m_isDictationBusy && m_isDictationBusy();
     if ((!wasVisible || kindChanged) && !busy) {

@@ -11,9 +11,12 @@
 
 namespace vantro {
 
+class FocusedScreenLocating;
+
 // Shows the consent view of each state in the report window: the window is made on the first
-// state, gets a freshly built view (with a fresh action gate) for every state, is centred only
-// when it was not visible, and is hidden (kept for next time) for no state.
+// state, gets a freshly built view (with a fresh action gate) for every state, is centred on the
+// screen that holds the focus only when it was not visible, and is hidden (kept for next time)
+// for no state.
 //
 // The window is raised and activated only when it first appears or its state's kind changes,
 // and never while a dictation is busy: taking the focus then would pull the dictated text into
@@ -23,10 +26,11 @@ public:
     // Shows the window, raises it and gives it the focus.
     using Activator = std::function<void(QWidget& window)>;
 
-    // `activate` replaces the desktop's way of bringing a window forward (tests).
+    // `activate` replaces the desktop's way of bringing a window forward, `screens` the way the
+    // focused screen is found (tests).
     DiagnosticReportWindowController(std::function<VantroLanguage()> languageProvider,
         DiagnosticReportControllerActions actions, std::function<bool()> isDictationBusy = {},
-        Activator activate = {});
+        Activator activate = {}, std::shared_ptr<const FocusedScreenLocating> screens = {});
     ~DiagnosticReportWindowController() override;
 
     void present(const std::optional<DiagnosticReportViewState>& state) override;
@@ -44,6 +48,7 @@ private:
     DiagnosticReportControllerActions m_actions;
     std::function<bool()> m_isDictationBusy;
     Activator m_activate;
+    std::shared_ptr<const FocusedScreenLocating> m_screens;
 };
 
 } // namespace vantro

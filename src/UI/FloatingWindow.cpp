@@ -1,4 +1,6 @@
 #include "UI/FloatingWindow.h"
+
+#include "Platform/Display/X11FocusedScreenLocator.h"
 #include "UI/HostedContent.h"
 #include "UI/WindowShape.h"
 
@@ -20,6 +22,22 @@ FloatingWindow::FloatingWindow(QSize size, const QString& objectName, QWidget* p
 void FloatingWindow::setContent(std::unique_ptr<QWidget> content)
 {
     m_content = replaceHostedContent(this, m_content, std::move(content));
+}
+
+void FloatingWindow::setScreenLocator(std::shared_ptr<const FocusedScreenLocating> screens)
+{
+    m_screens = std::move(screens);
+}
+
+void FloatingWindow::centreOnFocusedScreen()
+{
+    const std::optional<QRect> screen
+        = m_screens ? m_screens->availableGeometry() : X11FocusedScreenLocator().availableGeometry();
+    if (!screen)
+        return;
+    QRect frame(QPoint(), size());
+    frame.moveCenter(screen->center());
+    move(frame.topLeft());
 }
 
 void FloatingWindow::mousePressEvent(QMouseEvent* event)

@@ -9,6 +9,8 @@
 
 namespace vantro {
 
+class FocusedScreenLocating;
+
 // A borderless window of fixed size that floats above ordinary windows, takes the focus, is
 // left out of the taskbar and moves when dragged by any part of its surface that is not a
 // control. It hosts one content widget at a time. When the window manager closes it,
@@ -23,6 +25,13 @@ public:
     void setContent(std::unique_ptr<QWidget> content);
     QWidget* content() const { return m_content; }
 
+    // Moves the window to the centre of the screen that holds the keyboard focus (the one
+    // showing the active window of whichever application has it; the primary screen when none
+    // does), within what the screen's panels leave free.
+    void centreOnFocusedScreen();
+    // Where the focused screen is found: the window manager's active window unless given (tests).
+    void setScreenLocator(std::shared_ptr<const FocusedScreenLocating> screens);
+
     std::function<void()> onWillClose;
 
 protected:
@@ -34,6 +43,7 @@ protected:
 private:
     QWidget* m_content = nullptr;
     std::optional<QPoint> m_dragOffset;
+    std::shared_ptr<const FocusedScreenLocating> m_screens;
 };
 
 } // namespace vantro

@@ -5,8 +5,6 @@
 #include "UI/Updates/SoftwareUpdateView.h"
 #include "Updates/SoftwareUpdateCoordinator.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace vantro {
 
@@ -115,10 +113,8 @@ void SoftwareUpdateWindowController::present(const std::optional<SoftwareUpdateP
     m_shownKind = phase->kind;
     if (!m_ordersWindow)
         return;
-    if (appears) {
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            m_window->move(screen->availableGeometry().center() - m_window->rect().center());
-    }
+    if (appears)
+        m_window->centreOnFocusedScreen();
     if (appears || caseChanged)
         bringForward();
 }

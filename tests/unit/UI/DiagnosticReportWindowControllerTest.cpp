@@ -1,4 +1,5 @@
 #include "UI/DiagnosticReportWindowController.h"
+#include "Platform/Display/FakeFocusedScreenLocator.h"
 #include "UI/DiagnosticReportButton.h"
 #include "UI/LanguageScope.h"
 
@@ -21,10 +22,14 @@ protected:
             [this](QWidget& window) {
                 window.show();
                 ++m_activations;
-            })
+            },
+            m_screens)
     {
     }
 
+    // The screen the user works on: the second one, right of a 1280-wide primary.
+    std::shared_ptr<FakeFocusedScreenLocator> m_screens
+        = std::make_shared<FakeFocusedScreenLocator>(QRect(1280, 24, 1920, 1056));
     VantroLanguage m_language = VantroLanguage::simplifiedChinese;
     bool m_dictationBusy = false;
     int m_activations = 0;
@@ -49,8 +54,9 @@ TEST_F(DiagnosticReportWindowControllerTest, FirstStateShowsAFramelessFloatingWi
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(window->testAttribute(Qt::WA_TranslucentBackground));
+    // On the screen that holds the focus, not the primary one.
     QRect centred(QPoint(), window->size());
-    centred.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+    centred.moveCenter(QRect(1280, 24, 1920, 1056).center());
     EXPECT_EQ(window->pos(), centred.topLeft());
     EXPECT_EQ(m_activations, 1);
     EXPECT_EQ(m_controller.view()->objectName(), QStringLiteral("diagnostics.prompt"));
@@ -95,11 +101,13 @@ TEST_F(DiagnosticReportWindowControllerTest, HiddenForNoStateThenShownAgainCentr
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(m_controller.window(), window);
 
+    // The focus moved to the primary screen meanwhile: the window comes back there.
+    m_screens->setAvailableGeometry(QRect(0, 0, 1280, 800));
     m_controller.present(State::prompt(false));
     EXPECT_EQ(m_controller.window(), window);
     EXPECT_TRUE(window->isVisible());
     QRect centred(QPoint(), window->size());
-    centred.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+    centred.moveCenter(QRect(0, 0, 1280, 800).center());
     EXPECT_EQ(window->pos(), centred.topLeft());
 }
 

@@ -1,3 +1,4 @@
+#include "Platform/Display/FakeFocusedScreenLocator.h"
 #include "UI/Appearance.h"
 #include "UI/LanguageScope.h"
 #include "UI/Updates/SoftwareUpdateView.h"
@@ -194,6 +195,23 @@ TEST_F(WindowFixture, WindowIsCreatedOnTheFirstPhaseHiddenWhenNoneAndReused)
     c->present(phaseOf(Kind::ready, false));
     EXPECT_EQ(c->window(), window);
     EXPECT_TRUE(window->isVisible());
+}
+
+// The window appears in the middle of the screen that holds the focus (the second one here),
+// and stays where the user drags it while it is up.
+TEST_F(WindowFixture, AppearsCentredOnTheFocusedScreen)
+{
+    const QRect second(1280, 24, 1920, 1056);
+    auto window = std::make_unique<FloatingWindow>(SoftwareUpdateWindowController::windowSize, QStringLiteral("software-update.panel"));
+    window->setScreenLocator(std::make_shared<FakeFocusedScreenLocator>(second));
+    FloatingWindow* shown = window.get();
+    SoftwareUpdateWindowController c(coordinator, [this] { return language; }, true, {}, std::move(window));
+    c.present(phaseOf(Kind::available, false));
+    EXPECT_EQ(shown->geometry().center(), second.center());
+    shown->move(shown->pos() + QPoint(30, 40));
+    const QPoint dragged = shown->pos();
+    c.present(phaseOf(Kind::downloading, false));
+    EXPECT_EQ(shown->pos(), dragged) << "a later phase keeps the window where it is";
 }
 
 TEST_F(WindowFixture, SecondaryButtonTable)
