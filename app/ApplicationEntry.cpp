@@ -16,6 +16,7 @@
 #include "Support/Spawn.h"
 #include "UI/Appearance.h"
 #include "UI/LanguageScope.h"
+#include "UI/ThemedMenu.h"
 #include "UI/VantroFontRegistry.h"
 #include "UI/WindowShape.h"
 
@@ -27,7 +28,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QKeySequence>
-#include <QMenu>
 #include <QProcessEnvironment>
 #include <QSessionManager>
 #include <QShortcut>
@@ -148,7 +148,8 @@ private:
     MainWindow m_window;
     LanguageScope* const m_scope;
     QSystemTrayIcon m_tray;
-    QMenu m_trayMenu;
+    // The context menu follows the appearance like every other surface.
+    ThemedMenu m_trayMenu;
     QAction* m_openAction = nullptr;
     QAction* m_quitAction = nullptr;
     // Built after the tray menu's language follows the runtime, in that order.
