@@ -138,8 +138,12 @@ void ProductMainContent::presentShortcutEditor()
     actions.disarmShortcut = [] {};
     actions.rearmShortcut = [] {};
     const std::shared_ptr<const XkbKeyboardLayout> layout = XkbKeyboardLayout::fromApplicationDisplay();
-    auto* editor
-        = new ProductShortcutEditorView(m_runtime.dictation().shortcut(), layout, std::move(actions));
+    const ProductShortcut& current = m_runtime.dictation().shortcut();
+    auto* editor = new ProductShortcutEditorView(current, layout, std::move(actions));
+    // The Fn key of a keyboard that reports none is stored, not held: the editor does not name
+    // it as the shortcut in force right after onboarding said it cannot be used.
+    editor->setCurrentHeld(!(current.key().kind() == ProductShortcut::Key::Kind::function
+        && m_runtime.coordinator().permissionSnapshot().hotkey == ProductSetupState::needsSetup));
     // X clients never receive the Fn key: while the field records, the keyboard tap that watches
     // it for the shortcut hands its events to the editor instead.
     connect(editor, &ProductShortcutEditorView::capturingChanged, this, [host, editor](bool capturing) {

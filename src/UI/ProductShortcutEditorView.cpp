@@ -130,7 +130,11 @@ ProductShortcutEditorView::ProductShortcutEditorView(ProductShortcut current,
             &ProductShortcutEditorModel::invalidCandidateDisplayNameChanged,
             &ProductShortcutEditorModel::invalidMessageChanged })
         connect(m_model, signal, this, [this] { refresh(); });
-    connect(m_model, &ProductShortcutEditorModel::currentChanged, this, [this] { layoutCurrentRow(); });
+    connect(m_model, &ProductShortcutEditorModel::currentChanged, this, [this] {
+        // A shortcut just saved is one the product holds.
+        m_currentHeld = true;
+        layoutCurrentRow();
+    });
 
     layoutCurrentRow();
     applyTexts();
@@ -182,7 +186,9 @@ void ProductShortcutEditorView::layoutCurrentRow()
         + 2;
     m_currentLabel->setGeometry(
         currentRowFrame.x(), currentRowFrame.y(), labelWidth, currentRowFrame.height());
-    const QString name = m_model->current().displayName();
+    const QString name = m_currentHeld
+        ? m_model->current().displayName()
+        : ProductPresentation::screenTexts(language()).shortcutEditor.noCurrentShortcut;
     if (!m_currentKeycap || m_currentKeycap->label() != name) {
         delete m_currentKeycap;
         m_currentKeycap = new VantroInlineKeycap(name, this);
@@ -227,9 +233,23 @@ void ProductShortcutEditorView::refresh()
     syncCaptureView();
 }
 
+void ProductShortcutEditorView::setCurrentHeld(bool held)
+{
+    m_currentHeld = held;
+    layoutCurrentRow();
+}
+
+bool ProductShortcutEditorView::isListening() const
+{
+    // Only a refusal sets the refused combination's name; a save refused by the desktop leaves
+    // it empty and ends the recording.
+    return m_model->state() == State::waiting
+        || (m_model->state() == State::unavailable && m_model->invalidCandidateDisplayName().has_value());
+}
+
 void ProductShortcutEditorView::syncCaptureView()
 {
-    const bool waiting = m_model->state() == State::waiting;
+    const bool waiting = isListening();
     if (waiting && !m_captureView) {
         auto* view
             = new ShortcutCaptureEventView([this](const QKeyEvent& event) { captureKeyEvent(event); }, this);

@@ -33,7 +33,9 @@ class XkbKeyboardLayout;
 // carries (keycode and state) through the X11 key layer, then mapped to a candidate, a refusal
 // or nothing. The Fn key never reaches X clients: the host forwards what the Fn monitor sees
 // through functionKeyChanged(), and runs that monitor only while capturingChanged() says so.
-// Escape (with any modifiers, repeating or not) cancels and closes.
+// Escape (with any modifiers, repeating or not) cancels and closes. A refused combination
+// (a bare key, Shift only…) is shown with its reason while the field goes on listening: the
+// next combination is recorded without another click.
 //
 // The global shortcut is disarmed once when the editor opens and re-armed once when it closes
 // (Cancel, Escape, a successful save, or the view going away), through the host's callbacks.
@@ -65,6 +67,15 @@ public:
     ProductShortcutEditorView(ProductShortcut current, std::shared_ptr<const XkbKeyboardLayout> layout,
         Actions actions, QWidget* parent = nullptr);
     ~ProductShortcutEditorView() override;
+
+    // Whether the product can take the shortcut in force from this keyboard. When it cannot (the
+    // Fn key of a keyboard that reports none), the current shortcut row says no shortcut is set
+    // rather than naming a key the user cannot press; a saved shortcut is held again.
+    void setCurrentHeld(bool held);
+    bool isCurrentHeld() const { return m_currentHeld; }
+    // Whether the field takes key presses now: while it waits, and after a refusal until a
+    // combination is recorded or the recording ends.
+    bool isListening() const;
 
     // The Fn key went down or up, as the Fn monitor reports it.
     void functionKeyChanged(bool pressed);
@@ -114,6 +125,7 @@ private:
     ProductShortcutEditorModel* m_model;
     bool m_closed = false;
     bool m_functionHeld = false;
+    bool m_currentHeld = true;
 
     TextLabel* m_title = nullptr;
     TextLabel* m_currentLabel = nullptr;

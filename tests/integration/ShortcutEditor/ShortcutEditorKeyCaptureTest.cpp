@@ -127,6 +127,32 @@ TEST_F(ShortcutEditorKeyCaptureTest, ModifierKeysAloneRecordNothingAndABareKeyIs
     EXPECT_EQ(editor->model()->invalidMessage(), u"裸键不安全");
 }
 
+// After a refusal the field goes on listening: the next combination pressed on the keyboard
+// is recorded without another click.
+TEST_F(ShortcutEditorKeyCaptureTest, ABareKeyIsRefusedThenControlAltKIsRecordedWithoutAnotherClick)
+{
+    startRecording();
+    keyboard.press(XKB_KEY_k);
+    keyboard.release(XKB_KEY_k);
+    ASSERT_TRUE(waitFor([&] { return editor->model()->state() == ProductShortcutEditorState::unavailable; }));
+    EXPECT_EQ(editor->captureField()->mainText(), u"K");
+    EXPECT_EQ(editor->model()->invalidMessage(), u"裸键不安全");
+    EXPECT_FALSE(editor->saveButton()->isEnabled());
+
+    keyboard.press(XKB_KEY_Control_L);
+    keyboard.press(XKB_KEY_Alt_L);
+    keyboard.press(XKB_KEY_k);
+    keyboard.release(XKB_KEY_k);
+    keyboard.release(XKB_KEY_Alt_L);
+    keyboard.release(XKB_KEY_Control_L);
+    ASSERT_TRUE(waitFor([&] { return editor->model()->state() == ProductShortcutEditorState::captured; }))
+        << "still " << static_cast<int>(editor->model()->state());
+    ASSERT_TRUE(editor->model()->candidate());
+    EXPECT_EQ(editor->model()->candidate()->displayName(), u"Ctrl + Alt + K");
+    EXPECT_TRUE(editor->saveButton()->isEnabled());
+    EXPECT_EQ(dismissals, 0);
+}
+
 TEST_F(ShortcutEditorKeyCaptureTest, EscapeCancelsAndCloses)
 {
     startRecording();

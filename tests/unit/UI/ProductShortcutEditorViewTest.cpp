@@ -9,6 +9,7 @@
 #include "UI/ShortcutSecondaryActionButton.h"
 #include "UI/TextLabel.h"
 #include "UI/VantroInlineKeycap.h"
+#include "support/EventLoop.h"
 #include "support/WidgetScreenshot.h"
 
 #include <gtest/gtest.h>
@@ -264,14 +265,80 @@ TEST(ProductShortcutEditorView, KeyEventsBecomeCandidatesRefusalsOrNothing)
         EXPECT_EQ(editor->captureField()->mainText(), c.main);
         EXPECT_EQ(editor->captureField()->secondaryText(), c.secondary);
         EXPECT_EQ(editor->saveButton()->isEnabled(), c.savable);
-        EXPECT_EQ(editor->isCapturing(), c.state == State::waiting) << "the recording ends with an answer";
+        // A refusal leaves the field listening; a candidate (or one shown as unsupported) ends it.
+        const bool listening = c.state == State::waiting || c.state == State::unavailable;
+        EXPECT_EQ(editor->isCapturing(), listening);
+        EXPECT_EQ(editor->isListening(), listening);
         EXPECT_FALSE(editor->isClosed());
         EXPECT_EQ(editor->model()->current(), altSpace());
-        if (c.state != State::waiting) {
+        if (!listening) {
             // Further keys are not recorded until the field is clicked again.
             sheet.type({ down(KEY_J, control, Qt::Key_J, QStringLiteral("j")) });
             EXPECT_EQ(editor->captureField()->mainText(), c.main);
         }
+    }
+}
+
+// A refused combination does not end the recording: the field shows why and keeps the focus,
+// and the next valid combination is recorded without another click; Escape still cancels.
+TEST(ProductShortcutEditorView, AfterARefusalTheFieldKeepsListeningUntilAValidCombinationOrEscape)
+{
+    for (VantroLanguage language : allVantroLanguages) {
+        SCOPED_TRACE(rawValue(language).toStdString());
+        Sheet sheet(language);
+        sheet.startRecording();
+        QWidget* view = sheet.editor->captureView();
+        sheet.type({ down(KEY_K, 0, Qt::Key_K, QStringLiteral("k")), up(KEY_K, 0, Qt::Key_K) });
+        ASSERT_EQ(sheet.editor->model()->state(), State::unavailable);
+        EXPECT_EQ(sheet.editor->captureField()->mainText(), u"K");
+        EXPECT_EQ(sheet.editor->captureView(), view) << "the same view goes on listening";
+        test::runOneTurn();
+        EXPECT_EQ(QApplication::focusWidget(), view);
+        EXPECT_FALSE(sheet.editor->saveButton()->isEnabled());
+        saveScreenshot(sheet, "refused-listening", language);
+
+        // A second refusal, then Ctrl+Alt+K: recorded, no click in between.
+        sheet.type({ down(KEY_K, shift, Qt::Key_K, QStringLiteral("K")) });
+        EXPECT_EQ(sheet.editor->captureField()->mainText(), u"Shift + K");
+        sheet.type({ down(KEY_LEFTCTRL, 0, Qt::Key_Control), down(KEY_LEFTALT, control, Qt::Key_Alt),
+            down(KEY_K, control | alt, Qt::Key_K, QStringLiteral("k")) });
+        ASSERT_EQ(sheet.editor->model()->state(), State::captured);
+        EXPECT_EQ(sheet.editor->model()->candidate()->displayName(), u"Ctrl + Alt + K");
+        EXPECT_TRUE(sheet.editor->saveButton()->isEnabled());
+        EXPECT_EQ(sheet.editor->captureView(), nullptr) << "the answer ends the recording";
+        EXPECT_EQ(sheet.calls,
+            (QStringList { QStringLiteral("disarm"), QStringLiteral("capturing"), QStringLiteral("idle") }))
+            << "one recording from the click to the answer";
+
+        Sheet escaping(language);
+        escaping.startRecording();
+        escaping.type({ down(KEY_K, 0, Qt::Key_K, QStringLiteral("k")), down(KEY_ESC, 0, Qt::Key_Escape) });
+        EXPECT_TRUE(escaping.editor->isClosed());
+        EXPECT_EQ(escaping.editor->model()->current(), altSpace());
+    }
+}
+
+// The Fn key of a keyboard that reports none is not a shortcut the product holds: the current
+// shortcut row says none is set (never "Fn") until a new one is saved.
+TEST(ProductShortcutEditorView, AnFnTheKeyboardCannotProduceIsShownAsNotSet)
+{
+    for (VantroLanguage language : allVantroLanguages) {
+        SCOPED_TRACE(rawValue(language).toStdString());
+        Sheet sheet(language, ProductShortcut::defaultFn());
+        EXPECT_EQ(sheet.editor->currentKeycap()->label(), u"Fn");
+        sheet.editor->setCurrentHeld(false);
+        EXPECT_EQ(sheet.editor->currentKeycap()->label(), language == en ? u"Not set" : u"未设置");
+        saveScreenshot(sheet, "current-not-set", language);
+        sheet.scope->setLanguage(language == en ? zh : en);
+        EXPECT_EQ(sheet.editor->currentKeycap()->label(), language == en ? u"未设置" : u"Not set");
+        sheet.scope->setLanguage(language);
+
+        sheet.startRecording();
+        sheet.type({ down(KEY_LEFTCTRL, 0, Qt::Key_Control), down(KEY_LEFTALT, control, Qt::Key_Alt),
+            down(KEY_K, control | alt, Qt::Key_K, QStringLiteral("k")) });
+        QTest::mouseClick(sheet.editor->saveButton(), Qt::LeftButton);
+        EXPECT_TRUE(sheet.editor->isCurrentHeld()) << "a saved shortcut is held";
+        EXPECT_EQ(sheet.editor->currentKeycap()->label(), u"Ctrl + Alt + K");
     }
 }
 
