@@ -51,6 +51,8 @@ void presentShortcutChoice(
     OnboardingPresentation& presentation, const ProductShortcut& shortcut, VantroLanguage language)
 {
     const QString name = shortcut.displayName();
+    // The step is about the shortcut now: its header says so, over the title that asks for one.
+    presentation.status = text(language, u"设置 2 / 4 · 快捷键", u"Setup 2 / 4 · Shortcut");
     presentation.title = text(language, u"选择听写快捷键", u"Choose a Shortcut");
     presentation.detail = shortcut.key().kind() == ProductShortcut::Key::Kind::function
         ? text(language, u"这台电脑的键盘没有可用的 Fn 键，请另选一个快捷键。",

@@ -8,14 +8,16 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace vantro {
 
 namespace {
 
 // The keycap is the 80-point key at 0.65. A lone key ("Fn") keeps its 28-point caption; a
-// combination ("Ctrl + Alt + Space") takes at most two lines in a smaller caption, on a key
-// that widens into the room before the title rather than stacking one name per line.
+// combination ("Ctrl + Alt + Space") is written on one line, its names joined without spaces,
+// on a key that widens to fit it (up to keycapMaximumWidth), in a caption that shrinks no
+// further than the two-line keys of before did.
 VantroLargeKeycap::Options keycapOptions(const QString& label)
 {
     VantroLargeKeycap::Options options {
@@ -23,10 +25,10 @@ VantroLargeKeycap::Options keycapOptions(const QString& label)
     };
     if (label.contains(u' ')) {
         options.maximumWidth = OnboardingActionCard::keycapMaximumWidth / options.scale;
-        options.lineLimit = 2;
-        options.minimumScaleFactor = 0.75;
-        options.fontSize = 15;
+        options.minimumScaleFactor = 0.7;
+        options.fontSize = 16;
         options.captionInset = 12;
+        options.tightJoins = true;
     }
     return options;
 }
@@ -46,15 +48,25 @@ OnboardingActionCard::OnboardingActionCard(const QString& identifier, const QStr
     m_keycap->setObjectName(QStringLiteral("keycap"));
     m_keycap->move(keycapOrigin);
 
+    // A wider key moves the texts right, and keeps them as clear of the button as of the key;
+    // they shrink a little rather than lose their ends.
+    const bool wideKey = m_keycap->geometry().right() + 1 + keycapGap > titleFrame.left();
+    const int textLeft = wideKey ? m_keycap->geometry().right() + 1 + keycapGap : titleFrame.left();
+    const int textRight = wideKey ? buttonFrame.left() - keycapGap : titleFrame.right() + 1;
+    const auto column = [&](const QRect& frame) {
+        return QRect(textLeft, frame.top(), textRight - textLeft, frame.height());
+    };
     m_title = new FittedLabel(title, VantroTheme::bodyEmphasis(), VantroTheme::Palette::primaryText(), this);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_title->setGeometry(titleFrame);
+    m_title->setMinimumScaleFactor(0.8);
+    m_title->setGeometry(column(titleFrame));
 
     m_detail = new FittedLabel(detail, VantroTheme::caption(), VantroTheme::Palette::secondaryText(), this);
     m_detail->setObjectName(QStringLiteral("detail"));
     m_detail->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_detail->setGeometry(detailFrame);
+    m_detail->setMinimumScaleFactor(0.8);
+    m_detail->setGeometry(column(detailFrame));
 
     m_button = new VantroCompactPrimaryButton(actionTitle, buttonFrame.width(), buttonFrame.height(), this);
     m_button->setObjectName(identifier);

@@ -19,8 +19,10 @@ class OnboardingActionCard : public ThemedView {
 public:
     static constexpr QSize cardSize { 430, 94 };
     static constexpr QPoint keycapOrigin { 17, 20 };
-    // How wide a keycap naming a combination may grow: up to a few points before the title.
-    static constexpr qreal keycapMaximumWidth = 62;
+    // How wide a keycap naming a combination may grow, its caption on one line.
+    static constexpr qreal keycapMaximumWidth = 84;
+    // Between a key wider than the square one and the texts, which then start further right.
+    static constexpr int keycapGap = 12;
     static constexpr QRect titleFrame { 85, 18, 208, 24 };
     static constexpr QRect detailFrame { 85, 52, 208, 18 };
     static constexpr QRect buttonFrame { 293, 26, 116, 40 };

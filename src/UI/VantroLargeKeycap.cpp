@@ -79,11 +79,20 @@ QString VantroLargeKeycap::accessibilityLabel(VantroLanguage language, const QSt
 
 void VantroLargeKeycap::applyTexts() { setAccessibleName(accessibilityLabel(language(), m_label)); }
 
+QString VantroLargeKeycap::legend() const
+{
+    if (!m_options.tightJoins)
+        return m_label;
+    QString legend = m_label;
+    legend.replace(QStringLiteral(" + "), QStringLiteral("+"));
+    return legend;
+}
+
 QSize VantroLargeKeycap::sizeHint() const
 {
     if (m_options.scale != 1)
         return size();
-    const qreal caption = QFontMetricsF(captionFont(m_options.fontSize)).horizontalAdvance(m_label);
+    const qreal caption = QFontMetricsF(captionFont(m_options.fontSize)).horizontalAdvance(legend());
     qreal width = std::max(keySide, std::ceil(caption) + 2 * m_options.captionInset);
     if (m_options.maximumWidth)
         width = std::min(width, *m_options.maximumWidth);
@@ -107,7 +116,7 @@ qreal VantroLargeKeycap::scaledKeyWidth() const
     if (!m_options.maximumWidth || *m_options.maximumWidth <= keySide)
         return keySide;
     // As wide as the longest line the caption takes in the widest key allowed.
-    const FittedText widest = FittedText::fit(m_label, captionFont(m_options.fontSize),
+    const FittedText widest = FittedText::fit(legend(), captionFont(m_options.fontSize),
         *m_options.maximumWidth - 2 * m_options.captionInset, m_options.lineLimit, m_options.minimumScaleFactor);
     const QFontMetricsF metrics(widest.font);
     qreal line = 0;
@@ -119,7 +128,7 @@ qreal VantroLargeKeycap::scaledKeyWidth() const
 FittedText VantroLargeKeycap::caption() const
 {
     const QRectF key = keyRect();
-    return FittedText::fit(m_label, captionFont(m_options.fontSize), key.width() - 2 * m_options.captionInset,
+    return FittedText::fit(legend(), captionFont(m_options.fontSize), key.width() - 2 * m_options.captionInset,
         m_options.lineLimit, m_options.minimumScaleFactor);
 }
 

@@ -29,6 +29,9 @@ public:
         // Room kept free on each side of the caption; a key naming a whole combination in a
         // small square takes less so its names stay legible.
         qreal captionInset = VantroLargeKeycap::captionInset;
+        // Draws a combination's names joined by a bare "+" ("Ctrl+Alt+Space"), which keeps it
+        // on one line in a small key; the label (and accessibility) keeps " + ".
+        bool tightJoins = false;
     };
 
     explicit VantroLargeKeycap(const QString& label, QWidget* parent = nullptr);
@@ -39,6 +42,8 @@ public:
 
     // The caption as it is drawn at the key's current size.
     FittedText caption() const;
+    // The text drawn on the key: the label, its joins tightened when asked.
+    QString legend() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

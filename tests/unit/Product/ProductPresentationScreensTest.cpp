@@ -397,8 +397,12 @@ TEST(ProductPresentationScreensTest, AccessibilityStepSaysWhatToDoAndNamesAMissi
             EXPECT_EQ(shown.cardDetail, QString::fromUtf16(c.cardDetail[i]));
             EXPECT_EQ(shown.primaryAction, QString::fromUtf16(c.primaryAction[i]));
             EXPECT_EQ(shown.actionKind, c.action);
-            // The status line and the spine stay those of the accessibility step.
-            EXPECT_EQ(shown.status, i == 0 ? u"设置 2 / 4 · 辅助功能" : u"Setup 2 / 4 · Accessibility");
+            // The spine stays on the accessibility step; the header names what the step asks
+            // for now: a shortcut, once the choice of one is the action.
+            const bool choosing = c.action == OnboardingActionKind::chooseShortcut();
+            EXPECT_EQ(shown.status,
+                choosing ? (i == 0 ? u"设置 2 / 4 · 快捷键" : u"Setup 2 / 4 · Shortcut")
+                         : (i == 0 ? u"设置 2 / 4 · 辅助功能" : u"Setup 2 / 4 · Accessibility"));
             EXPECT_EQ(shown.spine[1].state, OnboardingSpineState::current);
         }
     }

@@ -402,24 +402,35 @@ TEST(OnboardingView, KeycapNamesTheConfiguredShortcut)
             auto* card = qobject_cast<OnboardingActionCard*>(combination.view->stepCard());
             ASSERT_NE(card, nullptr);
             EXPECT_EQ(card->keycap()->label(), u"Ctrl + Alt + Space");
-            // At most two lines, on a key that widens into the room before the title.
+            // One line, on a key that widens to hold it; the texts move right of it.
             const VantroLargeKeycap* keycap = card->keycap();
             EXPECT_EQ(keycap->height(), 52);
             EXPECT_GT(keycap->width(), 52);
             EXPECT_LE(keycap->width(), OnboardingActionCard::keycapMaximumWidth);
-            EXPECT_LT(keycap->geometry().right(), OnboardingActionCard::titleFrame.left());
+            EXPECT_LT(keycap->geometry().right(), card->titleLabel()->geometry().left());
+            EXPECT_LT(keycap->geometry().right(), card->detailLabel()->geometry().left());
+            EXPECT_EQ(card->titleLabel()->geometry().right() + 1 + OnboardingActionCard::keycapGap,
+                OnboardingActionCard::buttonFrame.left());
             const FittedText caption = keycap->caption();
-            EXPECT_FALSE(caption.lines.join(u' ').contains(QChar(0x2026))) << "shown whole, not cut";
-            EXPECT_LE(caption.lines.size(), 2);
-            // Every line inside the key's face (8 from either side of the unscaled key).
+            ASSERT_EQ(caption.lines.size(), 1) << caption.lines.join(u'|').toStdString();
+            EXPECT_EQ(caption.lines[0], u"Ctrl+Alt+Space");
+            EXPECT_GE(caption.font.pixelSize() * keycap->options().scale, 9.5) << "legible once scaled";
+            EXPECT_EQ(keycap->accessibleName(), VantroLargeKeycap::accessibilityLabel(language, QStringLiteral("Ctrl + Alt + Space")));
+            // The caption inside the key's face (8 from either side of the unscaled key).
             const qreal face = keycap->width() / keycap->options().scale - 16;
-            for (const QString& line : caption.lines)
-                EXPECT_LE(QFontMetricsF(caption.font).horizontalAdvance(line), face) << line.toStdString();
+            EXPECT_LE(QFontMetricsF(caption.font).horizontalAdvance(caption.lines[0]), face);
+            // The card's texts are shown whole beside the wider key.
+            for (const FittedLabel* text : { card->titleLabel(), card->detailLabel() })
+                EXPECT_FALSE(text->fitted().lines.join(u' ').contains(QChar(0x2026))) << text->text().toStdString();
             if (step == Step::voiceTest)
                 EXPECT_TRUE(combination.view->detailLabel()->text().contains(u"Ctrl + Alt + Space"));
-            test::saveWidgetScreenshot(combination.view,
-                QStringLiteral("onboarding-%1-ctrl-alt-space-%2")
-                    .arg(QLatin1StringView(debugName(step)), rawValue(language)));
+            for (const ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
+                Appearance::force(combination.view, scheme);
+                test::saveWidgetScreenshot(combination.view,
+                    QStringLiteral("onboarding-%1-ctrl-alt-space-%2-%3")
+                        .arg(QLatin1StringView(debugName(step)), rawValue(language),
+                            scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            }
         }
     }
 }
