@@ -6,6 +6,7 @@
 #include "UI/Controls/CustomAIModelOptionList.h"
 #include "UI/Controls/CustomAIModelPicker.h"
 #include "UI/CustomAI/CustomAISettingsButton.h"
+#include "UI/FittedText.h"
 #include "UI/Shadow.h"
 #include "UI/VantroTheme.h"
 
@@ -16,6 +17,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantro {
 
@@ -25,6 +27,15 @@ constexpr int fieldHeight = CustomAIFieldSurface::fieldHeight;
 constexpr int labelGap = 2;
 constexpr int rowGap = 14;
 constexpr int listOffset = 44;
+// The action buttons hug their titles (the room beside a title, a least width), so the test's
+// status keeps room beside them in both languages; the gaps between them and their right edge.
+constexpr int buttonPadding = 16;
+constexpr int leastButtonWidth = 72;
+constexpr int buttonGap = 12;
+constexpr int enableGap = 18;
+constexpr int buttonsRight = 592;
+// Between the test status and the first button.
+constexpr int statusClearance = 16;
 
 QFont face(QFont::Weight weight, int size)
 {
@@ -155,9 +166,8 @@ void CustomAIConfigurationSheet::build()
     test->setObjectName(QStringLiteral("custom-ai.sheet.test"));
     cancel->setObjectName(QStringLiteral("custom-ai.sheet.cancel"));
     save->setObjectName(QStringLiteral("custom-ai.sheet.save"));
-    test->move(editsSelected ? 294 : 174, buttonY);
-    cancel->move(editsSelected ? 408 : 288, buttonY);
-    save->move(editsSelected ? 500 : 380, buttonY);
+    for (auto* button : { test, cancel, save })
+        button->move(button->x(), buttonY);
     const QPointer<CustomAISettingsCoordinator> target(&m_coordinator);
     connect(test, &QAbstractButton::clicked, this, [this, target] { startTest(target, scope()); });
     connect(cancel, &QAbstractButton::clicked, &m_coordinator, &CustomAISettingsCoordinator::cancelEditing);
@@ -166,7 +176,7 @@ void CustomAIConfigurationSheet::build()
     if (!editsSelected) {
         auto* enable = new CustomAISettingsButton(QString(), true, 102, this);
         enable->setObjectName(QStringLiteral("custom-ai.sheet.save-and-enable"));
-        enable->move(490, buttonY);
+        enable->move(enable->x(), buttonY);
         connect(enable, &QAbstractButton::clicked, &m_coordinator,
             &CustomAISettingsCoordinator::commitEditingAndEnable);
         m_buttons << enable;
@@ -329,12 +339,7 @@ void CustomAIConfigurationSheet::applyTexts()
     m_buttons[2]->setText(m_copy.save);
     m_buttons[2]->setAccessibleName(m_copy.save);
     if (m_buttons.size() > 3) {
-        // In English the label breaks after "and"; in Chinese it stays on one line.
-        QString label = m_copy.saveAndEnable;
-        if (english)
-            label.replace(QStringLiteral(" and "), QStringLiteral(" and\n"));
-        m_buttons[3]->setAllowsWrapping(english);
-        m_buttons[3]->setText(label);
+        m_buttons[3]->setText(m_copy.saveAndEnable);
         m_buttons[3]->setAccessibleName(m_copy.saveAndEnable);
     }
     // The options carry names in the language they were opened in.
@@ -388,7 +393,33 @@ void CustomAIConfigurationSheet::refresh()
         = testStatus() == CustomAITestStatus::running ? m_copy.testing : m_copy.testConfiguration;
     m_buttons[0]->setText(testTitle);
     m_buttons[0]->setAccessibleName(testTitle);
+    layOutButtons();
     update();
+}
+
+void CustomAIConfigurationSheet::layOutButtons()
+{
+    // From the right edge leftwards, each wide enough for its title on one line; the primary
+    // Save and Enable keeps a wider gap before it.
+    int right = buttonsRight;
+    for (qsizetype index = m_buttons.size() - 1; index >= 0; --index) {
+        CustomAISettingsButton* button = m_buttons[index];
+        const int width
+            = std::max(leastButtonWidth, static_cast<int>(std::ceil(button->titleWidth())) + 2 * buttonPadding);
+        button->setFixedWidth(width);
+        button->move(right - width, button->y());
+        right -= width + (index == 3 ? enableGap : buttonGap);
+    }
+}
+
+QRectF CustomAIConfigurationSheet::statusFrame() const
+{
+    // Beside the dot, clear of the first button; two lines at most, centred on the buttons.
+    const int left = 46;
+    if (m_buttons.isEmpty())
+        return {};
+    const int right = m_buttons.front()->x() - statusClearance;
+    return QRectF(left, m_buttons.front()->y(), std::max(0, right - left), m_buttons.front()->height());
 }
 
 void CustomAIConfigurationSheet::paintEvent(QPaintEvent*)
@@ -418,13 +449,19 @@ void CustomAIConfigurationSheet::paintEvent(QPaintEvent*)
     const QColor statusColour = color(status == CustomAITestStatus::passed ? VantroTheme::Palette::success()
             : status == CustomAITestStatus::failed                         ? VantroTheme::Palette::error()
                                                    : VantroTheme::Palette::secondaryText());
-    const int statusY = height() - 54;
+    const QRectF frame = statusFrame();
+    const FittedText shown = FittedText::fit(statusText(), face(QFont::Normal, 12), frame.width(), 2, 0.9);
+    const QFontMetricsF metrics(shown.font);
+    const qreal textHeight = metrics.height() * static_cast<qreal>(shown.lines.size());
+    const qreal top = frame.center().y() - textHeight / 2;
     painter.setPen(Qt::NoPen);
     painter.setBrush(statusColour);
-    painter.drawEllipse(QRectF(28, statusY + 6, 8, 8));
+    painter.drawEllipse(QRectF(28, top + metrics.height() / 2 - 4, 8, 8));
     painter.setPen(statusColour);
-    painter.setFont(face(QFont::Normal, 12));
-    painter.drawText(QRectF(46, statusY, 228, 20), Qt::AlignVCenter | Qt::AlignLeft, statusText());
+    painter.setFont(shown.font);
+    for (qsizetype line = 0; line < shown.lines.size(); ++line)
+        painter.drawText(QPointF(frame.left(), top + metrics.height() * static_cast<qreal>(line) + metrics.ascent()),
+            shown.lines[line]);
 }
 
 } // namespace vantro

@@ -74,6 +74,10 @@ private:
     std::optional<Provider> editedProvider() const { return m_lookup(m_coordinator, m_category); }
     void build();
     void refresh();
+    // Places the buttons by their titles, which change with the language and the test.
+    void layOutButtons();
+    // Where the test status is written.
+    QRectF statusFrame() const;
     void toggleModelList();
     void closeModelList();
     void openModelList();

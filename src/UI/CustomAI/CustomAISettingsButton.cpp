@@ -6,7 +6,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 namespace vantro {
 
@@ -26,10 +25,18 @@ void CustomAISettingsButton::setPrimary(bool primary)
     update();
 }
 
-void CustomAISettingsButton::setAllowsWrapping(bool allowsWrapping)
+namespace {
+
+QFont titleFont() { return VantroTheme::font(VantroTheme::postScriptName(QFont::Medium), 14); }
+
+} // namespace
+
+qreal CustomAISettingsButton::titleWidth() const
 {
-    m_allowsWrapping = allowsWrapping;
-    update();
+    qreal total = 0;
+    for (const auto& run : CustomAISettingsPresentation::apostropheSafeText(text(), 14, QFont::Medium))
+        total += QFontMetricsF(run.font.value_or(titleFont())).horizontalAdvance(run.text);
+    return total;
 }
 
 void CustomAISettingsButton::paintEvent(QPaintEvent*)
@@ -50,26 +57,16 @@ void CustomAISettingsButton::paintEvent(QPaintEvent*)
     const QColor textColour
         = (m_primary ? VantroTheme::Palette::inverseText() : VantroTheme::Palette::primaryText())
               .resolve(scheme);
-    const QFont base = VantroTheme::font(VantroTheme::postScriptName(QFont::Medium), 14);
+    const QFont base = titleFont();
     painter.setPen(textColour);
-
-    const QStringList lines
-        = m_allowsWrapping ? text().split('\n') : QStringList { QString(text()).replace('\n', ' ') };
-    const qreal lineHeight = QFontMetricsF(base).height();
-    qreal y = (height() - lineHeight * lines.size()) / 2;
-    for (const QString& line : lines) {
-        const auto runs = CustomAISettingsPresentation::apostropheSafeText(line, 14, QFont::Medium);
-        qreal total = 0;
-        for (const auto& run : runs)
-            total += QFontMetricsF(run.font.value_or(base)).horizontalAdvance(run.text);
-        qreal x = (width() - total) / 2;
-        for (const auto& run : runs) {
-            const QFont font = run.font.value_or(base);
-            painter.setFont(font);
-            painter.drawText(QPointF(x, y + QFontMetricsF(base).ascent()), run.text);
-            x += QFontMetricsF(font).horizontalAdvance(run.text);
-        }
-        y += lineHeight;
+    // One line, centred.
+    const qreal y = (height() - QFontMetricsF(base).height()) / 2;
+    qreal x = (width() - titleWidth()) / 2;
+    for (const auto& run : CustomAISettingsPresentation::apostropheSafeText(text(), 14, QFont::Medium)) {
+        const QFont font = run.font.value_or(base);
+        painter.setFont(font);
+        painter.drawText(QPointF(x, y + QFontMetricsF(base).ascent()), run.text);
+        x += QFontMetricsF(font).horizontalAdvance(run.text);
     }
 }
 

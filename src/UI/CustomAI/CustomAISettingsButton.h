@@ -16,15 +16,14 @@ public:
     CustomAISettingsButton(const QString& title, bool primary, int width, QWidget* parent = nullptr);
     void setPrimary(bool primary);
     bool isPrimary() const { return m_primary; }
-    // Lets the title break onto a second line (the English "Save and Enable").
-    void setAllowsWrapping(bool allowsWrapping);
+    // How wide the title is on one line.
+    qreal titleWidth() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     bool m_primary;
-    bool m_allowsWrapping = false;
 };
 
 } // namespace vantro

@@ -1,7 +1,9 @@
 // The custom-provider settings page and provider sheet over a coordinator with in-memory
 // stores: cards, switch, footer, veil, alerts, sheet sizes, masked fields and the model list.
 #include "UI/CustomAI/CustomAISettingsView.h"
+#include "Audio/AudioCaptureError.h"
 #include "CustomAI/CustomAIProviderCatalog.h"
+#include "CustomAI/CustomAIProviderError.h"
 #include "UI/Appearance.h"
 #include "UI/CustomAI/CustomAIConfigurationSheet.h"
 #include "UI/CustomAI/CustomAISettingsButton.h"
@@ -47,8 +49,9 @@ protected:
         = std::make_shared<test::FakeCustomAIConfigurationStore>();
     std::shared_ptr<test::FakeCustomAISecretStore> secrets
         = std::make_shared<test::FakeCustomAISecretStore>();
-    CustomAISettingsCoordinator coordinator { documents, secrets,
-        std::make_shared<test::FakeCustomAIConfigurationTester>() };
+    std::shared_ptr<test::FakeCustomAIConfigurationTester> tester
+        = std::make_shared<test::FakeCustomAIConfigurationTester>();
+    CustomAISettingsCoordinator coordinator { documents, secrets, tester };
     QWidget root;
     CustomAISettingsView* view = nullptr;
 
@@ -253,8 +256,8 @@ TEST_F(CustomAISettingsViewTest, SheetHeightFollowsTheProvidersFields)
             EXPECT_EQ(sheet->buttons()[2]->isPrimary(), c.buttons == 3);
             if (c.buttons == 4) {
                 EXPECT_TRUE(sheet->buttons()[3]->isPrimary());
-                EXPECT_EQ(sheet->buttons()[3]->text().contains('\n'), language == VantroLanguage::english)
-                    << "Save and Enable takes two lines in English only";
+                EXPECT_FALSE(sheet->buttons()[3]->text().contains('\n')) << "Save and Enable is one line";
+                EXPECT_GE(sheet->buttons()[3]->width(), sheet->buttons()[3]->titleWidth() + 24);
             }
             for (const ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
                 Appearance::force(&root, scheme);
@@ -314,7 +317,67 @@ TEST_F(CustomAISettingsViewTest, TheSheetTitleAndTexts)
     EXPECT_EQ(sheet->title(), "Volcengine") << "no prefix in English";
     EXPECT_EQ(sheet->fieldEditors()[1]->placeholderText(), "Enter Endpoint ID (optional)");
     EXPECT_EQ(sheet->buttons()[0]->text(), "Test");
-    EXPECT_EQ(sheet->buttons()[3]->text(), "Save and\nEnable");
+    EXPECT_EQ(sheet->buttons()[3]->text(), "Save and Enable");
+}
+
+// After a test, the sheet's status says how it went, beside the buttons and clear of them,
+// whatever the failure and the language; every button keeps its title on one line.
+TEST_F(CustomAISettingsViewTest, EveryTestOutcomeFitsBesideTheButtons)
+{
+    struct Outcome {
+        const char* name;
+        std::exception_ptr error;
+        const char16_t* english;
+    };
+    const Outcome outcomes[] = {
+        { "passed", nullptr, u"Passed" },
+        { "microphone", std::make_exception_ptr(AudioCaptureError(AudioCaptureError::Code::microphoneUnavailable)),
+            u"Microphone unavailable" },
+        { "audio", std::make_exception_ptr(CustomAIProviderError(CustomAIProviderError::Code::unusableAudio)),
+            u"No speech detected" },
+        { "network", std::make_exception_ptr(CustomAIProviderError::withHTTPStatus(503)), u"Network error" },
+        { "authentication", std::make_exception_ptr(CustomAIProviderError::withHTTPStatus(401)),
+            u"Authentication failed" },
+        { "permission", std::make_exception_ptr(CustomAIProviderError::withHTTPStatus(403)),
+            u"Permission or model unavailable" },
+        { "rate-limit", std::make_exception_ptr(CustomAIProviderError::withHTTPStatus(429)), u"Rate limit reached" },
+        { "invalid-request", std::make_exception_ptr(CustomAIProviderError::withHTTPStatus(400)), u"Invalid request" },
+        { "incompatible", std::make_exception_ptr(CustomAIProviderError(CustomAIProviderError::Code::invalidResponse)),
+            u"Incompatible response" },
+    };
+    for (const auto language : allVantroLanguages) {
+        show(language);
+        // Another provider than the one in use: Test, Cancel, Save and Save and Enable.
+        coordinator.beginEditingASRProvider(ASR::volcengine);
+        for (const CustomAIFieldDescriptor& field : CustomAIProviderCatalog::asrProvider(ASR::volcengine)->fields)
+            coordinator.setField(field.id, QStringLiteral("value-1"), Category::asr);
+        auto* sheet = view->sheet();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->buttons().size(), 4);
+        for (const Outcome& outcome : outcomes) {
+            SCOPED_TRACE(std::string(outcome.name) + " " + suffix(language).toStdString());
+            tester->error = outcome.error;
+            runUntilFinished(coordinator.test(CustomAITestScope::asr));
+            if (language == VantroLanguage::english && outcome.error)
+                EXPECT_EQ(sheet->statusText(), QString::fromUtf16(outcome.english));
+            for (auto* button : sheet->buttons()) {
+                EXPECT_FALSE(button->text().contains(u'\n'));
+                EXPECT_GE(button->width(), button->titleWidth() + 24) << button->text().toStdString();
+            }
+            for (qsizetype index = 1; index < sheet->buttons().size(); ++index)
+                EXPECT_GE(sheet->buttons()[index]->x(), sheet->buttons()[index - 1]->geometry().right() + 1 + 12);
+            EXPECT_EQ(sheet->buttons().back()->geometry().right() + 1, 592);
+            for (const ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
+                Appearance::force(&root, scheme);
+                // The fit check finds a status that runs into the Test button.
+                EXPECT_FALSE(test::saveWidgetScreenshot(&root,
+                    QStringLiteral("custom-ai-sheet-tested-%1-%2").arg(QLatin1StringView(outcome.name), suffix(language, scheme)))
+                                 .isEmpty());
+            }
+            Appearance::force(&root, std::nullopt);
+        }
+        coordinator.cancelEditing();
+    }
 }
 
 TEST_F(CustomAISettingsViewTest, SecretFieldsAreMaskedAndEditsReachTheDrafts)
