@@ -12,9 +12,9 @@ VantroWindowBackdrop::VantroWindowBackdrop(QWidget* parent)
 {
 }
 
-bool VantroWindowBackdrop::isFramedByWindowManager() const
+bool VantroWindowBackdrop::isFramedByWindowManager(const QWidget* widget)
 {
-    const QWidget* top = window();
+    const QWidget* top = widget->window();
     return !top->windowFlags().testFlag(Qt::FramelessWindowHint) && !top->testAttribute(Qt::WA_TranslucentBackground);
 }
 

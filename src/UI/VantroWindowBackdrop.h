@@ -21,7 +21,9 @@ public:
 
     // Whether the window it lies in is framed by the window manager (neither frameless nor
     // translucent).
-    bool isFramedByWindowManager() const;
+    bool isFramedByWindowManager() const { return isFramedByWindowManager(this); }
+    // The same for any widget: a main-window surface in such a window draws no edge of its own.
+    static bool isFramedByWindowManager(const QWidget* widget);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

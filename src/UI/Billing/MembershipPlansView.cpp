@@ -7,6 +7,7 @@
 #include "UI/Billing/BillingPriceLabel.h"
 #include "UI/Billing/BillingText.h"
 #include "UI/VantroSurfaceBackdrop.h"
+#include "UI/VantroWindowBackdrop.h"
 #include "UI/VantroTheme.h"
 
 #include <QFontMetricsF>
@@ -281,6 +282,12 @@ void MembershipPlansView::render()
 void MembershipPlansView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // Inside the window manager's frame the page is plain: a rounded, bordered card of its own
+    // would be a second frame.
+    if (VantroWindowBackdrop::isFramedByWindowManager(this)) {
+        painter.fillRect(rect(), color(Palette::billingCanvas()));
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     VantroSurfaceBackdrop::paint(
         painter, QRectF(rect()), 16, color(Palette::billingCanvas()), color(Palette::billingBorder()));

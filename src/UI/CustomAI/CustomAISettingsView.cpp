@@ -5,6 +5,7 @@
 #include "UI/Controls/CustomAIEnableSwitch.h"
 #include "UI/Controls/CustomAIProviderCard.h"
 #include "UI/Controls/DimmingLayer.h"
+#include "UI/VantroWindowBackdrop.h"
 #include "UI/CustomAI/CustomAIConfigurationSheet.h"
 #include "UI/CustomAI/CustomAISettingsButton.h"
 #include "UI/CustomAI/CustomAISettingsPresentation.h"
@@ -300,9 +301,13 @@ void CustomAISettingsView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath page;
-    page.addRoundedRect(QRectF(rect()), 16, 16);
-    painter.setClipPath(page);
+    // Rounded only where the page is the window's own edge; inside the window manager's frame
+    // it fills the window, corners included.
+    if (!VantroWindowBackdrop::isFramedByWindowManager(this)) {
+        QPainterPath page;
+        page.addRoundedRect(QRectF(rect()), 16, 16);
+        painter.setClipPath(page);
+    }
     painter.fillRect(rect(), color(VantroTheme::Palette::canvas()));
     const bool english = language() == VantroLanguage::english;
 

@@ -1,5 +1,7 @@
 #include "UI/Dictionary/DictionaryScrim.h"
 
+#include "UI/VantroWindowBackdrop.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,6 +26,11 @@ QColor DictionaryScrim::fillColor() const
 void DictionaryScrim::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // In the window manager's frame the surface has square corners, and so has its scrim.
+    if (VantroWindowBackdrop::isFramedByWindowManager(this)) {
+        painter.fillRect(rect(), fillColor());
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);

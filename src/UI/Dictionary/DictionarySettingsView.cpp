@@ -12,6 +12,7 @@
 #include "UI/Dictionary/DictionaryIconButton.h"
 #include "UI/Dictionary/DictionaryNoticeBar.h"
 #include "UI/Dictionary/DictionaryScrim.h"
+#include "UI/VantroWindowBackdrop.h"
 #include "UI/TextLabel.h"
 #include "UI/VantroTheme.h"
 
@@ -368,6 +369,12 @@ void DictionarySettingsView::showEvent(QShowEvent* event)
 void DictionarySettingsView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // Rounded only where the surface is the window's own edge; inside the window manager's
+    // frame it fills the window, corners included.
+    if (VantroWindowBackdrop::isFramedByWindowManager(this)) {
+        painter.fillRect(rect(), color(VantroTheme::Palette::canvas()));
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
