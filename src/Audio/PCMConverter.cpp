@@ -7,10 +7,6 @@
 
 #include <QtEndian>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -69,11 +65,10 @@ struct Float32Sample {
 };
 
 // The loops are kept free of calls and of a per-sample switch, with the channel count fixed
-// at compile time for mono and stereo, so the compiler turns them into vector code; they are
-// inlined so that each version of mixFrames below compiles them for its own processor. The
+// at compile time for mono and stereo, so the compiler turns them into vector code. The
 // channels are summed in order and then scaled, as one frame at a time would.
 template <typename Encoding, int Channels>
-[[gnu::always_inline]] inline void mixFixed(const std::byte* at, std::size_t frames, float* out)
+void mixFixed(const std::byte* at, std::size_t frames, float* out)
 {
     constexpr std::size_t stride = Encoding::size * Channels;
     constexpr float scale = 1.0f / static_cast<float>(Channels);
@@ -87,7 +82,7 @@ template <typename Encoding, int Channels>
 }
 
 template <typename Encoding>
-[[gnu::always_inline]] inline void mixAny(const std::byte* at, std::size_t frames, int channels, float* out)
+void mixAny(const std::byte* at, std::size_t frames, int channels, float* out)
 {
     switch (channels) {
     case 1:
@@ -108,17 +103,7 @@ template <typename Encoding>
     }
 }
 
-// Mixing and rounding are built for the widest vectors of recent x86-64 processors as well as
-// for the baseline ones; the loader picks the version once, from what the processor supports.
-// Every version runs the same float operations in the same order, so they agree bit for bit.
-#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
-#define VANTRO_WIDEST_VECTORS __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#else
-#define VANTRO_WIDEST_VECTORS
-#endif
-
-VANTRO_WIDEST_VECTORS void mixFrames(
-    AudioSampleFormat encoding, int channels, const std::byte* at, std::size_t frames, float* out)
+void mixFrames(AudioSampleFormat encoding, int channels, const std::byte* at, std::size_t frames, float* out)
 {
     switch (encoding) {
     case AudioSampleFormat::UInt8:
@@ -132,45 +117,6 @@ VANTRO_WIDEST_VECTORS void mixFrames(
     }
 }
 
-#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
-#define VANTRO_WIDE_STEREO 1
-
-bool supportsWideStereo()
-{
-    static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-    return supported;
-}
-
-// Two float channels, the usual capture format, with AVX-512 written out: the loop above spends
-// a test and a select on every sample for the rare one that is no finite number. Here each
-// frame's two samples are summed first and only the sums are classified, once per 16 frames:
-// a sum is finite only when both samples are, and then it is exactly what the loop above makes.
-// Returns false, leaving the buffer to that loop, when a sum is not finite (a sample that is
-// not, or two whose sum overflows).
-[[gnu::target("avx512f,avx512dq")]] bool mixStereoFloatWide(
-    const std::byte* at, std::size_t frames, float* out)
-{
-    const __m512i lefts = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-    const __m512i rights = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
-    const __m512 half = _mm512_set1_ps(0.5f);
-    constexpr int notFinite = 0x01 | 0x08 | 0x10 | 0x80; // quiet NaN, +infinity, -infinity, signalling NaN
-    __mmask16 invalid = 0;
-    std::size_t i = 0;
-    for (; i + 16 <= frames; i += 16) {
-        const __m512 first = _mm512_loadu_ps(at + i * 8);
-        const __m512 second = _mm512_loadu_ps(at + i * 8 + 64);
-        const __m512 sum = _mm512_add_ps(
-            _mm512_permutex2var_ps(first, lefts, second), _mm512_permutex2var_ps(first, rights, second));
-        invalid |= _mm512_fpclass_ps_mask(sum, notFinite);
-        _mm512_storeu_ps(out + i, _mm512_mul_ps(sum, half));
-    }
-    if (invalid != 0)
-        return false;
-    mixFixed<Float32Sample, 2>(at + i * 8, frames - i, out + i);
-    return true;
-}
-#endif
-
 // Rounds to the nearest 16-bit value (ties to even, as std::nearbyint does in the default
 // rounding mode) and clips, written little-endian; NaN gives the lowest value. libsoxr's own
 // 16-bit output without dither rounds and clips the same way; it scales inside its filter, but
@@ -178,7 +124,7 @@ bool supportsWideStereo()
 // exactly what libsoxr gives alone. Adding and taking away 1.5 * 2^23 rounds a float of
 // magnitude below 2^22 to an integer in plain float arithmetic, which vectorises where
 // std::nearbyint would be a library call per sample.
-VANTRO_WIDEST_VECTORS void quantise(const float* samples, std::size_t count, char* out)
+void quantise(const float* samples, std::size_t count, char* out)
 {
     constexpr float roundingBias = 12582912.0f;
     for (std::size_t i = 0; i < count; ++i) {
@@ -262,17 +208,12 @@ std::span<const QByteArrayView> PCMConverter::convert(const AudioPCMBuffer& buff
 
 std::span<const float> PCMConverter::mixToMono(const AudioPCMBuffer& buffer, std::size_t frames)
 {
-    // Starting on a cache line, the widest vector stores and libsoxr's copy of the mix never
+    // Starting on a cache line, the mix's vector stores and libsoxr's copy of it never
     // straddle two lines.
     constexpr std::size_t lineFloats = 64 / sizeof(float);
     growTo(m_mono, frames + lineFloats - 1);
     const auto misalignment = reinterpret_cast<std::uintptr_t>(m_mono.data()) % 64 / sizeof(float);
     float* out = m_mono.data() + (lineFloats - misalignment) % lineFloats;
-#ifdef VANTRO_WIDE_STEREO
-    if (m_sourceFormat.sampleFormat == AudioSampleFormat::Float32 && m_sourceFormat.channelCount == 2
-        && supportsWideStereo() && mixStereoFloatWide(buffer.data.data(), frames, out))
-        return { out, frames };
-#endif
     mixFrames(m_sourceFormat.sampleFormat, m_sourceFormat.channelCount, buffer.data.data(), frames, out);
     return { out, frames };
 }

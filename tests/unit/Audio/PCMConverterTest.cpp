@@ -250,7 +250,7 @@ std::vector<qint16> samplesOf(std::span<const QByteArrayView> chunks)
 // reached, from an unaligned offset. Integers take every bit pattern; floats take values in
 // and beyond the full scale, ties of the rounding, and NaN, infinities and random bit patterns;
 // and also only finite values, alone, with a single NaN or with one frame whose sum overflows
-// far into the buffer, for the loops that check a whole buffer before trusting it.
+// far into the buffer.
 TEST(PCMConverterTest, MixingEqualsTheFrameByFrameArithmeticExactly)
 {
     enum class Floats { anything, finite, finiteButOneNaN, finiteButOneOverflow };
