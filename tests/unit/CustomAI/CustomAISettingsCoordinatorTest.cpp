@@ -12,17 +12,15 @@
 #include "Support/CancellationError.h"
 #include "Support/Spawn.h"
 
-#include "FakeCustomAISettingsStores.h"
-#include "support/EventLoop.h"
+#include "CustomAISettingsCoordinatorFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace vantro {
 namespace {
 
-using test::FakeCustomAIConfigurationStore;
-using test::FakeCustomAIConfigurationTester;
-using test::FakeCustomAISecretStore;
+using test::asrKey;
+using test::chatKey;
 using test::enabledDocument;
 using test::Gate;
 using test::runUntil;
@@ -36,41 +34,7 @@ using Status = CustomAITestStatus;
 using Failure = CustomAITestFailureCategory;
 using Alert = CustomAISettingsAlert;
 
-const QString asrKey = QStringLiteral("asr.alibaba-bailian.api-key");
-const QString chatKey = QStringLiteral("optimization.volcengine.api-key");
-
-class CustomAISettingsCoordinatorTest : public ::testing::Test {
-protected:
-    std::vector<QString> log;
-    std::shared_ptr<FakeCustomAIConfigurationStore> documents
-        = std::make_shared<FakeCustomAIConfigurationStore>();
-    std::shared_ptr<FakeCustomAISecretStore> secrets = std::make_shared<FakeCustomAISecretStore>();
-    std::shared_ptr<FakeCustomAIConfigurationTester> tester
-        = std::make_shared<FakeCustomAIConfigurationTester>();
-    int closeCount = 0;
-    CustomAISettingsCoordinator coordinator { documents, secrets, tester, [this] { ++closeCount; } };
-
-    void SetUp() override
-    {
-        documents->log = &log;
-        secrets->log = &log;
-    }
-
-    // Stores the enabled document with both keys and loads it.
-    void loadStored(CustomAIConfiguration document = enabledDocument(),
-        std::map<QString, QString> keys = { { asrKey, "sk-asr" }, { chatKey, "sk-chat" } })
-    {
-        documents->stored = std::move(document);
-        secrets->items = std::move(keys);
-        runUntilFinished(coordinator.load());
-        ASSERT_EQ(coordinator.loadState(), CustomAISettingsLoadState::ready);
-        log.clear();
-        secrets->writeCount = 0;
-        secrets->loadCount = 0;
-    }
-
-    bool save() { return runUntilFinished(coordinator.save()); }
-};
+using CustomAISettingsCoordinatorTest = test::CustomAISettingsCoordinatorFixture;
 
 TEST_F(CustomAISettingsCoordinatorTest, LoadAppliesTheStoredDocumentAndEverySecret)
 {

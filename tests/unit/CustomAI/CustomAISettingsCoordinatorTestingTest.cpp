@@ -11,8 +11,7 @@
 #include "Support/CancellationError.h"
 #include "Support/Spawn.h"
 
-#include "FakeCustomAISettingsStores.h"
-#include "support/EventLoop.h"
+#include "CustomAISettingsCoordinatorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +20,6 @@
 namespace vantro {
 namespace {
 
-using test::FakeCustomAIConfigurationStore;
-using test::FakeCustomAIConfigurationTester;
-using test::FakeCustomAISecretStore;
 using test::enabledDocument;
 using test::Gate;
 using test::runUntil;
@@ -96,26 +92,7 @@ TEST(CustomAITestFailureClassificationTest, SortsEveryFailureIntoItsCategory)
     }
 }
 
-class CustomAISettingsTestingTest : public ::testing::Test {
-public: // the alert table's steps reach the fixture
-    std::shared_ptr<FakeCustomAIConfigurationStore> documents
-        = std::make_shared<FakeCustomAIConfigurationStore>();
-    std::shared_ptr<FakeCustomAISecretStore> secrets = std::make_shared<FakeCustomAISecretStore>();
-    std::shared_ptr<FakeCustomAIConfigurationTester> tester
-        = std::make_shared<FakeCustomAIConfigurationTester>();
-    CustomAISettingsCoordinator coordinator { documents, secrets, tester };
-
-    void load(CustomAIConfiguration document = enabledDocument(),
-        std::map<QString, QString> keys
-        = { { "asr.alibaba-bailian.api-key", "sk-asr" }, { "optimization.volcengine.api-key", "sk-chat" } })
-    {
-        documents->stored = std::move(document);
-        secrets->items = std::move(keys);
-        runUntilFinished(coordinator.load());
-    }
-
-    void runTest(Scope scope) { runUntilFinished(coordinator.test(scope)); }
-};
+using CustomAISettingsTestingTest = test::CustomAISettingsCoordinatorFixture;
 
 TEST_F(CustomAISettingsTestingTest, ScopesTestTheProvidersTheyName)
 {
