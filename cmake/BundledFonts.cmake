@@ -1,19 +1,18 @@
-# The interface's three Noto Sans CJK SC faces (Regular, Medium, Bold) are taken at build time
-# from Debian's fonts-noto-cjk and fonts-noto-cjk-extra and cut twice (cmake/subset_noto_cjk.py):
-# - the interface faces, ":/fonts/VantroInterfaceSansSC-<Face>.otf" (about 240 KB each): the
-#   characters of every file under src/ and app/ plus Latin and the common punctuation, under
-#   the family name "Vantro Interface Sans SC". The interface draws with them, so its screens
-#   read no page of the 19 MB system collections. A new string in the sources re-cuts them.
-# - the fallback faces, ":/fonts/NotoSansCJKsc-<Face>.otf" (about 3.4 MB each): the GB 2312
-#   ideographs under the face's own names, registered only where the system lacks Noto Sans CJK SC.
-# Nothing is committed to git.
-# Without the packages or fontTools the build goes on without them: the font registry then
+# The interface's three faces (Regular, Medium, Bold), ":/fonts/VantroInterfaceSansSC-<Face>.otf"
+# (about 240 KB each), are cut at build time from Debian's fonts-noto-cjk collections
+# (cmake/subset_noto_cjk.py): the characters of every file under src/ and app/ plus Latin and
+# the common punctuation, under the family name "Vantro Interface Sans SC". The interface draws
+# with them, so its screens read no page of the 19 MB system collections; whatever else a text
+# holds comes from the system's fonts through fontconfig, Noto Sans CJK SC first (fonts-noto-cjk
+# is a run-time requirement). A new string in the sources re-cuts them. Nothing is committed to
+# git; the faces' licence (resources/fonts/OFL.txt) is installed beside the application.
+# Without the package or fontTools the build goes on without them: the font registry then
 # reports the resource as missing and the system's fonts take over.
 #
 # The faces live in the target vantro_fonts, which only the application and the suites that
-# need the font link. The resource is a big one: rcc writes the data straight into the object
-# file instead of a C++ array of ~50 MB the compiler would have to parse. The extraction is
-# a build step of vantro_fonts alone, so it runs once per build directory.
+# need the font link. rcc writes the data straight into the object file, uncompressed, so the
+# font database reads the faces where they lie in the mapped executable. The cut is a build
+# step of vantro_fonts alone, so it runs once per build directory.
 set(VANTRO_NOTO_CJK_DIR "/usr/share/fonts/opentype/noto" CACHE PATH
   "Directory holding Debian's NotoSansCJK-<Face>.ttc collections")
 find_program(VANTRO_FONT_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
@@ -44,17 +43,6 @@ endforeach()
 
 if(_vantro_font_usable)
   file(MAKE_DIRECTORY ${_vantro_font_dir})
-  foreach(face Regular Medium Bold)
-    set(_output ${_vantro_font_dir}/NotoSansCJKsc-${face}.otf)
-    add_custom_command(OUTPUT ${_output}
-      COMMAND ${VANTRO_FONT_PYTHON} ${_vantro_font_script}
-              ${VANTRO_NOTO_CJK_DIR}/NotoSansCJK-${face}.ttc ${_output} NotoSansCJKsc-${face}
-      DEPENDS ${_vantro_font_script} ${VANTRO_NOTO_CJK_DIR}/NotoSansCJK-${face}.ttc
-      COMMENT "Extracting Noto Sans CJK SC ${face} for the resources"
-      VERBATIM)
-    list(APPEND _vantro_font_outputs ${_output})
-  endforeach()
-
   # The source files whose characters the interface faces keep, listed in a file (the list is
   # too long for a command line); the files themselves are the cut's dependencies.
   file(GLOB_RECURSE _vantro_interface_text_files CONFIGURE_DEPENDS

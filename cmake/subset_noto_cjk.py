@@ -1,20 +1,18 @@
 """Cuts one Simplified Chinese face out of a Noto Sans CJK collection (.ttc) from Debian's
-fonts-noto-cjk packages, keeping only some of its characters. Two cuts are made of each face:
+fonts-noto-cjk packages down to the interface's own characters: Latin, Latin-1, general
+punctuation, CJK punctuation, the full-width forms and every other character the interface's
+source files hold, under a family name of its own so it never takes the place of the system's
+face. It is what the interface draws with: small enough that drawing the first screen reads no
+page of the 19 MB system collections. Anything it lacks comes from the system's fonts, Noto
+Sans CJK SC first.
 
-- the fallback face (default): Latin, the common punctuation and symbol blocks, the CJK
-  punctuation and full-width forms, and the 6,763 ideographs of GB 2312, under the face's own
-  names. It stands in for the system's Noto Sans CJK SC where that is not installed.
-- the interface face (--family, --text-files): Latin, Latin-1, general punctuation, CJK
-  punctuation, the full-width forms and every other character the interface's source files
-  hold, under a family name of its own so it never takes the place of the system's face. It
-  is what the interface draws with: small enough that drawing the first screen reads no page
-  of the 19 MB system collections. Anything it lacks falls back to Noto Sans CJK SC.
-
-The Noto fonts are under the SIL Open Font License without Reserved Font Names, so a renamed
-subset may be carried; the copyright and licence records stay in the name table.
+The Noto fonts are under the SIL Open Font License; their Reserved Font Name ("Source") is not
+in the cut's names, so a renamed subset may be carried. The copyright and licence records stay
+in the name table, and the licence text is installed with the application
+(resources/fonts/OFL.txt).
 
 usage: subset_noto_cjk.py <collection.ttc> <output.otf> <PostScript name of the face>
-           [--family <family name> --text-files <file listing the source files, one a line>]
+           --family <family name> --text-files <file listing the source files, one a line>
 """
 import argparse
 import io
@@ -22,12 +20,6 @@ import sys
 
 from fontTools import subset
 from fontTools.ttLib import TTCollection
-
-FALLBACK_BLOCKS = [
-    (0x0020, 0x007E), (0x00A0, 0x00FF), (0x2000, 0x206F), (0x2100, 0x214F), (0x2190, 0x21FF),
-    (0x2200, 0x22FF), (0x2300, 0x23FF), (0x2460, 0x24FF), (0x2500, 0x25FF), (0x2600, 0x26FF),
-    (0x3000, 0x303F), (0xFE30, 0xFE4F), (0xFF00, 0xFFEF),
-]
 
 INTERFACE_BLOCKS = [
     (0x0020, 0x007E), (0x00A0, 0x00FF), (0x2000, 0x206F), (0x3000, 0x303F), (0xFF00, 0xFFEF),
@@ -44,17 +36,6 @@ def block_code_points(blocks):
     points = set()
     for low, high in blocks:
         points.update(range(low, high + 1))
-    return points
-
-
-def fallback_code_points():
-    points = block_code_points(FALLBACK_BLOCKS)
-    for point in range(0x4E00, 0xA000):
-        try:
-            chr(point).encode("gb2312")
-        except UnicodeEncodeError:
-            continue
-        points.add(point)
     return points
 
 
@@ -90,11 +71,10 @@ def main():
     parser.add_argument("source")
     parser.add_argument("output")
     parser.add_argument("postscript_name")
-    parser.add_argument("--family", help="family name of the interface face")
-    parser.add_argument("--text-files", help="file listing the source files whose characters are kept")
+    parser.add_argument("--family", required=True, help="family name of the interface face")
+    parser.add_argument("--text-files", required=True,
+                        help="file listing the source files whose characters are kept")
     arguments = parser.parse_args()
-    if (arguments.family is None) != (arguments.text_files is None):
-        parser.error("--family and --text-files go together")
 
     collection = TTCollection(arguments.source, lazy=True)
     names = [font["name"].getDebugName(6) for font in collection.fonts]
@@ -105,13 +85,9 @@ def main():
     options.font_number = names.index(arguments.postscript_name)
     font = subset.load_font(arguments.source, options)
     subsetter = subset.Subsetter(options)
-    if arguments.family:
-        subsetter.populate(unicodes=interface_code_points(arguments.text_files))
-    else:
-        subsetter.populate(unicodes=fallback_code_points())
+    subsetter.populate(unicodes=interface_code_points(arguments.text_files))
     subsetter.subset(font)
-    if arguments.family:
-        rename_family(font, arguments.family)
+    rename_family(font, arguments.family)
     # The cut is deterministic: an output left as it was (an edited source that brought no new
     # character) keeps its time stamp, and nothing that embeds it is rebuilt.
     data = io.BytesIO()

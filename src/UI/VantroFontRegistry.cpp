@@ -7,7 +7,7 @@
 #include <QFontDatabase>
 #include <QResource>
 
-#include <optional>
+#include <algorithm>
 
 namespace vantro {
 
@@ -45,42 +45,6 @@ bool allFacesAvailable(const VantroFontRegistry::FontDatabase& database, const Q
         faceStyles, [&](const QString& style) { return database.hasFace(family, style); });
 }
 
-QStringList fileNames(const QString& prefix)
-{
-    QStringList names;
-    for (const QString& style : faceStyles)
-        names << QStringLiteral("%1-%2.otf").arg(prefix, style);
-    return names;
-}
-
-// Registers one set of faces unless all of them are available already; the error it failed
-// with otherwise.
-std::optional<VantroFontRegistry::RegistrationError::Code> registerFaces(const QString& family,
-    const QStringList& names, const QString& bundle, VantroFontRegistry::FontDatabase& database)
-{
-    using Code = VantroFontRegistry::RegistrationError::Code;
-    if (allFacesAvailable(database, family))
-        return std::nullopt;
-
-    const QDir directory(bundle);
-    QStringList paths;
-    for (const QString& name : names) {
-        const QString path = directory.filePath(name);
-        if (!QFileInfo(path).isFile())
-            return Code::resourceMissing;
-        paths << path;
-    }
-
-    bool anyRefused = false;
-    for (const QString& path : paths) {
-        if (!database.addApplicationFont(path))
-            anyRefused = true;
-    }
-    if (!anyRefused || allFacesAvailable(database, family))
-        return std::nullopt;
-    return Code::registrationFailed;
-}
-
 } // namespace
 
 VantroFontRegistry::FontDatabase& VantroFontRegistry::systemFontDatabase()
@@ -91,12 +55,10 @@ VantroFontRegistry::FontDatabase& VantroFontRegistry::systemFontDatabase()
 
 QStringList VantroFontRegistry::interfaceFontFileNames()
 {
-    return fileNames(QStringLiteral("VantroInterfaceSansSC"));
-}
-
-QStringList VantroFontRegistry::fontFileNames()
-{
-    return fileNames(QStringLiteral("NotoSansCJKsc"));
+    QStringList names;
+    for (const QString& style : faceStyles)
+        names << QStringLiteral("VantroInterfaceSansSC-%1.otf").arg(style);
+    return names;
 }
 
 bool VantroFontRegistry::registerBundledFont(const QString& bundle)
@@ -106,14 +68,26 @@ bool VantroFontRegistry::registerBundledFont(const QString& bundle)
 
 bool VantroFontRegistry::registerBundledFont(const QString& bundle, FontDatabase& database)
 {
-    const std::optional<RegistrationError::Code> interfaceFailure
-        = registerFaces(VantroTheme::interfaceFontFamily(), interfaceFontFileNames(), bundle, database);
-    const std::optional<RegistrationError::Code> fallbackFailure
-        = registerFaces(VantroTheme::fontFamily(), fontFileNames(), bundle, database);
-    if (interfaceFailure)
-        throw RegistrationError(*interfaceFailure);
-    if (fallbackFailure)
-        throw RegistrationError(*fallbackFailure);
+    const QString family = VantroTheme::interfaceFontFamily();
+    if (allFacesAvailable(database, family))
+        return true;
+
+    const QDir directory(bundle);
+    QStringList paths;
+    for (const QString& name : interfaceFontFileNames()) {
+        const QString path = directory.filePath(name);
+        if (!QFileInfo(path).isFile())
+            throw RegistrationError(RegistrationError::Code::resourceMissing);
+        paths << path;
+    }
+
+    bool anyRefused = false;
+    for (const QString& path : paths) {
+        if (!database.addApplicationFont(path))
+            anyRefused = true;
+    }
+    if (anyRefused && !allFacesAvailable(database, family))
+        throw RegistrationError(RegistrationError::Code::registrationFailed);
     return true;
 }
 

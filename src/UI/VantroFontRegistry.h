@@ -8,21 +8,18 @@
 namespace vantro {
 
 // Makes the interface font carried among the application's resources available to the process
-// before the first view is drawn. The resources hold two sets of three faces (Regular, Medium
-// and Bold), one file each, under the bundle directory:
-// - the interface faces, family VantroTheme::interfaceFontFamily(): Noto Sans CJK SC cut down
-//   to the characters of the interface's own texts. Always registered; the roles draw with them.
-// - the fallback faces, family VantroTheme::fontFamily(): Noto Sans CJK SC with the GB 2312
-//   ideographs, registered only where the system lacks its own Noto Sans CJK SC faces. They
-//   draw what the interface faces lack.
+// before the first view is drawn: three faces (Regular, Medium and Bold), one file each, under
+// the bundle directory, of the family VantroTheme::interfaceFontFamily(), Noto Sans CJK SC cut
+// down to the characters of the interface's own texts. The roles draw with them; what they lack
+// comes from the system's fonts, Noto Sans CJK SC (VantroTheme::fontFamily()) first.
 class VantroFontRegistry {
 public:
     VantroFontRegistry() = delete;
 
     enum class RegistrationErrorCode {
-        // The font database refused a file and the faces of its set are still not all available.
+        // The font database refused a file and the faces are still not all available.
         registrationFailed,
-        // The bundle lacks one of the font files of a set it had to register.
+        // The bundle lacks one of the font files.
         resourceMissing,
     };
     class RegistrationError : public CodedError<RegistrationError, RegistrationErrorCode> {
@@ -53,17 +50,14 @@ public:
     static QString defaultBundle() { return QStringLiteral(":/fonts"); }
     // The file names of the interface faces in the bundle, in the order Regular, Medium, Bold.
     static QStringList interfaceFontFileNames();
-    // The file names of the fallback faces in the bundle, in the order Regular, Medium, Bold.
-    static QStringList fontFileNames();
 
-    // Returns true on every path that does not throw. Each set whose faces are all available
-    // already (the interface faces once registered, the fallback faces when the system has
-    // them) is left alone; the bundle's files of every other set are registered. A set with a
-    // file missing from the bundle registers none of its files, and the other set is still
-    // registered before the first failure is thrown as RegistrationError. The application calls
-    // it once, before any window exists, and ignores a thrown error: without the interface
-    // faces the roles draw with Noto Sans CJK SC, and without that the system's fallback fonts
-    // take over.
+    // Returns true on every path that does not throw. Faces that are all available already
+    // (registered before) are left alone; otherwise the bundle's files are registered. With a
+    // file missing from the bundle none is registered and resourceMissing is thrown; a refused
+    // file that leaves a face missing throws registrationFailed. The application calls it once,
+    // before any window exists, and ignores a thrown error: without the interface faces the
+    // roles draw with the system's Noto Sans CJK SC, and without that with whatever fontconfig
+    // chooses.
     static bool registerBundledFont(const QString& bundle = defaultBundle());
     static bool registerBundledFont(const QString& bundle, FontDatabase& database);
 };

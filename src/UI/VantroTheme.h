@@ -90,8 +90,9 @@ public:
     static const QFont& caption();
     static const QFont& compactCaption();
 
-    // The design every role uses: Noto Sans CJK SC as Debian ships it. It draws whatever the
-    // interface family lacks, and everything when that family is not registered.
+    // The design every role uses: the system's Noto Sans CJK SC (Debian's fonts-noto-cjk), found
+    // through fontconfig. It draws whatever the interface family lacks, and everything when that
+    // family is not registered.
     static QString fontFamily();
     // The interface's own cut of that design (VantroFontRegistry registers it): the characters
     // the interface's texts hold, in faces small enough that drawing them reads nothing of the

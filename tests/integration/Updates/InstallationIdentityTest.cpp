@@ -196,6 +196,8 @@ TEST_F(InstallationIdentityTest, TheInstallStepListsExactlyWhatItInstalled)
     EXPECT_EQ(*listed, present);
     EXPECT_TRUE(listed->contains(QStringLiteral("bin/vantro")));
     EXPECT_TRUE(listed->contains(QStringLiteral("share/applications/com.halvorane.Vantro.desktop")));
+    // The licence of the font the executable carries.
+    EXPECT_TRUE(listed->contains(QStringLiteral("share/doc/vantro/OFL.txt")));
     EXPECT_TRUE(SoftwareUpdateInstaller(m_prefix).claim());
 
     // The usual shared prefix: Vantro installed beside other programs.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QMap>
@@ -16,8 +17,8 @@ namespace {
 
     const QStringList allStyles = { QStringLiteral("Regular"), QStringLiteral("Medium"), QStringLiteral("Bold") };
 
-    // A font database whose faces and answers the test decides. A registered file adds the face
-    // its name promises ("<Family without spaces>-<Style>.otf").
+    // A font database whose faces and answers the test decides. A registered file adds the
+    // interface face its name promises ("VantroInterfaceSansSC-<Style>.otf").
     class FakeFontDatabase final : public VantroFontRegistry::FontDatabase {
     public:
         QMap<QString, QStringList> availableStyles; // family → styles
@@ -33,17 +34,13 @@ namespace {
         {
             const QString name = path.section(u'/', -1);
             registeredNames << name;
-            if (facesAppearOnRegistration) {
-                const QString family = name.startsWith(u"VantroInterfaceSansSC") ? VantroTheme::interfaceFontFamily()
-                                                                                  : VantroTheme::fontFamily();
-                availableStyles[family] << name.section(u'-', 1).section(u'.', 0, 0);
-            }
+            if (facesAppearOnRegistration)
+                availableStyles[VantroTheme::interfaceFontFamily()] << name.section(u'-', 1).section(u'.', 0, 0);
             return acceptFiles;
         }
     };
 
     QStringList interfaceFiles() { return VantroFontRegistry::interfaceFontFileNames(); }
-    QStringList fallbackFiles() { return VantroFontRegistry::fontFileNames(); }
 
     void putFontFiles(const QTemporaryDir& bundle, const QStringList& names)
     {
@@ -60,165 +57,102 @@ namespace {
         try {
             EXPECT_TRUE(VantroFontRegistry::registerBundledFont(bundle.path(), database));
         } catch (const VantroFontRegistry::RegistrationError& error) {
+            // The refused or missing file is not named: no resource name reaches the message.
+            EXPECT_FALSE(QByteArray(error.what()).contains("VantroInterfaceSansSC"));
             return error.code();
         }
         return std::nullopt;
     }
 
-    class VantroFontRegistryTest : public ::testing::Test {
-    protected:
-        void SetUp() override { ASSERT_TRUE(bundle.isValid()); }
-
-        void putFontFiles(const QStringList& names) { vantro::putFontFiles(bundle, names); }
-        std::optional<Kind> registrationErrorKind() { return vantro::registrationErrorKind(bundle, database); }
-
-        QTemporaryDir bundle;
-        FakeFontDatabase database;
-    };
-
-    TEST_F(VantroFontRegistryTest, FacesAlreadyAvailableNeedNoBundle)
+    // Every path of a registration: which files reach the database, what it throws, and
+    // whether the interface faces are available afterwards. The system's Noto Sans CJK SC, or
+    // its absence, changes nothing: the bundle carries no faces of that family any more.
+    TEST(VantroFontRegistryTest, RegistersTheInterfaceFacesUnlessTheyAreAvailable)
     {
-        database.availableStyles[VantroTheme::interfaceFontFamily()] = allStyles;
-        database.availableStyles[VantroTheme::fontFamily()] = allStyles;
-        EXPECT_TRUE(VantroFontRegistry::registerBundledFont(bundle.path(), database));
-        EXPECT_TRUE(database.registeredNames.isEmpty());
-    }
-
-    TEST_F(VantroFontRegistryTest, TheInterfaceFacesAreAlwaysRegisteredTheFallbackOnlyWithoutTheSystemsFaces)
-    {
+        const QString medium = interfaceFiles()[1];
+        QStringList withoutMedium = interfaceFiles();
+        withoutMedium.removeOne(medium);
         struct Case {
             const char* name;
+            QStringList available; // interface styles available before
             QStringList systemStyles; // of Noto Sans CJK SC
-            QStringList registered;
-        };
-        const Case cases[] = {
-            { "system has Noto Sans CJK SC", allStyles, interfaceFiles() },
-            { "system lacks it", {}, interfaceFiles() + fallbackFiles() },
-            { "system lacks its Medium face", { QStringLiteral("Regular"), QStringLiteral("Bold") },
-                interfaceFiles() + fallbackFiles() },
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            FakeFontDatabase fresh;
-            fresh.availableStyles[VantroTheme::fontFamily()] = c.systemStyles;
-            putFontFiles(interfaceFiles() + fallbackFiles());
-            EXPECT_TRUE(VantroFontRegistry::registerBundledFont(bundle.path(), fresh));
-            EXPECT_EQ(fresh.registeredNames, c.registered);
-            for (const QString& family : { VantroTheme::interfaceFontFamily(), VantroTheme::fontFamily() })
-                for (const QString& style : allStyles)
-                    EXPECT_TRUE(fresh.hasFace(family, style)) << family.toStdString() << " " << style.toStdString();
-            // A second call finds every face and does nothing more.
-            EXPECT_TRUE(VantroFontRegistry::registerBundledFont(bundle.path(), fresh));
-            EXPECT_EQ(fresh.registeredNames, c.registered);
-        }
-    }
-
-    // A set with a file missing registers none of its files; the other set is still registered,
-    // and the first failure is reported.
-    TEST_F(VantroFontRegistryTest, MissingFontFileIsResourceMissing)
-    {
-        struct Case {
-            const char* name;
-            QStringList systemStyles;
             QStringList bundled;
+            bool accept;
+            bool facesAppear;
             QStringList registered;
+            std::optional<Kind> error;
+            bool availableAfter;
         };
-        const QString interfaceMedium = interfaceFiles()[1];
-        const QString fallbackMedium = fallbackFiles()[1];
-        QStringList withoutInterfaceMedium = interfaceFiles() + fallbackFiles();
-        withoutInterfaceMedium.removeOne(interfaceMedium);
-        QStringList withoutFallbackMedium = interfaceFiles() + fallbackFiles();
-        withoutFallbackMedium.removeOne(fallbackMedium);
         const Case cases[] = {
-            { "interface face missing, system has Noto Sans CJK SC", allStyles, withoutInterfaceMedium, {} },
-            { "interface face missing, system lacks Noto Sans CJK SC", {}, withoutInterfaceMedium, fallbackFiles() },
-            { "fallback face missing where the system lacks it", { QStringLiteral("Regular"), QStringLiteral("Bold") },
-                withoutFallbackMedium, interfaceFiles() },
-            { "empty bundle", {}, {}, {} },
+            { "registered before: no bundle needed", allStyles, {}, {}, true, true, {}, std::nullopt, true },
+            { "the system has Noto Sans CJK SC", {}, allStyles, interfaceFiles(), true, true, interfaceFiles(),
+                std::nullopt, true },
+            { "the system lacks Noto Sans CJK SC", {}, {}, interfaceFiles(), true, true, interfaceFiles(),
+                std::nullopt, true },
+            { "one face registered before", { QStringLiteral("Bold") }, allStyles, interfaceFiles(), true, true,
+                interfaceFiles(), std::nullopt, true },
+            { "a file missing: none registered", {}, allStyles, withoutMedium, true, true, {}, Kind::resourceMissing,
+                false },
+            { "empty bundle", {}, {}, {}, true, true, {}, Kind::resourceMissing, false },
+            { "refused, yet the faces appear", {}, {}, interfaceFiles(), false, true, interfaceFiles(),
+                std::nullopt, true },
+            { "refused and the faces stay missing", {}, allStyles, interfaceFiles(), false, false, interfaceFiles(),
+                Kind::registrationFailed, false },
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            QTemporaryDir own;
-            ASSERT_TRUE(own.isValid());
-            FakeFontDatabase fresh;
-            fresh.availableStyles[VantroTheme::fontFamily()] = c.systemStyles;
-            vantro::putFontFiles(own, c.bundled);
-            EXPECT_EQ(vantro::registrationErrorKind(own, fresh), Kind::resourceMissing);
-            EXPECT_EQ(fresh.registeredNames, c.registered);
+            QTemporaryDir bundle;
+            ASSERT_TRUE(bundle.isValid());
+            putFontFiles(bundle, c.bundled);
+            FakeFontDatabase database;
+            database.availableStyles[VantroTheme::interfaceFontFamily()] = c.available;
+            database.availableStyles[VantroTheme::fontFamily()] = c.systemStyles;
+            database.acceptFiles = c.accept;
+            database.facesAppearOnRegistration = c.facesAppear;
+            EXPECT_EQ(registrationErrorKind(bundle, database), c.error);
+            EXPECT_EQ(database.registeredNames, c.registered);
+            for (const QString& style : allStyles)
+                EXPECT_EQ(database.hasFace(VantroTheme::interfaceFontFamily(), style), c.availableAfter)
+                    << style.toStdString();
+            EXPECT_EQ(database.availableStyles.value(VantroTheme::fontFamily()), c.systemStyles)
+                << "nothing is registered under the system's family";
+            if (c.error)
+                continue;
+            // A second call finds every face and does nothing more.
+            EXPECT_EQ(registrationErrorKind(bundle, database), std::nullopt);
+            EXPECT_EQ(database.registeredNames, c.registered);
         }
     }
 
-    TEST_F(VantroFontRegistryTest, AFallbackFaceMissingWhereTheSystemHasItIsNoFault)
+    TEST(VantroFontRegistryResources, ResourcesCarryOnlyTheInterfaceFaces)
     {
-        database.availableStyles[VantroTheme::fontFamily()] = allStyles;
-        putFontFiles(interfaceFiles());
-        EXPECT_EQ(registrationErrorKind(), std::nullopt);
-        EXPECT_EQ(database.registeredNames, interfaceFiles());
-    }
+        QStringList carried = QDir(VantroFontRegistry::defaultBundle()).entryList(QDir::Files);
+        carried.sort();
+        QStringList expected = interfaceFiles();
+        expected.sort();
+        EXPECT_EQ(carried, expected);
 
-    TEST_F(VantroFontRegistryTest, RefusedFilesFailOnlyWhileTheFacesStayMissing)
-    {
-        putFontFiles(interfaceFiles() + fallbackFiles());
-        database.acceptFiles = false;
-        database.facesAppearOnRegistration = true;
-        EXPECT_EQ(registrationErrorKind(), std::nullopt);
-
-        for (const QString& family : { VantroTheme::interfaceFontFamily(), VantroTheme::fontFamily() }) {
-            SCOPED_TRACE(family.toStdString());
-            database = FakeFontDatabase();
-            database.acceptFiles = false;
-            database.facesAppearOnRegistration = false;
-            // The other set is available; only this one is refused.
-            database.availableStyles[family == VantroTheme::fontFamily() ? VantroTheme::interfaceFontFamily()
-                                                                        : VantroTheme::fontFamily()]
-                = allStyles;
-            try {
-                VantroFontRegistry::registerBundledFont(bundle.path(), database);
-                ADD_FAILURE() << "registration did not throw";
-            } catch (const VantroFontRegistry::RegistrationError& error) {
-                EXPECT_EQ(error.code(), Kind::registrationFailed);
-                // The refused file is not named: no resource name reaches the message.
-                EXPECT_FALSE(QByteArray(error.what()).contains("NotoSansCJKsc"));
-                EXPECT_FALSE(QByteArray(error.what()).contains("VantroInterfaceSansSC"));
-            }
-            EXPECT_EQ(database.registeredNames.size(), 3);
-        }
-    }
-
-    TEST(VantroFontRegistryResources, ResourcesCarryTheInterfaceAndTheFallbackFaces)
-    {
-        struct Set {
-            QStringList names;
-            QString family;
-        };
-        const Set sets[] = {
-            { VantroFontRegistry::interfaceFontFileNames(), VantroTheme::interfaceFontFamily() },
-            { VantroFontRegistry::fontFileNames(), VantroTheme::fontFamily() },
-        };
-        for (const Set& set : sets) {
-            for (qsizetype index = 0; index < set.names.size(); ++index) {
-                const QString path = VantroFontRegistry::defaultBundle() + u'/' + set.names[index];
-                ASSERT_TRUE(QFile::exists(path)) << path.toStdString() << " is not among the resources";
-                const int id = QFontDatabase::addApplicationFont(path);
-                ASSERT_NE(id, -1) << path.toStdString();
-                EXPECT_TRUE(QFontDatabase::applicationFontFamilies(id).contains(set.family))
-                    << QFontDatabase::applicationFontFamilies(id).join(u',').toStdString();
-                EXPECT_TRUE(QFontDatabase::styles(set.family).contains(allStyles[index])) << path.toStdString();
-            }
+        const QStringList names = interfaceFiles();
+        for (qsizetype index = 0; index < names.size(); ++index) {
+            const QString path = VantroFontRegistry::defaultBundle() + u'/' + names[index];
+            ASSERT_TRUE(QFile::exists(path)) << path.toStdString() << " is not among the resources";
+            const int id = QFontDatabase::addApplicationFont(path);
+            ASSERT_NE(id, -1) << path.toStdString();
+            EXPECT_TRUE(QFontDatabase::applicationFontFamilies(id).contains(VantroTheme::interfaceFontFamily()))
+                << QFontDatabase::applicationFontFamilies(id).join(u',').toStdString();
+            EXPECT_TRUE(QFontDatabase::styles(VantroTheme::interfaceFontFamily()).contains(allStyles[index]))
+                << path.toStdString();
         }
         EXPECT_TRUE(VantroFontRegistry::registerBundledFont());
         // The product's own database hands each face over from the resources without copying it;
         // a wrong address or length would make the font database refuse it.
-        for (const Set& set : sets) {
-            for (const QString& name : set.names) {
-                const QString path = VantroFontRegistry::defaultBundle() + u'/' + name;
-                EXPECT_TRUE(VantroFontRegistry::systemFontDatabase().addApplicationFont(path)) << path.toStdString();
-            }
+        for (const QString& name : names) {
+            const QString path = VantroFontRegistry::defaultBundle() + u'/' + name;
+            EXPECT_TRUE(VantroFontRegistry::systemFontDatabase().addApplicationFont(path)) << path.toStdString();
         }
-        for (const Set& set : sets)
-            for (const QString& style : allStyles)
-                EXPECT_TRUE(VantroFontRegistry::systemFontDatabase().hasFace(set.family, style))
-                    << set.family.toStdString() << " " << style.toStdString();
+        for (const QString& style : allStyles)
+            EXPECT_TRUE(VantroFontRegistry::systemFontDatabase().hasFace(VantroTheme::interfaceFontFamily(), style))
+                << style.toStdString();
     }
 
 } // namespace

@@ -234,7 +234,7 @@ TEST(VantroThemeFonts, RolesResolveToTheInterfaceFamilyAndFace)
 TEST(VantroThemeFonts, WhatTheInterfaceFacesLackComesFromNotoSansCJKSCInTheSameWeight)
 {
     registerTheBundledFont();
-    // In GB 2312, so the bundled fallback faces hold it too on a system without Noto CJK.
+    // In no text of the interface; the system's Noto Sans CJK SC (fonts-noto-cjk) holds it.
     const QString rare = QStringLiteral("鼎");
     const QString interfaceText = QStringLiteral("登录 Vantro，设置");
     for (const auto& [font, weight, style] : oneRolePerWeight()) {
