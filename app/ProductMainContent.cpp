@@ -7,7 +7,7 @@
 #include "App/ProductionDictationRuntime.h"
 #include "Billing/BillingCoordinator.h"
 #include "Documents/BundledVantroTextDocumentRepository.h"
-#include "Platform/Appearance/GSettingsReduceMotionSource.h"
+#include "Platform/Appearance/SystemReduceMotionSource.h"
 #include "Platform/Keyboard/XkbKeyboardLayout.h"
 #include "Product/ProductCoordinator.h"
 #include "Support/SystemContinuousClock.h"
@@ -77,12 +77,11 @@ ProductMainContent::ProductMainContent(ProductRuntime& runtime, QWidget* window)
     layout->addWidget(m_root);
 
     // The payment dialog follows the billing coordinator on its own, window-modal on the main
-    // window. It is made when a payment is first presented, not before the first window: making
-    // it reads the desktop's motion setting, which loads the settings backend and opens a bus
-    // connection of its own.
+    // window. It is made when a payment is first presented, not before the first window; the
+    // desktop's motion setting it follows is asked for now, so that it has its answer by then.
     if (auto* billing = dynamic_cast<BillingCoordinatorControl*>(&runtime.billing())) {
         const QPointer<BillingCoordinator> coordinator = billing->coordinator().get();
-        m_paymentMotion = std::make_unique<GSettingsReduceMotionSource>();
+        m_paymentMotion = makeSystemReduceMotionSource();
         const auto makeSheetWhenPresented = [this, coordinator, window] {
             if (m_paymentSheet || !coordinator || !coordinator->isPaymentPresented())
                 return;

@@ -44,11 +44,11 @@ vantro_runtime_name(VANTRO_LIBCRYPTO_FILE "${OPENSSL_CRYPTO_LIBRARY}")
 vantro_runtime_name(VANTRO_LIBARCHIVE_FILE "${pkgcfg_lib_VANTRO_LAZY_PKG_archive}")
 vantro_runtime_name(VANTRO_LIBQRENCODE_FILE "${pkgcfg_lib_VANTRO_LAZY_PKG_qrencode}")
 vantro_runtime_name(VANTRO_LIBSOXR_FILE "${pkgcfg_lib_VANTRO_LAZY_PKG_soxr}")
-# libpulse and GIO (with GObject) too are loaded on first use (the audio server and the
-# desktop's settings are first needed after the first window shows): their headers and flags
-# stay, their libraries leave the product's link. The product speaks to the keyring over D-Bus
-# itself (Platform/Secrets) and never loads libsecret; the tests, which use libsecret as
-# another client of the keyring and call GIO and GObject directly, link them. libgcrypt, which
+# libpulse too is loaded on first use (the audio server is first needed after the first window
+# shows): its headers and flags stay, its library leaves the product's link. The product never
+# loads libsecret or GIO: it speaks to the keyring over D-Bus itself (Platform/Secrets) and reads
+# the desktop's settings from the desktop portal; the tests, which use libsecret as another
+# client of the keyring and call GIO and GObject directly, link them. libgcrypt, which
 # encrypts secrets on the bus, is linked: D-Bus's library maps it anyway (through libsystemd).
 get_target_property(_vantro_platform_links PkgConfig::VANTRO_PLATFORM_PKG INTERFACE_LINK_LIBRARIES)
 set(_vantro_lazy_platform_links ${_vantro_platform_links})

@@ -2,7 +2,7 @@
 
 #include "App/ProductionDictationRuntime.h"
 #include "Dictation/ContinuousDictationClock.h"
-#include "Platform/Appearance/GSettingsReduceMotionSource.h"
+#include "Platform/Appearance/SystemReduceMotionSource.h"
 #include "Platform/Clipboard/SystemPasteboardWriter.h"
 #include "Platform/Clipboard/X11ClipboardSelection.h"
 #include "Platform/Display/X11FocusedScreenLocator.h"
@@ -22,7 +22,7 @@ ProductFeedbackSurfaces ProductFeedbackSurfaces::make(
     using namespace std::chrono_literals;
     ProductFeedbackSurfaces surfaces;
     auto screens = std::make_shared<X11FocusedScreenLocator>();
-    auto motion = std::make_shared<GSettingsReduceMotionSource>();
+    std::shared_ptr<ReduceMotionSource> motion = makeSystemReduceMotionSource();
     auto clock = std::make_shared<ContinuousDictationClock>();
     auto hudPanel = std::make_shared<VantroNonactivatingPanel>();
     const QPointer<ProductionDictationRuntime> engine(&dictation);

@@ -1,16 +1,15 @@
 #pragma once
 
 #include "Platform/Appearance/ColorSchemeSource.h"
+#include "Platform/Appearance/PortalSetting.h"
 
 #include <QDBusConnection>
-#include <QDBusVariant>
 
 namespace vantro {
 
-// Reads org.freedesktop.appearance color-scheme from the desktop portal
-// (org.freedesktop.portal.Settings on the session bus) and follows its SettingChanged signal.
-// The first read is asynchronous: until it answers, or when no portal exists, the preference is
-// noPreference. A portal that starts later is followed from its first change on.
+// Reads org.freedesktop.appearance color-scheme from the desktop portal and follows its
+// changes (PortalSetting). Until the portal answers, or when no portal exists, the preference
+// is noPreference.
 class PortalColorSchemeSource final : public ColorSchemeSource {
     Q_OBJECT
 
@@ -20,20 +19,15 @@ public:
 
     ColorSchemePreference preference() const override { return m_preference; }
     // Whether the portal's changes reach this source (the signal could be subscribed to).
-    bool followsChanges() const { return m_followsChanges; }
+    bool followsChanges() const { return m_setting.followsChanges(); }
 
-    // The portal's value: 1 prefers dark, 2 prefers light, anything else no preference.
+    // The portal's value (wrapped or not): 1 prefers dark, 2 prefers light, anything else no
+    // preference.
     static ColorSchemePreference fromPortalValue(const QVariant& value);
 
-private Q_SLOTS:
-    void onSettingChanged(const QString& settingNamespace, const QString& key, const QDBusVariant& value);
-
 private:
-    void update(ColorSchemePreference preference);
-
-    QDBusConnection m_bus;
+    PortalSetting m_setting;
     ColorSchemePreference m_preference = ColorSchemePreference::noPreference;
-    bool m_followsChanges = false;
 };
 
 } // namespace vantro

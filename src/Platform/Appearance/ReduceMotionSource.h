@@ -7,7 +7,7 @@ class ReduceMotionSource {
 public:
     virtual ~ReduceMotionSource() = default;
 
-    // Read afresh on every call; false when the desktop says nothing.
+    // The desktop's setting as it stands now; false when the desktop says nothing.
     virtual bool reducesMotion() const = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "Platform/Appearance/PortalColorSchemeSource.h"
 #include "UI/Appearance.h"
 
+#include "FakeSettingsPortal.h"
 #include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
@@ -20,65 +21,10 @@
 namespace vantro {
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+using test::FakeSettingsPortal;
+
 const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString colorSchemeKey = QStringLiteral("color-scheme");
-
-// The portal's settings interface, answering Read as the portals of the time do (the value
-// wrapped in one more variant).
-class FakeSettingsPortal final : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-
-public:
-    uint colorScheme = 0;
-
-public Q_SLOTS:
-    QDBusVariant Read(const QString& settingNamespace, const QString& key)
-    {
-        if (settingNamespace != appearanceNamespace || key != colorSchemeKey)
-            return QDBusVariant(QVariant(QString()));
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(colorScheme))));
-    }
-};
-
-// The portal as another process on the bus: its own connection, name and object.
-class PortalOnTheBus {
-public:
-    PortalOnTheBus()
-        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal")))
-    {
-    }
-    ~PortalOnTheBus()
-    {
-        m_bus.unregisterService(portalService);
-        m_bus.unregisterObject(portalPath);
-        QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
-    }
-
-    bool start()
-    {
-        return m_bus.registerObject(portalPath, &portal, QDBusConnection::ExportAllSlots)
-            && m_bus.registerService(portalService);
-    }
-
-    // Announces a new value, as the portal does when the user switches.
-    bool announce(const QString& settingNamespace, const QString& key, uint value)
-    {
-        portal.colorScheme = value;
-        QDBusMessage signal
-            = QDBusMessage::createSignal(portalPath, settingsInterface, QStringLiteral("SettingChanged"));
-        signal << settingNamespace << key << QVariant::fromValue(QDBusVariant(QVariant(value)));
-        return m_bus.send(signal);
-    }
-
-    FakeSettingsPortal portal;
-
-private:
-    QDBusConnection m_bus;
-};
 
 class PortalColorSchemeSourceIntegrationTest : public ::testing::Test {
 protected:
@@ -93,13 +39,13 @@ protected:
 // at the application's start, when the source subscribes before any variant was ever read.
 TEST_F(PortalColorSchemeSourceIntegrationTest, FollowsEverySwitchThePortalAnnouncesEvenWhenItStartsLater)
 {
-    ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(portalService));
+    ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(FakeSettingsPortal::service));
     PortalColorSchemeSource source;
     EXPECT_TRUE(source.followsChanges());
     QSignalSpy changed(&source, &ColorSchemeSource::preferenceChanged);
     Appearance appearance(&source);
 
-    PortalOnTheBus portal;
+    FakeSettingsPortal portal;
     ASSERT_TRUE(portal.start());
 
     // This process learns who the new portal is from the bus's NameOwnerChanged, which QtDBus
@@ -109,7 +55,7 @@ TEST_F(PortalColorSchemeSourceIntegrationTest, FollowsEverySwitchThePortalAnnoun
     QTimer again;
     again.setInterval(20);
     QObject::connect(
-        &again, &QTimer::timeout, [&portal] { portal.announce(appearanceNamespace, colorSchemeKey, 2); });
+        &again, &QTimer::timeout, [&portal] { portal.announce(appearanceNamespace, colorSchemeKey, uint(2)); });
     again.start();
     ASSERT_TRUE(test::runUntil([&] { return changed.count() >= 1; }));
     again.stop();
@@ -135,7 +81,7 @@ TEST_F(PortalColorSchemeSourceIntegrationTest, FollowsEverySwitchThePortalAnnoun
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
-        ASSERT_TRUE(portal.announce(step.settingNamespace, step.key, step.value));
+        ASSERT_TRUE(portal.announce(step.settingNamespace, step.key, QVariant(step.value)));
         if (!step.expected)
             continue;
         ASSERT_TRUE(test::runUntil([&] { return changed.count() >= 1; }));
@@ -149,8 +95,8 @@ TEST_F(PortalColorSchemeSourceIntegrationTest, FollowsEverySwitchThePortalAnnoun
 
 TEST_F(PortalColorSchemeSourceIntegrationTest, ReadsTheValueAtStartThenFollowsTheSwitch)
 {
-    PortalOnTheBus portal;
-    portal.portal.colorScheme = 1;
+    FakeSettingsPortal portal;
+    portal.settings[{ appearanceNamespace, colorSchemeKey }] = uint(1);
     ASSERT_TRUE(portal.start());
 
     PortalColorSchemeSource source;
@@ -160,7 +106,7 @@ TEST_F(PortalColorSchemeSourceIntegrationTest, ReadsTheValueAtStartThenFollowsTh
     EXPECT_EQ(appearance.colorScheme(), ColorScheme::dark);
 
     QSignalSpy schemes(&appearance, &Appearance::colorSchemeChanged);
-    ASSERT_TRUE(portal.announce(appearanceNamespace, colorSchemeKey, 2));
+    ASSERT_TRUE(portal.announce(appearanceNamespace, colorSchemeKey, uint(2)));
     ASSERT_TRUE(test::runUntil([&] { return source.preference() == ColorSchemePreference::preferLight; }));
     EXPECT_EQ(appearance.colorScheme(), ColorScheme::light);
     EXPECT_EQ(schemes.count(), 1);
@@ -168,5 +114,3 @@ TEST_F(PortalColorSchemeSourceIntegrationTest, ReadsTheValueAtStartThenFollowsTh
 
 } // namespace
 } // namespace vantro
-
-#include "PortalColorSchemeSourceIntegrationTest.moc"
