@@ -21,13 +21,14 @@ ProductFeedbackSurfaces ProductFeedbackSurfaces::make(
 {
     using namespace std::chrono_literals;
     ProductFeedbackSurfaces surfaces;
-    auto screens = std::make_shared<X11FocusedScreenLocator>();
-    std::shared_ptr<ReduceMotionSource> motion = makeSystemReduceMotionSource();
-    auto clock = std::make_shared<ContinuousDictationClock>();
-    auto hudPanel = std::make_shared<VantroNonactivatingPanel>();
+    Collaborators& kept = surfaces.collaborators;
+    kept.screens = std::make_shared<X11FocusedScreenLocator>();
+    kept.motion = makeSystemReduceMotionSource();
+    kept.clock = std::make_shared<ContinuousDictationClock>();
+    kept.hudPanel = std::make_shared<VantroNonactivatingPanel>();
     const QPointer<ProductionDictationRuntime> engine(&dictation);
     surfaces.overlay = std::make_shared<DictationOverlayController>(
-        *hudPanel, *clock, 1500ms, *screens, *motion, [engine]() -> QCoro::Task<bool> {
+        *kept.hudPanel, *kept.clock, 1500ms, *kept.screens, *kept.motion, [engine]() -> QCoro::Task<bool> {
             if (!engine)
                 co_return false;
             co_return co_await engine->coordinator().cancel();
@@ -35,12 +36,10 @@ ProductFeedbackSurfaces ProductFeedbackSurfaces::make(
 
     if (!clipboard)
         clipboard = std::make_shared<X11ClipboardSelection>();
-    auto pasteboard = std::make_shared<SystemPasteboardWriter>(std::move(clipboard));
-    auto promptPanel = std::make_shared<VantroNonactivatingPanel>();
-    surfaces.fallback = std::make_shared<ResultFallbackController>(*pasteboard, *promptPanel, *screens);
-
-    // Released after the controllers, which refer to them.
-    surfaces.keepAlive = { screens, motion, clock, hudPanel, pasteboard, promptPanel };
+    kept.pasteboard = std::make_shared<SystemPasteboardWriter>(std::move(clipboard));
+    kept.promptPanel = std::make_shared<VantroNonactivatingPanel>();
+    surfaces.fallback
+        = std::make_shared<ResultFallbackController>(*kept.pasteboard, *kept.promptPanel, *kept.screens);
     return surfaces;
 }
 

@@ -16,7 +16,7 @@ namespace vantro {
 
 ProductRuntime::ProductRuntime(Parts parts, QObject* parent)
     : QObject(parent)
-    , m_keepAlive(std::move(parts.keepAlive))
+    , m_kept(std::move(parts.kept))
     , m_stopSystemReads(std::move(parts.stopSystemReads))
     , m_sessionManager(std::move(parts.sessionManager))
     , m_billing(std::move(parts.billing))

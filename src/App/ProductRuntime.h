@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/ProductFeedbackFollower.h"
+#include "App/ProductFeedbackSurfaces.h"
 #include "App/ProductShortcutArming.h"
 #include "App/ReadySessionBilling.h"
 #include "Authentication/AuthenticationDiagnosticLogger.h"
@@ -15,6 +16,7 @@
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QProcessEnvironment>
 
 #include <functional>
@@ -24,16 +26,27 @@
 
 namespace vantro {
 
+class DiagnosticIncidentRecording;
 class DictationOverlayPresenting;
+class NetworkAPITransport;
 class ProductBillingControlling;
 class ProductCoordinator;
 class ProductDiagnosticLifecycle;
+class ProductDiagnosticRelay;
+class ProductDictionaryRuntime;
 class ProductSettingsSurface;
 class ProductUpdateLifecycle;
 class ProductionDictationRuntime;
+class PulseAudioConnection;
+class PulseAudioInputDeviceProvider;
+class PulseDefaultSourceMonitor;
 class ResultFallbackPresenting;
 class SessionManager;
+class SystemInsertionDiagnosticRecorder;
 class UserDefaultsStoring;
+// The production factory's relays (ProductionAssembly.cpp).
+struct SessionInvalidationRelay;
+struct UpdateAvailabilityRelay;
 
 // The object graph the application runs on, built once at start and kept until the process
 // ends, and the one place that keeps its parts in step: it arms and disarms the global
@@ -50,9 +63,32 @@ class ProductRuntime final : public QObject {
     Q_OBJECT
 
 public:
+    // What the parts refer to without owning it, in the order the factories build it. The
+    // runtime keeps it until every part is gone and then releases it in reverse order, so that
+    // nothing goes before what was built after it. The runtime without a service has only the
+    // preferences and the feedback windows' collaborators.
+    struct KeptCollaborators {
+        // The stores refer to the preferences' domain.
+        std::shared_ptr<UserDefaultsStoring> userDefaults;
+        std::shared_ptr<SessionInvalidationRelay> invalidation;
+        std::shared_ptr<SystemInsertionDiagnosticRecorder> insertionRecorder;
+        std::shared_ptr<ProductDiagnosticRelay> diagnosticRelay;
+        std::shared_ptr<UpdateAvailabilityRelay> updateAvailability;
+        std::shared_ptr<NetworkAPITransport> apiTransport;
+        std::shared_ptr<PulseAudioConnection> audioServer;
+        std::shared_ptr<PulseDefaultSourceMonitor> defaultSource;
+        std::shared_ptr<PulseAudioInputDeviceProvider> inputDevices;
+        std::shared_ptr<ProductDictionaryRuntime> dictionary;
+        std::shared_ptr<DiagnosticIncidentRecording> diagnosticsRecorder;
+        // Through it an installation asks the runtime, built after the updates, to quit.
+        std::shared_ptr<QPointer<ProductRuntime>> quitRelay;
+        ProductFeedbackSurfaces::Collaborators feedback;
+    };
+
     // What the runtime is made of. The coordinator and the dictation runtime are required; every
     // other surface may be absent, which makes its steps no-ops.
     struct Parts {
+        KeptCollaborators kept;
         std::unique_ptr<ProductionDictationRuntime> dictation;
         std::unique_ptr<ProductCoordinator> coordinator;
         std::shared_ptr<DictationOverlayPresenting> overlay;
@@ -71,8 +107,6 @@ public:
         // Stops the reads that wait on the system (the permission poll's, on the audio
         // worker) when termination begins, so that they unwind while the event loop still runs.
         std::function<void()> stopSystemReads;
-        // Everything else the graph needs alive; released after the parts above.
-        std::vector<std::shared_ptr<void>> keepAlive;
     };
 
     // Takes the parts, wires the HUD's cancel button to the engine and the shortcut to the
@@ -185,8 +219,8 @@ private:
         std::shared_ptr<SessionManager> sessionManager,
         std::shared_ptr<ProductDiagnosticLifecycle> diagnostics, Task<> launchTask);
 
-    // Released last, in reverse order of declaration.
-    std::vector<std::shared_ptr<void>> m_keepAlive;
+    // Released last.
+    KeptCollaborators m_kept;
     std::function<void()> m_stopSystemReads;
     std::shared_ptr<SessionManager> m_sessionManager;
     ReadySessionBilling m_billing;

@@ -58,12 +58,6 @@
 
 namespace vantro {
 
-namespace {
-
-// The Secret Service item of the signed-in session.
-const QString credentialAccount = QStringLiteral("current-session");
-const QString fallbackBundleIdentifier = QStringLiteral("com.halvorane.macos");
-
 // Gives the session manager, built before the product coordinator, a way to reach it.
 struct SessionInvalidationRelay {
     QPointer<ProductCoordinator> coordinator;
@@ -73,6 +67,12 @@ struct SessionInvalidationRelay {
 struct UpdateAvailabilityRelay {
     std::weak_ptr<ProductUpdateLifecycle> target;
 };
+
+namespace {
+
+// The Secret Service item of the signed-in session.
+const QString credentialAccount = QStringLiteral("current-session");
+const QString fallbackBundleIdentifier = QStringLiteral("com.halvorane.macos");
 
 QCoro::Task<> forwardInvalidation(
     std::shared_ptr<SessionInvalidationRelay> relay, AuthenticationServiceError error)
@@ -110,8 +110,7 @@ std::shared_ptr<CredentialStoring> productionCredentialStore(
 
 // Builds the configured product one subsystem at a time, in the order of build(): each step reads
 // what the steps before it made. It lives only while it builds: the runtime it returns owns every
-// part, and whatever the graph needs beyond the parts the runtime holds goes into its keep-alive
-// list.
+// part, and keeps whatever the graph needs beyond the parts as its named kept collaborators.
 class ProductionAssembly {
 public:
     ProductionAssembly(const ProductConfiguration& configuration, const QJsonObject& info,
@@ -306,18 +305,28 @@ private:
     std::unique_ptr<ProductRuntime> finish()
     {
         ProductFeedbackSurfaces surfaces = ProductFeedbackSurfaces::make(*m_parts.dictation, m_clipboard);
-        m_parts.overlay = surfaces.overlay;
-        m_parts.fallback = surfaces.fallback;
+        m_parts.overlay = std::move(surfaces.overlay);
+        m_parts.fallback = std::move(surfaces.fallback);
         m_parts.customAISettings = ProductionSubsystems::makeCustomAISettings(m_customAI,
             ProductionSubsystems::makeMicrophoneCaptureFactory(m_inputDevices, m_audioServer),
             m_continuousClock);
         m_parts.dictionarySettings = ProductionSubsystems::makeDictionarySettings(m_dictionary);
         m_parts.sessionManager = m_sessionManager;
-        m_parts.keepAlive = std::move(surfaces.keepAlive);
-        m_parts.keepAlive.insert(m_parts.keepAlive.begin(),
-            { m_userDefaults, m_invalidation, m_diagnosticRelay, m_updateAvailability, m_insertionRecorder,
-                m_apiTransport, m_audioServer, m_defaultSource, m_inputDevices, m_dictionary,
-                m_diagnostics.recorder, m_quitRelay });
+        m_parts.kept = {
+            .userDefaults = m_userDefaults,
+            .invalidation = m_invalidation,
+            .insertionRecorder = m_insertionRecorder,
+            .diagnosticRelay = m_diagnosticRelay,
+            .updateAvailability = m_updateAvailability,
+            .apiTransport = m_apiTransport,
+            .audioServer = m_audioServer,
+            .defaultSource = m_defaultSource,
+            .inputDevices = m_inputDevices,
+            .dictionary = m_dictionary,
+            .diagnosticsRecorder = m_diagnostics.recorder,
+            .quitRelay = m_quitRelay,
+            .feedback = std::move(surfaces.collaborators),
+        };
         auto runtime = std::make_unique<ProductRuntime>(std::move(m_parts));
         *m_quitRelay = runtime.get();
         return runtime;

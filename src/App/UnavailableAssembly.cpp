@@ -70,14 +70,13 @@ std::unique_ptr<ProductRuntime> ProductRuntime::unavailable(std::shared_ptr<User
     parts.coordinator->showSetupUnavailable();
 
     ProductFeedbackSurfaces surfaces = ProductFeedbackSurfaces::make(*parts.dictation);
-    parts.overlay = surfaces.overlay;
-    parts.fallback = surfaces.fallback;
+    parts.overlay = std::move(surfaces.overlay);
+    parts.fallback = std::move(surfaces.fallback);
     // Billing answers every request as having no contract.
     parts.billing = std::make_shared<BillingCoordinatorControl>(
         std::make_shared<BillingCoordinator>(std::make_shared<UnavailableBillingService>()));
-    parts.keepAlive = std::move(surfaces.keepAlive);
-    // The stores refer to the domain.
-    parts.keepAlive.insert(parts.keepAlive.begin(), userDefaults);
+    parts.kept.userDefaults = std::move(userDefaults);
+    parts.kept.feedback = std::move(surfaces.collaborators);
     return std::make_unique<ProductRuntime>(std::move(parts));
 }
 
