@@ -65,10 +65,11 @@ struct Float32Sample {
 };
 
 // The loops are kept free of calls and of a per-sample switch, with the channel count fixed
-// at compile time for mono and stereo, so the compiler turns them into vector code. The
+// at compile time for mono and stereo, so the compiler turns them into vector code; they are
+// inlined so that each version of mixFrames below compiles them for its own processor. The
 // channels are summed in order and then scaled, as one frame at a time would.
 template <typename Encoding, int Channels>
-void mixFixed(const std::byte* at, std::size_t frames, float* out)
+[[gnu::always_inline]] inline void mixFixed(const std::byte* at, std::size_t frames, float* out)
 {
     constexpr std::size_t stride = Encoding::size * Channels;
     constexpr float scale = 1.0f / static_cast<float>(Channels);
@@ -82,7 +83,7 @@ void mixFixed(const std::byte* at, std::size_t frames, float* out)
 }
 
 template <typename Encoding>
-void mixAny(const std::byte* at, std::size_t frames, int channels, float* out)
+[[gnu::always_inline]] inline void mixAny(const std::byte* at, std::size_t frames, int channels, float* out)
 {
     switch (channels) {
     case 1:
@@ -103,7 +104,17 @@ void mixAny(const std::byte* at, std::size_t frames, int channels, float* out)
     }
 }
 
-void mixFrames(AudioSampleFormat encoding, int channels, const std::byte* at, std::size_t frames, float* out)
+// Mixing and rounding are built for the widest vectors of recent x86-64 processors as well as
+// for the baseline ones; the loader picks the version once, from what the processor supports.
+// Every version runs the same float operations in the same order, so they agree bit for bit.
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+#define VANTRO_WIDEST_VECTORS __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#else
+#define VANTRO_WIDEST_VECTORS
+#endif
+
+VANTRO_WIDEST_VECTORS void mixFrames(
+    AudioSampleFormat encoding, int channels, const std::byte* at, std::size_t frames, float* out)
 {
     switch (encoding) {
     case AudioSampleFormat::UInt8:
@@ -124,7 +135,7 @@ void mixFrames(AudioSampleFormat encoding, int channels, const std::byte* at, st
 // exactly what libsoxr gives alone. Adding and taking away 1.5 * 2^23 rounds a float of
 // magnitude below 2^22 to an integer in plain float arithmetic, which vectorises where
 // std::nearbyint would be a library call per sample.
-void quantise(const float* samples, std::size_t count, char* out)
+VANTRO_WIDEST_VECTORS void quantise(const float* samples, std::size_t count, char* out)
 {
     constexpr float roundingBias = 12582912.0f;
     for (std::size_t i = 0; i < count; ++i) {
@@ -208,7 +219,7 @@ std::span<const QByteArrayView> PCMConverter::convert(const AudioPCMBuffer& buff
 
 std::span<const float> PCMConverter::mixToMono(const AudioPCMBuffer& buffer, std::size_t frames)
 {
-    // Starting on a cache line, the mix's vector stores and libsoxr's copy of it never
+    // Starting on a cache line, the widest vector stores and libsoxr's copy of the mix never
     // straddle two lines.
     constexpr std::size_t lineFloats = 64 / sizeof(float);
     growTo(m_mono, frames + lineFloats - 1);
