@@ -39,7 +39,9 @@ TEST(SecretTransportCipherTest, TwoSidesAgreeAndOpenWhatTheOtherSealed)
         const SecretTransportCipher::Sealed sealed = ours.seal(plain);
         EXPECT_EQ(sealed.parameters.size(), 16);
         EXPECT_EQ(sealed.value.size(), (plain.size() / 16 + 1) * 16);
-        if (!plain.isEmpty())
+        // A run of a few bytes turns up in random ciphertext by chance (one byte in about one
+        // run of sixteen); eight or more would not.
+        if (plain.size() >= 8)
             EXPECT_FALSE(sealed.value.contains(plain.left(16)));
         EXPECT_EQ(theirs.open(sealed.parameters, sealed.value), plain);
         // A fresh initialisation vector each time: the same secret never seals the same way.
