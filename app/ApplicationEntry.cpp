@@ -14,6 +14,7 @@
 #include "Product/ProductPresentation.h"
 #include "Support/ProcessHardening.h"
 #include "Support/Spawn.h"
+#include "Support/SystemMonotonicClock.h"
 #include "UI/Appearance.h"
 #include "UI/LanguageScope.h"
 #include "UI/ThemedMenu.h"
@@ -34,7 +35,9 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <unistd.h>
 
@@ -42,8 +45,9 @@ namespace vantro {
 
 namespace {
 
-// However long the termination work takes, the process is gone this long after a quit.
-constexpr std::chrono::seconds quitDeadline { 5 };
+// Once the termination work has ended (or its bound, ProductRuntime::terminationBound, has
+// passed), the process is gone within this, however long tearing it down takes.
+constexpr std::chrono::seconds teardownDeadline { 5 };
 
 // --- test hooks -----------------------------------------------------------------------------
 
@@ -81,6 +85,19 @@ void terminationDone()
 }
 
 // --- process ----------------------------------------------------------------------------------
+
+// Ends the process teardownDeadline from now unless it has ended by then. A thread of its own
+// keeps the promise when the main thread is stuck in a destructor; armed once.
+void armTeardownDeadline()
+{
+    static std::once_flag armed;
+    std::call_once(armed, [] {
+        std::thread([] {
+            std::this_thread::sleep_for(teardownDeadline);
+            ::_exit(0);
+        }).detach();
+    });
+}
 
 void configureApplication()
 {
@@ -124,8 +141,9 @@ struct DesktopLook {
 
 // What the user sees of the running product, and every way to quit it: the main window, the tray
 // icon with its menu and its panel, and a quit from the tray, Ctrl+Q, the runtime, SIGTERM or
-// SIGINT, or the end of the session, each of which lets the runtime terminate first and ends the
-// process within quitDeadline.
+// SIGINT, or the end of the session. Each takes the windows and the tray icon away at once, lets
+// the runtime terminate first (for at most ProductRuntime::terminationBound) and then ends the
+// process within teardownDeadline.
 class ApplicationShell {
 public:
     ApplicationShell(QApplication& app, ProductRuntime& runtime, const MainWindowContentFactory& content,
@@ -140,6 +158,7 @@ private:
     void refreshLanguage();
     void connectQuitRequests(SingleInstance& instance);
     void requestQuit();
+    void dismissWindows();
 
     QApplication& m_app;
     ProductRuntime& m_runtime;
@@ -155,17 +174,19 @@ private:
     // Built after the tray menu's language follows the runtime, in that order.
     std::unique_ptr<ProductMenuView> m_menu;
     std::unique_ptr<QuitSignalWatcher> m_signals;
-    bool m_quitDeadlineArmed = false;
 };
 
 ApplicationShell::ApplicationShell(QApplication& app, ProductRuntime& runtime,
     const MainWindowContentFactory& content, SingleInstance& instance)
     : m_app(app)
     , m_runtime(runtime)
-    , m_quit([] {
-        terminationDone();
-        QCoreApplication::exit(0);
-    })
+    , m_quit(
+          [] {
+              terminationDone();
+              armTeardownDeadline();
+              QCoreApplication::exit(0);
+          },
+          ProductRuntime::terminationBound, std::make_shared<SystemMonotonicClock>())
     , m_window(runtime, content, [this] { windowFirstShown(); })
     , m_scope(LanguageScope::apply(&m_window, runtime.coordinator().language()))
 {
@@ -234,12 +255,17 @@ void ApplicationShell::connectQuitRequests(SingleInstance& instance)
 
 void ApplicationShell::requestQuit()
 {
-    // The deadline holds even when the termination work hangs.
-    if (!m_quitDeadlineArmed) {
-        m_quitDeadlineArmed = true;
-        QTimer::singleShot(quitDeadline, [] { ::_exit(0); });
-    }
+    dismissWindows();
     m_quit.requestQuit();
+}
+
+// The user asked to quit: nothing of the product stays on screen while the termination work
+// (which may wait for the keyring) goes on unseen.
+void ApplicationShell::dismissWindows()
+{
+    m_tray.hide();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->hide();
 }
 
 // The tray icon gets its picture and appears once the window is on screen: drawing the icon and

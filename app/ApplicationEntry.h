@@ -23,8 +23,9 @@ struct ApplicationOptions {
 
 // Runs Vantro: one process per desktop session (a second start shows the first one's window and
 // returns 0), the runtime the information dictionary allows, the main window and the tray, and a
-// quit (tray, SIGTERM, SIGINT, end of session) that lets the runtime terminate first and ends the
-// process within five seconds. Returns the exit code.
+// quit (tray, SIGTERM, SIGINT, end of session) that takes the windows away at once, lets the
+// runtime terminate first (ProductRuntime::terminationBound at most) and then ends the process
+// within five seconds. Returns the exit code.
 int runApplication(int argc, char** argv, const std::function<ApplicationOptions()>& options);
 
 } // namespace vantro

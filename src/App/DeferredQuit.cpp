@@ -1,17 +1,18 @@
 #include "App/DeferredQuit.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 namespace vantro {
 
-DeferredQuit::DeferredQuit(Reply reply, QObject* parent)
+DeferredQuit::DeferredQuit(Reply reply, Clock::Duration bound, std::shared_ptr<Clock> clock, QObject* parent)
     : QObject(parent)
     , m_reply(std::move(reply))
+    , m_bound(bound)
+    , m_clock(std::move(clock))
 {
-    if (!m_reply)
-        m_reply = [] { QCoreApplication::exit(0); };
 }
+
+DeferredQuit::~DeferredQuit() = default;
 
 void DeferredQuit::requestQuit()
 {
@@ -22,6 +23,7 @@ void DeferredQuit::requestQuit()
     if (m_inFlight)
         return;
     m_inFlight = true;
+    m_boundAlarm = m_clock->schedule(m_clock->now() + m_bound, [this] { grant(); });
     run(QPointer(this), m_handler);
 }
 
@@ -32,11 +34,18 @@ QCoro::Task<> DeferredQuit::run(QPointer<DeferredQuit> self, TerminationHandler 
     } catch (...) {
         // The quit proceeds whatever the termination work ended with.
     }
-    if (!self)
-        co_return;
-    self->m_inFlight = false;
-    self->m_completed = true;
-    self->m_reply();
+    if (self)
+        self->grant();
+}
+
+void DeferredQuit::grant()
+{
+    if (m_completed)
+        return;
+    m_boundAlarm.reset();
+    m_inFlight = false;
+    m_completed = true;
+    m_reply();
 }
 
 } // namespace vantro

@@ -8,6 +8,7 @@
 #include "Domain/DictationState.h"
 #include "Domain/ProductShortcut.h"
 #include "Platform/Keyboard/HotkeyEventTapping.h"
+#include "Platform/Secrets/SecretServiceItemStore.h"
 #include "Product/ProductConfiguration.h"
 #include "Product/ProductReadySurface.h"
 #include "Support/Task.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QProcessEnvironment>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -170,6 +172,10 @@ public:
     // engine ends what runs, an unsaved credential is written, diagnostics record the clean
     // end, and a launch still running is cancelled and waited for.
     QCoro::Task<> terminate();
+    // The longest a quit waits for terminate(): the keyring's own deadline for an unlock
+    // prompt, the longest wait of any of its steps (the unsaved credential written behind
+    // that prompt, which the user may be typing a password into).
+    static constexpr std::chrono::milliseconds terminationBound = SecretServiceItemStore::defaultDeadline;
     // Signs out: closes the user's surfaces, stops the shortcut, clears billing and logs out.
     QCoro::Task<> logout();
 

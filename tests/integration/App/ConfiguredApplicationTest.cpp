@@ -1,11 +1,14 @@
 // Starts a configured build of vantro, installed into a prefix of its own with a receipt written
-// by the install step, on a real X server with a session bus and an unlocked keyring, and checks
-// what its start and its quit leave behind: one "lifecycle" line in the authentication log, and
-// on SIGTERM a clean exit within five seconds that has written the session's unsaved credential
-// to the keyring.
+// by the install step, on a real X server with a session bus and a keyring, and checks what its
+// start and its quit leave behind: one "lifecycle" line in the authentication log, and on SIGTERM
+// a clean exit that has written the session's unsaved credential to the keyring, at once when
+// the keyring is open and once the user has answered its unlock prompt when it is locked.
 #include "Installation/ProductInstallReceiptReader.h"
 #include "integration/Keyring/KeyringTestSupport.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,7 +17,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <iostream>
 
 namespace vantro {
 namespace {
@@ -181,6 +186,79 @@ TEST_F(ConfiguredApplicationTest, StartsWithOneLifecycleLineAndSavesTheUnsavedCr
     EXPECT_EQ(lifecycleLines, 1);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.front().contains("lifecycle"));
+}
+
+// The application's windows that are mapped now (xdotool, by process).
+QStringList visibleWindowsOf(qint64 process)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+            QString::number(process) });
+    if (!search.waitForFinished(10'000))
+        return { QStringLiteral("xdotool did not answer") };
+    return QString::fromLatin1(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// Runs xdotool with `arguments`; whether it succeeded.
+bool xdotool(const QStringList& arguments, int milliseconds = 10'000)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    return tool.waitForFinished(milliseconds) && tool.exitStatus() == QProcess::NormalExit
+        && tool.exitCode() == 0;
+}
+
+// A quit while the keyring is locked: the window goes at once, and the termination waits, longer
+// than the five seconds a quit used to be given, for the keyring's unlock prompt (the desktop's
+// own prompter, gcr-prompter, on the test's X server) until the user types the password. Then the
+// credential the session could not save before is in the keyring and the process exits with 0.
+TEST_F(ConfiguredApplicationTest, AQuitWithTheKeyringLockedWaitsForTheUnlockPromptAndSavesTheCredential)
+{
+    // The keyring's prompter is started by the bus, which learns the X display only now.
+    QDBusMessage update = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("UpdateActivationEnvironment"));
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    update << QVariant::fromValue(
+        QMap<QString, QString> { { QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY") } });
+    ASSERT_EQ(QDBusConnection::sessionBus().call(update).type(), QDBusMessage::ReplyMessage);
+
+    ASSERT_TRUE(startAndWaitFor("unsaved credential planted"));
+    ASSERT_FALSE(visibleWindowsOf(m_process.processId()).isEmpty()) << "no window on screen";
+    ASSERT_NO_FATAL_FAILURE(test::lockDefaultCollection());
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_EQ(::kill(pid_t(m_process.processId()), SIGTERM), 0);
+    QDeadlineTimer windowGone(2'000);
+    while (!visibleWindowsOf(m_process.processId()).isEmpty() && !windowGone.hasExpired())
+        m_process.waitForFinished(20);
+    EXPECT_TRUE(visibleWindowsOf(m_process.processId()).isEmpty())
+        << "a window stayed on screen while the termination waited";
+    std::cout << "[ measured ] the windows were gone " << elapsed.elapsed() << " ms after SIGTERM\n";
+
+    // The unlock prompt, on screen; it takes the keyboard.
+    ASSERT_TRUE(xdotool({ QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                            QStringLiteral("--class"), QStringLiteral("gcr-prompter") },
+        30'000))
+        << "no unlock prompt appeared";
+    // The user takes a while to type: past the moment a quit used to be cut short.
+    while (elapsed.elapsed() < 6'000 && m_process.state() == QProcess::Running)
+        m_process.waitForFinished(50);
+    ASSERT_EQ(m_process.state(), QProcess::Running) << "the quit did not wait for the unlock prompt";
+    EXPECT_EQ(test::secretItemCount(service, account), 0);
+    ASSERT_TRUE(xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+        QStringLiteral("test-password") }));
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+
+    ASSERT_TRUE(waitFor("vantro: termination done", 30'000));
+    ASSERT_TRUE(m_process.waitForFinished(10'000));
+    EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_process.exitCode(), 0);
+    EXPECT_EQ(test::secretItemCount(service, account), 1);
+    EXPECT_TRUE(storedSecret().contains(plantedToken));
 }
 
 TEST_F(ConfiguredApplicationTest, QuitsFromTheSignInScreenAtOnce)

@@ -1,5 +1,6 @@
 #include "App/DeferredQuit.h"
 
+#include "Support/FakeClock.h"
 #include "support/EventLoop.h"
 #include "support/Gate.h"
 
@@ -11,22 +12,30 @@
 namespace vantro {
 namespace {
 
-TEST(DeferredQuitTest, WithoutAHandlerEveryQuitIsGrantedAtOnce)
-{
+using namespace std::chrono_literals;
+
+constexpr Clock::Duration bound = 60s;
+
+class DeferredQuitTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeMonotonicClock> clock = std::make_shared<FakeMonotonicClock>();
     int replies = 0;
-    DeferredQuit quit([&] { ++replies; });
+    DeferredQuit quit { [this] { ++replies; }, bound, clock };
+};
+
+TEST_F(DeferredQuitTest, WithoutAHandlerEveryQuitIsGrantedAtOnce)
+{
     quit.requestQuit();
     quit.requestQuit();
     EXPECT_EQ(replies, 2);
     EXPECT_FALSE(quit.isTerminationCompleted());
+    EXPECT_EQ(clock->pendingAlarmCount(), 0u);
 }
 
-TEST(DeferredQuitTest, QuitsWhileTheHandlerRunsShareItsOneReplyAndLaterOnesAreGrantedAtOnce)
+TEST_F(DeferredQuitTest, QuitsWhileTheHandlerRunsShareItsOneReplyAndLaterOnesAreGrantedAtOnce)
 {
-    int replies = 0;
     int handlerRuns = 0;
     test::Gate gate;
-    DeferredQuit quit([&] { ++replies; });
     quit.setTerminationHandler([&]() -> QCoro::Task<> {
         ++handlerRuns;
         co_await gate.wait();
@@ -43,16 +52,18 @@ TEST(DeferredQuitTest, QuitsWhileTheHandlerRunsShareItsOneReplyAndLaterOnesAreGr
     ASSERT_TRUE(test::runUntil([&] { return replies == 1; }));
     EXPECT_TRUE(quit.isTerminationCompleted());
     EXPECT_FALSE(quit.isTerminationInFlight());
+    // The bound is disarmed with the work done: passing it answers nothing more.
+    EXPECT_EQ(clock->pendingAlarmCount(), 0u);
+    clock->advance(bound);
+    EXPECT_EQ(replies, 1);
 
     quit.requestQuit();
     EXPECT_EQ(replies, 2);
     EXPECT_EQ(handlerRuns, 1);
 }
 
-TEST(DeferredQuitTest, AFailingHandlerStillLetsTheQuitProceed)
+TEST_F(DeferredQuitTest, AFailingHandlerStillLetsTheQuitProceed)
 {
-    int replies = 0;
-    DeferredQuit quit([&] { ++replies; });
     quit.setTerminationHandler([]() -> QCoro::Task<> {
         co_await std::suspend_never {};
         throw std::runtime_error("termination failed");
@@ -60,6 +71,31 @@ TEST(DeferredQuitTest, AFailingHandlerStillLetsTheQuitProceed)
     quit.requestQuit();
     ASSERT_TRUE(test::runUntil([&] { return replies == 1; }));
     EXPECT_TRUE(quit.isTerminationCompleted());
+}
+
+// Work that waits longer than the bound (a keyring prompt nobody answers) holds the quit for
+// exactly the bound, not a moment less; its late end answers nothing more.
+TEST_F(DeferredQuitTest, WorkStillRunningAtTheBoundLetsTheQuitProceedThen)
+{
+    test::Gate gate;
+    quit.setTerminationHandler([&]() -> QCoro::Task<> { co_await gate.wait(); });
+    quit.requestQuit();
+    test::drain();
+
+    clock->advance(bound - 1ns);
+    test::drain();
+    EXPECT_EQ(replies, 0) << "granted before the work or its bound ended";
+    EXPECT_TRUE(quit.isTerminationInFlight());
+
+    clock->advance(1ns);
+    EXPECT_EQ(replies, 1);
+    EXPECT_TRUE(quit.isTerminationCompleted());
+
+    gate.open();
+    test::drain();
+    EXPECT_EQ(replies, 1);
+    quit.requestQuit();
+    EXPECT_EQ(replies, 2);
 }
 
 } // namespace
