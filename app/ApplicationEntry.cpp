@@ -7,14 +7,18 @@
 #include "App/ProductRuntime.h"
 #include "App/QuitSignalWatcher.h"
 #include "App/SingleInstance.h"
+#include "Authentication/AuthenticationDiagnosticLogger.h"
 #include "Platform/Appearance/FontConfigurationPreload.h"
 #include "Platform/Appearance/SystemColorSchemeSource.h"
 #include "Platform/Display/X11CompositorPresence.h"
 #include "Product/ProductCoordinator.h"
 #include "Product/ProductPresentation.h"
+#include "Support/DiagnosticOutput.h"
+#include "Support/LogFile.h"
 #include "Support/ProcessHardening.h"
 #include "Support/Spawn.h"
 #include "Support/SystemMonotonicClock.h"
+#include "Support/SystemWallClock.h"
 #include "UI/Appearance.h"
 #include "UI/LanguageScope.h"
 #include "UI/ThemedMenu.h"
@@ -281,10 +285,27 @@ int ApplicationShell::exec()
     return code;
 }
 
+// The product's diagnostic lines go to its log file, next to the sign-in records, stamped with
+// the version and build the information dictionary names.
+void writeDiagnosticsToLogFile(DiagnosticOutput& output, const QJsonObject& information)
+{
+    const auto text = [&information](const QString& key) {
+        const QJsonValue value = information.value(key);
+        return value.isString() ? value.toString() : QStringLiteral("unknown");
+    };
+    output.writeTo(LogFile(AuthenticationDiagnosticLogger::defaultFileURL(),
+                       AuthenticationDiagnosticLogger::productionMaximumBytes),
+        text(QStringLiteral("CFBundleShortVersionString")), text(QStringLiteral("CFBundleVersion")),
+        std::shared_ptr<const WallClock>(&SystemWallClock::shared(), [](const WallClock*) {}));
+}
+
 } // namespace
 
 int runApplication(int argc, char** argv, const std::function<ApplicationOptions()>& makeOptions)
 {
+    // Before anything can log: the terminal that started Vantro stays quiet unless --verbose
+    // asks otherwise.
+    DiagnosticOutput diagnostics(DiagnosticOutput::verboseRequested(argc, argv));
 #ifndef VANTRO_TESTING
     // A crash must not leave audio, transcripts or tokens on disk in a core file. Builds with
     // the test-only switches keep core dumps for debugging.
@@ -305,6 +326,7 @@ int runApplication(int argc, char** argv, const std::function<ApplicationOptions
     VantroFontRegistry::registerBundledFont();
     const DesktopLook look;
     const ApplicationOptions options = makeOptions();
+    writeDiagnosticsToLogFile(diagnostics, options.information);
     // The environment is passed along, and nothing in it changes what is built.
     const std::unique_ptr<ProductRuntime> runtime
         = ProductRuntime::bootstrap(options.information, QProcessEnvironment::systemEnvironment());

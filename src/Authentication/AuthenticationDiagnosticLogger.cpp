@@ -4,18 +4,14 @@
 #include "API/NetworkTransportError.h"
 #include "Authentication/AuthenticationServiceError.h"
 #include "Support/CancellationError.h"
+#include "Support/LogFile.h"
 #include "Support/RawValueTable.h"
 #include "Support/ResolvedDirectory.h"
-#include "Support/SecureFile.h"
 #include "Support/SystemWallClock.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
-
-#include <mutex>
 
 namespace vantro {
 
@@ -31,16 +27,13 @@ constexpr RawValueTable<AuthenticationDiagnosticLogger::Operation, 5> operationR
 
 using Operation = AuthenticationDiagnosticLogger::Operation;
 
-// Appends lines to one file behind a lock, keeping the file at or under the cap by starting
-// it afresh with a line that would not fit. The file is 0600 and its folder 0700; nothing on
-// the way is followed if it is a symbolic link. No failure reaches the caller: a line that
-// cannot be written is lost and the next call tries again.
+// Formats each record as one line of the log file (Support/LogFile: capped, 0600 in a 0700
+// folder, no link followed, a line that cannot be written is lost).
 class AuthenticationDiagnosticFileWriter final {
 public:
     AuthenticationDiagnosticFileWriter(QString filePath, qint64 maximumBytes, QString version, QString build,
         std::shared_ptr<const WallClock> clock)
-        : m_filePath(std::move(filePath))
-        , m_maximumBytes(maximumBytes)
+        : m_file(std::move(filePath), maximumBytes)
         , m_version(std::move(version))
         , m_build(std::move(build))
         , m_clock(std::move(clock))
@@ -49,44 +42,18 @@ public:
 
     void write(const QString& operation, const QString& stage, const QString& failure)
     {
-        const std::lock_guard guard(m_lock);
-        try {
-            const QFileInfo file(m_filePath);
-            const auto directory = SecureFile::openDirectory(
-                file.absolutePath(), SecureFile::DirectoryOptions { SecureFile::Creation::all, false });
-            const QString name = SecureFile::safeName(file.fileName());
-
-            const QDateTime now = m_clock->currentDateTime().toUTC();
-            const QString time = now.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + u'Z';
-            const QByteArray line = QStringLiteral("%1 app=%2 build=%3 operation=%4 stage=%5 failure=%6\n")
-                                        .arg(time, m_version, m_build, operation, stage, failure)
-                                        .toUtf8();
-
-            qint64 size = 0;
-            try {
-                size = SecureFile::regularFileSize(m_filePath).value_or(0);
-            } catch (const SecureFileError& error) {
-                // A link or any other kind of entry at the name is never written through.
-                if (error.code() == SecureFileError::Code::unsafePath)
-                    return;
-            }
-            // Both calls leave the file with mode 0600, repairing a wider mode.
-            if (size + line.size() <= m_maximumBytes)
-                SecureFile::appendAt(directory.get(), name, line, 0600);
-            else
-                SecureFile::writeAt(directory.get(), name, line, 0600);
-        } catch (const SecureFileError&) {
-            // The line is lost; the file stays as it was.
-        }
+        const QDateTime now = m_clock->currentDateTime().toUTC();
+        const QString time = now.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + u'Z';
+        m_file.append(QStringLiteral("%1 app=%2 build=%3 operation=%4 stage=%5 failure=%6\n")
+                          .arg(time, m_version, m_build, operation, stage, failure)
+                          .toUtf8());
     }
 
 private:
-    const QString m_filePath;
-    const qint64 m_maximumBytes;
+    const LogFile m_file;
     const QString m_version;
     const QString m_build;
     const std::shared_ptr<const WallClock> m_clock;
-    std::mutex m_lock;
 };
 
 QString infoText(const QJsonObject& info, const QString& key)

@@ -7,7 +7,8 @@ namespace vantro {
 class LogCategory;
 
 // Writes each event as one line "stage=<stage> event=<event>" at the log's default level to
-// the text-insertion channel. Keeps no state.
+// the text-insertion channel, which the application keeps in its log file (and prints only
+// when started with --verbose; Support/DiagnosticOutput). Keeps no state.
 class SystemInsertionDiagnosticRecorder final : public InsertionDiagnosticRecording {
 public:
     SystemInsertionDiagnosticRecorder();

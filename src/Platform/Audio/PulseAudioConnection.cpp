@@ -8,6 +8,7 @@
 #include <pulse/timeval.h>
 
 #include <map>
+#include <utility>
 
 namespace vantro {
 
@@ -23,6 +24,8 @@ struct PulseAudioConnection::State {
     pa_time_event* reconnectTimer = nullptr;
     bool ready = false;
     bool connecting = false;
+    // The failure is said once until a connection works again: retries come every second.
+    bool failureReported = false;
     int nextListener = 0;
     std::map<int, Listener> listeners;
 
@@ -92,6 +95,7 @@ struct PulseAudioConnection::State {
         case PA_CONTEXT_READY: {
             state->ready = true;
             state->connecting = false;
+            state->failureReported = false;
             const auto mask = static_cast<pa_subscription_mask_t>(
                 PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE);
             if (pa_operation* operation = libpulse().pa_context_subscribe(context, mask, nullptr, nullptr))
@@ -105,7 +109,8 @@ struct PulseAudioConnection::State {
         }
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
-            qCInfo(pulseConnectionLog) << "no connection to the audio server; retrying";
+            if (!std::exchange(state->failureReported, true))
+                qCInfo(pulseConnectionLog) << "no connection to the audio server; retrying";
             state->dropContextAndRetry();
             break;
         default:

@@ -351,6 +351,29 @@ TEST_F(ApplicationLaunchTest, ASecondStartThatCannotReachTheFirstSaysSoAndStarts
     bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
 }
 
+// The terminal that starts Vantro stays quiet from the start to the quit: no progress line, no
+// toolkit warning (those go to the log file, or to the terminal with --verbose).
+TEST_F(ApplicationLaunchTest, ANormalLaunchAndQuitPrintNothing)
+{
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.setProcessEnvironment(applicationEnvironment());
+    m_process.start(m_app, {});
+    ASSERT_TRUE(m_process.waitForStarted(10'000));
+    const std::optional<WindowInfo> window = waitForWindow(true);
+    ASSERT_TRUE(window && window->viewable);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return vantro::test::windowShowsContent(
+                m_connection, window->id, uint16_t(window->width), uint16_t(window->height));
+        },
+        10'000));
+    ASSERT_EQ(::kill(pid_t(m_process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(m_process.waitForFinished(10'000));
+    EXPECT_EQ(m_process.exitCode(), 0);
+    EXPECT_EQ(m_process.readAllStandardError().toStdString(), "");
+    EXPECT_EQ(m_process.readAllStandardOutput().toStdString(), "");
+}
+
 TEST_F(ApplicationLaunchTest, TerminationSignalsEndTheProcessWithZeroWithinFiveSeconds)
 {
     for (const int signal : { SIGTERM, SIGINT }) {

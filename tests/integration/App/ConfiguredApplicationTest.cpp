@@ -129,7 +129,8 @@ protected:
             environment.insert(QStringLiteral("VANTRO_TESTING_UNSAVED_CREDENTIAL"), plantedToken);
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        m_process.start(m_app, {});
+        // Its progress lines ("launch done") reach stderr only when asked for.
+        m_process.start(m_app, { QStringLiteral("--verbose") });
         if (!m_process.waitForStarted(10'000))
             return ::testing::AssertionFailure() << "vantro did not start";
         return waitFor(marker, 30'000);

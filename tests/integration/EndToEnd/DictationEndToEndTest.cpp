@@ -202,6 +202,17 @@ TEST_F(DictationEndToEndTest, TheTranscriptLandsAtTheCursorOfAGtkEditorAndTheCli
         SCOPED_TRACE(type.toStdString());
         EXPECT_EQ(restored.value(type).toHex(), original.value(type).toHex());
     }
+
+    // The paste's steps are in the application's log file, as words and codes only.
+    const QByteArray log = readFile(app->home() + QStringLiteral("/.local/state/Vantro/Vantro.log"));
+    EXPECT_TRUE(log.contains("channel=com.halvorane.Vantro.text-insertion level=info stage=event_delivery "
+                             "event=paste_accepted"))
+        << log.toStdString();
+    for (const QString& word : phrase.words()) {
+        if (word.size() >= 4) // shorter ones hide in other words ("none")
+            EXPECT_FALSE(log.contains(word.toUtf8()))
+                << "the log holds the dictated \"" << word.toStdString() << '"';
+    }
 }
 
 } // namespace

@@ -54,6 +54,13 @@ TEST(LocalTrialEndToEndTest, ReachesTheReadyScreenAndStopsTheServiceWithTheAppli
     ASSERT_TRUE(harness.quit()) << harness.error().toStdString();
     EXPECT_TRUE(harness.emulator().pay().contains(QStringLiteral("not running")))
         << harness.emulator().pay().toStdString();
+
+    // From launch to quit the application printed nothing into the terminal: what follows the
+    // script's own words is empty.
+    printed += harness.application().readAll();
+    const qsizetype banner = printed.indexOf("The service stops when Vantro quits.");
+    ASSERT_GE(banner, 0);
+    EXPECT_EQ(printed.mid(banner).trimmed().toStdString(), "The service stops when Vantro quits.");
 }
 
 } // namespace
