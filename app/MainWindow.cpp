@@ -2,6 +2,7 @@
 
 #include "ProductMainContent.h"
 
+#include "Platform/X11/X11WorkspacePlacement.h"
 #include "UI/VantroWindowAttachment.h"
 #include "UI/VantroWindowConfigurator.h"
 
@@ -29,6 +30,14 @@ MainWindow::MainWindow(
 
 void MainWindow::present()
 {
+    // The window comes to the workspace the user is on rather than taking the user to the one
+    // it was left on; it moves there first, since a window manager asked to show a window on
+    // another workspace may only mark it as wanting attention. A window manager keeps a
+    // minimised window unmapped, and neither raising nor activating maps it again: the
+    // minimised state goes next (Qt maps the window, and activates it once it is mapped).
+    moveToCurrentWorkspace(*this);
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();

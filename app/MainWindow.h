@@ -17,7 +17,8 @@ public:
     MainWindow(
         ProductRuntime& runtime, const MainWindowContentFactory& content, std::function<void()> firstShown);
 
-    // Shows the window, raised and activated.
+    // Shows the window, restored if it was minimised, on the current workspace, raised and
+    // activated.
     void present();
 
     QWidget* content() const { return m_content; }

@@ -109,6 +109,32 @@ void askForEveryWorkspace(QWidget& widget)
     xcb_flush(connection);
 }
 
+void moveToCurrentWorkspace(QWidget& widget)
+{
+    if (!widget.isWindow())
+        return;
+    const std::optional<WorkspaceTarget> target = workspaceTarget(widget);
+    const xcb_atom_t currentDesktop
+        = target ? existingAtom(target->connection, "_NET_CURRENT_DESKTOP") : XCB_ATOM_NONE;
+    if (currentDesktop == XCB_ATOM_NONE)
+        return;
+    const auto [connection, window, desktop, state, sticky] = *target;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const auto cardinal = [connection](xcb_window_t of, xcb_atom_t property) -> std::optional<std::uint32_t> {
+        const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, of, property, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+        if (!reply || reply->type != XCB_ATOM_CARDINAL || xcb_get_property_value_length(reply.get()) < 4)
+            return std::nullopt;
+        return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    };
+    const std::optional<std::uint32_t> current = cardinal(root, currentDesktop);
+    const std::optional<std::uint32_t> own = cardinal(window, desktop);
+    if (!current || own == current || own == everyDesktop)
+        return;
+    askWindowManager(connection, root, window, desktop, { *current, sourceApplication, 0, 0, 0 });
+    xcb_flush(connection);
+}
+
 void placeOnEveryWorkspace(QWidget& widget)
 {
     if (!widget.isWindow())

@@ -12,6 +12,12 @@ namespace vantro {
 // window it already manages). Does nothing off X11.
 void placeOnEveryWorkspace(QWidget& window);
 
+// Asks the window manager to move a window it manages to the workspace the user is on now
+// (_NET_CURRENT_DESKTOP), so that activating it brings the window to the user instead of
+// taking the user to another workspace. A window on every workspace stays there. Does nothing
+// off X11 or without workspaces.
+void moveToCurrentWorkspace(QWidget& window);
+
 // The request to the window manager alone (placeOnEveryWorkspace() makes it again once the
 // window is exposed, for a window manager that did not manage it yet).
 void askForEveryWorkspace(QWidget& window);

@@ -23,3 +23,10 @@ vantro_add_integration_suite(integration_Tray
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/../App/TrayPanelTest.cpp
   FACILITIES x11 tray)
 add_dependencies(integration_Tray vantro)
+
+# A second start under a window manager with several workspaces: the first process's window
+# comes back restored, on the user's workspace, active.
+vantro_add_integration_suite(integration_AppWindowManager
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/../App/SecondStartWindowManagerTest.cpp
+  FACILITIES wm)
+add_dependencies(integration_AppWindowManager vantro)
