@@ -1,10 +1,17 @@
 // The custom-AI transport against a loopback TLS server standing in for an approved host:
 // what it refuses before connecting, redirects, the body cap while the body arrives, the
-// header map, cookies, the per-host connection limit and cancellation.
+// header map, cookies, the per-host connection limit and cancellation; and every way a
+// provider cannot be reached, which a settings test shows as "Network error".
 #include "CustomAI/CustomAINetworkTransport.h"
 #include "API/NetworkTransportError.h"
+#include "CustomAI/CustomAIProductionSettingsTester.h"
 #include "CustomAI/CustomAIProviderError.h"
 #include "CustomAI/CustomAIProviderHosts.h"
+#include "CustomAI/CustomAIProviderService.h"
+#include "CustomAI/CustomAISettingsCopy.h"
+#include "CustomAI/CustomAITestAudioProviding.h"
+#include "CustomAI/CustomAITestFailureClassification.h"
+#include "Support/Attempt.h"
 #include "Support/CancellationError.h"
 
 #include "support/CustomAITestTransportPolicy.h"
@@ -14,6 +21,7 @@
 #include "support/TestCertificateAuthority.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -254,6 +262,116 @@ TEST_F(CustomAINetworkTransportTest, StoppingTheTokenAbortsTheRequest)
     EXPECT_THROW(runUntilFinished(std::move(call), 5s), CancellationError);
     // Its connection slot is free again.
     EXPECT_EQ(runUntilFinished(transport.send(request(), cap, {})).body, "next");
+}
+
+// A port on the loopback address that nothing listens on: connecting is refused.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+// How a provider may be out of reach, and what the transport reports for it.
+struct Unreachable {
+    const char* name;
+    // The host the request names (approved), where it is routed (no route: the name is
+    // resolved), whom the client trusts, and how the server answers.
+    QString host;
+    std::optional<quint16> route;
+    bool trustsTheServer = true;
+    std::optional<LoopbackHttpResponse> answer;
+    std::chrono::milliseconds inactivity = 10s;
+    NetworkTransportError::Code reported;
+};
+
+TEST_F(CustomAINetworkTransportTest, EveryWayAProviderIsOutOfReachIsANetworkErrorOfTheSettingsTest)
+{
+    const quint16 nobody = closedPort();
+    ASSERT_NE(nobody, 0);
+    using Transport = NetworkTransportError::Code;
+    const QString nowhere = QStringLiteral("provider.vantro-test.invalid");
+    const std::vector<Unreachable> cases {
+        { "a closed port", host, nobody, true, std::nullopt, 10s, Transport::connectionFailed },
+        { "a host no name server knows", nowhere, std::nullopt, true, std::nullopt, 10s,
+            Transport::connectionFailed },
+        { "a certificate nobody trusts", host, server.port(), false, std::nullopt, 10s,
+            Transport::tlsFailed },
+        { "a server that never answers", host, server.port(), true,
+            LoopbackHttpResponse::status(200).body("{}").delayBefore(30s), 300ms, Transport::timedOut },
+        { "a server that hangs up", host, server.port(), true, LoopbackHttpResponse::dropConnection(), 10s,
+            Transport::connectionFailed },
+        { "a connection cut inside the answer", host, server.port(), true,
+            LoopbackHttpResponse::status(200).body("{\"choices\":[]}").dropAfter(12), 10s,
+            Transport::connectionFailed },
+    };
+    for (const Unreachable& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.answer)
+            server.setHandler([answer = *c.answer](const LoopbackHttpRequest&) { return answer; });
+        QHash<QString, quint16> routes;
+        if (c.route)
+            routes.insert(c.host, *c.route);
+        const TestCertificateAuthority stranger;
+        CustomAINetworkTransport transport(CustomAITestTransportPolicy::make(
+            { c.host }, (c.trustsTheServer ? authority : stranger).clientConfiguration(), routes));
+        CustomAIHTTPRequest sent = request(QStringLiteral("https://%1/v1").arg(c.host));
+        sent.timeout = c.inactivity;
+
+        const Attempt<CustomAIHTTPResponse> outcome
+            = runUntilFinished(attempt(transport.send(sent, cap, {})), 30s);
+        ASSERT_TRUE(outcome.failed());
+        const auto* failure = outcome.error<NetworkTransportError>();
+        ASSERT_NE(failure, nullptr) << "not reported as the network's failure";
+        EXPECT_EQ(failure->code(), c.reported);
+        EXPECT_EQ(CustomAITestFailureClassification::categorize(outcome.error()),
+            CustomAITestFailureCategory::network);
+        server.dropConnections();
+    }
+}
+
+// Stands in for the microphone: one second of a quiet tone.
+class RecordedSample final : public CustomAITestAudioProviding {
+public:
+    QCoro::Task<QByteArray> captureSample(std::stop_token) override { co_return QByteArray(32000, '\x01'); }
+};
+
+// The same failures through the whole settings test (the tester over the provider service over
+// the transport) still reach the classification as they are: the page says "Network error".
+TEST_F(CustomAINetworkTransportTest, ASettingsTestWhoseProviderIsOutOfReachSaysNetworkError)
+{
+    const quint16 nobody = closedPort();
+    ASSERT_NE(nobody, 0);
+    server.setHandler([](const LoopbackHttpRequest&) { return LoopbackHttpResponse::dropConnection(); });
+    for (const quint16 port : { nobody, server.port() }) {
+        SCOPED_TRACE(port == nobody ? "a closed port" : "a server that hangs up");
+        const QString deepSeek = CustomAIProviderHosts::deepSeek;
+        const QString bailian = CustomAIProviderHosts::alibabaBailian;
+        auto providers = std::make_shared<CustomAIProviderService>(std::make_shared<CustomAINetworkTransport>(
+            CustomAITestTransportPolicy::make({ deepSeek, bailian }, authority.clientConfiguration(),
+                { { deepSeek, port }, { bailian, port } })));
+        CustomAIProductionSettingsTester tester(std::make_shared<RecordedSample>(), providers, providers);
+        CustomAIRuntimeConfiguration configuration;
+        configuration.asr = { QStringLiteral("alibaba-bailian"), QStringLiteral("qwen3-asr-flash-2026-02-10"), {} };
+        configuration.asr.values.emplace(CustomAIFieldID::apiKey, SecretString(QStringLiteral("sk-asr")));
+        configuration.optimization = { QStringLiteral("deepseek"), QStringLiteral("deepseek-chat"), {} };
+        configuration.optimization.values.emplace(
+            CustomAIFieldID::apiKey, SecretString(QStringLiteral("sk-chat")));
+        for (const CustomAITestScope scope : allCustomAITestScopes) {
+            SCOPED_TRACE(static_cast<int>(scope));
+            const Attempt<void> outcome
+                = runUntilFinished(attempt(tester.test(scope, configuration, {})), 30s);
+            ASSERT_TRUE(outcome.failed());
+            const CustomAITestFailureCategory category
+                = CustomAITestFailureClassification::categorize(outcome.error());
+            EXPECT_EQ(category, CustomAITestFailureCategory::network);
+            EXPECT_EQ(
+                CustomAISettingsCopy::make(VantroLanguage::english).testFailure(category), u"Network error");
+        }
+    }
 }
 
 } // namespace
