@@ -13,6 +13,7 @@ const LibpulseFunctions* LibpulseFunctions::get()
             VANTRO_BIND_FUNCTION(lib, functions, pa_context_errno);
             VANTRO_BIND_FUNCTION(lib, functions, pa_context_get_server_info);
             VANTRO_BIND_FUNCTION(lib, functions, pa_context_get_source_info_by_name);
+            VANTRO_BIND_FUNCTION(lib, functions, pa_context_get_source_info_list);
             VANTRO_BIND_FUNCTION(lib, functions, pa_context_get_state);
             VANTRO_BIND_FUNCTION(lib, functions, pa_context_new);
             VANTRO_BIND_FUNCTION(lib, functions, pa_context_set_state_callback);

@@ -18,6 +18,7 @@ struct LibpulseFunctions {
     decltype(&::pa_context_errno) pa_context_errno = nullptr;
     decltype(&::pa_context_get_server_info) pa_context_get_server_info = nullptr;
     decltype(&::pa_context_get_source_info_by_name) pa_context_get_source_info_by_name = nullptr;
+    decltype(&::pa_context_get_source_info_list) pa_context_get_source_info_list = nullptr;
     decltype(&::pa_context_get_state) pa_context_get_state = nullptr;
     decltype(&::pa_context_new) pa_context_new = nullptr;
     decltype(&::pa_context_set_state_callback) pa_context_set_state_callback = nullptr;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace vantro {
@@ -24,6 +25,8 @@ struct PulseDefaultSourceMonitor::State {
     mutable std::condition_variable answered;
     bool hasAnswer = false;
     std::optional<DefaultAudioSource> source;
+    // While the server lists its sources: the first real input seen.
+    std::optional<DefaultAudioSource> firstRealInput;
     std::chrono::steady_clock::time_point firstAnswerDeadline;
 
     void publish(std::optional<DefaultAudioSource> value)
@@ -80,7 +83,15 @@ struct PulseDefaultSourceMonitor::State {
         state->track(operation);
     }
 
-    static void onSourceInfo(pa_context*, const pa_source_info* info, int endOfList, void* userdata)
+    static DefaultAudioSource sourceOf(const pa_source_info& info)
+    {
+        return DefaultAudioSource { info.index, QString::fromUtf8(info.name),
+            QString::fromUtf8(info.description ? info.description : "") };
+    }
+
+    static bool isMonitor(const pa_source_info& info) { return info.monitor_of_sink != PA_INVALID_INDEX; }
+
+    static void onSourceInfo(pa_context* context, const pa_source_info* info, int endOfList, void* userdata)
     {
         auto* state = static_cast<State*>(userdata);
         if (endOfList < 0) {
@@ -90,8 +101,28 @@ struct PulseDefaultSourceMonitor::State {
         }
         if (info == nullptr)
             return;
-        state->publish(DefaultAudioSource { info->index, QString::fromUtf8(info->name),
-            QString::fromUtf8(info->description ? info->description : "") });
+        if (!isMonitor(*info)) {
+            state->publish(sourceOf(*info));
+            return;
+        }
+        // The default records a speaker: a real input, if the server has one, is the microphone.
+        state->firstRealInput.reset();
+        pa_operation* operation
+            = libpulse().pa_context_get_source_info_list(context, &State::onSourceListEntry, state);
+        if (operation == nullptr)
+            state->publish(std::nullopt);
+        state->track(operation);
+    }
+
+    static void onSourceListEntry(pa_context*, const pa_source_info* info, int endOfList, void* userdata)
+    {
+        auto* state = static_cast<State*>(userdata);
+        if (endOfList != 0) {
+            state->publish(endOfList > 0 ? std::exchange(state->firstRealInput, std::nullopt) : std::nullopt);
+            return;
+        }
+        if (info != nullptr && !isMonitor(*info) && !state->firstRealInput)
+            state->firstRealInput = sourceOf(*info);
     }
 };
 

@@ -13,6 +13,7 @@ class PulseAudioConnection;
 // Follows the PulseAudio (or PipeWire-Pulse) server's default source over the application's
 // PulseAudioConnection: it asks for the default source whenever the connection becomes
 // ready and again on every server or source event, so a read is a copy of the last answer.
+// A default that is a monitor gives way to the first real input the server lists, or to none.
 // A lost connection reads as "no source" until the connection is back.
 //
 // It follows the server from its first read on, which is also the connection's first use if

@@ -1,6 +1,7 @@
 // The permission readers against the real facilities desktop-session starts: a PulseAudio
-// server whose default source is the virtual microphone "vmic", an X server (Xvfb offers
-// XTEST) and the accessibility bus.
+// server whose default source is the virtual microphone "vmic" (and, with that input removed,
+// a server with nothing but a speaker's monitor), an X server (Xvfb offers XTEST) and the
+// accessibility bus.
 #include "Permissions/ProductPermissionService.h"
 #include "Permissions/UserDefaultsVoiceTestCompletionStore.h"
 #include "Platform/Audio/PulseAudioConnection.h"
@@ -15,6 +16,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QProcess>
 
 namespace vantro {
 namespace {
@@ -29,6 +31,90 @@ TEST(LinuxSystemPermissionsIntegrationTest, VirtualMicrophoneIsReady)
     LinuxSystemPermissions permissions(LinuxSystemPermissions::systemReaders(server, monitor));
     EXPECT_TRUE(runUntilFinished(permissions.microphoneAuthorized(), 20s));
     EXPECT_TRUE(runUntilFinished(permissions.requestMicrophone(), 20s));
+}
+
+// pactl with `arguments`; its output, or nothing when it failed.
+std::optional<QString> pactl(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pactl"), arguments);
+    if (!tool.waitForFinished(10'000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+// The session's server as a machine without a microphone has it: the virtual input is
+// removed, leaving the null sink, whose monitor the server then makes the default source.
+// The input comes back, and the default with it, when the test ends.
+class WithoutARealInput {
+public:
+    WithoutARealInput()
+    {
+        const std::optional<QString> modules
+            = pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules") });
+        for (const QString& line : modules.value_or(QString()).split(u'\n')) {
+            if (line.contains(QStringLiteral("module-remap-source")))
+                m_removed = pactl({ QStringLiteral("unload-module"), line.section(u'\t', 0, 0) }).has_value();
+        }
+    }
+    ~WithoutARealInput() { restore(); }
+
+    bool removed() const { return m_removed; }
+
+    void restore()
+    {
+        if (!std::exchange(m_removed, false))
+            return;
+        pactl({ QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+            QStringLiteral("master=vsink.monitor"), QStringLiteral("source_name=vmic"),
+            QStringLiteral("source_properties=device.description=VirtualMic") });
+        pactl({ QStringLiteral("set-default-source"), QStringLiteral("vmic") });
+    }
+
+private:
+    bool m_removed = false;
+};
+
+// What the server offers when only a speaker's monitor is left is not a microphone: the
+// microphone needs setup (the onboarding's card says so instead of "Authorized"), and a real
+// input coming back is the microphone again, even while the server keeps the monitor as its
+// default.
+TEST(LinuxSystemPermissionsIntegrationTest, ASpeakersMonitorIsNotAMicrophone)
+{
+    WithoutARealInput noMicrophone;
+    ASSERT_TRUE(noMicrophone.removed()) << "the session's virtual input could not be removed";
+    ASSERT_EQ(pactl({ QStringLiteral("get-default-source") }), QStringLiteral("vsink.monitor"));
+
+    auto server = std::make_shared<PulseAudioConnection>();
+    auto monitor = std::make_shared<PulseDefaultSourceMonitor>(server);
+    LinuxSystemPermissions permissions(LinuxSystemPermissions::systemReaders(server, monitor));
+    EXPECT_EQ(monitor->currentDefaultSource(), std::nullopt);
+    EXPECT_FALSE(runUntilFinished(permissions.microphoneAuthorized(), 20s));
+    EXPECT_FALSE(runUntilFinished(permissions.requestMicrophone(), 20s));
+
+    // The onboarding, over the same readers, stays on its microphone step and says so.
+    InMemoryUserDefaults defaults;
+    auto service = std::make_shared<ProductPermissionService>(
+        std::make_shared<UserDefaultsVoiceTestCompletionStore>(defaults),
+        std::make_shared<LinuxSystemPermissions>(LinuxSystemPermissions::systemReaders(server, monitor)),
+        [] { return ProductShortcut::defaultFn(); });
+    const ProductPermissionSnapshot snapshot = runUntilFinished(service->snapshot(), 20s);
+    EXPECT_EQ(snapshot.microphone, ProductSetupState::needsSetup);
+    const OnboardingPresentation step = ProductPresentation::onboarding(
+        ProductOnboardingStep::microphone, ProductShortcut::defaultFn(), snapshot, VantroLanguage::english);
+    EXPECT_EQ(step.cardDetail, QStringLiteral("Not authorized · Click to open System Settings"));
+
+    // A real input again, the monitor still the server's default: that input is the microphone.
+    noMicrophone.restore();
+    ASSERT_TRUE(pactl({ QStringLiteral("set-default-source"), QStringLiteral("vsink.monitor") }).has_value());
+    ASSERT_TRUE(test::runUntil(
+        [&] {
+            const std::optional<DefaultAudioSource> source = monitor->currentDefaultSource();
+            return source && source->name == u"vmic";
+        },
+        10s));
+    EXPECT_TRUE(runUntilFinished(permissions.requestMicrophone(), 20s));
+    pactl({ QStringLiteral("set-default-source"), QStringLiteral("vmic") });
 }
 
 TEST(LinuxSystemPermissionsIntegrationTest, WithoutAnAudioServerTheMicrophoneIsNotReady)
