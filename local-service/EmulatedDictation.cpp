@@ -106,9 +106,10 @@ void EmulatedDictation::sendPartialOnce()
     if (m_partialSent)
         return;
     m_partialSent = true;
-    QString text = recognised();
+    const QString text = recognised();
+    // Heard nothing it could write: a transcript is never empty, and none is made up.
     if (text.isEmpty())
-        text = QStringLiteral("…");
+        return;
     QJsonObject partial = typed("transcript.partial");
     partial.insert(QStringLiteral("text"), text);
     send(encode(partial));
@@ -130,7 +131,10 @@ void EmulatedDictation::answerFinish()
     sendPartialOnce();
     const QString text = recognised();
     if (m_script.failureCode || text.isEmpty()) {
-        // Nothing recognised is the service's failure too: a final transcript is never empty.
+        // Nothing recognised (silence) is the service's failure too: a final transcript is
+        // never empty, and a session that ends must end with a final or a failure. The
+        // protocol has no code for "no speech"; the application knows silence before the
+        // service does (its capture expects a voice) and never asks for this answer then.
         QJsonObject failed = typed("session.failed");
         failed.insert(
             QStringLiteral("code"), m_script.failureCode.value_or(QStringLiteral("UPSTREAM_UNAVAILABLE")));

@@ -16,10 +16,11 @@ class SpeechRecognizer;
 
 // One realtime dictation on the loopback cloud service: it answers "session.start" with
 // "session.started" (after the script's handshake delay), decodes the audio frames with
-// the recogniser, sends one partial transcript once a second of audio is in, and answers
-// "session.finish" (after the script's final delay) with the final transcript in the form
-// the start's mode asks for (smart mode returns the recogniser's text too, after
-// "transcript.organizing"), then "session.ended". A script's transcript stands in for the
+// the recogniser, sends one partial transcript once a second of audio is in (none when it
+// heard no words), and answers "session.finish" (after the script's final delay) with the
+// final transcript in the form the start's mode asks for (smart mode returns the
+// recogniser's text too, after "transcript.organizing"), then "session.ended"; audio it
+// makes no words of (silence) gets "session.failed" with UPSTREAM_UNAVAILABLE instead. A script's transcript stands in for the
 // recogniser's text. The script may replace server message N
 // by a close or by broken JSON, or answer the finish with a failure.
 //

@@ -131,8 +131,8 @@ std::unique_ptr<ProductionDictationRuntime> ProductionDictationRuntime::producti
     AppDependencies dependencies {
         [inputDeviceProvider, engineFactory = PulseAudioInputEngine::factory(audioServer), monotonicClock,
             audioWorker]() -> std::shared_ptr<DictationAudioCapturing> {
-            return std::make_shared<AudioCapture>(
-                inputDeviceProvider, engineFactory, monotonicClock, audioWorker);
+            return std::make_shared<AudioCapture>(inputDeviceProvider, engineFactory, monotonicClock,
+                audioWorker, AudioCapture::Expectation::voice);
         },
         std::move(streamingSessionFactory),
         std::move(targetHandler),

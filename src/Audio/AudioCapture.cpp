@@ -8,9 +8,10 @@ namespace vantro {
 
 AudioCapture::AudioCapture(std::shared_ptr<const VantroInputDeviceProviding> deviceProvider,
     AudioInputEngineFactory engineFactory, std::shared_ptr<const MonotonicClock> clock,
-    std::shared_ptr<Worker> worker)
+    std::shared_ptr<Worker> worker, Expectation expectation)
     : m_deviceProvider(deviceProvider)
     , m_clock(std::move(clock))
+    , m_expectation(expectation)
     , m_session(std::move(deviceProvider), std::move(engineFactory), std::move(worker), tapFramesPerBuffer)
 {
 }
@@ -33,15 +34,16 @@ QCoro::Task<std::shared_ptr<DictationAudioFrameStream>> AudioCapture::start(
     DictationAudioLevelHandler onAudioLevel)
 {
     auto stream = std::make_shared<std::shared_ptr<AudioFrameStream>>();
-    RecordingSession::SinkFactory makeSink
-        = [stream, onAudioLevel = std::move(onAudioLevel), deviceProvider = m_deviceProvider,
-              clock = m_clock](const VantroInputDeviceIdentity& device,
-              const AudioFormat& format) -> std::shared_ptr<RecordingSink> {
+    RecordingSession::SinkFactory makeSink =
+        [stream, onAudioLevel = std::move(onAudioLevel), deviceProvider = m_deviceProvider, clock = m_clock,
+            voiceFloor = m_expectation == Expectation::voice ? std::optional(voiceFloorDBFS) : std::nullopt](
+            const VantroInputDeviceIdentity& device,
+            const AudioFormat& format) -> std::shared_ptr<RecordingSink> {
         auto converter = std::make_unique<PCMConverter>(format);
         auto channel = std::make_shared<AudioFrameChannel>(frameBufferCapacity);
         *stream = std::make_shared<AudioFrameStream>(channel);
         return std::make_shared<AudioCapturePipeline>(
-            std::move(converter), channel, onAudioLevel, deviceProvider, device, clock);
+            std::move(converter), channel, onAudioLevel, deviceProvider, device, clock, voiceFloor);
     };
     co_await m_session.start(*m_preflightDeviceUID, std::move(makeSink));
     co_return std::shared_ptr<DictationAudioFrameStream>(*stream);

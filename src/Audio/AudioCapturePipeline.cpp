@@ -40,7 +40,7 @@ private:
 AudioCapturePipeline::AudioCapturePipeline(std::unique_ptr<PCMConverter> converter,
     std::shared_ptr<AudioFrameChannel> continuation, DictationAudioLevelHandler audioLevelHandler,
     std::shared_ptr<const VantroInputDeviceProviding> deviceProvider, VantroInputDeviceIdentity sessionDevice,
-    std::shared_ptr<const MonotonicClock> clock)
+    std::shared_ptr<const MonotonicClock> clock, std::optional<double> voiceFloorDBFS)
     : m_converter(std::move(converter))
     , m_continuation(std::move(continuation))
     , m_audioLevelHandler(std::move(audioLevelHandler))
@@ -48,6 +48,9 @@ AudioCapturePipeline::AudioCapturePipeline(std::unique_ptr<PCMConverter> convert
     , m_sessionDevice(std::move(sessionDevice))
     , m_clock(std::move(clock))
 {
+    // The meter's level is linear in dBFS from -60 (0) to 0 (1).
+    if (voiceFloorDBFS)
+        m_voiceFloorLevel = (*voiceFloorDBFS + 60.0) / 60.0;
 }
 
 void AudioCapturePipeline::consume(const AudioPCMBuffer& buffer)
@@ -59,6 +62,7 @@ void AudioCapturePipeline::consume(const AudioPCMBuffer& buffer)
         verifyInputDeviceHasNotChanged();
         for (const QByteArrayView chunk : m_converter->convert(buffer)) {
             emitAudioLevelIfNeeded(chunk);
+            listenForVoice(chunk);
             std::vector<QByteArray> frames = m_frames.append(chunk);
             const ZeroedBatch zeroFrames(frames);
             for (QByteArray& frame : frames) {
@@ -78,6 +82,10 @@ void AudioCapturePipeline::finish(std::exception_ptr error)
         return;
     if (error) {
         terminate(std::move(error));
+        return;
+    }
+    if (m_voiceFloorLevel && !m_voiceHeard) {
+        terminate(captureError(AudioCaptureError::Code::nearSpeechNotDetected));
         return;
     }
     QByteArray remainder = m_frames.finish();
@@ -113,6 +121,12 @@ void AudioCapturePipeline::emitAudioLevelIfNeeded(QByteArrayView chunk)
     // On the audio thread: the handler posts the level on and returns at once.
     if (m_audioLevelHandler)
         m_audioLevelHandler(AudioLevelMeter::normalizedRMS(chunk));
+}
+
+void AudioCapturePipeline::listenForVoice(QByteArrayView chunk)
+{
+    if (m_voiceFloorLevel && !m_voiceHeard)
+        m_voiceHeard = AudioLevelMeter::normalizedRMS(chunk) > *m_voiceFloorLevel;
 }
 
 bool AudioCapturePipeline::yield(QByteArray frame)

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "Audio/RecordingSink.h"
-#include "Domain/DictationAudioCapturing.h"
 #include "Audio/PCMConverter.h"
 #include "Audio/PCMFrameAssembler.h"
+#include "Audio/RecordingSink.h"
 #include "Audio/VantroInputDeviceIdentity.h"
 #include "Domain/DictationAudioCapturing.h"
 #include "Support/AsyncChannel.h"
@@ -27,13 +26,15 @@ using AudioFrameChannel = AsyncChannel<QByteArray>;
 // converter, level throttling, framing and the producing end of the frame stream. Every
 // operation runs under one lock, so finishing never interleaves with a buffer in progress.
 // The stream ends exactly once; after its first error no frame follows. Every converted
-// chunk and every frame that does not reach the stream is zeroed.
+// chunk and every frame that does not reach the stream is zeroed. With a voice floor, a
+// recording in which no chunk rose above it ends with nearSpeechNotDetected when finished.
 class AudioCapturePipeline final : public RecordingSink {
 public:
     AudioCapturePipeline(std::unique_ptr<PCMConverter> converter,
         std::shared_ptr<AudioFrameChannel> continuation, DictationAudioLevelHandler audioLevelHandler,
         std::shared_ptr<const VantroInputDeviceProviding> deviceProvider,
-        VantroInputDeviceIdentity sessionDevice, std::shared_ptr<const MonotonicClock> clock);
+        VantroInputDeviceIdentity sessionDevice, std::shared_ptr<const MonotonicClock> clock,
+        std::optional<double> voiceFloorDBFS = std::nullopt);
     AudioCapturePipeline(const AudioCapturePipeline&) = delete;
     AudioCapturePipeline& operator=(const AudioCapturePipeline&) = delete;
 
@@ -50,6 +51,7 @@ private:
     // Under m_lock, for every private step below.
     void verifyInputDeviceHasNotChanged();
     void emitAudioLevelIfNeeded(QByteArrayView chunk);
+    void listenForVoice(QByteArrayView chunk);
     // Answers whether the frame was accepted; terminates the pipeline when it was not.
     bool yield(QByteArray frame);
     void terminate(std::exception_ptr error);
@@ -64,6 +66,9 @@ private:
     PCMFrameAssembler m_frames;
     bool m_terminated = false;
     std::optional<Clock::Instant> m_lastLevelEmissionUptime;
+    // The voice floor on the level meter's scale; absent: any sound will do.
+    std::optional<double> m_voiceFloorLevel;
+    bool m_voiceHeard = false;
 };
 
 } // namespace vantro

@@ -10,6 +10,7 @@
 #include "AccessibleSnapshot.h"
 #include "DesktopApplicationHarness.h"
 #include "EntryApplication.h"
+#include "VirtualMicrophone.h"
 
 #include "Platform/Clipboard/X11ClipboardReader.h"
 #include "Platform/Clipboard/X11WindowProcess.h"
@@ -30,6 +31,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -218,8 +220,9 @@ protected:
 
     int count(const char* key) const { return app->emulator().status().value(QLatin1String(key)).toInt(); }
 
-    // Presses the shortcut, waits until the dictation streams audio and presses it again;
-    // `afterStop` runs just after the second press. The service answers with `scripted`.
+    // Presses the shortcut, waits until the dictation streams audio, lets the microphone hear
+    // a voice (a dictation of silence ends without text) and presses it again; `afterStop`
+    // runs just after the second press. The service answers with `scripted`.
     void dictate(const QString& scripted, int finalDelayMs = 0, const std::function<void()>& afterStop = {})
     {
         QJsonObject faults { { u"transcript"_s, scripted } };
@@ -231,9 +234,24 @@ protected:
         ASSERT_TRUE(
             DesktopApplicationHarness::waitFor([&] { return count("dictationsWithAudio") > listening; }, 10s))
             << "the shortcut started no dictation";
+        test::VirtualMicrophone microphone;
+        ASSERT_TRUE(microphone.startPlaying(voice())) << microphone.error().toStdString();
+        ASSERT_TRUE(microphone.waitUntilPlayed(10s)) << microphone.error().toStdString();
         app->pressKeys(QLatin1String(DesktopApplicationHarness::dictationKeys));
         if (afterStop)
             afterStop();
+    }
+
+    // Half a second of a steady tone as loud as speech near the microphone (about -20 dBFS):
+    // what is said does not matter here, the service's words are scripted.
+    static QByteArray voice()
+    {
+        QByteArray pcm(16000, Qt::Uninitialized);
+        for (int i = 0; i < 8000; ++i) {
+            const auto sample = static_cast<qint16>(4600 * std::sin(2 * M_PI * 220 * i / 16000.0));
+            std::memcpy(pcm.data() + 2 * i, &sample, 2);
+        }
+        return pcm;
     }
 
     // After the quit: every form of `expected` reads back, from a manager when `manager`,

@@ -10,6 +10,7 @@
 #include "Billing/BillingOrderID.h"
 #include "Billing/BillingServiceError.h"
 #include "Billing/OpenAPIBillingService.h"
+#include "Domain/FakeDictationAccessTokenProvider.h"
 #include "Streaming/HalvoraneWebSocketTransport.h"
 #include "Streaming/RealtimeDictationError.h"
 #include "Streaming/StreamingDictationClient.h"
@@ -18,7 +19,6 @@
 #include "Updates/SoftwareUpdateFeedParser.h"
 #include "Updates/SoftwareUpdateSignature.h"
 #include "support/EventLoop.h"
-#include "Domain/FakeDictationAccessTokenProvider.h"
 #include "support/StreamingPrinters.h"
 
 #include <gtest/gtest.h>
@@ -406,15 +406,22 @@ TEST_F(CloudEmulatorTest, RecognisesASpokenPhraseInEveryModeAndRecordsEachDictat
 }
 
 // A scripted transcript stands in for the recogniser: silence, which the recogniser makes
-// nothing of, comes back as the script's words, partial and final, in every mode.
+// nothing of (the service fails it, having no words to send), comes back as the script's
+// words, partial and final, in every mode.
 TEST_F(CloudEmulatorTest, AnswersWithTheScriptedTranscriptInsteadOfTheRecogniser)
 {
     const AuthenticatedSession session = signIn();
     const QString scripted = QStringLiteral("quillomantic brazzlewick");
     const QByteArray silence(frameBytes * 15, '\0');
+    const qsizetype before = emulator.dictations().size();
     const auto unscripted = dictate(session.accessToken.reveal(), Mode::dictation, silence);
     ASSERT_TRUE(std::holds_alternative<Code>(unscripted)) << "the recogniser heard words in silence";
     EXPECT_EQ(std::get<Code>(unscripted), Code::serviceUnavailable);
+    // What a session may say when it has no words: no partial made up, a failure, the end.
+    ASSERT_TRUE(test::runUntil([&] { return emulator.dictations().size() > before; }));
+    EXPECT_EQ(
+        emulator.dictations().at(before).toObject().value(QStringLiteral("sent")).toVariant().toStringList(),
+        (QStringList { "session.started", "session.failed", "session.ended" }));
     emulator.setFaults(QJsonObject { { QStringLiteral("transcript"), scripted } });
     for (const Mode mode : { Mode::dictation, Mode::verbatim, Mode::smart }) {
         SCOPED_TRACE(rawValue(mode).toStdString());

@@ -38,6 +38,8 @@ using test::DesktopApplicationHarness;
 // either interface language.
 const QStringList listeningTitles { QStringLiteral("Listening"), QStringLiteral("正在聆听") };
 const QStringList failedTitles { QStringLiteral("Temporarily Unavailable"), QStringLiteral("暂时不可用") };
+const QStringList noVoiceTitles { QStringLiteral("No Clear Voice Detected"),
+    QStringLiteral("未检测到近距离语音") };
 const QStringList doneTitles { QStringLiteral("Done"), QStringLiteral("已完成") };
 const QStringList fallbackCopyButtons { QStringLiteral("Copy & Close"), QStringLiteral("复制并关闭") };
 const QStringList fallbackCloseButtons { QStringLiteral("Close"), QStringLiteral("关闭") };
@@ -63,6 +65,7 @@ constexpr auto endStateBound = 10s;
 struct Seen {
     bool listening = false;
     bool failed = false;
+    bool noVoice = false;
     bool done = false;
     bool fallback = false;
     QStringList texts; // every text field's content seen, the fallback window's included
@@ -75,9 +78,10 @@ struct Seen {
     }
     std::string describe() const
     {
-        return QStringLiteral("listening %1, failed %2, done %3, fallback %4, texts [%5]")
+        return QStringLiteral("listening %1, failed %2, no voice %3, done %4, fallback %5, texts [%6]")
             .arg(listening)
             .arg(failed)
+            .arg(noVoice)
             .arg(done)
             .arg(fallback)
             .arg(texts.join(QStringLiteral(" | ")))
@@ -184,6 +188,7 @@ protected:
         for (const test::AccessibleNode& node : test::accessibleSnapshot(applicationPid())) {
             seen.listening = seen.listening || listeningTitles.contains(node.name);
             seen.failed = seen.failed || failedTitles.contains(node.name);
+            seen.noVoice = seen.noVoice || noVoiceTitles.contains(node.name);
             seen.done = seen.done || doneTitles.contains(node.name);
             copyButton
                 = copyButton || (node.role == u"push button" && fallbackCopyButtons.contains(node.name));
@@ -240,7 +245,7 @@ protected:
             [] {
                 Seen now;
                 look(now);
-                return !now.failed && !now.done && !now.listening;
+                return !now.failed && !now.noVoice && !now.done && !now.listening;
             },
             8s);
     }
@@ -289,7 +294,7 @@ protected:
                 const QString finalText = dictation.record < 0
                     ? QString()
                     : dictationRecord(dictation.record).value(QStringLiteral("finalText")).toString();
-                return dictation.seen.failed || dictation.seen.done
+                return dictation.seen.failed || dictation.seen.noVoice || dictation.seen.done
                     || dictation.seen.fallbackHolds(finalText);
             },
             endStateBound);
@@ -411,6 +416,28 @@ TEST_F(DictationFaultsEndToEndTest, EveryFaultEndsInADefinedStateAndTheNextDicta
                 return; // one broken dictation spoils the ones after it
         }
     }
+}
+
+// The person presses, says nothing and presses again (a quiet room, a muted microphone): the
+// HUD says it heard no voice, as the product's own message for it, instead of the service's
+// "Temporarily Unavailable"; nothing is written, no connection stays open, and the next
+// dictation works.
+TEST_F(DictationFaultsEndToEndTest, SilenceEndsOnTheNoVoiceMessage)
+{
+    const QString before = target->text();
+    const QByteArray silence(2 * 16000 * 2, '\0'); // two seconds
+    const Dictation dictation = dictate(silence);
+    EXPECT_TRUE(dictation.stopped);
+    EXPECT_TRUE(dictation.seen.noVoice) << dictation.seen.describe();
+    EXPECT_FALSE(dictation.seen.failed) << dictation.seen.describe();
+    EXPECT_FALSE(dictation.seen.done) << dictation.seen.describe();
+    EXPECT_EQ(target->text(), before);
+    EXPECT_TRUE(noConnectionLeft()) << QJsonDocument(emulator().status()).toJson().toStdString();
+    if (dictation.record >= 0)
+        EXPECT_FALSE(sentBy(dictation.record).contains(QStringLiteral("session.failed")))
+            << "the service was asked for an answer it could only fail";
+
+    expectAWorkingDictation(phrases.shorter);
 }
 
 // The person stops the dictation and moves to another application before the service's

@@ -113,7 +113,8 @@ protected:
     static constexpr AudioFormat stereoFloat48k { 48000, 2, AudioSampleFormat::Float32 };
     static constexpr AudioFormat monoInt16At16k { 16000, 1, AudioSampleFormat::Int16 };
 
-    std::unique_ptr<AudioCapture> makeCapture()
+    std::unique_ptr<AudioCapture> makeCapture(
+        AudioCapture::Expectation expectation = AudioCapture::Expectation::anySound)
     {
         return std::make_unique<AudioCapture>(
             provider,
@@ -131,7 +132,7 @@ protected:
                 engines.push_back(engine);
                 return engine;
             },
-            clock);
+            clock, nullptr, expectation);
     }
 
     std::shared_ptr<DictationAudioFrameStream> startRecording(AudioCapture& capture)
@@ -234,6 +235,47 @@ TEST_F(AudioCaptureTest, StopWithNothingPendingSendsNoShortFrame)
     ASSERT_EQ(drained.frames.size(), 2u) << "two whole frames and nothing else";
     EXPECT_EQ(drained.frames[0], monoInt16(1600));
     EXPECT_EQ(drained.frames[1], monoInt16(1600));
+}
+
+// A dictation's capture expects a voice: a recording in which nothing rose above a quiet room
+// (silence, a muted microphone, a room's hum) ends with nearSpeechNotDetected once stopped,
+// after the whole frames it delivered; one loud moment anywhere in it is enough, and a
+// capture that expects any sound ends every recording normally.
+TEST_F(AudioCaptureTest, ARecordingWithoutAVoiceEndsAsNoVoiceOnlyWhenAVoiceIsExpected)
+{
+    using Expectation = AudioCapture::Expectation;
+    // One frame (0.1 s at 16 kHz) each: silence, a hum at about -55 dBFS, speech at about -20 dBFS.
+    const QByteArray silence = monoInt16(1600, 0);
+    const QByteArray hum = monoInt16(1600, 58);
+    const QByteArray voice = monoInt16(1600, 3277);
+    struct Case {
+        const char* name;
+        Expectation expectation;
+        std::vector<QByteArray> buffers;
+        bool noVoice;
+    };
+    const Case cases[] = {
+        { "silence", Expectation::voice, { silence, silence, silence }, true },
+        { "a hum below the floor", Expectation::voice, { hum, hum, hum }, true },
+        { "a voice in the middle", Expectation::voice, { silence, voice, silence }, false },
+        { "a voice at the very end", Expectation::voice, { hum, hum, voice }, false },
+        { "silence, any sound expected", Expectation::anySound, { silence, silence, silence }, false },
+    };
+    engineFormat = monoInt16At16k;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto capture = makeCapture(c.expectation);
+        auto stream = startRecording(*capture);
+        for (const QByteArray& buffer : c.buffers)
+            ASSERT_TRUE(engine().deliver(buffer));
+        test::runUntilFinished(capture->stop());
+        const Drained drained = test::runUntilFinished(drain(stream));
+        EXPECT_EQ(drained.frames.size(), c.buffers.size()) << "the whole frames arrive either way";
+        if (c.noVoice)
+            EXPECT_TRUE(drained.endedWith(Code::nearSpeechNotDetected));
+        else
+            EXPECT_TRUE(drained.finishedNormally());
+    }
 }
 
 TEST_F(AudioCaptureTest, CancelEndsTheStreamWithTheCancellationAndFlushesNothing)
