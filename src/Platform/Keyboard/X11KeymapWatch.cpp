@@ -69,6 +69,12 @@ bool X11KeymapWatch::connect()
 
 bool X11KeymapWatch::changeAnnounced()
 {
+    // One round trip first. The server writes a change's announcement to every connection
+    // while it makes the change, yet the program that made it (setxkbmap, xmodmap) may have
+    // its answer, and the paste may follow, before this connection's copy is in its socket.
+    // The server answers this connection in order, so once the reply is here every
+    // announcement of an earlier change is here too.
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     bool changed = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         const quint8 type = event->response_type & 0x7F;

@@ -15,10 +15,10 @@ namespace vantro {
 // Reading the keymap costs a dozen requests and a compile; the keymap changes only when
 // someone runs setxkbmap or xmodmap, plugs in another keyboard or switches the layout
 // list. A connection of its own listens for exactly those announcements (XKB's new
-// keyboard and map notifications and the core MappingNotify) and is read, without waiting,
-// whenever the keymap is asked for. The X server sends the announcement before it answers
-// the program that changed the mapping, so a paste that follows a change sees the new
-// keymap. Main thread only.
+// keyboard and map notifications and the core MappingNotify) and is read whenever the
+// keymap is asked for, after one round trip on it: every change the server made before the
+// question has been announced by the answer, so a paste that follows a change sees the new
+// keymap however the server's writes to its clients were ordered. Main thread only.
 class X11KeymapWatch {
 public:
     // Watches the display named by DISPLAY.

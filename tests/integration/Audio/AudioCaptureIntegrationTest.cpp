@@ -70,6 +70,14 @@ struct Recording {
     std::vector<QByteArray> frames;
     std::optional<AudioCaptureError::Code> error;
     bool finished = false;
+
+    QByteArray joined() const
+    {
+        QByteArray bytes;
+        for (const auto& frame : frames)
+            bytes += frame;
+        return bytes;
+    }
 };
 
 QCoro::Task<> drain(std::shared_ptr<DictationAudioFrameStream> stream, Recording& recording)
@@ -253,16 +261,15 @@ TEST_F(AudioCaptureIntegrationTest, PcmWrittenIntoAPipeSourceComesOutSampleExact
         ::close(fd);
     });
     writer.join();
-    test::runFor(1500ms);
+    // Stopped once every written sample has come through the server's buffering.
+    EXPECT_TRUE(
+        test::runUntil([&] { return recording.joined().indexOf(written) >= 0 || recording.finished; }, 10s))
+        << "the written samples did not appear unchanged and in order";
     test::runUntilFinished(capture->stop());
     test::runUntilFinished(std::move(reading));
 
     EXPECT_FALSE(recording.error.has_value());
-    QByteArray captured;
-    for (const auto& frame : recording.frames)
-        captured += frame;
-    EXPECT_GE(captured.size(), written.size());
-    EXPECT_GE(captured.indexOf(written), 0) << "the written samples appear unchanged and in order";
+    EXPECT_GE(recording.joined().indexOf(written), 0) << "the written samples appear unchanged and in order";
 }
 
 TEST_F(AudioCaptureIntegrationTest, SwitchingTheDefaultSourceEndsTheRecording)

@@ -5,6 +5,7 @@
 #include "Platform/Process/ProcfsProcessTable.h"
 #include "Services/FakeInsertionDiagnosticRecorder.h"
 #include "Services/FocusedTextTargetHandler.h"
+#include "integration/Paste/KeyboardFocus.h"
 #include "support/ChildProgram.h"
 #include "support/EventLoop.h"
 
@@ -113,7 +114,7 @@ TEST_F(FocusCaptureIntegrationTest, GtkEntryIsCapturedAndReceivesTheText)
     diagnostics->events.clear();
     EXPECT_TRUE(test::runUntilFinished(handler->insert(dictated, *outcome.target()), 10s));
     EXPECT_EQ(diagnostics->events, (QList<Event> { Event::pasteFallbackStarted, Event::pasteAccepted }));
-    test::runFor(300ms);
+    // yad was sent the text before the key, and takes it in as it reads the answer.
     pressReturn();
     ASSERT_TRUE(yad.waitForExit());
     EXPECT_EQ(yad.lines, QStringList { dictated });
@@ -161,7 +162,7 @@ TEST_F(FocusCaptureIntegrationTest, FocusMovedToAnotherApplicationTypesNothing)
     EXPECT_FALSE(test::runUntilFinished(handler->insert(dictated, *outcome.target()), 10s));
     EXPECT_EQ(diagnostics->events, QList<Event> { Event::insertionFrontmostChanged });
 
-    test::runFor(300ms);
+    ASSERT_TRUE(test::waitForKeyboardFocus(yad.pid()));
     pressReturn();
     ASSERT_TRUE(yad.waitForExit());
     EXPECT_EQ(yad.lines, QStringList { QString() });
@@ -195,7 +196,7 @@ TEST_F(FocusCaptureIntegrationTest, ApplicationsThatStartOrQuitAfterTheListWasKe
     diagnostics->events.clear();
     EXPECT_TRUE(test::runUntilFinished(handler->insert(dictated, *second.target()), 10s));
     EXPECT_EQ(diagnostics->events, (QList<Event> { Event::pasteFallbackStarted, Event::pasteAccepted }));
-    test::runFor(300ms);
+    // yad was sent the text before the key, and takes it in as it reads the answer.
     pressReturn();
     ASSERT_TRUE(yad.waitForExit());
     EXPECT_EQ(yad.lines, QStringList { dictated });

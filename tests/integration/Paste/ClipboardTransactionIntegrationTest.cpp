@@ -2,6 +2,7 @@
 // user's copy (so what it offers is exactly what we compare), Qt line edits that take the
 // paste late or never, a stopped owner, and xterm as a terminal target.
 #include "ClipboardTestPrograms.h"
+#include "KeyboardFocus.h"
 
 #include "Platform/Clipboard/X11ClipboardSelection.h"
 #include "Platform/Keyboard/XTestPasteCommandPoster.h"
@@ -67,18 +68,6 @@ void pressReturn()
     xcb_test_fake_input(c, XCB_KEY_PRESS, returnKey, XCB_CURRENT_TIME, XCB_NONE, 0, 0, XCB_NONE);
     xcb_test_fake_input(c, XCB_KEY_RELEASE, returnKey, XCB_CURRENT_TIME, XCB_NONE, 0, 0, XCB_NONE);
     xcb_flush(c);
-}
-
-bool activeWindowBelongsTo(qint64 pid)
-{
-    return test::runUntil(
-        [&] {
-            QProcess xdotool;
-            xdotool.start(u"xdotool"_s, { u"getactivewindow"_s, u"getwindowpid"_s });
-            xdotool.waitForFinished(2000);
-            return xdotool.readAllStandardOutput().trimmed().toLongLong() == pid;
-        },
-        10s);
 }
 
 // The production pieces of a paste, over the real clipboard and keyboard.
@@ -203,8 +192,7 @@ TEST_F(ClipboardTransactionTest, TerminalNeverRunsADictatedLine)
         { u"-u8"_s, u"-xrm"_s,
             u"XTerm*VT100.translations: #override Ctrl Shift <Key>V: insert-selection(CLIPBOARD)"_s, u"-e"_s,
             u"sh"_s, u"-c"_s, u"IFS= read -r line; printf %s \"$line\" > \"$0\""_s, output });
-    ASSERT_TRUE(activeWindowBelongsTo(terminal.pid()));
-    test::runFor(300ms);
+    ASSERT_TRUE(test::waitForKeyboardFocus(terminal.pid()));
 
     Paste paste;
     EXPECT_TRUE(test::runUntilFinished(

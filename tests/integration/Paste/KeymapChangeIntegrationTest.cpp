@@ -1,6 +1,8 @@
 // The paste keys after the X server's keymap changed: the keymap and the chord's keycodes are
 // kept between pastes, so a keymap replaced with setxkbmap or a core mapping rewritten the
 // way xmodmap does it must still give the target Control+V, and must be read again only then.
+// The paste follows the change at once, with no wait: the keymap watch makes sure itself that
+// the server's announcement of the change has reached it before it answers.
 #include "Platform/Clipboard/X11ClipboardSelection.h"
 #include "Platform/Keyboard/X11KeymapWatch.h"
 #include "Platform/Keyboard/XTestPasteCommandPoster.h"

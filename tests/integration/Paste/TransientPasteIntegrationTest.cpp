@@ -3,14 +3,15 @@
 // plain text, HTML and a PNG; after the paste the clipboard must offer those bytes again.
 // Each target is tried plain, with the dictation shortcut's modifiers still held down, and
 // with a us,ru keymap on its Russian group.
+#include "KeyboardFocus.h"
 #include "Platform/Clipboard/X11ClipboardSelection.h"
 #include "Platform/Keyboard/XTestPasteCommandPoster.h"
+#include "Services/FakeInsertionDiagnosticRecorder.h"
 #include "Services/SystemPasteboardTransaction.h"
 #include "Services/TransientPasteInserter.h"
 #include "Support/SystemMonotonicClock.h"
 #include "support/ChildProgram.h"
 #include "support/EventLoop.h"
-#include "Services/FakeInsertionDiagnosticRecorder.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -136,16 +137,8 @@ TEST_P(TransientPasteIntegrationTest, TextArrivesAndTheUserClipboardComesBack)
     } else {
         target = std::make_unique<ChildProgram>(
             u"yad"_s, QStringList { u"--entry"_s, u"--title=paste target"_s });
-        // yad has no readiness signal: wait until its window is the active one.
-        ASSERT_TRUE(test::runUntil(
-            [&] {
-                QProcess xdotool;
-                xdotool.start(u"xdotool"_s, { u"getactivewindow"_s, u"getwindowpid"_s });
-                xdotool.waitForFinished(2000);
-                return xdotool.readAllStandardOutput().trimmed().toLongLong() == target->pid();
-            },
-            10s));
-        test::runFor(300ms);
+        // yad has no readiness signal: wait until the keyboard is its window's.
+        ASSERT_TRUE(test::waitForKeyboardFocus(target->pid()));
     }
 
     if (c.situation == Situation::russianGroup) {
@@ -172,8 +165,8 @@ TEST_P(TransientPasteIntegrationTest, TextArrivesAndTheUserClipboardComesBack)
     if (c.target == Target::qtLineEdit) {
         EXPECT_TRUE(target->waitForLine(u"TEXT "_s + QString::fromLatin1(dictated.toUtf8().toHex())));
     } else {
-        // yad prints the entry's text when Return is pressed.
-        test::runFor(300ms);
+        // yad prints the entry's text when Return is pressed. It was sent the text before
+        // the key, and takes it in as it reads the answer, before it reads the key.
         lockGroup(0);
         fakeKey(XCB_KEY_PRESS, returnKey);
         fakeKey(XCB_KEY_RELEASE, returnKey);
