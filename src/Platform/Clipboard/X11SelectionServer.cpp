@@ -108,9 +108,9 @@ bool X11SelectionServer::answerMultiple(Requestor& requestor, xcb_atom_t propert
         nullptr));
     if (!list || list->format != 32 || list->bytes_after > 0)
         return false;
-    const int length = xcb_get_property_value_length(list.get());
-    std::vector<xcb_atom_t> pairs(static_cast<std::size_t>(length) / 4);
-    std::memcpy(pairs.data(), xcb_get_property_value(list.get()), pairs.size() * 4);
+    // The pairs as listed; an empty list is answered with an empty one.
+    const auto* listed = static_cast<const xcb_atom_t*>(xcb_get_property_value(list.get()));
+    std::vector<xcb_atom_t> pairs(listed, listed + xcb_get_property_value_length(list.get()) / 4);
     std::size_t budget = multipleByteLimit;
     for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
         // A pair past the limit, a nested MULTIPLE or a pair without a property is refused

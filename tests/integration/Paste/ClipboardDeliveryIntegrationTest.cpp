@@ -180,5 +180,21 @@ TEST_F(ClipboardDeliveryTest, MultipleWithThirtyThousandPairsNeverStallsTheMainT
     EXPECT_FALSE(test::runUntilFinished(selection.fetched(*owned, 0ms)));
 }
 
+// A MULTIPLE whose list holds no pair at all (any client can send one) is answered with an
+// empty list, and the owner goes on serving.
+TEST_F(ClipboardDeliveryTest, AnEmptyMultipleListIsAnsweredEmpty)
+{
+    X11ClipboardSelection selection;
+    const std::optional<qint64> owned = selection.own(plainTextTargets(u"still served"_s));
+    ASSERT_TRUE(owned);
+
+    ChildProgram requestor(test::clipboardRequestor(), { u"--multiple"_s, u"0"_s });
+    ASSERT_TRUE(test::runUntil([&] { return requestor.lines.size() > 1; }, 10s))
+        << requestor.lines.join(u' ').toStdString();
+    EXPECT_EQ(requestor.lines.last(), u"ANSWERED 0 0"_s);
+    EXPECT_TRUE(selection.owns(*owned));
+    EXPECT_EQ(test::clipboardNow(), std::optional(plainTextTargets(u"still served"_s)));
+}
+
 } // namespace
 } // namespace vantro
