@@ -114,6 +114,9 @@ bool launchClipboardKeeper(
     posix_spawnattr_init(&attributes);
     posix_spawn_file_actions_adddup2(&actions, handOverRead.get(), STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, answerWrite.get(), STDOUT_FILENO);
+    // It outlives the application: holding the application's error output open would keep
+    // whoever reads that (a terminal's pipeline, a launcher's log) waiting for its end.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     // A session of its own, so that nothing aimed at the application's process group or
     // terminal reaches it, with every signal at its default and none blocked.
     sigset_t none;

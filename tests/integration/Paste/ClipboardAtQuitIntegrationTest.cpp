@@ -17,6 +17,7 @@
 #include "support/ChildProgram.h"
 #include "support/EventLoop.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,6 +25,7 @@
 
 #include <xcb/xcb.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -85,6 +87,28 @@ std::optional<qint32> clipboardOwnerProcess()
     if (window == XCB_WINDOW_NONE)
         return std::nullopt;
     return x11WindowProcess(x.c, window);
+}
+
+// The open files of process `pid` that are also the standard output or error of this one.
+QStringList sharedOutputs(qint32 pid)
+{
+    const auto identity = [](const QString& path) -> std::optional<std::pair<dev_t, ino_t>> {
+        struct stat file { };
+        if (::stat(QFile::encodeName(path).constData(), &file) != 0)
+            return std::nullopt;
+        return std::pair { file.st_dev, file.st_ino };
+    };
+    QStringList shared;
+    for (const char* own : { "/proc/self/fd/1", "/proc/self/fd/2" }) {
+        const auto ours = identity(QString::fromLatin1(own));
+        for (const QString& entry :
+            QDir(u"/proc/%1/fd"_s.arg(pid)).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+            const QString path = u"/proc/%1/fd/%2"_s.arg(pid).arg(entry);
+            if (ours && identity(path) == ours)
+                shared << path + u" -> "_s + QFileInfo(path).symLinkTarget();
+        }
+    }
+    return shared;
 }
 
 QByteArray commandOf(qint32 pid)
@@ -208,6 +232,10 @@ TEST_P(ClipboardAtQuitTest, TheUserContentOutlivesTheApplicationAndAPasteNeverDo
     ASSERT_TRUE(keeper);
     ASSERT_NE(*keeper, ourselves);
     EXPECT_EQ(commandOf(*keeper), QFileInfo(test::clipboardKeeper()).fileName().left(15).toUtf8());
+    // It outlives the application, so it holds none of the application's output open: a
+    // pipeline or a launcher reading that output sees its end when the application ends.
+    const QStringList shared = sharedOutputs(*keeper);
+    EXPECT_TRUE(shared.isEmpty()) << shared.join(u", "_s).toStdString();
     EXPECT_EQ(test::clipboardNow(), std::optional(expected));
     // Read again: it goes on serving, the same bytes each time.
     EXPECT_EQ(test::clipboardNow(), std::optional(expected));
