@@ -3,6 +3,7 @@
 #include "Platform/X11/X11Connection.h"
 
 #include <QList>
+#include <QSet>
 
 #include <xcb/xcb.h>
 
@@ -17,6 +18,10 @@ namespace vantro {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The most entries of an owner's list of targets that are read: real owners offer a few
+// dozen, and every entry costs a question to the server.
+constexpr int targetListLimit = 1024;
 
 struct Connection {
     explicit Connection(const QByteArray& display)
@@ -53,11 +58,15 @@ public:
         property = intern(c, "VANTRO_CLIPBOARD_READ");
     }
 
-    // The next event that `wanted` accepts; others are dropped. Nothing at the deadline.
+    // The next event that `wanted` accepts; others are dropped. Nothing at the deadline, even
+    // when the event is already there: an owner that sends without end, each chunk as soon as
+    // the last is taken, always has the next one waiting.
     XcbReply<xcb_generic_event_t> waitFor(const std::function<bool(const xcb_generic_event_t*)>& wanted)
     {
         xcb_flush(c);
         for (;;) {
+            if (Clock::now() >= m_deadline)
+                return nullptr;
             while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
                 XcbReply<xcb_generic_event_t> event(raw);
                 if (wanted(event.get()))
@@ -184,15 +193,30 @@ std::optional<ClipboardContents> readX11Clipboard(const QByteArray& display, std
     if (!list || list->format != 32)
         return std::nullopt;
     const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(list.get()));
-    const int count = xcb_get_property_value_length(list.get()) / 4;
+    const int count = std::min(xcb_get_property_value_length(list.get()) / 4, targetListLimit);
 
-    QList<std::pair<xcb_atom_t, QByteArray>> offered;
+    // Each target once, its name asked with all the others' (one wait in all). An id that is
+    // no atom has no name, and nothing can be asked for it.
+    QList<xcb_atom_t> distinct;
+    QSet<xcb_atom_t> seen;
     for (int i = 0; i < count; ++i) {
-        const QByteArray name = session.atomName(atoms[i]);
-        const bool seen = std::any_of(
-            offered.cbegin(), offered.cend(), [&](const auto& entry) { return entry.first == atoms[i]; });
-        if (!seen && !isClipboardProtocolTarget(name))
-            offered.append({ atoms[i], name });
+        if (!seen.contains(atoms[i])) {
+            seen.insert(atoms[i]);
+            distinct.append(atoms[i]);
+        }
+    }
+    QList<xcb_get_atom_name_cookie_t> names;
+    for (const xcb_atom_t atom : std::as_const(distinct))
+        names.append(xcb_get_atom_name(c, atom));
+    QList<std::pair<xcb_atom_t, QByteArray>> offered;
+    for (qsizetype i = 0; i < distinct.size(); ++i) {
+        const XcbReply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c, names[i], nullptr));
+        if (!reply)
+            continue;
+        const QByteArray name(
+            xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+        if (!isClipboardProtocolTarget(name))
+            offered.append({ distinct[i], name });
     }
 
     ClipboardContents contents;

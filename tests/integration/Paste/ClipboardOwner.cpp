@@ -2,6 +2,10 @@
 // and the protocol, so what it serves is exactly what it was given:
 //   --target <name> <type> <format> <hex>   (repeatable) a target and the bytes it serves
 //   --refuse <name>                         (repeatable) a target it lists but never delivers
+//   --padding <count>                       TARGETS lists that many further ids after its
+//                                           targets, none of them an atom
+//   --endless <name>                        a target it lists and sends incrementally without
+//                                           end: a chunk for every deletion, at once
 // It takes CLIPBOARD, prints "READY" and serves until killed; "LOST" when someone takes the
 // clipboard from it. With --report it prints "SERVED <target> <pid>" for every request it
 // answered, <pid> being the requestor's process (0 when it cannot tell).
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +67,11 @@ struct Served {
 std::vector<Served> served;
 xcb_window_t window = XCB_WINDOW_NONE;
 xcb_atom_t clipboard = XCB_ATOM_NONE;
+std::uint32_t padding = 0;
+xcb_atom_t endless = XCB_ATOM_NONE;
+// The (requestor window, property) pairs the endless target is being sent to.
+std::set<std::pair<xcb_window_t, xcb_atom_t>> endlessTransfers;
+const QByteArray endlessChunk(256 * 1024, 'e');
 
 bool own(xcb_atom_t selection)
 {
@@ -88,8 +98,21 @@ bool convert(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property, boo
         std::vector<xcb_atom_t> atoms { intern("TARGETS") };
         for (const Served& s : served)
             atoms.push_back(s.name);
+        if (endless != XCB_ATOM_NONE)
+            atoms.push_back(endless);
+        // Atoms are 29 bits wide: ids from here on never name one.
+        for (std::uint32_t i = 0; i < padding; ++i)
+            atoms.push_back(0x20000000u + i);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_ATOM, 32,
             static_cast<uint32_t>(atoms.size()), atoms.data());
+        return true;
+    }
+    if (target == endless && endless != XCB_ATOM_NONE) {
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c, requestor, XCB_CW_EVENT_MASK, &mask);
+        const std::uint32_t size = endlessChunk.size();
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, intern("INCR"), 32, 1, &size);
+        endlessTransfers.insert({ requestor, property });
         return true;
     }
     for (const Served& s : served) {
@@ -140,6 +163,12 @@ int main(int argc, char** argv)
         } else if (argument == "--refuse" && i + 1 < argc) {
             served.push_back({ intern(argv[i + 1]), XCB_ATOM_NONE, 8, {}, true });
             i += 1;
+        } else if (argument == "--padding" && i + 1 < argc) {
+            padding = static_cast<std::uint32_t>(std::atol(argv[i + 1]));
+            i += 1;
+        } else if (argument == "--endless" && i + 1 < argc) {
+            endless = intern(argv[i + 1]);
+            i += 1;
         } else if (argument == "--manager") {
             manager = true;
         } else if (argument == "--report") {
@@ -180,6 +209,14 @@ int main(int argc, char** argv)
                 if (ok && report)
                     say("SERVED " + atomName(request.target) + " "
                         + std::to_string(vantro::x11WindowProcess(c, request.requestor).value_or(0)));
+            }
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (notify->state == XCB_PROPERTY_DELETE
+                && endlessTransfers.contains({ notify->window, notify->atom })) {
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, notify->window, notify->atom, endless, 8,
+                    static_cast<uint32_t>(endlessChunk.size()), endlessChunk.constData());
+                xcb_flush(c);
             }
         } else if (type == XCB_SELECTION_CLEAR) {
             if (reinterpret_cast<xcb_selection_clear_event_t*>(event)->selection == clipboard && owning) {

@@ -30,6 +30,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -167,6 +168,53 @@ TEST_F(ClipboardTransactionTest, StoppedOwnerNeverBlocksTheMainThreadAndKeepsIts
     EXPECT_FALSE(owner.lines.contains(u"LOST"_s));
     EXPECT_TRUE(target.lines.filter(u"TEXT"_s).isEmpty());
 }
+
+struct HostileOwnerCase {
+    std::string name;
+    QStringList ownerArguments; // besides the user's copy
+    bool delivered;
+    QList<Event> events;
+    friend void PrintTo(const HostileOwnerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ClipboardHostileOwnerTest : public testing::TestWithParam<HostileOwnerCase> { };
+
+// The user's copy is saved within its bound however its owner behaves: a list of a million
+// targets that are no atoms costs nothing noticeable and the copy still comes back exactly;
+// an owner that sends one target without end, as fast as it is taken, has the paste refused
+// (the text is kept) rather than held up for ever with the copy growing in memory.
+TEST_P(ClipboardHostileOwnerTest, TheCopyIsSavedWithinItsBoundOrThePasteIsRefused)
+{
+    const HostileOwnerCase& c = GetParam();
+    // Declared first, so the owner is gone before the paste's reader is joined.
+    Paste paste;
+    ChildProgram owner(clipboardOwner(), ownerArguments(userCopy) + c.ownerArguments);
+    ASSERT_TRUE(owner.waitForLine(u"READY"_s));
+    ChildProgram target(targetWindow(), { u"--entry"_s });
+    ASSERT_TRUE(target.waitForLine(u"FOCUSED"_s));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(test::runUntilFinished(paste.inserter->insert(u"past a hostile owner"_s, target.pid()), 10s),
+        c.delivered);
+    const qint64 insertion = elapsed.elapsed();
+    std::printf("%s: the insertion took %lld ms\n", c.name.c_str(), static_cast<long long>(insertion));
+    EXPECT_LT(insertion, 5000);
+    EXPECT_EQ(paste.diagnostics->events, c.events);
+    if (c.delivered) {
+        EXPECT_TRUE(target.waitForLine(textLine(u"past a hostile owner"_s)));
+        EXPECT_EQ(clipboardNow(), std::optional(userCopy));
+    } else {
+        EXPECT_FALSE(owner.lines.contains(u"LOST"_s));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, ClipboardHostileOwnerTest,
+    testing::Values(HostileOwnerCase { "AMillionTargetsThatAreNoAtoms", { u"--padding"_s, u"1000000"_s },
+                        true, { Event::pasteAccepted } },
+        HostileOwnerCase { "ATargetWithoutEnd", { u"--endless"_s, u"text/x-endless"_s }, false,
+            { Event::pasteboardSnapshotFailed } }),
+    [](const testing::TestParamInfo<HostileOwnerCase>& info) { return info.param.name; });
 
 TEST_F(ClipboardTransactionTest, EmptyClipboardIsEmptyAgain)
 {
