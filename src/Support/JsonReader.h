@@ -29,8 +29,10 @@ namespace vantro {
 // too small for a double (1e-400, "0.", 400 zeros and a 1) reads as 0 with its sign, as
 // strtod gives it, and one in the subnormal range as its nearest subnormal. A number beyond
 // the double range (1e400) is refused where it stands with "The number is beyond the range
-// of a double.", as is one whose written exponent takes it past that range even when its
-// digits are all zero (0e400).
+// of a double.", as are two kinds of text whose value may lie inside it, which the parser
+// stops at before the reader sees them: one whose written exponent passes that range even
+// though its digits are all zero (0e400), and one with more than 309 digits before its
+// decimal point, whatever its exponent (1 and 409 zeros, then e-398).
 //
 // The document is built straight from the parser's events into a tree that the readers
 // share, so reading a body costs about what parsing it costs.

@@ -604,6 +604,8 @@ TEST(JsonReaderTest, NumbersReadAsStrtodReadsThemOrAreRefusedAsBeyondTheDoubleRa
         { "largest double written whole, times ten", maximum + "0", false, std::nullopt },
         { "integer of 400 digits", "1" + QByteArray(399, '2'), false, std::nullopt },
         { "written exponent past the range, digits all zero", "0e400", false, std::nullopt },
+        { "410 digits before the point, brought back into range by the exponent",
+            "1" + QByteArray(409, '0') + "e-398", false, std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
