@@ -337,10 +337,11 @@ TEST_P(ClipboardToolAtQuitTest, EveryTypeOfTheUserCopyOutlivesTheApplication)
 
 INSTANTIATE_TEST_SUITE_P(Tools, ClipboardToolAtQuitTest,
     ::testing::Values(QuitCase { "NoToolCtrlQ", Tool::none, true },
-        QuitCase { "NoToolSigterm", Tool::none, false }, QuitCase { "CopyQSigterm", Tool::copyq, false },
-        QuitCase { "ParcelliteCtrlQ", Tool::parcellite, true },
-        QuitCase { "DiodonSigterm", Tool::diodon, false },
-        QuitCase { "XfsettingsdCtrlQ", Tool::xfsettingsd, true }),
+        QuitCase { "NoToolSigterm", Tool::none, false }, QuitCase { "CopyQCtrlQ", Tool::copyq, true },
+        QuitCase { "CopyQSigterm", Tool::copyq, false }, QuitCase { "ParcelliteCtrlQ", Tool::parcellite, true },
+        QuitCase { "ParcelliteSigterm", Tool::parcellite, false }, QuitCase { "DiodonCtrlQ", Tool::diodon, true },
+        QuitCase { "DiodonSigterm", Tool::diodon, false }, QuitCase { "XfsettingsdCtrlQ", Tool::xfsettingsd, true },
+        QuitCase { "XfsettingsdSigterm", Tool::xfsettingsd, false }),
     [](const ::testing::TestParamInfo<QuitCase>& info) { return info.param.name; });
 
 // The focus moves to another application before the final text arrives: the text waits in the
