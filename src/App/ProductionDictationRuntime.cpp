@@ -75,6 +75,7 @@ ProductionDictationRuntime::ProductionDictationRuntime(AppDependencies dependenc
     , m_hotkeyMonitor(std::move(hotkeyMonitor))
     , m_shortcutStore(std::move(shortcutStore))
     , m_modeStore(std::move(modeStore))
+    , m_targetHandler(dependencies.targetHandler)
     , m_shortcut(m_shortcutStore->loadShortcut())
 {
     const DictationMode engineMode = mode.value_or(m_modeStore->loadMode());
@@ -189,21 +190,28 @@ QCoro::Task<> ProductionDictationRuntime::runActivation(QPointer<ProductionDicta
     co_await self->m_coordinator->toggle();
 }
 
+void ProductionDictationRuntime::setHotkeyMonitoring(bool monitoring)
+{
+    m_hotkeyMonitoring = monitoring;
+    if (m_targetHandler)
+        m_targetHandler->followFocus(monitoring);
+}
+
 bool ProductionDictationRuntime::startHotkeyMonitoring()
 {
-    m_hotkeyMonitoring = m_hotkeyMonitor->start(m_shortcut, makeHotkeyHandler()).isRegistered();
+    setHotkeyMonitoring(m_hotkeyMonitor->start(m_shortcut, makeHotkeyHandler()).isRegistered());
     return m_hotkeyMonitoring;
 }
 
 void ProductionDictationRuntime::stopHotkeyMonitoring()
 {
     m_hotkeyMonitor->stop();
-    m_hotkeyMonitoring = false;
+    setHotkeyMonitoring(false);
 }
 
 bool ProductionDictationRuntime::restore(const ProductShortcut& previous)
 {
-    m_hotkeyMonitoring = m_hotkeyMonitor->start(previous, makeHotkeyHandler()).isRegistered();
+    setHotkeyMonitoring(m_hotkeyMonitor->start(previous, makeHotkeyHandler()).isRegistered());
     return m_hotkeyMonitoring;
 }
 
@@ -220,7 +228,7 @@ ShortcutUpdateResult ProductionDictationRuntime::updateShortcut(const ProductSho
                                  : ShortcutUpdateResult::failed(ShortcutRegistrationFailure::unavailable);
     }
 
-    m_hotkeyMonitoring = true;
+    setHotkeyMonitoring(true);
     if (m_shortcutStore->saveShortcut(shortcut)) {
         m_shortcut = shortcut;
         Q_EMIT changed();

@@ -118,6 +118,9 @@ private:
     static QCoro::Task<> runActivation(QPointer<ProductionDictationRuntime> self);
     // Registers `previous` again after a failed change; whether that worked.
     bool restore(const ProductShortcut& previous);
+    // Whether the shortcut is registered now; the target handler follows the desktop's focus
+    // while it is.
+    void setHotkeyMonitoring(bool monitoring);
 
     // Kept alive for the stores of production(), which refer to it.
     std::shared_ptr<UserDefaultsStoring> m_userDefaults;
@@ -125,6 +128,7 @@ private:
     const std::shared_ptr<FunctionKeyMonitoring> m_hotkeyMonitor;
     const std::shared_ptr<ShortcutPreferenceStoring> m_shortcutStore;
     const std::shared_ptr<DictationModePreferenceStoring> m_modeStore;
+    const std::shared_ptr<DictationTargetHandling> m_targetHandler;
     bool m_hotkeyMonitoring = false;
     HotkeyIntentHandler m_hotkeyIntentHandler;
     ProductShortcut m_shortcut;

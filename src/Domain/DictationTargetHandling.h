@@ -26,6 +26,10 @@ public:
     // Releases whatever the handler keeps for the target; unknown targets are ignored.
     virtual void discard(const DictationTarget& target) = 0;
 
+    // Told when the dictation shortcut is armed and when it is no longer: a handler that
+    // follows the desktop's focus does so only while a press can come.
+    virtual void followFocus(bool armed) { (void)armed; }
+
     // Marks in `latency` the steps the last insertion passed (the check, the clipboard, the
     // keystroke, the fetch, the restore); a handler that does not time them marks nothing.
     virtual void markInsertionSteps(DictationLatency& latency) const { (void)latency; }

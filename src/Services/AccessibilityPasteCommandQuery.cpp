@@ -1,21 +1,50 @@
 #include "Services/AccessibilityPasteCommandQuery.h"
 
 #include "Platform/Accessibility/AccessibilityDesktop.h"
+#include "Support/SystemMonotonicClock.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 namespace vantro {
 
 using namespace Qt::StringLiterals;
 
-AccessibilityPasteCommandQuery::AccessibilityPasteCommandQuery(std::shared_ptr<AccessibilityDesktop> desktop)
+namespace {
+
+// A menu item whose accelerator is Control+V alone, enabled or not.
+bool isPasteItem(const AccessibleElementAttributes& attributes)
+{
+    return attributes.role == u"AXMenuItem"_s && attributes.commandCharacter.has_value()
+        && attributes.commandCharacter->compare("V"_L1, Qt::CaseInsensitive) == 0
+        && attributes.commandModifiers.value_or(0) == 0;
+}
+
+} // namespace
+
+AccessibilityPasteCommandQuery::AccessibilityPasteCommandQuery(
+    std::shared_ptr<AccessibilityDesktop> desktop, std::shared_ptr<MonotonicClock> clock)
     : m_desktop(std::move(desktop))
+    , m_clock(clock ? std::move(clock) : std::make_shared<SystemMonotonicClock>())
 {
 }
 
-bool AccessibilityPasteCommandQuery::isPlainTextPasteCommandEnabled(const QList<qint32>& processIdentifiers)
+AccessibilityPasteCommandQuery::~AccessibilityPasteCommandQuery() = default;
+
+std::chrono::milliseconds AccessibilityPasteCommandQuery::remaining() const
 {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        m_deadline - m_clock->now().time_since_epoch());
+}
+
+bool AccessibilityPasteCommandQuery::isPlainTextPasteCommandEnabled(
+    const QList<qint32>& processIdentifiers, std::chrono::milliseconds budget)
+{
+    m_deadline = m_clock->now().time_since_epoch() + std::min(walkBound, budget);
     for (const qint32 pid : processIdentifiers) {
+        if (remaining() <= std::chrono::milliseconds::zero())
+            return false;
         if (pid > 1 && offersPaste(pid))
             return true;
     }
@@ -24,13 +53,22 @@ bool AccessibilityPasteCommandQuery::isPlainTextPasteCommandEnabled(const QList<
 
 bool AccessibilityPasteCommandQuery::offersPaste(qint32 processIdentifier)
 {
-    const std::optional<AccessibleElement> menuBar = m_desktop->menuBar(processIdentifier);
+    // The item found last answers for the process while it is still a Control+V item.
+    if (const auto known = m_pasteItems.constFind(processIdentifier); known != m_pasteItems.cend()) {
+        const AccessibleElementAttributes attributes = m_desktop->attributes(*known);
+        if (isPasteItem(attributes))
+            return attributes.enabled == true;
+        m_pasteItems.remove(processIdentifier);
+    }
+    const std::optional<AccessibleElement> menuBar = m_desktop->menuBar(processIdentifier, remaining());
     if (!menuBar)
         return false;
     QList<AccessibleElement> stack { *menuBar };
     QSet<QString> visited;
+    // A paste item that is disabled now answers next time, once the whole menu had no other.
+    std::optional<AccessibleElement> disabled;
     while (!stack.isEmpty()) {
-        if (visited.size() >= visitLimit)
+        if (visited.size() >= visitLimit || remaining() <= std::chrono::milliseconds::zero())
             return false;
         const AccessibleElement element = stack.takeLast();
         const QString key = element.busName + u'\n' + element.path;
@@ -38,13 +76,20 @@ bool AccessibilityPasteCommandQuery::offersPaste(qint32 processIdentifier)
             continue;
         visited.insert(key);
         const AccessibleElementAttributes attributes = m_desktop->attributes(element);
-        if (attributes.role == u"AXMenuItem"_s && attributes.enabled == true
-            && attributes.commandCharacter.has_value()
-            && attributes.commandCharacter->compare("V"_L1, Qt::CaseInsensitive) == 0
-            && attributes.commandModifiers.value_or(0) == 0)
-            return true;
-        stack.append(m_desktop->children(element));
+        if (isPasteItem(attributes)) {
+            if (attributes.enabled == true) {
+                m_pasteItems.insert(processIdentifier, element);
+                return true;
+            }
+            disabled = disabled.value_or(element);
+        }
+        // The last pushed is visited first: the first child goes on top.
+        const QList<AccessibleElement> children = m_desktop->children(element);
+        for (auto child = children.crbegin(); child != children.crend(); ++child)
+            stack.append(*child);
     }
+    if (disabled)
+        m_pasteItems.insert(processIdentifier, *disabled);
     return false;
 }
 

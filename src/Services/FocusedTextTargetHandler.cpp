@@ -12,6 +12,9 @@
 #include "Services/TransientPasteInserter.h"
 #include "Support/SystemMonotonicClock.h"
 
+#include <algorithm>
+
+#include <QScopeGuard>
 #include <QThread>
 
 #include <unistd.h>
@@ -39,7 +42,10 @@ FocusedTextTargetHandler::FocusedTextTargetHandler(Collaborators collaborators)
     , m_pasteCapabilityProbe(std::move(collaborators.pasteCapabilityProbe))
     , m_own(collaborators.ownProcessIdentifier.value_or(static_cast<qint32>(::getpid())))
     , m_pause(std::move(collaborators.pause))
+    , m_clock(std::move(collaborators.clock))
 {
+    if (!m_clock)
+        m_clock = std::make_shared<SystemMonotonicClock>();
     if (!m_pasteInserter) {
         m_pasteInserter = std::make_shared<TransientPasteInserter>(
             std::make_shared<SystemPasteboardTransaction>(std::make_shared<X11ClipboardSelection>()),
@@ -48,7 +54,7 @@ FocusedTextTargetHandler::FocusedTextTargetHandler(Collaborators collaborators)
     }
     if (!m_pasteCapabilityProbe) {
         m_pasteCapabilityProbe = std::make_shared<TextPasteCapabilityProbe>(
-            std::make_shared<AccessibilityPasteCommandQuery>(m_desktop));
+            std::make_shared<AccessibilityPasteCommandQuery>(m_desktop, m_clock));
     }
     if (!m_pause)
         m_pause = [](std::chrono::milliseconds duration) {
@@ -63,12 +69,19 @@ void FocusedTextTargetHandler::record(InsertionDiagnosticEvent event)
     m_diagnostics->record(event);
 }
 
-std::optional<AccessibleElement> FocusedTextTargetHandler::lookUp(
-    const QList<qint32>& candidates, const std::function<std::optional<AccessibleElement>(qint32)>& query)
+std::optional<AccessibleElement> FocusedTextTargetHandler::lookUp(const QList<qint32>& candidates,
+    const std::function<std::optional<AccessibleElement>(qint32, std::chrono::milliseconds)>& query)
 {
+    using std::chrono::milliseconds;
+    const Clock::Instant deadline = m_clock->now() + std::min<milliseconds>(lookUpBound, checkRemaining());
+    const auto remaining
+        = [&] { return std::chrono::duration_cast<milliseconds>(deadline - m_clock->now()); };
     const auto pass = [&]() -> std::optional<AccessibleElement> {
         for (const qint32 pid : candidates) {
-            if (std::optional<AccessibleElement> found = query(pid))
+            const milliseconds left = remaining();
+            if (left <= milliseconds::zero())
+                break;
+            if (std::optional<AccessibleElement> found = query(pid, left))
                 return found;
         }
         return std::nullopt;
@@ -79,7 +92,10 @@ std::optional<AccessibleElement> FocusedTextTargetHandler::lookUp(
     for (const qint32 pid : candidates)
         m_desktop->prepareAccessibility(pid);
     for (int attempt = 0; attempt < retryPasses; ++attempt) {
-        m_pause(retryPause);
+        const milliseconds pause = std::min(retryPause, remaining() - lastLookReserve);
+        if (pause <= milliseconds::zero())
+            break;
+        m_pause(pause);
         if (std::optional<AccessibleElement> found = pass())
             return found;
     }
@@ -88,12 +104,16 @@ std::optional<AccessibleElement> FocusedTextTargetHandler::lookUp(
 
 std::optional<AccessibleElement> FocusedTextTargetHandler::focusedElement(const QList<qint32>& candidates)
 {
-    return lookUp(candidates, [this](qint32 pid) { return m_desktop->focusedElement(pid); });
+    return lookUp(candidates, [this](qint32 pid, std::chrono::milliseconds budget) {
+        return m_desktop->focusedElement(pid, budget);
+    });
 }
 
 std::optional<AccessibleElement> FocusedTextTargetHandler::focusedWindow(const QList<qint32>& candidates)
 {
-    return lookUp(candidates, [this](qint32 pid) { return m_desktop->focusedWindow(pid); });
+    return lookUp(candidates, [this](qint32 pid, std::chrono::milliseconds budget) {
+        return m_desktop->focusedWindow(pid, budget);
+    });
 }
 
 bool FocusedTextTargetHandler::supportsPasteFallback(const AccessibleElementAttributes& attributes,
@@ -124,15 +144,41 @@ std::optional<AccessibleElement> FocusedTextTargetHandler::pasteTarget(
     return std::nullopt;
 }
 
-bool FocusedTextTargetHandler::canPaste(const QList<qint32>& candidates)
+void FocusedTextTargetHandler::startCheck()
 {
-    return m_pasteCapabilityProbe->canPastePlainText(candidates);
+    m_checkDeadline = m_clock->now().time_since_epoch() + checkBound;
+    m_desktop->limitQuestions(checkBound);
+}
+
+std::chrono::milliseconds FocusedTextTargetHandler::checkRemaining() const
+{
+    return std::max(std::chrono::milliseconds::zero(),
+        std::chrono::duration_cast<std::chrono::milliseconds>(
+            m_checkDeadline - m_clock->now().time_since_epoch()));
+}
+
+bool FocusedTextTargetHandler::canPaste(
+    const QList<qint32>& candidates, std::optional<std::chrono::milliseconds> atMost)
+{
+    return m_pasteCapabilityProbe->canPastePlainText(
+        candidates, std::min(checkRemaining(), atMost.value_or(checkBound)));
 }
 
 bool FocusedTextTargetHandler::frontmostIsTerminal()
 {
     const std::optional<QString> windowClass = m_desktop->frontmostWindowClass();
     return windowClass && isTerminalWindowClass(*windowClass);
+}
+
+QList<qint32> FocusedTextTargetHandler::answeringProcesses(const QList<qint32>& windowOwners)
+{
+    QList<qint32> processes = m_desktop->accessibleProcesses();
+    for (const qint32 owner : windowOwners) {
+        if (!processes.contains(owner))
+            processes.append(owner);
+    }
+    std::sort(processes.begin(), processes.end());
+    return processes;
 }
 
 void FocusedTextTargetHandler::rememberFamily(StoredTarget& target) const
@@ -172,15 +218,15 @@ std::optional<DictationTargetCaptureOutcome> FocusedTextTargetHandler::refusal()
 
 std::optional<FocusedTextTargetHandler::CaptureFamily> FocusedTextTargetHandler::frontmostFamily()
 {
-    m_parentOf = ProcessAncestry::windowBoundedParentLookup(*m_processes, m_desktop->windowOwnerProcesses());
+    const QList<qint32> owners = m_desktop->windowOwnerProcesses();
+    m_parentOf = ProcessAncestry::windowBoundedParentLookup(*m_processes, owners);
     const std::optional<qint32> frontmost = m_desktop->frontmostProcessIdentifier();
     const QList<qint32> chain
         = frontmost && *frontmost >= 1 ? ProcessAncestry::chain(*frontmost, m_parentOf) : QList<qint32> {};
     if (chain.isEmpty())
         return std::nullopt;
     CaptureFamily family { *frontmost, chain.last(),
-        ProcessAncestry::focusQueryCandidates(
-            chain, chain.last(), m_processes->allProcessIdentifiers(), m_parentOf) };
+        ProcessAncestry::focusQueryCandidates(chain, chain.last(), answeringProcesses(owners), m_parentOf) };
     m_captureFront = family.front;
     m_captureCandidates = family.candidates;
     return family;
@@ -188,6 +234,8 @@ std::optional<FocusedTextTargetHandler::CaptureFamily> FocusedTextTargetHandler:
 
 DictationTargetCaptureOutcome FocusedTextTargetHandler::capture()
 {
+    startCheck();
+    const auto lifted = qScopeGuard([this] { m_desktop->limitQuestions(std::nullopt); });
     if (std::optional<DictationTargetCaptureOutcome> refused = refusal())
         return *refused;
     const std::optional<CaptureFamily> family = frontmostFamily();
@@ -220,7 +268,14 @@ DictationTargetCaptureOutcome FocusedTextTargetHandler::captureElement(
         record(Event::captureSecureInput);
         return DictationTargetCaptureOutcome::blocked();
     }
-    const bool systemPaste = ownFlag ? false : canPaste(family.candidates);
+    // A field that takes text by itself is captured whatever the menus say; their answer then
+    // only adds its event and a second look before the paste. So the menus get a glance (the
+    // Paste item found before answers at once) rather than the time left, which the microphone
+    // waits for.
+    const bool takesTextItself = supportsPasteFallback(focused, false, false, true);
+    const bool systemPaste = ownFlag
+        ? false
+        : canPaste(family.candidates, takesTextItself ? std::optional(menuGlance) : std::nullopt);
     const std::optional<AccessibleElement> target = pasteTarget(element, systemPaste);
     const std::optional<qint32> targetProcess = target ? m_desktop->processIdentifier(*target) : std::nullopt;
     if (target && targetProcess)
@@ -302,6 +357,8 @@ std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::checked
         record(Event::insertionEmptyText);
         return std::nullopt;
     }
+    startCheck();
+    const auto lifted = qScopeGuard([this] { m_desktop->limitQuestions(std::nullopt); });
     const auto found = m_targets.constFind(target.id);
     if (found == m_targets.constEnd()) {
         record(Event::insertionTargetMissing);
@@ -326,16 +383,15 @@ std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::checked
         m_parentOf = stored.parentOf;
         candidates = stored.candidates;
     } else {
-        m_parentOf
-            = ProcessAncestry::windowBoundedParentLookup(*m_processes, m_desktop->windowOwnerProcesses());
+        const QList<qint32> owners = m_desktop->windowOwnerProcesses();
+        m_parentOf = ProcessAncestry::windowBoundedParentLookup(*m_processes, owners);
         const QList<qint32> chain
             = frontmost ? ProcessAncestry::chain(*frontmost, m_parentOf) : QList<qint32> {};
         if (chain.isEmpty() || chain.last() != h) {
             record(Event::insertionFrontmostChanged);
             return std::nullopt;
         }
-        candidates = ProcessAncestry::focusQueryCandidates(
-            chain, h, m_processes->allProcessIdentifiers(), m_parentOf);
+        candidates = ProcessAncestry::focusQueryCandidates(chain, h, answeringProcesses(owners), m_parentOf);
     }
     return stored.anchorKind == AnchorKind::focusedWindow ? insertThroughWindow(stored, candidates)
                                                           : insertThroughElement(stored, candidates);
@@ -432,6 +488,11 @@ void FocusedTextTargetHandler::markInsertionSteps(DictationLatency& latency) con
 void FocusedTextTargetHandler::discard(const DictationTarget& target)
 {
     m_targets.remove(target.id);
+}
+
+void FocusedTextTargetHandler::followFocus(bool armed)
+{
+    m_desktop->followFocus(armed);
 }
 
 } // namespace vantro

@@ -22,6 +22,7 @@ namespace vantro {
 
 class AccessibilityDesktop;
 class InsertionDiagnosticRecording;
+class MonotonicClock;
 class ProcessTable;
 class TextPasteCapabilityProbe;
 class TransientPasteInserter;
@@ -33,6 +34,12 @@ class TransientPasteInserter;
 // enabled Control+V is captured by its focused window. Every outcome records its events.
 // Capture is synchronous; an insertion completes once the target has taken the text or
 // the paste has given up. Main thread only.
+//
+// Capture blocks the main thread, and the microphone opens only after it: every look-up of
+// the focus (its passes and the pauses between them) ends within `lookUpBound`, so a slow or
+// hung application costs that much and no more before the window fallback takes over, and a
+// whole capture (or the check before a paste), its look-ups and menu probes together, ends
+// within `checkBound`.
 class FocusedTextTargetHandler final : public DictationTargetHandling {
 public:
     using Pause = std::function<void(std::chrono::milliseconds)>;
@@ -48,10 +55,20 @@ public:
         std::optional<qint32> ownProcessIdentifier;
         // Blocks the calling thread; a real sleep when absent.
         Pause pause;
+        // Measures the look-ups' bound; the system's monotonic clock when absent.
+        std::shared_ptr<MonotonicClock> clock;
     };
 
     static constexpr std::chrono::milliseconds retryPause { 40 };
     static constexpr int retryPasses = 3;
+    // The whole of one look-up: its passes and the pauses between them.
+    static constexpr std::chrono::milliseconds lookUpBound = retryPasses * retryPause;
+    // A pause is cut short to leave the look after it at least this long.
+    static constexpr std::chrono::milliseconds lastLookReserve { 10 };
+    // The whole of one capture or one check before a paste.
+    static constexpr std::chrono::milliseconds checkBound { 200 };
+    // The menus' time when the focused field takes text by itself.
+    static constexpr std::chrono::milliseconds menuGlance { 20 };
 
     explicit FocusedTextTargetHandler(Collaborators collaborators);
     ~FocusedTextTargetHandler() override;
@@ -59,6 +76,7 @@ public:
     DictationTargetCaptureOutcome capture() override;
     QCoro::Task<bool> insert(const QString& text, const DictationTarget& target) override;
     void discard(const DictationTarget& target) override;
+    void followFocus(bool armed) override;
     void markInsertionSteps(DictationLatency& latency) const override;
 
     // How many captured targets are stored.
@@ -113,20 +131,27 @@ private:
         qint32 targetProcess, bool systemPaste, bool ownFlag);
     std::optional<Paste> checkedPaste(const QString& text, const DictationTarget& target);
     std::optional<AccessibleElement> lookUp(const QList<qint32>& candidates,
-        const std::function<std::optional<AccessibleElement>(qint32)>& query);
+        const std::function<std::optional<AccessibleElement>(qint32, std::chrono::milliseconds)>& query);
     std::optional<AccessibleElement> focusedElement(const QList<qint32>& candidates);
     std::optional<AccessibleElement> focusedWindow(const QList<qint32>& candidates);
     bool supportsPasteFallback(const AccessibleElementAttributes& attributes,
         bool confirmedEditableByAccessibility, bool systemPasteCommandEnabled, bool isSystemFocusedElement);
     std::optional<AccessibleElement> pasteTarget(
         const AccessibleElement& element, bool systemPasteCommandEnabled);
-    bool canPaste(const QList<qint32>& candidates);
+    // Whether the menus offer an enabled Control+V, asked for what is left of the check's
+    // bound, or `atMost` when shorter.
+    bool canPaste(
+        const QList<qint32>& candidates, std::optional<std::chrono::milliseconds> atMost = std::nullopt);
     bool frontmostIsTerminal();
     DictationTargetCaptureOutcome captureWindowFallback(
         const QList<qint32>& candidates, qint32 canonical, InsertionDiagnosticEvent failure);
     DictationTargetCaptureOutcome store(StoredTarget target, bool windowFallback);
     // The frontmost process and the candidates of the capture under way.
     void rememberFamily(StoredTarget& target) const;
+    // The processes the candidates are found among: those that can answer a look-up (an
+    // application on the accessibility bus, a window's owner). Reading every process of the
+    // system at each press would hold the main thread for nothing they could answer.
+    QList<qint32> answeringProcesses(const QList<qint32>& windowOwners);
     std::optional<Paste> insertThroughWindow(const StoredTarget& stored, const QList<qint32>& candidates);
     std::optional<Paste> insertThroughElement(const StoredTarget& stored, const QList<qint32>& candidates);
 
@@ -137,6 +162,13 @@ private:
     std::shared_ptr<TextPasteCapabilityProbe> m_pasteCapabilityProbe;
     qint32 m_own;
     Pause m_pause;
+    std::shared_ptr<MonotonicClock> m_clock;
+    std::chrono::nanoseconds m_checkDeadline {};
+    // Starts the bound of a capture or a check before a paste (no question to an application
+    // runs past it); what is left of it.
+    void startCheck();
+    std::chrono::milliseconds checkRemaining() const;
+
     // The parent lookup of the current capture or insertion, bounded by window owners.
     ProcessAncestry::ParentLookup m_parentOf;
     // The frontmost process and the focus candidates of the capture under way.

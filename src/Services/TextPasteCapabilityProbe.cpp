@@ -9,9 +9,11 @@ TextPasteCapabilityProbe::TextPasteCapabilityProbe(std::shared_ptr<TextPasteComm
 {
 }
 
-bool TextPasteCapabilityProbe::canPastePlainText(const QList<qint32>& processIdentifiers)
+bool TextPasteCapabilityProbe::canPastePlainText(
+    const QList<qint32>& processIdentifiers, std::chrono::milliseconds budget)
 {
-    return !processIdentifiers.isEmpty() && m_query->isPlainTextPasteCommandEnabled(processIdentifiers);
+    return !processIdentifiers.isEmpty() && budget > std::chrono::milliseconds::zero()
+        && m_query->isPlainTextPasteCommandEnabled(processIdentifiers, budget);
 }
 
 } // namespace vantro

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <chrono>
 #include <memory>
 
 namespace vantro {
@@ -16,7 +17,7 @@ class TextPasteCapabilityProbe {
 public:
     explicit TextPasteCapabilityProbe(std::shared_ptr<TextPasteCommandCapabilityQuerying> query);
 
-    bool canPastePlainText(const QList<qint32>& processIdentifiers);
+    bool canPastePlainText(const QList<qint32>& processIdentifiers, std::chrono::milliseconds budget);
 
 private:
     std::shared_ptr<TextPasteCommandCapabilityQuerying> m_query;

@@ -7,13 +7,15 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
 #include <optional>
 
 namespace vantro {
 
 // The desktop as capture sees it: which application is in front, which of its objects has
 // the focus, and what those objects are. Every query answers "no value" rather than fail,
-// and within a short time even when the application asked is hung. Main thread only.
+// and within a short time even when the application asked is hung; the look-ups of the
+// focus end within the budget they are given. Main thread only.
 class AccessibilityDesktop {
 public:
     virtual ~AccessibilityDesktop() = default;
@@ -28,9 +30,28 @@ public:
     virtual std::optional<QString> frontmostWindowClass() = 0;
     // The processes that own a managed top-level window; empty when that is unknown.
     virtual QList<qint32> windowOwnerProcesses() = 0;
+    // The processes that can answer a look-up: those with an application on the accessibility
+    // bus, and this one.
+    virtual QList<qint32> accessibleProcesses() = 0;
 
-    virtual std::optional<AccessibleElement> focusedElement(qint32 processIdentifier) = 0;
-    virtual std::optional<AccessibleElement> focusedWindow(qint32 processIdentifier) = 0;
+    // From now on no question to another application runs past `budget` from now (the whole
+    // of a capture or of a check before a paste); nothing lifts the limit.
+    virtual void limitQuestions(std::optional<std::chrono::milliseconds> budget) = 0;
+
+    // While `follow` holds, keeps track of the objects each application announces as focused,
+    // so a look-up finds the field at once instead of searching for it. Followed while a
+    // dictation shortcut is armed, and only then.
+    virtual void followFocus(bool follow) = 0;
+
+    // The process's object that holds the keyboard focus: the text field itself where there is
+    // one (a password field wins over everything), never a container that merely contains the
+    // focus when the field inside it can be found; nothing when none is found within `budget`.
+    virtual std::optional<AccessibleElement> focusedElement(
+        qint32 processIdentifier, std::chrono::milliseconds budget)
+        = 0;
+    virtual std::optional<AccessibleElement> focusedWindow(
+        qint32 processIdentifier, std::chrono::milliseconds budget)
+        = 0;
     // Asks the application to build its accessibility tree; failures are ignored.
     virtual void prepareAccessibility(qint32 processIdentifier) = 0;
 
@@ -39,7 +60,9 @@ public:
     // The editable objects that contain the element, nearest first, the outermost last.
     virtual QList<AccessibleElement> editableAncestors(const AccessibleElement& element) = 0;
 
-    virtual std::optional<AccessibleElement> menuBar(qint32 processIdentifier) = 0;
+    virtual std::optional<AccessibleElement> menuBar(
+        qint32 processIdentifier, std::chrono::milliseconds budget)
+        = 0;
     virtual QList<AccessibleElement> children(const AccessibleElement& element) = 0;
 };
 

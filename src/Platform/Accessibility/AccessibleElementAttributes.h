@@ -8,14 +8,16 @@ namespace vantro {
 
 // What capture needs to know of one accessible object. Roles use the product's vocabulary:
 // an entry is "AXTextField" (a password entry adds the subrole "AXSecureTextField"), a
-// multi-line text or a terminal "AXTextArea", a combo box "AXComboBox", a web document
-// "AXWebArea", a menu item "AXMenuItem"; other roles keep the accessibility bus's own
-// name. Every field is absent when the application did not answer in time.
+// multi-line text, an editable paragraph, section or document, or a terminal "AXTextArea", a
+// combo box "AXComboBox", a web document "AXWebArea", a menu item "AXMenuItem"; other objects
+// keep the accessibility bus's own role (AtspiRoleMapping says which is which). Every field is
+// absent when the application did not answer in time.
 struct AccessibleElementAttributes {
     std::optional<QString> role;
     std::optional<QString> subrole;
     std::optional<bool> enabled;
-    // Whether the text can be changed (the EDITABLE state).
+    // Whether text typed or pasted there changes it (EDITABLE, the EditableText interface, a
+    // terminal).
     bool valueSettable = false;
     // The developer-given identifier (a Qt widget's objectName).
     std::optional<QString> identifier;

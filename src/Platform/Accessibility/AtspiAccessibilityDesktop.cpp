@@ -1,18 +1,12 @@
 #include "Platform/Accessibility/AtspiAccessibilityDesktop.h"
-#include "Platform/Accessibility/AtspiRoleMapping.h"
+
 #include "Platform/X11/X11Connection.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QCoreApplication>
-#include <QDBusArgument>
-#include <QDBusObjectPath>
-#include <QDBusReply>
 #include <QDBusVariant>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QSet>
-#include <QtGui/qguiapplication_platform.h>
+#include <QTimer>
 
 #include <atspi/atspi-constants.h>
 
@@ -29,169 +23,248 @@ Q_LOGGING_CATEGORY(atspiLog, "vantro.accessibility")
 
 const QString rootPath = QStringLiteral(ATSPI_DBUS_PATH_ROOT);
 const QString accessibleInterface = QStringLiteral(ATSPI_DBUS_INTERFACE_ACCESSIBLE);
+const QString registryName = QStringLiteral(ATSPI_DBUS_NAME_REGISTRY);
+const QString focusEvent = u"object:state-changed:focused"_s;
+const QString activationEvent = u"window:activate"_s;
+const QString windowEventInterface = u"org.a11y.atspi.Event.Window"_s;
 const QString ownBusName; // our own widgets carry no bus name
 
-// (so) references as AT-SPI hands them out.
-QList<AccessibleElement> references(const QVariant& value)
+// Still holds the focus, and can be seen: toolkits mark a shown object SHOWING or VISIBLE, not
+// always both, and leave FOCUSED on objects of hidden tabs and frames.
+bool holdsFocus(const QList<quint32>& words)
 {
-    QList<AccessibleElement> result;
-    if (!value.canConvert<QDBusArgument>())
-        return result;
-    const QDBusArgument argument = value.value<QDBusArgument>();
-    if (argument.currentType() == QDBusArgument::StructureType) {
-        QString service;
-        QDBusObjectPath path;
-        argument.beginStructure();
-        argument >> service >> path;
-        argument.endStructure();
-        result.append({ service, path.path() });
-        return result;
-    }
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QString service;
-        QDBusObjectPath path;
-        argument.beginStructure();
-        argument >> service >> path;
-        argument.endStructure();
-        result.append({ service, path.path() });
-    }
-    argument.endArray();
-    return result;
+    return hasAtspiState(words, ATSPI_STATE_FOCUSED)
+        && (hasAtspiState(words, ATSPI_STATE_SHOWING) || hasAtspiState(words, ATSPI_STATE_VISIBLE))
+        && !hasAtspiState(words, ATSPI_STATE_DEFUNCT);
 }
 
-bool hasState(const QList<quint32>& words, AtspiStateType state)
+AtspiBus::Request request(const AccessibleElement& element, const QString& interface, const QString& method,
+    const QList<QVariant>& arguments = {})
 {
-    const int bit = static_cast<int>(state);
-    return words.size() > bit / 32 && (words[bit / 32] & (1u << (bit % 32)));
+    return AtspiObjectReader::request(element, interface, method, arguments);
 }
 
-bool isNull(const AccessibleElement& element)
+QString text(const std::optional<QDBusMessage>& reply)
 {
-    return element.busName.isEmpty() || element.path == QLatin1String(ATSPI_DBUS_PATH_NULL);
+    return reply && !reply->arguments().isEmpty() ? reply->arguments().first().toString() : QString();
 }
 
 } // namespace
 
 AtspiAccessibilityDesktop::AtspiAccessibilityDesktop()
-    : m_bus(QStringLiteral("vantro-unconnected"))
+    : m_scout(m_bus, [this](const QString& application, const QString& path) {
+        if (m_followFocus)
+            m_focus.focused(application, path);
+    })
 {
 }
 
 AtspiAccessibilityDesktop::~AtspiAccessibilityDesktop()
 {
-    if (m_connected)
-        QDBusConnection::disconnectFromBus(m_bus.name());
+    unsubscribeFromFocus();
 }
 
 bool AtspiAccessibilityDesktop::connectToBus()
 {
-    if (m_connected)
-        return m_bus.isConnected();
-    QDBusMessage request = QDBusMessage::createMethodCall(
-        u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.a11y.Bus"_s, u"GetAddress"_s);
-    const QDBusMessage reply
-        = QDBusConnection::sessionBus().call(request, QDBus::Block, static_cast<int>(callTimeout.count()));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    if (!m_bus.connect())
         return false;
-    const QString address = reply.arguments().first().toString();
-    m_bus = QDBusConnection::connectToBus(address, u"vantro-accessibility"_s);
-    m_connected = true;
-    if (!m_bus.isConnected())
-        return false;
-    // Without the subscription the focus is still found by walking the tree, only slower.
-    if (!m_bus.connect(QString(), QString(), QStringLiteral(ATSPI_DBUS_INTERFACE_EVENT_OBJECT),
-            u"StateChanged"_s, this, SLOT(onStateChanged(QDBusMessage))))
-        qCWarning(atspiLog) << "focus changes of other applications cannot be followed";
-    // Applications joining or leaving the registry, and connections closing, change what
-    // the kept list of applications may say. Without them the list is read on every look-up.
-    if (!m_bus.connect(QStringLiteral(ATSPI_DBUS_NAME_REGISTRY), rootPath,
-            QStringLiteral(ATSPI_DBUS_INTERFACE_EVENT_OBJECT), u"ChildrenChanged"_s, this,
-            SLOT(onApplicationsChanged()))
-        || !m_bus.connect(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s,
-            u"NameOwnerChanged"_s, this, SLOT(onNameOwnerChanged(QString, QString, QString))))
-        m_keepApplications = false;
-    // Toolkits send only the events someone has registered for.
-    QDBusMessage registration = QDBusMessage::createMethodCall(QStringLiteral(ATSPI_DBUS_NAME_REGISTRY),
-        QStringLiteral(ATSPI_DBUS_PATH_REGISTRY), QStringLiteral(ATSPI_DBUS_INTERFACE_REGISTRY),
-        u"RegisterEvent"_s);
-    registration << u"object:state-changed:focused"_s << QStringList() << m_bus.baseService();
-    m_bus.call(registration, QDBus::Block, static_cast<int>(callTimeout.count()));
+    if (!m_watchingApplications) {
+        m_watchingApplications = true;
+        // Applications joining or leaving the registry, and connections closing, change what
+        // the kept list of applications may say. Without them the list is read on every look-up.
+        QDBusConnection& bus = m_bus.connection();
+        if (!bus.connect(registryName, rootPath, QStringLiteral(ATSPI_DBUS_INTERFACE_EVENT_OBJECT),
+                u"ChildrenChanged"_s, this, SLOT(onApplicationsChanged(QDBusMessage)))
+            || !bus.connect(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s,
+                u"NameOwnerChanged"_s, this, SLOT(onNameOwnerChanged(QString, QString, QString))))
+            m_keepApplications = false;
+    }
+    if (m_followFocus && !m_subscribed)
+        subscribeToFocus();
     return true;
+}
+
+void AtspiAccessibilityDesktop::limitQuestions(std::optional<std::chrono::milliseconds> budget)
+{
+    m_bus.limit(budget ? QDeadlineTimer(*budget) : QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+void AtspiAccessibilityDesktop::followFocus(bool follow)
+{
+    const bool started = follow && !m_followFocus;
+    m_followFocus = follow;
+    if (!follow) {
+        unsubscribeFromFocus();
+        return;
+    }
+    if (!connectToBus() || !started)
+        return;
+    // The application in front announced its field before anyone listened.
+    if (const std::optional<qint32> front = frontmostProcessIdentifier()) {
+        for (const QString& application : applicationsOf(*front))
+            scout(application, std::chrono::milliseconds::zero());
+    }
+}
+
+void AtspiAccessibilityDesktop::scout(const QString& application, std::chrono::milliseconds delay)
+{
+    if (!m_followFocus)
+        return;
+    m_scout.schedule(application, delay, [this, application] { return m_focus.recent(application); });
+}
+
+void AtspiAccessibilityDesktop::subscribeToFocus()
+{
+    QDBusConnection& bus = m_bus.connection();
+    // Without the announcements the focus is still found by searching, only slower.
+    if (!bus.connect(QString(), QString(), QStringLiteral(ATSPI_DBUS_INTERFACE_EVENT_OBJECT),
+            u"StateChanged"_s, this, SLOT(onStateChanged(QDBusMessage)))) {
+        qCWarning(atspiLog) << "focus changes of other applications cannot be followed";
+        return;
+    }
+    m_subscribed = true;
+    // A window coming to the front has a field focused inside, announced or not.
+    bus.connect(QString(), QString(), windowEventInterface, u"Activate"_s, this,
+        SLOT(onWindowActivated(QDBusMessage)));
+    // Toolkits send only the events someone has registered for. The registration names no
+    // application: one that names an application (even our own) reaches only that one.
+    for (const QString& event : { focusEvent, activationEvent })
+        m_bus.call({ { registryName, QStringLiteral(ATSPI_DBUS_PATH_REGISTRY) },
+            QStringLiteral(ATSPI_DBUS_INTERFACE_REGISTRY), u"RegisterEvent"_s, { event } });
+}
+
+void AtspiAccessibilityDesktop::unsubscribeFromFocus()
+{
+    m_focus.clear();
+    m_scout.stop();
+    if (!m_subscribed)
+        return;
+    m_subscribed = false;
+    m_bus.connection().disconnect(QString(), QString(), QStringLiteral(ATSPI_DBUS_INTERFACE_EVENT_OBJECT),
+        u"StateChanged"_s, this, SLOT(onStateChanged(QDBusMessage)));
+    m_bus.connection().disconnect(QString(), QString(), windowEventInterface, u"Activate"_s, this,
+        SLOT(onWindowActivated(QDBusMessage)));
+    for (const QString& event : { focusEvent, activationEvent })
+        m_bus.call({ { registryName, QStringLiteral(ATSPI_DBUS_PATH_REGISTRY) },
+            QStringLiteral(ATSPI_DBUS_INTERFACE_REGISTRY), u"DeregisterEvent"_s, { event } });
+}
+
+void AtspiAccessibilityDesktop::onWindowActivated(const QDBusMessage& message)
+{
+    if (m_followFocus)
+        scout(message.service(), std::chrono::milliseconds(250));
 }
 
 void AtspiAccessibilityDesktop::onStateChanged(const QDBusMessage& message)
 {
     const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() < 2 || arguments[0].toString() != "focused"_L1)
+    if (!m_followFocus || arguments.size() < 2 || arguments[0].toString() != "focused"_L1)
         return;
-    if (arguments[1].toInt() == 1)
-        m_focusedPath.insert(message.service(), message.path());
-    else if (m_focusedPath.value(message.service()) == message.path())
-        m_focusedPath.remove(message.service());
-}
-
-std::optional<QDBusMessage> AtspiAccessibilityDesktop::call(const QString& service, const QString& path,
-    const QString& interface, const QString& method, const QList<QVariant>& arguments)
-{
-    if (service.isEmpty() || !connectToBus())
-        return std::nullopt;
-    const auto hung = m_hungUntil.constFind(service);
-    if (hung != m_hungUntil.cend() && !hung->hasExpired())
-        return std::nullopt;
-    QDBusMessage request = QDBusMessage::createMethodCall(service, path, interface, method);
-    request.setArguments(arguments);
-    ++m_callCount;
-    const QDBusMessage reply = m_bus.call(request, QDBus::Block, static_cast<int>(callTimeout.count()));
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        if (reply.errorName() == "org.freedesktop.DBus.Error.NoReply"_L1
-            || reply.errorName() == "org.freedesktop.DBus.Error.Timeout"_L1)
-            m_hungUntil.insert(service, QDeadlineTimer(hungBackoff));
-        return std::nullopt;
+    ++m_focusAnnouncements;
+    if (arguments[1].toInt() == 1) {
+        m_focus.focused(message.service(), message.path());
+        // Unless what it announced is the field, the scout finds the field inside.
+        scout(message.service(), std::chrono::milliseconds(250));
+    } else {
+        m_focus.unfocused(message.service(), message.path());
     }
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return std::nullopt;
-    return reply;
 }
 
-std::optional<QVariant> AtspiAccessibilityDesktop::property(
-    const AccessibleElement& element, const QString& name)
+QList<AccessibleElement> AtspiAccessibilityDesktop::children(const AccessibleElement& element)
 {
-    const auto reply = call(element.busName, element.path, u"org.freedesktop.DBus.Properties"_s, u"Get"_s,
-        { accessibleInterface, name });
-    if (!reply || reply->arguments().isEmpty())
-        return std::nullopt;
-    return reply->arguments().first().value<QDBusVariant>().variant();
+    if (element.busName == ownBusName)
+        return {};
+    return m_reader.children(element, QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
-QList<quint32> AtspiAccessibilityDesktop::states(const AccessibleElement& element)
+void AtspiAccessibilityDesktop::consider(FocusChoice& choice, const AccessibleElement& element,
+    const std::optional<FixedFacts>& fixed, const QList<quint32>& words, const QDeadlineTimer& deadline)
 {
-    const auto reply = call(element.busName, element.path, accessibleInterface, u"GetState"_s);
-    QList<quint32> words;
-    if (reply && !reply->arguments().isEmpty()) {
-        const QDBusArgument argument = reply->arguments().first().value<QDBusArgument>();
-        argument >> words;
+    if (!fixed || !holdsFocus(words))
+        return;
+    m_reader.rememberStates(element, words);
+    const AtspiObjectFacts facts = m_reader.objectFacts(element, *fixed, words, deadline);
+    if (isSecureObject(facts)) {
+        if (!choice.secure)
+            choice.secure = element;
+    } else if (acceptsText(facts)) {
+        if (!choice.editable)
+            choice.editable = element;
+    } else if (!choice.other) {
+        choice.other = element;
     }
-    return words;
 }
 
-std::optional<quint32> AtspiAccessibilityDesktop::role(const AccessibleElement& element)
+std::optional<AccessibleElement> AtspiAccessibilityDesktop::focusIn(
+    const QString& application, const QDeadlineTimer& deadline)
 {
-    const auto reply = call(element.busName, element.path, accessibleInterface, u"GetRole"_s);
-    if (!reply || reply->arguments().isEmpty())
-        return std::nullopt;
-    return reply->arguments().first().toUInt();
+    FocusChoice choice;
+    // What the application announced, most recent first.
+    QList<AccessibleElement> announced;
+    for (const QString& path : m_focus.recent(application))
+        announced.append({ application, path });
+    if (!announced.isEmpty()) {
+        const QList<QList<quint32>> words = m_reader.freshStates(announced, deadline);
+        const QList<std::optional<FixedFacts>> fixed = m_reader.fixedFacts(announced, deadline);
+        for (qsizetype i = 0; i < announced.size(); ++i)
+            consider(choice, announced[i], fixed[i], words[i], deadline);
+        if (choice.secure)
+            return choice.secure;
+        if (choice.editable)
+            return choice.editable;
+    }
+    // Nothing announced takes text: the field, if any, is found in the window in front.
+    if (const std::optional<AccessibleElement> window = m_reader.activeWindow(application, deadline)) {
+        const FocusChoice found = searchFocus(*window, deadline);
+        // What the search found is kept, so the paste after the speech needs no search.
+        for (const std::optional<AccessibleElement>& field : { found.secure, found.editable }) {
+            if (field) {
+                if (m_followFocus)
+                    m_focus.focused(application, field->path);
+                return field;
+            }
+        }
+        if (!choice.other)
+            choice.other = found.other;
+    }
+    // No field within the budget: the scout looks on, for the paste after the speech and the
+    // next press.
+    scout(application, std::chrono::milliseconds::zero());
+    return choice.other;
 }
 
-std::optional<AccessibleElement> AtspiAccessibilityDesktop::parent(const AccessibleElement& element)
+AtspiAccessibilityDesktop::FocusChoice AtspiAccessibilityDesktop::searchFocus(
+    const AccessibleElement& window, const QDeadlineTimer& deadline)
 {
-    const std::optional<QVariant> value = property(element, u"Parent"_s);
-    if (!value)
-        return std::nullopt;
-    const QList<AccessibleElement> found = references(*value);
-    if (found.isEmpty() || isNull(found.first()))
-        return std::nullopt;
-    return found.first();
+    FocusChoice choice;
+    // Where the toolkit answers for the whole window at once.
+    if (std::optional<QList<AccessibleElement>> focused = m_reader.focusedObjects(window, deadline)) {
+        // In tree order: the last of the nested focused objects is the deepest.
+        std::reverse(focused->begin(), focused->end());
+        const QList<QList<quint32>> words = m_reader.freshStates(*focused, deadline);
+        const QList<std::optional<FixedFacts>> fixed = m_reader.fixedFacts(*focused, deadline);
+        for (qsizetype i = 0; i < focused->size(); ++i)
+            consider(choice, (*focused)[i], fixed[i], words[i], deadline);
+        return choice;
+    }
+    m_reader.walkShown(window, deadline, false,
+        [&](const AccessibleElement& element, const std::optional<FixedFacts>&, const QList<quint32>& words) {
+            if (!hasAtspiState(words, ATSPI_STATE_FOCUSED))
+                return Walk::descend;
+            // A level deeper than the last: what it finds replaces what was found above.
+            FocusChoice here;
+            consider(here, element, m_reader.fixedFacts({ element }, deadline).value(0), words, deadline);
+            if (here.secure) {
+                choice.secure = here.secure;
+                return Walk::stop;
+            }
+            if (here.editable)
+                choice.editable = here.editable;
+            else if (here.other)
+                choice.other = here.other;
+            return Walk::descend;
+        });
+    return choice;
 }
 
 std::optional<qint32> AtspiAccessibilityDesktop::busProcess(const QString& busName)
@@ -202,14 +275,10 @@ std::optional<qint32> AtspiAccessibilityDesktop::busProcess(const QString& busNa
     // given to another, so its process is asked once.
     if (const auto known = m_busProcesses.constFind(busName); known != m_busProcesses.cend())
         return *known;
-    // The bus daemon answers this itself; no application is involved.
-    QDBusMessage request = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s,
-        u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s, u"GetConnectionUnixProcessID"_s);
-    request << busName;
-    const QDBusMessage reply = m_bus.call(request, QDBus::Block, static_cast<int>(callTimeout.count()));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    const auto reply = m_bus.callDaemon(u"GetConnectionUnixProcessID"_s, { busName });
+    if (!reply || reply->arguments().isEmpty())
         return std::nullopt;
-    const auto process = static_cast<qint32>(reply.arguments().first().toUInt());
+    const auto process = static_cast<qint32>(reply->arguments().first().toUInt());
     if (busName.startsWith(u':'))
         m_busProcesses.insert(busName, process);
     return process;
@@ -219,13 +288,12 @@ std::optional<QStringList> AtspiAccessibilityDesktop::registryApplications(bool 
 {
     if (m_applications && !reread && m_keepApplications)
         return m_applications;
-    const auto reply
-        = call(QStringLiteral(ATSPI_DBUS_NAME_REGISTRY), rootPath, accessibleInterface, u"GetChildren"_s);
+    const auto reply = m_bus.call(request({ registryName, rootPath }, accessibleInterface, u"GetChildren"_s));
     if (!reply || reply->arguments().isEmpty())
         return std::nullopt;
     ++m_applicationListReads;
     QStringList names;
-    for (const AccessibleElement& application : references(reply->arguments().first()))
+    for (const AccessibleElement& application : AtspiBus::references(reply->arguments().first()))
         names.append(application.busName);
     m_applications = names;
     return names;
@@ -234,7 +302,7 @@ std::optional<QStringList> AtspiAccessibilityDesktop::registryApplications(bool 
 QStringList AtspiAccessibilityDesktop::applicationsOf(qint32 processIdentifier)
 {
     QStringList result;
-    if (processIdentifier < 2 || processIdentifier == static_cast<qint32>(::getpid()))
+    if (processIdentifier < 2 || processIdentifier == static_cast<qint32>(::getpid()) || !connectToBus())
         return result;
     const bool kept = m_applications.has_value() && m_keepApplications;
     const auto collect = [&](const QStringList& names) {
@@ -251,9 +319,20 @@ QStringList AtspiAccessibilityDesktop::applicationsOf(qint32 processIdentifier)
     return result;
 }
 
-void AtspiAccessibilityDesktop::onApplicationsChanged()
+void AtspiAccessibilityDesktop::onApplicationsChanged(const QDBusMessage& message)
 {
     m_applications.reset();
+    const QList<QVariant> arguments = message.arguments();
+    if (!m_followFocus || arguments.size() < 4 || arguments[0].toString() != "add"_L1)
+        return;
+    // A program that just joined has focused its field before its bridge was up: once its
+    // window is shown, and again a while later for one that starts slowly.
+    for (const AccessibleElement& application :
+        AtspiBus::references(arguments[3].value<QDBusVariant>().variant())) {
+        scout(application.busName, std::chrono::milliseconds(1500));
+        QTimer::singleShot(6000, this,
+            [this, name = application.busName] { scout(name, std::chrono::milliseconds::zero()); });
+    }
 }
 
 void AtspiAccessibilityDesktop::onNameOwnerChanged(
@@ -272,64 +351,40 @@ void AtspiAccessibilityDesktop::forgetConnection(const QString& busName)
     if (m_applications)
         m_applications->removeAll(busName);
     m_busProcesses.remove(busName);
-    m_fixed.remove(busName);
-    m_focusedPath.remove(busName);
-    m_hungUntil.remove(busName);
+    m_reader.forget(busName);
+    m_menuBars.remove(busName);
+    m_focus.forget(busName);
+    m_bus.forget(busName);
 }
 
-std::optional<AccessibleElement> AtspiAccessibilityDesktop::search(
-    const AccessibleElement& root, const std::function<bool(const AccessibleElement&)>& match)
-{
-    const QDeadlineTimer deadline(callTimeout);
-    QList<AccessibleElement> queue { root };
-    QSet<QString> seen;
-    while (!queue.isEmpty() && seen.size() < searchLimit && !deadline.hasExpired()) {
-        const AccessibleElement element = queue.takeFirst();
-        if (seen.contains(element.path))
-            continue;
-        seen.insert(element.path);
-        if (element != root && match(element))
-            return element;
-        // Only showing objects can hold the focus or be the active window.
-        if (element != root && !hasState(states(element), ATSPI_STATE_SHOWING))
-            continue;
-        queue.append(children(element));
-    }
-    return std::nullopt;
-}
-
-std::optional<AccessibleElement> AtspiAccessibilityDesktop::focusedElement(qint32 processIdentifier)
+std::optional<AccessibleElement> AtspiAccessibilityDesktop::focusedElement(
+    qint32 processIdentifier, std::chrono::milliseconds budget)
 {
     if (processIdentifier == static_cast<qint32>(::getpid()))
         return ownElement(QApplication::focusWidget());
+    const QDeadlineTimer deadline(budget);
     for (const QString& application : applicationsOf(processIdentifier)) {
-        const auto cached = m_focusedPath.constFind(application);
-        if (cached != m_focusedPath.cend()) {
-            const AccessibleElement element { application, *cached };
-            if (hasState(states(element), ATSPI_STATE_FOCUSED))
-                return element;
-        }
-        const auto found = search({ application, rootPath },
-            [this](const AccessibleElement& e) { return hasState(states(e), ATSPI_STATE_FOCUSED); });
-        if (found) {
-            m_focusedPath.insert(application, found->path);
+        if (deadline.hasExpired())
+            break;
+        if (std::optional<AccessibleElement> found = focusIn(application, deadline))
             return found;
-        }
     }
     return std::nullopt;
 }
 
-std::optional<AccessibleElement> AtspiAccessibilityDesktop::focusedWindow(qint32 processIdentifier)
+std::optional<AccessibleElement> AtspiAccessibilityDesktop::focusedWindow(
+    qint32 processIdentifier, std::chrono::milliseconds budget)
 {
     if (processIdentifier == static_cast<qint32>(::getpid())) {
         QWidget* focus = QApplication::focusWidget();
         return focus ? ownElement(focus->window()) : std::nullopt;
     }
+    const QDeadlineTimer deadline(budget);
     for (const QString& application : applicationsOf(processIdentifier)) {
-        for (const AccessibleElement& window : children({ application, rootPath })) {
-            if (hasState(states(window), ATSPI_STATE_ACTIVE))
-                return window;
-        }
+        if (deadline.hasExpired())
+            break;
+        if (std::optional<AccessibleElement> window = m_reader.activeWindow(application, deadline))
+            return window;
     }
     return std::nullopt;
 }
@@ -343,7 +398,8 @@ void AtspiAccessibilityDesktop::prepareAccessibility(qint32)
     QDBusMessage request = QDBusMessage::createMethodCall(
         u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.freedesktop.DBus.Properties"_s, u"Set"_s);
     request << u"org.a11y.Status"_s << u"IsEnabled"_s << QVariant::fromValue(QDBusVariant(true));
-    QDBusConnection::sessionBus().call(request, QDBus::Block, static_cast<int>(callTimeout.count()));
+    QDBusConnection::sessionBus().call(
+        request, QDBus::Block, static_cast<int>(AtspiBus::callTimeout.count()));
 }
 
 std::optional<qint32> AtspiAccessibilityDesktop::processIdentifier(const AccessibleElement& element)
@@ -359,90 +415,64 @@ AccessibleElementAttributes AtspiAccessibilityDesktop::attributes(const Accessib
         QWidget* widget = ownWidget(element);
         return widget ? ownWidgetAttributes(widget) : AccessibleElementAttributes {};
     }
-    AccessibleElementAttributes result;
-    const std::optional<FixedAttributes> fixed = fixedAttributes(element);
+    const QDeadlineTimer unbounded(QDeadlineTimer::Forever);
+    const std::optional<FixedFacts> fixed = m_reader.fixedFacts({ element }, unbounded).value(0);
     if (!fixed)
-        return result;
-    const QList<quint32> stateWords = states(element);
-    result.enabled = hasState(stateWords, ATSPI_STATE_ENABLED) || hasState(stateWords, ATSPI_STATE_SENSITIVE);
-    result.valueSettable = hasState(stateWords, ATSPI_STATE_EDITABLE);
-    describeRole(fixed->role, result);
-    result.identifier = fixed->identifier;
+        return {};
+    const QList<quint32> words = m_reader.states(element, unbounded);
+    AccessibleElementAttributes result
+        = describeAtspiObject(m_reader.objectFacts(element, *fixed, words, unbounded));
     if (result.role == u"AXMenuItem"_s) {
-        const auto reply = call(element.busName, element.path, QStringLiteral(ATSPI_DBUS_INTERFACE_ACTION),
-            u"GetKeyBinding"_s, { 0 });
-        if (reply && !reply->arguments().isEmpty())
-            std::tie(result.commandCharacter, result.commandModifiers)
-                = parseKeyBinding(reply->arguments().first().toString());
+        const auto reply = m_bus.call(
+            request(element, QStringLiteral(ATSPI_DBUS_INTERFACE_ACTION), u"GetKeyBinding"_s, { 0 }));
+        std::tie(result.commandCharacter, result.commandModifiers) = parseKeyBinding(text(reply));
     }
     return result;
 }
 
-std::optional<AtspiAccessibilityDesktop::FixedAttributes> AtspiAccessibilityDesktop::fixedAttributes(
-    const AccessibleElement& element)
-{
-    const auto application = m_fixed.constFind(element.busName);
-    if (application != m_fixed.cend()) {
-        if (const auto known = application->constFind(element.path); known != application->cend())
-            return *known;
-    }
-    const std::optional<quint32> roleValue = role(element);
-    if (!roleValue)
-        return std::nullopt;
-    FixedAttributes fixed { *roleValue, std::nullopt };
-    const std::optional<QVariant> identifier = property(element, u"AccessibleId"_s);
-    if (identifier && !identifier->toString().isEmpty())
-        fixed.identifier = identifier->toString();
-    // An application that has no identifier to give answers with an error, which is an
-    // answer; one that let the call time out is asked again next time.
-    const auto hung = m_hungUntil.constFind(element.busName);
-    if (identifier || hung == m_hungUntil.cend() || hung->hasExpired())
-        m_fixed[element.busName].insert(element.path, fixed);
-    return fixed;
-}
-
 QList<AccessibleElement> AtspiAccessibilityDesktop::editableAncestors(const AccessibleElement& element)
 {
-    QList<AccessibleElement> result;
     if (element.busName == ownBusName)
-        return result;
-    std::optional<AccessibleElement> current = parent(element);
-    for (int depth = 0; current && depth < 32 && current->path != rootPath; ++depth) {
-        if (hasState(states(*current), ATSPI_STATE_EDITABLE))
-            result.append(*current);
-        current = parent(*current);
-    }
+        return {};
+    QList<AccessibleElement> result = m_reader.editableAncestors(element, QDeadlineTimer(ancestorWalkBound));
     // The nearest first and the outermost last, as the handler tries them.
     if (result.size() > 2)
         result = { result.first(), result.last() };
     return result;
 }
 
-std::optional<AccessibleElement> AtspiAccessibilityDesktop::menuBar(qint32 processIdentifier)
+std::optional<AccessibleElement> AtspiAccessibilityDesktop::menuBar(
+    qint32 processIdentifier, std::chrono::milliseconds budget)
 {
+    const QDeadlineTimer deadline(budget);
     for (const QString& application : applicationsOf(processIdentifier)) {
-        const auto found = search({ application, rootPath }, [this](const AccessibleElement& e) {
-            return role(e) == static_cast<quint32>(ATSPI_ROLE_MENU_BAR);
-        });
-        if (found)
+        if (deadline.hasExpired())
+            break;
+        // The menu bar found last, while it still exists.
+        if (const auto known = m_menuBars.constFind(application); known != m_menuBars.cend()) {
+            const AccessibleElement bar { application, *known };
+            const QList<quint32> words = m_reader.states(bar, deadline);
+            if (!words.isEmpty() && !hasAtspiState(words, ATSPI_STATE_DEFUNCT))
+                return bar;
+            m_menuBars.remove(application);
+        }
+        // The menu bar of the window in front.
+        const std::optional<AccessibleElement> window = m_reader.activeWindow(application, deadline);
+        std::optional<AccessibleElement> found;
+        m_reader.walkShown(window.value_or(AccessibleElement { application, rootPath }), deadline, true,
+            [&](const AccessibleElement& element, const std::optional<FixedFacts>& fixed,
+                const QList<quint32>&) {
+                if (!fixed || fixed->role != ATSPI_ROLE_MENU_BAR)
+                    return Walk::descend;
+                found = element;
+                return Walk::stop;
+            });
+        if (found) {
+            m_menuBars.insert(application, found->path);
             return found;
+        }
     }
     return std::nullopt;
-}
-
-QList<AccessibleElement> AtspiAccessibilityDesktop::children(const AccessibleElement& element)
-{
-    if (element.busName == ownBusName)
-        return {};
-    const auto reply = call(element.busName, element.path, accessibleInterface, u"GetChildren"_s);
-    if (!reply || reply->arguments().isEmpty())
-        return {};
-    QList<AccessibleElement> result;
-    for (const AccessibleElement& child : references(reply->arguments().first())) {
-        if (!isNull(child))
-            result.append(child);
-    }
-    return result;
 }
 
 bool AtspiAccessibilityDesktop::isTrusted()
@@ -465,24 +495,49 @@ QList<qint32> AtspiAccessibilityDesktop::windowOwnerProcesses()
     return m_activeWindow.windowOwnerProcesses();
 }
 
+QList<qint32> AtspiAccessibilityDesktop::accessibleProcesses()
+{
+    QList<qint32> processes { static_cast<qint32>(::getpid()) };
+    if (!connectToBus())
+        return processes;
+    for (const QString& application : registryApplications(false).value_or(QStringList {})) {
+        if (const std::optional<qint32> process = busProcess(application);
+            process && !processes.contains(*process))
+            processes.append(*process);
+    }
+    return processes;
+}
+
 std::pair<std::optional<QString>, std::optional<int>> AtspiAccessibilityDesktop::parseKeyBinding(
     const QString& binding)
 {
-    // GTK joins "mnemonic;menu path;accelerator"; others give the accelerator alone.
-    const QString accelerator = binding.section(u';', -1).trimmed();
-    static const QRegularExpression modifierPattern(u"<([^>]+)>"_s);
-    QStringList modifiers;
-    for (auto it = modifierPattern.globalMatch(accelerator); it.hasNext();)
-        modifiers.append(it.next().captured(1).toLower());
-    const QString key = QString(accelerator).remove(modifierPattern).trimmed();
-    const bool control = modifiers.contains(u"control"_s) || modifiers.contains(u"primary"_s)
-        || modifiers.contains(u"ctrl"_s);
-    if (!control || key.isEmpty())
-        return { std::nullopt, std::nullopt };
-    const bool others = std::any_of(modifiers.cbegin(), modifiers.cend(), [](const QString& modifier) {
-        return modifier != "control"_L1 && modifier != "primary"_L1 && modifier != "ctrl"_L1;
-    });
-    return { key, others ? 1 : 0 };
+    const auto isControl = [](const QString& modifier) {
+        return modifier == "control"_L1 || modifier == "primary"_L1 || modifier == "ctrl"_L1;
+    };
+    // GTK joins "mnemonic;menu path;accelerator", Qt "mnemonic;shortcut": the accelerator is
+    // the part with Control in it.
+    for (const QString& part : binding.split(u';')) {
+        const QString accelerator = part.trimmed();
+        QStringList modifiers;
+        QString key;
+        if (accelerator.contains(u'<')) {
+            // "<Control><Shift>v", "<Primary>v"
+            static const QRegularExpression modifierPattern(u"<([^>]+)>"_s);
+            for (auto it = modifierPattern.globalMatch(accelerator); it.hasNext();)
+                modifiers.append(it.next().captured(1).toLower());
+            key = QString(accelerator).remove(modifierPattern).trimmed();
+        } else if (const qsizetype plus = accelerator.lastIndexOf(u'+', accelerator.size() - 2); plus > 0) {
+            // "Ctrl+V", "Ctrl+Shift+V", "Ctrl++"
+            for (const QString& modifier : accelerator.left(plus).split(u'+'))
+                modifiers.append(modifier.trimmed().toLower());
+            key = accelerator.mid(plus + 1).trimmed();
+        }
+        if (key.isEmpty() || std::none_of(modifiers.cbegin(), modifiers.cend(), isControl))
+            continue;
+        const bool others = !std::all_of(modifiers.cbegin(), modifiers.cend(), isControl);
+        return { key, others ? 1 : 0 };
+    }
+    return { std::nullopt, std::nullopt };
 }
 
 std::optional<AccessibleElement> AtspiAccessibilityDesktop::ownElement(QWidget* widget)

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "Platform/Accessibility/AccessibilityDesktop.h"
+#include "Platform/Accessibility/AtspiBus.h"
+#include "Platform/Accessibility/AtspiFocusHistory.h"
+#include "Platform/Accessibility/AtspiFocusScout.h"
+#include "Platform/Accessibility/AtspiObjectReader.h"
+#include "Platform/Accessibility/AtspiRoleMapping.h"
 #include "Platform/Display/X11ActiveWindow.h"
 
-#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QHash>
@@ -18,29 +22,41 @@ namespace vantro {
 // The desktop through AT-SPI 2, spoken directly over QtDBus on the accessibility bus, and
 // the X11 root window for the active window.
 //
-// Every call to another application waits at most `callTimeout`; an application that lets
-// one pass is treated as hung and not asked again for `hungBackoff`, so a hung program
-// costs one time-out per look-up at most. Our own process is never asked over the bus: Qt
-// answers accessibility calls on this very thread, which would wait for itself. Our own
-// focused widget is read in process instead (its objectName is the identifier).
+// The focused field is found as assistive technology finds it. While focus is followed
+// (a dictation shortcut is armed), the objects each application announces with
+// object:state-changed:focused are kept; a look-up checks them (still FOCUSED, and SHOWING or
+// VISIBLE: toolkits set one or the other) and takes the most recent that takes text. Only when
+// none of them does, the application's active window is searched: with one Collection query
+// where the toolkit offers it, otherwise a level at a time with every object of a level asked
+// at once. The search prefers the deepest focused object that takes text; a password field
+// on the way is taken whatever else holds the focus. Every look-up ends by its budget, and
+// what a search finds is kept as if announced.
 //
-// Focus is followed with the object:state-changed:focused event and cached per
-// application; when the cache has nothing that still holds the focus, a bounded search of
-// the application's tree takes over. The registry's list of applications is kept between
-// look-ups: the registry announces every application that joins or leaves, and the bus
-// every connection that closes; a process the kept list has no application for makes it
-// read the list again, so an application that registered a moment ago is still found. An
-// object's role and identifier do not change during its life and are kept with it until its
-// application's connection closes; its states are asked every time. X11 has no system-wide
-// secure keyboard input, so isSecureInputEnabled() is always false; password fields are refused by their
-// role.
+// A toolkit announces nothing before its bridge is up (a field focused at start-up never is),
+// and Qt programs announce the tabs and cells around their editor but answer too slowly for a
+// search of a large window within a look-up's budget. So, while focus is followed, a scout
+// (AtspiFocusScout) finds the field ahead of the press, without blocking: for the application
+// in front when following starts, for each application a little after it joins the bus, when
+// one of its windows comes to the front (window:activate), after each announcement that names
+// no field, and after a look-up that found none.
+//
+// Our own process is never asked over the bus: Qt answers accessibility calls on this very
+// thread, which would wait for itself. Our own focused widget is read in process instead
+// (its objectName is the identifier).
+//
+// The registry's list of applications is kept between look-ups: the registry announces
+// every application that joins or leaves, and the bus every connection that closes; a
+// process the kept list has no application for makes it read the list again, so an
+// application that registered a moment ago is still found. What is kept of each object is
+// AtspiObjectReader's. Questions to other applications never outlast the limit a capture
+// sets (limitQuestions). X11 has no system-wide secure keyboard input, so
+// isSecureInputEnabled() is always false; password fields are refused by what they are.
 class AtspiAccessibilityDesktop final : public QObject, public AccessibilityDesktop {
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds callTimeout { 250 };
-    static constexpr std::chrono::milliseconds hungBackoff { 2000 };
-    static constexpr int searchLimit = 400;
+    // How long the walk up from an object to its editable ancestors may take.
+    static constexpr std::chrono::milliseconds ancestorWalkBound { 120 };
 
     AtspiAccessibilityDesktop();
     ~AtspiAccessibilityDesktop() override;
@@ -50,70 +66,87 @@ public:
     std::optional<qint32> frontmostProcessIdentifier() override;
     std::optional<QString> frontmostWindowClass() override;
     QList<qint32> windowOwnerProcesses() override;
-    std::optional<AccessibleElement> focusedElement(qint32 processIdentifier) override;
-    std::optional<AccessibleElement> focusedWindow(qint32 processIdentifier) override;
+    QList<qint32> accessibleProcesses() override;
+    void limitQuestions(std::optional<std::chrono::milliseconds> budget) override;
+    void followFocus(bool follow) override;
+    std::optional<AccessibleElement> focusedElement(
+        qint32 processIdentifier, std::chrono::milliseconds budget) override;
+    std::optional<AccessibleElement> focusedWindow(
+        qint32 processIdentifier, std::chrono::milliseconds budget) override;
     void prepareAccessibility(qint32 processIdentifier) override;
     std::optional<qint32> processIdentifier(const AccessibleElement& element) override;
     AccessibleElementAttributes attributes(const AccessibleElement& element) override;
     QList<AccessibleElement> editableAncestors(const AccessibleElement& element) override;
-    std::optional<AccessibleElement> menuBar(qint32 processIdentifier) override;
+    std::optional<AccessibleElement> menuBar(
+        qint32 processIdentifier, std::chrono::milliseconds budget) override;
     QList<AccessibleElement> children(const AccessibleElement& element) override;
 
-    // The key and the modifiers of an AT-SPI key binding ("<Control>v", or GTK's
-    // "mnemonic;path;<Control>v"): the character and 0 when Control alone; the character and
-    // 1 with further modifiers; nothing without Control.
+    // The key and the modifiers of an accelerator as toolkits write them ("<Control>v",
+    // "<Primary>v", GTK's "mnemonic;path;<Control>v", Qt's "Ctrl+V"): the character and 0
+    // when Control alone; the character and 1 with further modifiers; nothing without Control.
     static std::pair<std::optional<QString>, std::optional<int>> parseKeyBinding(const QString& binding);
 
-    // How many times the registry's list of applications was read, and the bus names it
-    // holds now (tests).
+    // For tests: how many times the registry's list of applications was read, the bus names
+    // it holds now, how many calls went over the bus, whether focus is followed, how many
+    // focus announcements arrived and how many scouts ran to their end.
     int applicationListReads() const { return m_applicationListReads; }
     QStringList keptApplications() const { return m_applications.value_or(QStringList {}); }
-    // How many calls went to applications or the registry over the bus (tests).
-    int callCount() const { return m_callCount; }
+    int callCount() const { return m_bus.callCount(); }
+    bool followsFocus() const { return m_followFocus; }
+    int focusAnnouncements() const { return m_focusAnnouncements; }
+    int completedScouts() const { return m_scout.completed(); }
 
 private Q_SLOTS:
     void onStateChanged(const QDBusMessage& message);
-    void onApplicationsChanged();
+    void onWindowActivated(const QDBusMessage& message);
+    void onApplicationsChanged(const QDBusMessage& message);
     void onNameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
 private:
-    bool connectToBus();
-    std::optional<QDBusMessage> call(const QString& service, const QString& path, const QString& interface,
-        const QString& method, const QList<QVariant>& arguments = {});
-    std::optional<QVariant> property(const AccessibleElement& element, const QString& name);
-    QList<quint32> states(const AccessibleElement& element);
-    std::optional<quint32> role(const AccessibleElement& element);
-    std::optional<AccessibleElement> parent(const AccessibleElement& element);
-    QStringList applicationsOf(qint32 processIdentifier);
-    // What an object keeps for its whole life.
-    struct FixedAttributes {
-        quint32 role = 0;
-        std::optional<QString> identifier;
+    using FixedFacts = AtspiObjectReader::FixedFacts;
+    using Walk = AtspiObjectReader::Walk;
+    // The best of the focused objects seen so far.
+    struct FocusChoice {
+        std::optional<AccessibleElement> secure;
+        std::optional<AccessibleElement> editable;
+        std::optional<AccessibleElement> other;
     };
-    std::optional<FixedAttributes> fixedAttributes(const AccessibleElement& element);
+
+    bool connectToBus();
+    void subscribeToFocus();
+    void unsubscribeFromFocus();
+    // Takes `element` into `choice` if it still holds the focus.
+    void consider(FocusChoice& choice, const AccessibleElement& element,
+        const std::optional<FixedFacts>& fixed, const QList<quint32>& words, const QDeadlineTimer& deadline);
+    std::optional<AccessibleElement> focusIn(const QString& application, const QDeadlineTimer& deadline);
+    FocusChoice searchFocus(const AccessibleElement& window, const QDeadlineTimer& deadline);
+    // Sends the scout to `application` after `delay` (see above).
+    void scout(const QString& application, std::chrono::milliseconds delay);
+    QStringList applicationsOf(qint32 processIdentifier);
     // The bus names of the registry's applications, read from the registry unless kept.
     std::optional<QStringList> registryApplications(bool reread);
     void forgetConnection(const QString& busName);
     std::optional<qint32> busProcess(const QString& busName);
-    std::optional<AccessibleElement> search(
-        const AccessibleElement& root, const std::function<bool(const AccessibleElement&)>& match);
 
     // Our own widgets, by the path handed out for them.
     std::optional<AccessibleElement> ownElement(QWidget* widget);
     QWidget* ownWidget(const AccessibleElement& element) const;
 
-    QDBusConnection m_bus;
-    bool m_connected = false;
+    AtspiBus m_bus;
+    AtspiObjectReader m_reader { m_bus };
     bool m_prepared = false;
-    QHash<QString, QString> m_focusedPath; // bus name → last focused path
-    QHash<QString, QDeadlineTimer> m_hungUntil;
+    bool m_followFocus = false;
+    bool m_subscribed = false;
+    int m_focusAnnouncements = 0;
+    AtspiFocusHistory m_focus;
+    AtspiFocusScout m_scout;
     QHash<QString, qint32> m_busProcesses; // unique bus name → its process
     // The registry's applications while no change has been announced.
     std::optional<QStringList> m_applications;
     bool m_keepApplications = true;
+    bool m_watchingApplications = false;
     int m_applicationListReads = 0;
-    QHash<QString, QHash<QString, FixedAttributes>> m_fixed; // bus name → path → role, identifier
-    int m_callCount = 0;
+    QHash<QString, QString> m_menuBars; // bus name → the menu bar found last
     X11ActiveWindow m_activeWindow;
     QHash<QString, QPointer<QWidget>> m_ownWidgets;
 };

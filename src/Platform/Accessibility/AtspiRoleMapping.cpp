@@ -12,6 +12,94 @@ namespace vantro {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Objects that are text only when they take text: a rich editor's paragraph, a page's
+// contenteditable section or heading, an office document.
+bool isRichTextContainer(AtspiRole role)
+{
+    switch (role) {
+    case ATSPI_ROLE_PARAGRAPH:
+    case ATSPI_ROLE_SECTION:
+    case ATSPI_ROLE_HEADING:
+    case ATSPI_ROLE_ARTICLE:
+    case ATSPI_ROLE_BLOCK_QUOTE:
+    case ATSPI_ROLE_STATIC:
+    case ATSPI_ROLE_DOCUMENT_TEXT:
+    case ATSPI_ROLE_DOCUMENT_FRAME:
+    case ATSPI_ROLE_DOCUMENT_EMAIL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool hasAtspiState(const QList<quint32>& words, int state)
+{
+    return state >= 0 && words.size() > state / 32 && (words[state / 32] & (1u << (state % 32)));
+}
+
+bool acceptsText(const AtspiObjectFacts& facts)
+{
+    if (facts.role == ATSPI_ROLE_TERMINAL)
+        return true;
+    return (hasAtspiState(facts.states, ATSPI_STATE_EDITABLE) || facts.editableText)
+        && !hasAtspiState(facts.states, ATSPI_STATE_READ_ONLY);
+}
+
+bool isSecureObject(const AtspiObjectFacts& facts)
+{
+    return facts.role == ATSPI_ROLE_PASSWORD_TEXT || facts.passwordInput;
+}
+
+AccessibleElementAttributes describeAtspiObject(const AtspiObjectFacts& facts)
+{
+    AccessibleElementAttributes result;
+    result.enabled = hasAtspiState(facts.states, ATSPI_STATE_ENABLED)
+        || hasAtspiState(facts.states, ATSPI_STATE_SENSITIVE);
+    result.valueSettable = acceptsText(facts);
+    const auto role = static_cast<AtspiRole>(facts.role);
+    switch (role) {
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_PASSWORD_TEXT:
+    case ATSPI_ROLE_EDITBAR:
+        result.role = u"AXTextField"_s;
+        break;
+    case ATSPI_ROLE_TEXT:
+        result.role = u"AXTextArea"_s;
+        break;
+    case ATSPI_ROLE_TERMINAL:
+        result.role = u"AXTextArea"_s;
+        result.terminal = true;
+        break;
+    case ATSPI_ROLE_COMBO_BOX:
+        result.role = u"AXComboBox"_s;
+        break;
+    case ATSPI_ROLE_DOCUMENT_WEB:
+        result.role = u"AXWebArea"_s;
+        break;
+    case ATSPI_ROLE_MENU_ITEM:
+    case ATSPI_ROLE_CHECK_MENU_ITEM:
+    case ATSPI_ROLE_RADIO_MENU_ITEM:
+        result.role = u"AXMenuItem"_s;
+        break;
+    case ATSPI_ROLE_MENU_BAR:
+        result.role = u"AXMenuBar"_s;
+        break;
+    default:
+        if (isRichTextContainer(role) && result.valueSettable)
+            result.role = u"AXTextArea"_s;
+        else
+            result.role = u"atspi:"_s + QString::number(facts.role);
+        break;
+    }
+    if (isSecureObject(facts))
+        result.subrole = u"AXSecureTextField"_s;
+    return result;
+}
+
 AccessibleElementAttributes ownWidgetAttributes(QWidget* widget)
 {
     AccessibleElementAttributes result;
@@ -35,45 +123,6 @@ AccessibleElementAttributes ownWidgetAttributes(QWidget* widget)
         result.role = QString::fromLatin1(widget->metaObject()->className());
     }
     return result;
-}
-
-void describeRole(quint32 role, AccessibleElementAttributes& result)
-{
-    switch (static_cast<AtspiRole>(role)) {
-    case ATSPI_ROLE_ENTRY:
-        result.role = u"AXTextField"_s;
-        break;
-    case ATSPI_ROLE_PASSWORD_TEXT:
-        result.role = u"AXTextField"_s;
-        result.subrole = u"AXSecureTextField"_s;
-        break;
-    case ATSPI_ROLE_TEXT:
-    case ATSPI_ROLE_PARAGRAPH:
-    case ATSPI_ROLE_DOCUMENT_TEXT:
-        result.role = u"AXTextArea"_s;
-        break;
-    case ATSPI_ROLE_TERMINAL:
-        result.role = u"AXTextArea"_s;
-        result.terminal = true;
-        break;
-    case ATSPI_ROLE_COMBO_BOX:
-        result.role = u"AXComboBox"_s;
-        break;
-    case ATSPI_ROLE_DOCUMENT_WEB:
-        result.role = u"AXWebArea"_s;
-        break;
-    case ATSPI_ROLE_MENU_ITEM:
-    case ATSPI_ROLE_CHECK_MENU_ITEM:
-    case ATSPI_ROLE_RADIO_MENU_ITEM:
-        result.role = u"AXMenuItem"_s;
-        break;
-    case ATSPI_ROLE_MENU_BAR:
-        result.role = u"AXMenuBar"_s;
-        break;
-    default:
-        result.role = u"atspi:"_s + QString::number(role);
-        break;
-    }
 }
 
 } // namespace vantro

@@ -2,7 +2,9 @@
 
 #include "Platform/Process/ProcessTable.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QString>
 
 namespace vantro {
@@ -21,6 +23,7 @@ public:
 
 private:
     QString m_root;
+    QByteArray m_rootPath;
 };
 
 } // namespace vantro

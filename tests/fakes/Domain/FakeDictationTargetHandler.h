@@ -19,6 +19,7 @@ public:
     DictationTargetCaptureOutcome capture() override;
     QCoro::Task<bool> insert(const QString& text, const DictationTarget& target) override;
     void discard(const DictationTarget& target) override;
+    void followFocus(bool armed) override { followed.push_back(armed); }
     // Marks every paste step at the moment of the last insert() call.
     void markInsertionSteps(DictationLatency& latency) const override;
 
@@ -37,6 +38,8 @@ public:
     std::vector<DictationTarget> discarded;
     std::vector<DictationTarget> captured; // targets handed out
     int captureCount = 0;
+    // Each followFocus() in order.
+    std::vector<bool> followed;
     std::optional<DictationLatency::Instant> lastInsertAt;
 
     static DictationTarget makeTarget(int n);

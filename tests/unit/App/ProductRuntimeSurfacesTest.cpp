@@ -140,6 +140,34 @@ TEST_F(ProductRuntimeHUDTest, ALanguageSwitchRetextsAVisibleHUDAndNeverBringsADi
     EXPECT_EQ(controller->hudModel()->presentation(), expected(engineState()));
 }
 
+// A password field refuses every press before anything is recorded; each press shows the
+// refusal, the second and third as well as the first, whether the one before was still on
+// screen or had gone.
+TEST_F(ProductRuntimeHUDTest, EveryRefusedPressShowsTheRefusal)
+{
+    target->defaultOutcome = DictationTargetCaptureOutcome::blocked();
+    makeRuntime();
+    launchSignedIn();
+    const DictationState refused = DictationState::failed(DictationFailure::targetUnavailable);
+    for (const bool waitForTheDismissal : { true, true, false, true }) {
+        const int ordered = panel.orderFrontCount;
+        const bool onScreen = panel.isPanelVisible();
+        runUntilFinished(runtime->dictation().toggle());
+        drain();
+        ASSERT_EQ(engineState(), refused);
+        ASSERT_TRUE(panel.isPanelVisible());
+        EXPECT_EQ(controller->hudModel()->presentation(), expected(refused));
+        // Brought up anew, or kept up when the press came while the last refusal showed.
+        EXPECT_EQ(panel.orderFrontCount, onScreen ? ordered : ordered + 1);
+        if (waitForTheDismissal) {
+            clock.advance(std::chrono::milliseconds(1500));
+            drain();
+            EXPECT_FALSE(panel.isPanelVisible());
+        }
+    }
+    EXPECT_TRUE(captures.empty()) << "nothing was recorded";
+}
+
 TEST_F(ProductRuntimeSurfacesTest, TheFallbackWindowShowsEachTextAndLanguageOnceAndHidesOtherwise)
 {
     makeRuntime();

@@ -161,6 +161,8 @@ TEST_F(ProductionDictationRuntimeTest, MonitoringRegistersTheShortcutInForceAndR
     EXPECT_FALSE(runtime->hotkeyMonitoring());
     EXPECT_EQ(monitor->calls, (std::vector<std::string> { "start Alt + Space", "stop", "start Alt + Space" }))
         << "a failed registration is not retried";
+    // The desktop's focus is followed exactly while a press can come.
+    EXPECT_EQ(target->followed, (std::vector<bool> { true, false, false }));
 
     test::runUntilFinished(runtime->terminate());
     EXPECT_EQ(monitor->calls.back(), "stop");
@@ -287,11 +289,13 @@ TEST_F(ProductionDictationRuntimeTest, EachActivationRunsOnItsOwnAfterTheMonitor
         int intents;
         std::size_t targetCaptures;
         DictationState state;
+        // One more press once the dictation listens (a press while it starts is ignored).
+        bool pressWhenListening = false;
     };
     const Case cases[] = {
         { "an intent handler replaces the toggle", true, 2, false, 0, 2, 0, DictationState::idle() },
         { "without one the engine starts", false, 1, false, 0, 0, 1, DictationState::listening({}) },
-        { "and the next press stops it", false, 2, false, 0, 0, 1, DictationState::completed() },
+        { "and a press once it listens stops it", false, 1, false, 0, 0, 1, DictationState::completed(), true },
         { "released before the activation ran", true, 1, true, 1, 0, 0, DictationState::idle() },
         { "released, without an intent handler", false, 1, true, 1, 0, 0, DictationState::idle() },
     };
@@ -325,6 +329,11 @@ TEST_F(ProductionDictationRuntimeTest, EachActivationRunsOnItsOwnAfterTheMonitor
             test::runOneTurn();
             test::runOneTurn();
         } else {
+            if (c.pressWhenListening) {
+                ASSERT_TRUE(test::runUntil(
+                    [&] { return runtime->state().kind() == DictationState::Kind::listening; }));
+                handler();
+            }
             ASSERT_TRUE(test::runUntil([&] { return intents == c.intents && runtime->state() == c.state; }));
             test::runOneTurn();
             EXPECT_EQ(runtime->state(), c.state);

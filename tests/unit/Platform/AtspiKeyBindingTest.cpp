@@ -7,7 +7,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-TEST(AtspiKeyBindingTest, ReadsTheAcceleratorOfQtAndGtkBindings)
+TEST(AtspiKeyBindingTest, ReadsTheAcceleratorInEveryFormToolkitsWriteIt)
 {
     const struct {
         QString binding;
@@ -22,6 +22,17 @@ TEST(AtspiKeyBindingTest, ReadsTheAcceleratorOfQtAndGtkBindings)
         { u"v"_s, std::nullopt, std::nullopt },
         { u""_s, std::nullopt, std::nullopt },
         { u"<Control>"_s, std::nullopt, std::nullopt },
+        // LibreOffice's menus through its GTK 3 plugin
+        { u"p;<Alt>ep;<Control>v"_s, u"v"_s, 0 },
+        { u"s;<Alt>ess;<Shift><Control>v"_s, u"v"_s, 1 },
+        { u"v;<Alt>tv;"_s, std::nullopt, std::nullopt },
+        // Qt: "mnemonic;shortcut" in its own spelling
+        { u"Ctrl+V"_s, u"V"_s, 0 },
+        { u"Alt+P;Ctrl+V"_s, u"V"_s, 0 },
+        { u"Ctrl+Shift+V"_s, u"V"_s, 1 },
+        { u"Shift+Ins"_s, std::nullopt, std::nullopt },
+        { u"Ctrl++"_s, u"+"_s, 0 },
+        { u"Ctrl+"_s, std::nullopt, std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.binding.toStdString());

@@ -96,10 +96,15 @@ struct World {
             inserter = std::make_shared<TransientPasteInserter>(
                 std::make_shared<SystemPasteboardTransaction>(selection), poster, clock, diagnostics);
             auto probe = std::make_shared<TextPasteCapabilityProbe>(
-                std::make_shared<AccessibilityPasteCommandQuery>(desktop));
+                std::make_shared<AccessibilityPasteCommandQuery>(desktop, clock));
             m_handler = std::make_unique<FocusedTextTargetHandler>(
-                FocusedTextTargetHandler::Collaborators { desktop, processes, diagnostics, inserter, probe,
-                    own, [this](std::chrono::milliseconds pause) { pauses.append(pause); } });
+                FocusedTextTargetHandler::Collaborators { desktop, processes, diagnostics, inserter, probe, own,
+                    [this](std::chrono::milliseconds pause) {
+                        pauses.append(pause);
+                        clock->advance(pause);
+                    },
+                    clock });
+            desktop->spend = [this](std::chrono::milliseconds spent) { clock->advance(spent); };
         }
         return *m_handler;
     }
@@ -457,17 +462,109 @@ TEST(FocusedTextTargetHandlerTest, InsertionReusesTheProcessFamilyOfTheFirstPres
     }
 }
 
-TEST(FocusedTextTargetHandlerTest, LookUpPausesThreeTimesAtMostAndAsksEveryCandidateInOrder)
+TEST(FocusedTextTargetHandlerTest, LookUpEndsWithinItsBoundAndAsksEveryCandidateInOrder)
 {
     World world;
     world.desktop->applications[editor].hung = true;
     world.disablePasteCommand();
     world.processes->parents.insert(503, renderer); // a grandchild
     world.processes->parents.insert(502, editor);
+    world.processes->parents.insert(504, editor); // a helper with no application on the bus
+    for (const qint32 pid : { renderer, 502, 503 })
+        world.desktop->applications[pid] = App {};
+    const Clock::Instant start = world.clock->now();
     EXPECT_EQ(world.handler().capture().kind(), DictationTargetCaptureOutcome::Kind::unavailable);
-    EXPECT_EQ(world.pauses, (QList<std::chrono::milliseconds>(3, FocusedTextTargetHandler::retryPause)));
+    // Three pauses at most, the last cut short to leave the last look its time, all within
+    // the bound.
+    using namespace std::chrono_literals;
+    EXPECT_EQ(world.pauses, (QList<std::chrono::milliseconds> { 40ms, 40ms, 30ms }));
+    EXPECT_LE(world.clock->now() - start, FocusedTextTargetHandler::lookUpBound);
     EXPECT_EQ(world.desktop->prepared, (QList<qint32> { editor, renderer, 502, 503 }));
     EXPECT_EQ(world.desktop->asked.mid(0, 4), (QList<qint32> { editor, renderer, 502, 503 }));
+    EXPECT_FALSE(world.desktop->asked.contains(504)) << "a process that cannot answer is not asked";
+    // Each look gets what is left of the bound.
+    EXPECT_EQ(world.desktop->budgets.value(0), FocusedTextTargetHandler::lookUpBound);
+    EXPECT_EQ(world.desktop->budgets.last(), FocusedTextTargetHandler::lastLookReserve);
+}
+
+// A tree that takes long to search (a long office document, no focus announced) holds the
+// main thread for the look-up's bound and no more; capture then takes the focused window. With
+// slow menus as well, the whole capture still ends within its bound.
+TEST(FocusedTextTargetHandlerTest, SlowApplicationCostsTheBoundsAtMost)
+{
+    using namespace std::chrono_literals;
+    const struct {
+        std::chrono::milliseconds focusTakes;
+        std::chrono::milliseconds perMenuObject;
+        Outcome outcome;
+        QList<Event> events;
+        std::chrono::milliseconds spent;
+    } cases[] = {
+        { 60ms, 0ms, Outcome::captured, { Event::captureSystemPasteCapabilityAccepted, Event::captureSucceeded },
+            60ms },
+        { 700ms, 0ms, Outcome::captured,
+            { Event::accessibilityPreparationStarted, Event::captureSystemPasteCapabilityAccepted,
+                Event::captureWindowFallbackSucceeded, Event::captureSucceeded },
+            FocusedTextTargetHandler::lookUpBound },
+        { 700ms, 30ms, Outcome::unavailable,
+            { Event::accessibilityPreparationStarted, Event::captureFocusedElementUnavailable },
+            FocusedTextTargetHandler::checkBound },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.focusTakes.count() << ", " << c.perMenuObject.count());
+        World world;
+        world.desktop->applications[editor].focusTakes = c.focusTakes;
+        world.desktop->onQuery = [&] { world.clock->advance(c.perMenuObject); };
+        const Clock::Instant start = world.clock->now();
+        const DictationTargetCaptureOutcome outcome = world.handler().capture();
+        EXPECT_EQ(outcome.kind() == DictationTargetCaptureOutcome::Kind::captured, c.outcome == Outcome::captured);
+        EXPECT_EQ(world.diagnostics->events, c.events);
+        // At most one menu question runs past the end.
+        EXPECT_GE(world.clock->now() - start, c.spent);
+        EXPECT_LE(world.clock->now() - start, c.spent + 2 * c.perMenuObject);
+        EXPECT_TRUE(world.pauses.isEmpty()) << "found at the first look, or no time was left to pause";
+        // No question to the application outlives the capture's bound, and none after it is limited.
+        EXPECT_EQ(world.desktop->limits,
+            (QList<std::optional<std::chrono::milliseconds>> { FocusedTextTargetHandler::checkBound, std::nullopt }));
+    }
+}
+
+// A field that takes text by itself is captured whatever the menus say: slow menus get a
+// glance, not the time the microphone waits for. The Paste item found once (here while the
+// focus was on a button) answers within the glance from then on.
+TEST(FocusedTextTargetHandlerTest, AFieldThatTakesTextGivesTheMenusAGlance)
+{
+    using namespace std::chrono_literals;
+    World world;
+    world.desktop->onQuery = [&] { world.clock->advance(8ms); };
+    Clock::Instant start = world.clock->now();
+    EXPECT_EQ(world.handler().capture().kind(), DictationTargetCaptureOutcome::Kind::captured);
+    EXPECT_EQ(world.diagnostics->events, QList<Event> { Event::captureSucceeded }) << "the menus were not read in time";
+    EXPECT_LE(world.clock->now() - start, FocusedTextTargetHandler::menuGlance + 5 * 8ms);
+
+    // A button has the focus: the menus get the time left, and their Paste item is found.
+    world.desktop->objects[u"/button"_s] = Object { editor, plain(u"AXButton"_s), {}, {} };
+    world.desktop->applications[editor].focusedElement = u"/button"_s;
+    world.diagnostics->events.clear();
+    EXPECT_EQ(world.handler().capture().kind(), DictationTargetCaptureOutcome::Kind::captured);
+    EXPECT_EQ(world.diagnostics->events,
+        (QList<Event> { Event::captureSystemPasteCapabilityAccepted, Event::captureSucceeded }));
+
+    // Back in the field, the item found answers at a glance.
+    world.desktop->applications[editor].focusedElement = u"/entry"_s;
+    world.diagnostics->events.clear();
+    start = world.clock->now();
+    EXPECT_EQ(world.handler().capture().kind(), DictationTargetCaptureOutcome::Kind::captured);
+    EXPECT_EQ(world.diagnostics->events,
+        (QList<Event> { Event::captureSystemPasteCapabilityAccepted, Event::captureSucceeded }));
+}
+
+TEST(FocusedTextTargetHandlerTest, FollowsTheFocusWhileTheShortcutIsArmed)
+{
+    World world;
+    world.handler().followFocus(true);
+    world.handler().followFocus(false);
+    EXPECT_EQ(world.desktop->followed, (QList<bool> { true, false }));
 }
 
 TEST(FocusedTextTargetHandlerTest, ServesTheEngineThroughItsTargetPort)

@@ -296,7 +296,7 @@ TEST(TransientPasteInserterTest, QuitDuringAPastePutsTheSavedClipboardBack)
 
 class ScriptedPasteCommandQuery final : public TextPasteCommandCapabilityQuerying {
 public:
-    bool isPlainTextPasteCommandEnabled(const QList<qint32>& processIdentifiers) override
+    bool isPlainTextPasteCommandEnabled(const QList<qint32>& processIdentifiers, std::chrono::milliseconds) override
     {
         asked.append(processIdentifiers);
         return answer;
@@ -316,7 +316,7 @@ TEST(TextPasteCapabilityProbeTest, AnswersFromTheMenusAloneWithoutTakingTheClipb
         auto query = std::make_shared<ScriptedPasteCommandQuery>();
         query->answer = c.answer;
         TextPasteCapabilityProbe probe(query);
-        EXPECT_EQ(probe.canPastePlainText(c.processes), c.expected);
+        EXPECT_EQ(probe.canPastePlainText(c.processes, std::chrono::milliseconds(120)), c.expected);
         EXPECT_EQ(query->asked,
             c.processes.isEmpty() ? QList<QList<qint32>> {} : QList<QList<qint32>> { c.processes });
     }

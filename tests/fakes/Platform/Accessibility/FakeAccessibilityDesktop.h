@@ -6,13 +6,17 @@
 #include <QMap>
 #include <QSet>
 
+#include <functional>
+
 namespace vantro {
 
 // A desktop written by a test: applications (by process) with a focused object, a focused
 // window and a menu bar, and objects (by path) with attributes, a process, editable
 // ancestors and children. Every object lives on the bus name ":fake". An application can
 // hide its tree until it has been asked to build it (`hiddenUntilPrepared`), and a hung one
-// answers nothing, as the real adapter does once its time-out passes.
+// answers nothing, as the real adapter does once its time-out passes. `onQuery` runs at every
+// question asked (a test advances its fake clock there to make the desktop slow); the budgets
+// the look-ups were given are kept.
 class FakeAccessibilityDesktop final : public AccessibilityDesktop {
 public:
     struct Application {
@@ -21,6 +25,9 @@ public:
         std::optional<QString> menuBar;
         bool hiddenUntilPrepared = false;
         bool hung = false;
+        // How long the look-up of its focused element takes (a large tree): it answers
+        // nothing when its budget is shorter, after spending the whole budget.
+        std::optional<std::chrono::milliseconds> focusTakes;
     };
     struct Object {
         std::optional<qint32> process;
@@ -36,13 +43,24 @@ public:
     std::optional<qint32> frontmostProcessIdentifier() override { return frontmost; }
     std::optional<QString> frontmostWindowClass() override { return windowClass; }
     QList<qint32> windowOwnerProcesses() override { return windowOwners; }
+    QList<qint32> accessibleProcesses() override { return applications.keys(); }
 
-    std::optional<AccessibleElement> focusedElement(qint32 pid) override
+    void limitQuestions(std::optional<std::chrono::milliseconds> budget) override { limits.append(budget); }
+    void followFocus(bool follow) override { followed.append(follow); }
+    std::optional<AccessibleElement> focusedElement(qint32 pid, std::chrono::milliseconds budget) override
     {
+        budgets.append(budget);
+        if (const auto it = applications.constFind(pid); it != applications.cend() && it->focusTakes) {
+            if (spend)
+                spend(std::min(*it->focusTakes, budget));
+            if (*it->focusTakes > budget)
+                return std::nullopt;
+        }
         return lookUp(pid, &Application::focusedElement);
     }
-    std::optional<AccessibleElement> focusedWindow(qint32 pid) override
+    std::optional<AccessibleElement> focusedWindow(qint32 pid, std::chrono::milliseconds budget) override
     {
+        budgets.append(budget);
         return lookUp(pid, &Application::focusedWindow);
     }
     void prepareAccessibility(qint32 pid) override
@@ -58,6 +76,8 @@ public:
     AccessibleElementAttributes attributes(const AccessibleElement& e) override
     {
         ++attributeQueries;
+        attributesAsked.append(e.path);
+        queried();
         return objects.value(e.path).attributes;
     }
     QList<AccessibleElement> editableAncestors(const AccessibleElement& e) override
@@ -67,12 +87,14 @@ public:
             result.append(element(path));
         return result;
     }
-    std::optional<AccessibleElement> menuBar(qint32 pid) override
+    std::optional<AccessibleElement> menuBar(qint32 pid, std::chrono::milliseconds budget) override
     {
+        menuBudgets.append(budget);
         return lookUp(pid, &Application::menuBar);
     }
     QList<AccessibleElement> children(const AccessibleElement& e) override
     {
+        queried();
         QList<AccessibleElement> result;
         for (const QString& path : objects.value(e.path).children)
             result.append(element(path));
@@ -90,11 +112,27 @@ public:
     // Processes asked for their focused object or window, in order.
     QList<qint32> asked;
     int attributeQueries = 0;
+    // The objects whose attributes were asked, in order.
+    QList<QString> attributesAsked;
+    // Each followFocus() in order, and the budgets of the focus and menu look-ups.
+    QList<bool> followed;
+    QList<std::chrono::milliseconds> budgets;
+    QList<std::chrono::milliseconds> menuBudgets;
+    QList<std::optional<std::chrono::milliseconds>> limits;
+    std::function<void()> onQuery;
+    // Lets time pass on the test's clock while a slow application is asked.
+    std::function<void(std::chrono::milliseconds)> spend;
 
 private:
+    void queried()
+    {
+        if (onQuery)
+            onQuery();
+    }
     std::optional<AccessibleElement> lookUp(qint32 pid, std::optional<QString> Application::*member)
     {
         asked.append(pid);
+        queried();
         const auto it = applications.constFind(pid);
         if (it == applications.cend() || it->hung || it->hiddenUntilPrepared || !((*it).*member))
             return std::nullopt;
