@@ -3,6 +3,7 @@
 #include "Dictation/DictationPress.h"
 #include "Dictation/DictationSessionEnding.h"
 #include "Domain/DictationStateReducer.h"
+#include "Support/LoopTurn.h"
 
 namespace vantro {
 
@@ -244,6 +245,14 @@ QCoro::Task<> AppCoordinator::captureTarget()
         co_await send(DictationEvent::plain(EventKind::targetCaptured));
         co_return;
     }
+    // Capture holds the main thread while it asks the target's application. The loop turns
+    // once before, so whoever follows the engine sees this press start (the HUD shows it at
+    // once, and a refusal after it is a new one) whatever the application makes capture wait.
+    const QUuid session = m_session->identifier();
+    const QPointer<AppCoordinator> self(this);
+    co_await nextLoopTurn();
+    if (!self || !m_session || m_session->identifier() != session || m_state.kind() != StateKind::starting)
+        co_return;
     const DictationTargetCaptureOutcome outcome = m_dependencies.targetHandler->capture();
     switch (outcome.kind()) {
     case DictationTargetCaptureOutcome::Kind::captured:

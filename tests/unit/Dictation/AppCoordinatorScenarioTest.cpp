@@ -179,6 +179,45 @@ TEST_F(AppCoordinatorScenarioTest, BlockedTargetFailsAtOnce)
     EXPECT_EQ(engine->state(), DictationState::listening({}));
 }
 
+// Capture holds the main thread while it asks the target's application. The loop turns once
+// after the start is announced and before capture runs, so whoever follows the engine from the
+// loop (the HUD) sees every press start, a refusal after a refusal included.
+TEST_F(AppCoordinatorScenarioTest, EachPressIsAnnouncedToTheLoopBeforeCaptureHoldsIt)
+{
+    target->outcomes = { DictationTargetCaptureOutcome::blocked(), DictationTargetCaptureOutcome::blocked() };
+    makeEngine();
+    std::vector<std::pair<DictationState::Kind, int>> seen; // state and captures, read from the loop
+    QObject::connect(engine.get(), &AppCoordinator::stateChanged, engine.get(), [&] {
+        QMetaObject::invokeMethod(
+            engine.get(), [&] { seen.emplace_back(engine->state().kind(), target->captureCount); },
+            Qt::QueuedConnection);
+    });
+    for (int press = 0; press < 2; ++press) {
+        run(engine->toggle());
+        runOneTurn();
+    }
+    using Kind = DictationState::Kind;
+    EXPECT_EQ(seen,
+        (std::vector<std::pair<Kind, int>> {
+            { Kind::starting, 0 }, { Kind::failed, 1 }, { Kind::starting, 1 }, { Kind::failed, 2 } }));
+}
+
+// A cancellation in that turn ends the dictation before anything was captured.
+TEST_F(AppCoordinatorScenarioTest, CancelledBeforeCaptureCapturesNothing)
+{
+    makeEngine();
+    auto starting = engine->toggle();
+    ASSERT_EQ(engine->state(), DictationState::starting());
+    EXPECT_TRUE(run(engine->cancel()));
+    run(std::move(starting));
+    EXPECT_EQ(engine->state(), DictationState::idle());
+    EXPECT_EQ(target->captureCount, 0);
+    EXPECT_TRUE(captures.empty());
+    // The next press starts a dictation as usual.
+    startListening();
+    EXPECT_EQ(target->captureCount, 1);
+}
+
 TEST_F(AppCoordinatorScenarioTest, CustomProviderSessionStartsWithTheEmptyToken)
 {
     accessToken = QString();
