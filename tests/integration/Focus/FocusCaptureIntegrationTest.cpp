@@ -101,6 +101,7 @@ protected:
 };
 
 const QString dictated = u"héllo 世界"_s;
+constexpr std::chrono::milliseconds budget = FocusedTextTargetHandler::lookUpBound;
 
 TEST_F(FocusCaptureIntegrationTest, GtkEntryIsCapturedAndReceivesTheText)
 {
@@ -130,13 +131,14 @@ TEST_F(FocusCaptureIntegrationTest, QtLineEditIsCapturedAndReceivesTheText)
     ASSERT_NE(outcome.target(), std::nullopt) << testing::PrintToString(diagnostics->events);
     EXPECT_EQ(outcome.target()->processIdentifier, qt.pid());
 
-    // The field's role and identifier were kept at the capture: a look at the field asks the
-    // application only for its states, and the answer is the one the application gives.
-    const std::optional<AccessibleElement> field = desktop->focusedElement(qt.pid());
+    // The field's role and interfaces were kept at the capture, and its states were just read:
+    // a look at the field asks the application for its states at most, and the answer is the
+    // one the application gives.
+    const std::optional<AccessibleElement> field = desktop->focusedElement(qt.pid(), budget);
     ASSERT_NE(field, std::nullopt);
     const int calls = desktop->callCount();
     const AccessibleElementAttributes attributes = desktop->attributes(*field);
-    EXPECT_EQ(desktop->callCount(), calls + 1);
+    EXPECT_LE(desktop->callCount(), calls + 1);
     EXPECT_TRUE(attributes.role == u"AXTextField"_s || attributes.role == u"AXTextArea"_s)
         << attributes.role.value_or(u"none"_s).toStdString();
     EXPECT_EQ(attributes.subrole, std::nullopt);
@@ -180,7 +182,7 @@ TEST_F(FocusCaptureIntegrationTest, ApplicationsThatStartOrQuitAfterTheListWasKe
     EXPECT_TRUE(qt.waitForLine(u"TEXT "_s + QString::fromLatin1(dictated.toUtf8().toHex())));
     // Another look at the same application is answered from the kept list.
     const int reads = desktop->applicationListReads();
-    const std::optional<AccessibleElement> field = desktop->focusedElement(qt.pid());
+    const std::optional<AccessibleElement> field = desktop->focusedElement(qt.pid(), budget);
     ASSERT_NE(field, std::nullopt);
     EXPECT_EQ(desktop->applicationListReads(), reads);
     EXPECT_TRUE(desktop->keptApplications().contains(field->busName));
@@ -191,7 +193,7 @@ TEST_F(FocusCaptureIntegrationTest, ApplicationsThatStartOrQuitAfterTheListWasKe
     const DictationTargetCaptureOutcome second = captureWhenReady();
     ASSERT_NE(second.target(), std::nullopt) << testing::PrintToString(diagnostics->events);
     EXPECT_EQ(second.target()->processIdentifier, yad.pid());
-    const std::optional<AccessibleElement> yadField = desktop->focusedElement(yad.pid());
+    const std::optional<AccessibleElement> yadField = desktop->focusedElement(yad.pid(), budget);
     ASSERT_NE(yadField, std::nullopt);
     diagnostics->events.clear();
     EXPECT_TRUE(test::runUntilFinished(handler->insert(dictated, *second.target()), 10s));
@@ -205,10 +207,63 @@ TEST_F(FocusCaptureIntegrationTest, ApplicationsThatStartOrQuitAfterTheListWasKe
     // the one still running stays in the list.
     EXPECT_TRUE(
         test::runUntil([&] { return !desktop->keptApplications().contains(yadField->busName); }, 10s));
-    EXPECT_EQ(desktop->focusedElement(yad.pid()), std::nullopt);
-    desktop->focusedWindow(qt.pid());
+    EXPECT_EQ(desktop->focusedElement(yad.pid(), budget), std::nullopt);
+    desktop->focusedWindow(qt.pid(), budget);
     EXPECT_TRUE(desktop->keptApplications().contains(field->busName));
     EXPECT_FALSE(desktop->keptApplications().contains(yadField->busName));
+}
+
+// While focus is followed, the field an application announced is found with a handful of
+// calls, without searching its window; once focus is no longer followed, nothing is kept.
+TEST_F(FocusCaptureIntegrationTest, AnnouncedFocusIsTakenWithoutASearchAndForgottenWhenDisarmed)
+{
+    handler->followFocus(true);
+    ASSERT_TRUE(desktop->followsFocus());
+    Child yad(u"yad"_s, { u"--entry"_s, u"--title=announced"_s });
+    ASSERT_TRUE(yad.waitUntilActive(*desktop));
+    ASSERT_TRUE(test::runUntil([&] { return desktop->focusAnnouncements() > 0; }, 10s))
+        << "the application announced no focus";
+    ASSERT_NE(captureWhenReady().target(), std::nullopt) << testing::PrintToString(diagnostics->events);
+
+    const int calls = desktop->callCount();
+    const std::optional<AccessibleElement> field = desktop->focusedElement(yad.pid(), budget);
+    ASSERT_NE(field, std::nullopt);
+    // Its states, its attributes (an entry may be a web page's password input): no walk.
+    EXPECT_LE(desktop->callCount() - calls, 3);
+    const AccessibleElementAttributes attributes = desktop->attributes(*field);
+    EXPECT_TRUE(attributes.role == u"AXTextField"_s || attributes.role == u"AXTextArea"_s)
+        << attributes.role.value_or(u"none"_s).toStdString();
+    EXPECT_TRUE(attributes.valueSettable);
+
+    handler->followFocus(false);
+    EXPECT_FALSE(desktop->followsFocus());
+    const int announced = desktop->focusAnnouncements();
+    Child other(u"yad"_s, { u"--entry"_s, u"--title=unannounced"_s });
+    ASSERT_TRUE(other.waitUntilActive(*desktop));
+    // Found all the same, by a search of its window.
+    ASSERT_NE(captureWhenReady().target(), std::nullopt) << testing::PrintToString(diagnostics->events);
+    EXPECT_EQ(desktop->focusAnnouncements(), announced);
+}
+
+// A field focused before anyone listened is never announced. Once focus is followed, the
+// scout finds it without holding the main thread, and a look-up then takes it without a search.
+TEST_F(FocusCaptureIntegrationTest, AFieldFocusedBeforeFollowingIsFoundByTheScout)
+{
+    Child qt(helper(), { u"--entry"_s });
+    ASSERT_TRUE(qt.waitForLine(u"FOCUSED"_s));
+    ASSERT_TRUE(qt.waitUntilActive(*desktop));
+    // On the bus, found by a search.
+    ASSERT_TRUE(test::runUntil([&] { return desktop->focusedElement(qt.pid(), budget).has_value(); }, 10s));
+
+    handler->followFocus(true);
+    ASSERT_TRUE(test::runUntil([&] { return desktop->completedScouts() > 0; }, 10s)) << "no scout ran";
+    const int calls = desktop->callCount();
+    const std::optional<AccessibleElement> field = desktop->focusedElement(qt.pid(), budget);
+    ASSERT_NE(field, std::nullopt);
+    // Its states and no more: the field is the one the scout found.
+    EXPECT_LE(desktop->callCount() - calls, 2);
+    EXPECT_TRUE(desktop->attributes(*field).valueSettable);
+    handler->followFocus(false);
 }
 
 TEST_F(FocusCaptureIntegrationTest, PasswordFieldsAreBlocked)

@@ -1,0 +1,591 @@
+// Dictation into the applications people type in, each a real program from Debian on the test
+// desktop, with the real application signed in against the local service (its transcript
+// scripted: recognition is not the point here). In every field the text lands as the service
+// sent it, the user's clipboard (plain text, HTML and an image) is byte for byte what it was,
+// and the focus stays where it was. A password field refuses every press before anything is
+// recorded, and says so each time.
+//
+// Each application is started once and serves all of its cases. The office suite also gives
+// the figures of a capture in a long document: the longest stall of the main thread while
+// capture runs, and the time from the press to the microphone opening.
+#include "AccessibleSnapshot.h"
+#include "DesktopApplicationHarness.h"
+#include "FocusedField.h"
+#include "PcmComparison.h"
+#include "PressToRecording.h"
+#include "SpokenPhrase.h"
+#include "TargetApplication.h"
+
+#include "Platform/Accessibility/AtspiAccessibilityDesktop.h"
+#include "Platform/Process/ProcfsProcessTable.h"
+#include "Services/FakeInsertionDiagnosticRecorder.h"
+#include "Services/FocusedTextTargetHandler.h"
+#include "support/ChildProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <unistd.h>
+
+namespace vantro {
+namespace {
+
+using namespace std::chrono_literals;
+using test::DesktopApplicationHarness;
+using test::FocusedField;
+using test::RecordingStarts;
+using test::TargetApplication;
+
+// What the HUD says when a press is refused, and the result-fallback window's buttons, in
+// either interface language.
+const QStringList refusalTitles { QStringLiteral("Temporarily Unavailable"), QStringLiteral("暂时不可用") };
+const QStringList fallbackButtons { QStringLiteral("Copy & Close"), QStringLiteral("复制并关闭") };
+const QStringList fallbackCloseButtons { QStringLiteral("Close"), QStringLiteral("关闭") };
+const QStringList clipboardTypes { QStringLiteral("text/plain"), QStringLiteral("text/html"),
+    QStringLiteral("image/png") };
+
+bool showsOneOf(qint64 pid, const QStringList& names)
+{
+    const QList<test::AccessibleNode> nodes = test::accessibleSnapshot(pid);
+    return std::any_of(nodes.begin(), nodes.end(),
+        [&](const test::AccessibleNode& node) { return names.contains(node.name); });
+}
+
+QMap<QString, QByteArray> clipboardNow()
+{
+    test::ChildProgram dump(
+        qEnvironmentVariable("PASTE_TARGET_WINDOW"), { QStringLiteral("--dump-clipboard") });
+    return dump.waitForLine(QStringLiteral("END"), 5s) ? test::printedFormats(dump.lines)
+                                                       : QMap<QString, QByteArray> {};
+}
+
+// A long office document: many paragraphs, so its accessibility tree is large.
+QString writeLongDocument(const QString& path)
+{
+    QByteArray body;
+    for (int i = 1; i <= 1500; ++i)
+        body += "<text:p>Paragraph " + QByteArray::number(i)
+            + " of a long report, with a sentence or two of ordinary words to fill its line.</text:p>\n";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+               "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
+               "office:mimetype=\"application/vnd.oasis.opendocument.text\">\n"
+               "<office:body><office:text>\n"
+        + body + "</office:text></office:body></office:document>\n");
+    return path;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+class ApplicationsEndToEndTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        for (const char* tool : { "xdotool", "pactl", "paplay", "espeak-ng", "sox" }) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                missing = QLatin1String(tool) + QStringLiteral(" is not installed");
+        }
+        if (missing.isEmpty())
+            missing = DesktopApplicationHarness::missingFacility();
+        if (!missing.isEmpty())
+            return;
+        scratch = new QTemporaryDir(QDir(qEnvironmentVariable("VANTRO_TEST_SCRATCH", QDir::tempPath()))
+                                        .filePath(QStringLiteral("applications-XXXXXX")));
+        QString error;
+        phrase = test::SpokenPhrase::render(QStringLiteral("one two"), scratch->path(), &error);
+        if (phrase.pcm.isEmpty()) {
+            startError = error;
+            return;
+        }
+        // Signed in and on the ready screen, its shortcut armed: the applications below start
+        // after it, as a person opens them while it runs.
+        harness = DesktopApplicationHarness::signedInAndReady(&error);
+        if (!harness)
+            startError = error;
+    }
+
+    static void TearDownTestSuite()
+    {
+        harness = nullptr; // shared with the other cases of the program
+        delete scratch;
+        scratch = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (!missing.isEmpty()) {
+            if (qEnvironmentVariable("CI") == u"true")
+                FAIL() << missing.toStdString();
+            GTEST_SKIP() << missing.toStdString();
+        }
+        ASSERT_TRUE(startError.isEmpty()) << startError.toStdString();
+        ASSERT_NE(harness, nullptr);
+        ASSERT_EQ(harness->application().state(), QProcess::Running) << "the application is gone";
+        // The user's clipboard: plain text, HTML and a PNG, held by a program of its own.
+        holder = std::make_unique<test::ChildProgram>(
+            qEnvironmentVariable("PASTE_TARGET_WINDOW"), QStringList { QStringLiteral("--hold-clipboard") });
+        ASSERT_TRUE(holder->waitForLine(QStringLiteral("READY")));
+        userClipboard = test::printedFormats(holder->lines);
+        ASSERT_TRUE(userClipboard.contains(QStringLiteral("text/plain")));
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure() && harness) {
+            DesktopApplicationHarness::screenshot(QStringLiteral("applications-")
+                + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            std::cerr << QJsonDocument(harness->emulator().status()).toJson().toStdString();
+        }
+    }
+
+    // The application, started; nothing (and the test skipped, or failed under CI) when its
+    // program is not installed.
+    std::unique_ptr<TargetApplication> startApplication(
+        TargetApplication::Launch launch, std::chrono::milliseconds bound)
+    {
+        if (QStandardPaths::findExecutable(launch.program).isEmpty()) {
+            const std::string reason = launch.program.toStdString() + " is not installed";
+            if (qEnvironmentVariable("CI") == u"true")
+                ADD_FAILURE() << reason;
+            else
+                std::cerr << "skipping: " << reason << '\n';
+            return nullptr;
+        }
+        const std::string program = launch.program.toStdString();
+        auto application = std::make_unique<TargetApplication>(std::move(launch));
+        if (!application->start(bound)) {
+            ADD_FAILURE() << application->error().toStdString();
+            return nullptr;
+        }
+        // Its start-up work done (as a person waits for a program to come up).
+        EXPECT_TRUE(application->waitUntilSettled(bound, 50ms, 3s)) << program << " never settled";
+        return application;
+    }
+
+    // One dictation into the field that has the focus in `target`, the service answering
+    // `transcript`: `landed` must hold of the field afterwards, the user's clipboard must be
+    // back byte for byte, and the focus must still be in the same field. The first press is
+    // made by `press` when given (it returns when it pressed), otherwise as the harness does.
+    void dictateInto(TargetApplication& target, const QString& transcript,
+        const std::function<bool(const FocusedField&)>& landed, const std::function<qint64()>& press = {})
+    {
+        SCOPED_TRACE(transcript.toStdString());
+        EXPECT_TRUE(target.waitUntilSettled(30s, 50ms, 200ms)) << "the application never settled";
+        std::optional<FocusedField> before = target.focusedField();
+        ASSERT_TRUE(before) << "no focused field before the dictation";
+        harness->emulator().setFaults(QJsonObject { { QStringLiteral("transcript"), transcript } });
+        const int transcriptsBefore = harness->transcripts().size();
+        if (press) {
+            ASSERT_TRUE(dictatePressedBy(press));
+        } else {
+            ASSERT_TRUE(harness->dictate(phrase)) << harness->error().toStdString();
+        }
+        ASSERT_TRUE(DesktopApplicationHarness::waitFor(
+            [&] { return harness->transcripts().size() > transcriptsBefore; }, 20s))
+            << "the service sent no transcript";
+
+        std::optional<FocusedField> after;
+        EXPECT_TRUE(target.waitForField(landed, 10s, &after))
+            << "the field holds \"" << (after ? after->text.toStdString() : std::string("(no field)")) << '"';
+        if (showsOneOf(harness->application().processId(), fallbackButtons)) {
+            ADD_FAILURE() << "the text went to the result-fallback window";
+            // Closed, so the cases after this one start from a ready application.
+            test::pressAccessibleButton(harness->application().processId(), fallbackCloseButtons);
+            target.activate();
+        }
+        // The focus stayed where it was.
+        EXPECT_TRUE(target.isActive());
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->role.toStdString(), before->role.toStdString());
+        EXPECT_EQ(after->name.toStdString(), before->name.toStdString());
+        // The paste went through the clipboard; a moment later the user's own bytes are back.
+        QMap<QString, QByteArray> restored;
+        EXPECT_TRUE(DesktopApplicationHarness::waitFor(
+            [&] {
+                restored = clipboardNow();
+                return std::all_of(clipboardTypes.begin(), clipboardTypes.end(),
+                    [&](const QString& type) { return restored.value(type) == userClipboard.value(type); });
+            },
+            8s));
+        for (const QString& type : clipboardTypes) {
+            SCOPED_TRACE(type.toStdString());
+            EXPECT_EQ(restored.value(type).toHex(), userClipboard.value(type).toHex());
+        }
+    }
+
+    // The harness's dictation, its first press made by `press`: the phrase is played once the
+    // service hears the microphone, the second press comes once it heard the phrase whole.
+    bool dictatePressedBy(const std::function<qint64()>& press)
+    {
+        const auto count
+            = [&](const char* key) { return harness->emulator().status().value(QLatin1String(key)).toInt(); };
+        const int connections = count("realtimeConnections");
+        const int listening = count("dictationsWithAudio");
+        press();
+        if (!DesktopApplicationHarness::waitFor(
+                [&] { return count("realtimeConnections") > connections; }, 10s)
+            || !DesktopApplicationHarness::waitFor(
+                [&] { return count("dictationsWithAudio") > listening; }, 10s)) {
+            ADD_FAILURE() << "the press started no dictation that sends audio";
+            return false;
+        }
+        DesktopApplicationHarness::waitFor([] { return false; }, 300ms);
+        int played = -1;
+        DesktopApplicationHarness::run(QStringLiteral("paplay"),
+            { QStringLiteral("-d"), QStringLiteral("vsink"), phrase.wavPath }, &played);
+        EXPECT_EQ(played, 0) << "paplay could not play into the virtual sink";
+        DesktopApplicationHarness::waitFor(
+            [&] {
+                const QJsonArray dictations = harness->emulator().dictations();
+                if (dictations.isEmpty())
+                    return false;
+                QFile recording(dictations.last().toObject().value(QStringLiteral("pcm")).toString());
+                return recording.open(QIODevice::ReadOnly)
+                    && test::PcmComparison::compare(phrase.pcm, recording.readAll()).complete();
+            },
+            5s);
+        harness->pressKeys(QLatin1String(DesktopApplicationHarness::dictationKeys));
+        return true;
+    }
+
+    // `presses` presses of the shortcut in a password field: each shows the refusal, nothing is
+    // recorded or sent, and nothing waits in the result-fallback window.
+    void expectRefusals(TargetApplication& target, int presses)
+    {
+        const qint64 vantro = harness->application().processId();
+        const auto count
+            = [&](const char* key) { return harness->emulator().status().value(QLatin1String(key)).toInt(); };
+        const int connections = count("realtimeConnections");
+        RecordingStarts recordings;
+        const qint64 since = recordings.now();
+        for (int press = 1; press <= presses; ++press) {
+            SCOPED_TRACE(press);
+            harness->pressKeys(QLatin1String(DesktopApplicationHarness::dictationKeys));
+            EXPECT_TRUE(
+                DesktopApplicationHarness::waitFor([&] { return showsOneOf(vantro, refusalTitles); }, 5s))
+                << "the press showed no refusal";
+            // The refusal stays a moment, then goes; the next press comes after it went.
+            EXPECT_TRUE(
+                DesktopApplicationHarness::waitFor([&] { return !showsOneOf(vantro, refusalTitles); }, 8s));
+        }
+        EXPECT_EQ(count("realtimeConnections"), connections) << "the service was reached";
+        EXPECT_EQ(recordings.firstSince(since, 0ms), std::nullopt) << "the microphone was opened";
+        EXPECT_FALSE(showsOneOf(vantro, fallbackButtons));
+        EXPECT_TRUE(target.isActive());
+        const std::optional<FocusedField> field = target.focusedField();
+        ASSERT_TRUE(field);
+        EXPECT_TRUE(field->secure);
+        EXPECT_TRUE(field->text.isEmpty());
+    }
+
+    // Moves the focus with Tab until `condition` holds of the focused field.
+    static bool tabTo(TargetApplication& target, const std::function<bool(const FocusedField&)>& condition)
+    {
+        if (!target.activate())
+            return false;
+        harness->pressKeys(QStringLiteral("Tab"));
+        return target.waitForField(condition, 10s);
+    }
+
+    static QString pageUrl()
+    {
+        return QStringLiteral("file://")
+            + QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR"))
+                  .filePath(QStringLiteral("tests/integration/Applications/fields.html"));
+    }
+
+    static inline QString missing;
+    static inline QString startError;
+    static inline QTemporaryDir* scratch = nullptr;
+    static inline test::SpokenPhrase phrase;
+    static inline DesktopApplicationHarness* harness = nullptr;
+    std::unique_ptr<test::ChildProgram> holder;
+    QMap<QString, QByteArray> userClipboard;
+};
+
+bool named(const FocusedField& field, const char* name)
+{
+    return field.name == QLatin1String(name);
+}
+
+bool holdsExactly(const FocusedField& field, const QString& text)
+{
+    return field.text.trimmed() == text;
+}
+
+TEST_F(ApplicationsEndToEndTest, Chromium)
+{
+    const QString profile = scratch->filePath(QStringLiteral("chromium-profile"));
+    QStringList arguments { QStringLiteral("--force-renderer-accessibility"),
+        QStringLiteral("--user-data-dir=") + profile, QStringLiteral("--no-first-run"),
+        QStringLiteral("--no-default-browser-check"), QStringLiteral("--disable-gpu"),
+        // The test machine's network is closed: nothing in the background tries to reach it.
+        QStringLiteral("--disable-quic"), QStringLiteral("--disable-background-networking"),
+        QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+        QStringLiteral("--password-store=basic"), QStringLiteral("--window-size=900,600"), pageUrl() };
+    if (::getuid() == 0)
+        arguments.prepend(QStringLiteral("--no-sandbox"));
+    const std::unique_ptr<TargetApplication> chromium = startApplication(
+        { QStringLiteral("chromium"), arguments, {}, QStringLiteral("^Dictation fields") }, 60s);
+    if (!chromium)
+        return;
+    ASSERT_TRUE(chromium->waitForField([](const FocusedField& f) { return named(f, "line field"); }, 30s))
+        << "the page's first field did not take the focus";
+    const QString line = QStringLiteral("Chromium line, 落地 one");
+    dictateInto(*chromium, line, [&](const FocusedField& f) { return holdsExactly(f, line); });
+    ASSERT_TRUE(tabTo(*chromium, [](const FocusedField& f) { return named(f, "area field"); }));
+    const QString area = QStringLiteral("Chromium text area two");
+    dictateInto(*chromium, area, [&](const FocusedField& f) { return holdsExactly(f, area); });
+    ASSERT_TRUE(tabTo(*chromium, [](const FocusedField& f) { return named(f, "rich field"); }));
+    const QString rich = QStringLiteral("Chromium rich editor three");
+    dictateInto(*chromium, rich, [&](const FocusedField& f) { return holdsExactly(f, rich); });
+    ASSERT_TRUE(tabTo(*chromium, [](const FocusedField& f) { return f.secure; }));
+    expectRefusals(*chromium, 3);
+}
+
+TEST_F(ApplicationsEndToEndTest, FirefoxEsr)
+{
+    const QString profile = scratch->filePath(QStringLiteral("firefox-profile"));
+    ASSERT_TRUE(QDir().mkpath(profile));
+    // A first start without its welcome pages, and nothing that reaches for the closed network.
+    ASSERT_TRUE(writeFile(profile + QStringLiteral("/user.js"),
+        "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+        "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+        "user_pref(\"startup.homepage_welcome_url\", \"\");\n"
+        "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+        "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+        "user_pref(\"datareporting.healthreport.uploadEnabled\", false);\n"
+        "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
+        "user_pref(\"app.normandy.enabled\", false);\n"
+        "user_pref(\"app.update.auto\", false);\n"
+        "user_pref(\"network.captive-portal-service.enabled\", false);\n"
+        "user_pref(\"network.connectivity-service.enabled\", false);\n"
+        "user_pref(\"browser.safebrowsing.malware.enabled\", false);\n"
+        "user_pref(\"browser.safebrowsing.phishing.enabled\", false);\n"
+        "user_pref(\"extensions.update.enabled\", false);\n"
+        "user_pref(\"browser.search.update\", false);\n"
+        "user_pref(\"signon.rememberSignons\", false);\n"));
+    const std::unique_ptr<TargetApplication> firefox
+        = startApplication({ QStringLiteral("firefox-esr"),
+                               { QStringLiteral("--profile"), profile, QStringLiteral("--no-remote"),
+                                   QStringLiteral("--new-instance"), pageUrl() },
+                               {}, QStringLiteral("^Dictation fields") },
+            90s);
+    if (!firefox)
+        return;
+    ASSERT_TRUE(firefox->waitForField([](const FocusedField& f) { return named(f, "line field"); }, 30s))
+        << "the page's first field did not take the focus";
+    const QString line = QStringLiteral("Firefox line, 落地 one");
+    dictateInto(*firefox, line, [&](const FocusedField& f) { return holdsExactly(f, line); });
+    ASSERT_TRUE(tabTo(*firefox, [](const FocusedField& f) { return named(f, "area field"); }));
+    const QString area = QStringLiteral("Firefox text area two");
+    dictateInto(*firefox, area, [&](const FocusedField& f) { return holdsExactly(f, area); });
+    ASSERT_TRUE(tabTo(*firefox, [](const FocusedField& f) { return named(f, "rich field"); }));
+    const QString rich = QStringLiteral("Firefox rich editor three");
+    dictateInto(*firefox, rich, [&](const FocusedField& f) { return holdsExactly(f, rich); });
+    ASSERT_TRUE(tabTo(*firefox, [](const FocusedField& f) { return f.secure; }));
+    expectRefusals(*firefox, 3);
+}
+
+TEST_F(ApplicationsEndToEndTest, Kate)
+{
+    const QString note = scratch->filePath(QStringLiteral("kate-notes.txt"));
+    ASSERT_TRUE(writeFile(note, {}));
+    const std::unique_ptr<TargetApplication> kate = startApplication(
+        { QStringLiteral("kate"), { QStringLiteral("--new"), note }, {}, QStringLiteral("kate-notes\\.txt") },
+        60s);
+    if (!kate)
+        return;
+    // Kate marks tabs, fillers and status-bar buttons focused around its editor.
+    ASSERT_TRUE(kate->waitForField([](const FocusedField& f) { return f.role == u"text"; }, 30s));
+    const QString text = QStringLiteral("Kate editor, 落地 one");
+    dictateInto(*kate, text, [&](const FocusedField& f) { return holdsExactly(f, text); });
+}
+
+// In a terminal the paste is Control+Shift+V and a line break of the text never reaches the
+// shell as Return: the two lines arrive as one, at the prompt, run by nobody.
+TEST_F(ApplicationsEndToEndTest, Konsole)
+{
+    const QString marker = scratch->filePath(QStringLiteral("ran-by-a-line-break"));
+    const std::unique_ptr<TargetApplication> konsole
+        = startApplication({ QStringLiteral("konsole"),
+                               { QStringLiteral("--separate"), QStringLiteral("--nofork"),
+                                   QStringLiteral("--workdir"), scratch->path() },
+                               // Its plain title names the working directory ("<directory> : bash").
+                               {}, QRegularExpression::escape(QFileInfo(scratch->path()).fileName()) },
+            60s);
+    if (!konsole)
+        return;
+    // The shell's prompt is up.
+    ASSERT_TRUE(konsole->waitForField(
+        [](const FocusedField& f) { return f.role == u"terminal" && !f.text.trimmed().isEmpty(); }, 30s));
+    const QString transcript = QStringLiteral("touch ") + marker + QStringLiteral("\necho dictated");
+    const QString joined = QStringLiteral("touch ") + marker + QStringLiteral(" echo dictated");
+    dictateInto(*konsole, transcript, [&](const FocusedField& f) { return f.text.contains(joined); });
+    DesktopApplicationHarness::waitFor([] { return false; }, 500ms);
+    EXPECT_FALSE(QFile::exists(marker)) << "a line break of the text ran a command";
+}
+
+TEST_F(ApplicationsEndToEndTest, Gedit)
+{
+    const QString note = scratch->filePath(QStringLiteral("gedit-notes.txt"));
+    ASSERT_TRUE(writeFile(note, {}));
+    const std::unique_ptr<TargetApplication> gedit
+        = startApplication({ QStringLiteral("gedit"), { QStringLiteral("--standalone"), note }, {},
+                               QStringLiteral("gedit-notes\\.txt") },
+            60s);
+    if (!gedit)
+        return;
+    ASSERT_TRUE(gedit->waitForField([](const FocusedField& f) { return f.role == u"text"; }, 30s));
+    const QString text = QStringLiteral("gedit editor, 落地 one");
+    dictateInto(*gedit, text, [&](const FocusedField& f) { return holdsExactly(f, text); });
+}
+
+// LibreOffice Writer through its GTK 3 plugin, the only one with accessibility, on a long
+// document whose tree has hundreds of objects. Besides the dictation, the figures of a capture
+// there: the main thread's longest stall while capture runs (measured here, in this process,
+// with the same capture the application runs, once with the document's focus announced and
+// once without, when the window is searched), and the time from the press to the microphone
+// opening in the application.
+TEST_F(ApplicationsEndToEndTest, LibreOfficeWriterWithALongDocument)
+{
+    const QString document = writeLongDocument(scratch->filePath(QStringLiteral("long-report.fodt")));
+    ASSERT_FALSE(document.isEmpty());
+    // A profile of its own that skips the first-start dialogs.
+    const QString profile = scratch->filePath(QStringLiteral("office-profile"));
+    ASSERT_TRUE(QDir().mkpath(profile + QStringLiteral("/user")));
+    ASSERT_TRUE(writeFile(profile + QStringLiteral("/user/registrymodifications.xcu"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+        "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+        "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"ShowTipOfTheDay\" "
+        "oor:op=\"fuse\"><value>false</value></prop></item>\n"
+        "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"FirstRun\" "
+        "oor:op=\"fuse\"><value>false</value></prop></item>\n"
+        "<item oor:path=\"/org.openoffice.Setup/Office\"><prop oor:name=\"ooSetupInstCompleted\" "
+        "oor:op=\"fuse\"><value>true</value></prop></item>\n"
+        "</oor:items>\n"));
+
+    // This process's own capture, following the focus from before the document opens, as the
+    // application does.
+    auto desktop = std::make_shared<AtspiAccessibilityDesktop>();
+    auto diagnostics = std::make_shared<FakeInsertionDiagnosticRecorder>();
+    FocusedTextTargetHandler capture(
+        { desktop, std::make_shared<ProcfsProcessTable>(), diagnostics, {}, {}, {}, {}, {} });
+    capture.followFocus(true);
+
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("gtk3"));
+    const std::unique_ptr<TargetApplication> writer = startApplication(
+        { QStringLiteral("soffice"),
+            { QStringLiteral("-env:UserInstallation=file://") + profile, QStringLiteral("--writer"),
+                QStringLiteral("--norestore"), QStringLiteral("--nologo"), document },
+            environment, QStringLiteral("long-report.*LibreOffice") },
+        120s);
+    if (!writer)
+        return;
+    ASSERT_TRUE(writer->waitForField([](const FocusedField& f) { return f.role == u"paragraph"; }, 60s))
+        << "the document's first paragraph did not take the focus";
+
+    // The longest stretch the event loop went without turning while one capture ran.
+    const auto longestStall = [&](DictationTargetCaptureOutcome* outcome) {
+        QElapsedTimer sinceLastTurn;
+        qint64 longest = 0;
+        QTimer ticker;
+        ticker.setInterval(5);
+        QObject::connect(
+            &ticker, &QTimer::timeout, [&] { longest = std::max(longest, sinceLastTurn.restart()); });
+        bool captured = false;
+        sinceLastTurn.start();
+        ticker.start();
+        QTimer::singleShot(20, [&] {
+            *outcome = capture.capture();
+            if (outcome->target())
+                capture.discard(*outcome->target());
+            captured = true;
+        });
+        DesktopApplicationHarness::waitFor([&] { return captured; }, 10s);
+        DesktopApplicationHarness::waitFor([] { return false; }, 50ms);
+        longest = std::max(longest, sinceLastTurn.elapsed());
+        ticker.stop();
+        return longest;
+    };
+    ASSERT_TRUE(writer->activate());
+    // The figures are those of a person at work in the document, not of its loading: the
+    // office suite lays out the rest of the document for a while after it shows.
+    EXPECT_TRUE(writer->waitUntilSettled(60s, 50ms, 3s)) << "the document never settled";
+    qint64 announced = 0;
+    qint64 searched = 0;
+    for (int round = 0; round < 3; ++round) {
+        DictationTargetCaptureOutcome outcome = DictationTargetCaptureOutcome::unavailable();
+        diagnostics->events.clear();
+        announced = std::max(announced, longestStall(&outcome));
+        EXPECT_EQ(outcome.kind(), DictationTargetCaptureOutcome::Kind::captured)
+            << testing::PrintToString(diagnostics->events);
+    }
+    // Without announcements the window is searched, still within the bound.
+    capture.followFocus(false);
+    for (int round = 0; round < 3; ++round) {
+        DictationTargetCaptureOutcome outcome = DictationTargetCaptureOutcome::unavailable();
+        diagnostics->events.clear();
+        searched = std::max(searched, longestStall(&outcome));
+        EXPECT_NE(outcome.kind(), DictationTargetCaptureOutcome::Kind::blocked)
+            << testing::PrintToString(diagnostics->events);
+    }
+    std::printf("LibreOffice Writer, long document: longest main-thread stall during a capture %lld ms "
+                "with the focus announced, %lld ms with the window searched\n",
+        static_cast<long long>(announced), static_cast<long long>(searched));
+    std::fflush(stdout);
+    EXPECT_LT(announced, 500);
+    EXPECT_LT(searched, 500);
+
+    // The application's own dictations there: the microphone opens within 300 ms of the press.
+    // The application's first dictation also connects to the audio server and builds the HUD
+    // for the first time: the first figure here is reported (it is that one when this case
+    // runs alone), the second is held to the bound. The press counts from the moment its key
+    // events left for the X server.
+    RecordingStarts recordings;
+    std::optional<qint64> latency[2];
+    for (const QString& text :
+        { QStringLiteral("Writer paragraph, 落地 one "), QStringLiteral("and two ") }) {
+        qint64 pressed = 0;
+        dictateInto(
+            *writer, text.trimmed(), [&](const FocusedField& f) { return f.text.contains(text.trimmed()); },
+            [&] { return pressed = test::pressShortcutNow(); });
+        const std::optional<qint64> recording = recordings.firstSince(pressed);
+        ASSERT_TRUE(recording) << "no recording started";
+        latency[text.startsWith(u"and") ? 1 : 0] = *recording - pressed;
+    }
+    std::printf("LibreOffice Writer, long document: press to recording %lld ms (first dictation in Writer), "
+                "%lld ms (second)\n",
+        static_cast<long long>(*latency[0]), static_cast<long long>(*latency[1]));
+    std::fflush(stdout);
+    EXPECT_LT(*latency[1], 300);
+}
+
+} // namespace
+} // namespace vantro

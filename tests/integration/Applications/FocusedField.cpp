@@ -1,0 +1,151 @@
+#include "FocusedField.h"
+
+#include <QElapsedTimer>
+#include <QList>
+
+#include <atspi/atspi.h>
+
+#include <functional>
+
+namespace vantro::test {
+namespace {
+
+constexpr int maximumDepth = 60;
+
+QString take(gchar* value)
+{
+    const QString text = value ? QString::fromUtf8(value) : QString();
+    g_free(value);
+    return text;
+}
+
+bool hasState(AtspiAccessible* element, AtspiStateType state)
+{
+    AtspiStateSet* states = atspi_accessible_get_state_set(element);
+    if (!states)
+        return false;
+    const bool present = atspi_state_set_contains(states, state);
+    g_object_unref(states);
+    return present;
+}
+
+bool isShown(AtspiAccessible* element)
+{
+    return hasState(element, ATSPI_STATE_SHOWING) || hasState(element, ATSPI_STATE_VISIBLE);
+}
+
+bool takesText(AtspiAccessible* element)
+{
+    return hasState(element, ATSPI_STATE_EDITABLE)
+        || atspi_accessible_get_role(element, nullptr) == ATSPI_ROLE_TERMINAL;
+}
+
+FocusedField describe(AtspiAccessible* element)
+{
+    FocusedField field;
+    field.role = take(atspi_accessible_get_role_name(element, nullptr));
+    field.name = take(atspi_accessible_get_name(element, nullptr));
+    field.secure = atspi_accessible_get_role(element, nullptr) == ATSPI_ROLE_PASSWORD_TEXT;
+    if (AtspiText* text = atspi_accessible_get_text_iface(element)) {
+        field.text = take(atspi_text_get_text(text, 0, -1, nullptr));
+        g_object_unref(text);
+    }
+    atspi_accessible_clear_cache(element);
+    QElapsedTimer answering;
+    answering.start();
+    if (AtspiStateSet* states = atspi_accessible_get_state_set(element))
+        g_object_unref(states);
+    field.answerTime = std::chrono::milliseconds(answering.elapsed());
+    return field;
+}
+
+// The focused objects below `element` that are shown, in tree order, through the window's
+// Collection where the toolkit offers one, otherwise by a walk.
+QList<AtspiAccessible*> focusedBelow(AtspiAccessible* window)
+{
+    QList<AtspiAccessible*> found;
+    if (AtspiCollection* collection = atspi_accessible_get_collection_iface(window)) {
+        AtspiStateSet* states = atspi_state_set_new(nullptr);
+        atspi_state_set_add(states, ATSPI_STATE_FOCUSED);
+        AtspiMatchRule* rule
+            = atspi_match_rule_new(states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL,
+                nullptr, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, FALSE);
+        GArray* matches = atspi_collection_get_matches(
+            collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 0, TRUE, nullptr);
+        g_object_unref(rule);
+        g_object_unref(states);
+        g_object_unref(collection);
+        if (matches) {
+            for (guint i = 0; i < matches->len; ++i)
+                found.append(g_array_index(matches, AtspiAccessible*, i));
+            g_array_free(matches, TRUE);
+            return found;
+        }
+    }
+    const std::function<void(AtspiAccessible*, int)> walk = [&](AtspiAccessible* element, int depth) {
+        if (depth > maximumDepth || !isShown(element))
+            return;
+        if (hasState(element, ATSPI_STATE_FOCUSED))
+            found.append(static_cast<AtspiAccessible*>(g_object_ref(element)));
+        const gint children = atspi_accessible_get_child_count(element, nullptr);
+        for (gint i = 0; i < children; ++i) {
+            if (AtspiAccessible* child = atspi_accessible_get_child_at_index(element, i, nullptr)) {
+                walk(child, depth + 1);
+                g_object_unref(child);
+            }
+        }
+    };
+    walk(window, 0);
+    return found;
+}
+
+void initialise()
+{
+    static const bool initialised = [] {
+        atspi_init();
+        return true;
+    }();
+    Q_UNUSED(initialised);
+}
+
+} // namespace
+
+std::optional<FocusedField> focusedField(qint64 pid)
+{
+    initialise();
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop)
+        return std::nullopt;
+    std::optional<FocusedField> result;
+    const gint applications = atspi_accessible_get_child_count(desktop, nullptr);
+    for (gint a = 0; a < applications && !result; ++a) {
+        AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, a, nullptr);
+        if (!application)
+            continue;
+        if (qint64(atspi_accessible_get_process_id(application, nullptr)) == pid) {
+            atspi_accessible_clear_cache(application);
+            const gint windows = atspi_accessible_get_child_count(application, nullptr);
+            for (gint w = 0; w < windows && !result; ++w) {
+                AtspiAccessible* window = atspi_accessible_get_child_at_index(application, w, nullptr);
+                if (!window)
+                    continue;
+                if (hasState(window, ATSPI_STATE_ACTIVE)) {
+                    const QList<AtspiAccessible*> focused = focusedBelow(window);
+                    // The last in tree order of the nested focused objects is the deepest.
+                    for (auto it = focused.crbegin(); it != focused.crend() && !result; ++it) {
+                        if (isShown(*it) && takesText(*it))
+                            result = describe(*it);
+                    }
+                    for (AtspiAccessible* element : focused)
+                        g_object_unref(element);
+                }
+                g_object_unref(window);
+            }
+        }
+        g_object_unref(application);
+    }
+    g_object_unref(desktop);
+    return result;
+}
+
+} // namespace vantro::test

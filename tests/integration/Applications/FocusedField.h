@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace vantro::test {
+
+// The field that holds the keyboard focus in an application's active window, as a screen
+// reader reads it: the deepest focused object that takes text (EDITABLE, or a terminal).
+struct FocusedField {
+    QString role; // the bus's role name: "entry", "text", "section", "paragraph", "terminal", …
+    QString name;
+    QString text; // the Text interface's whole content
+    bool secure = false; // a password field
+    // How long the application took to answer a question about the field (its states), asked
+    // once more after it was found.
+    std::chrono::milliseconds answerTime { 0 };
+};
+
+// Read afresh over the accessibility bus (nothing cached); nothing when the application, its
+// active window or a focused field cannot be found. Blocking; for test processes.
+std::optional<FocusedField> focusedField(qint64 pid);
+
+} // namespace vantro::test

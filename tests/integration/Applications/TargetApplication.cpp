@@ -1,0 +1,130 @@
+#include "TargetApplication.h"
+
+#include "DesktopApplicationHarness.h"
+
+#include <QElapsedTimer>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace vantro::test {
+
+using namespace std::chrono_literals;
+
+TargetApplication::TargetApplication(Launch launch)
+    : m_launch(std::move(launch))
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.setChildProcessModifier([] { ::setpgid(0, 0); });
+}
+
+TargetApplication::~TargetApplication()
+{
+    stop();
+}
+
+void TargetApplication::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    const auto group = static_cast<pid_t>(m_process.processId());
+    ::kill(-group, SIGTERM);
+    if (!m_process.waitForFinished(5000)) {
+        ::kill(-group, SIGKILL);
+        m_process.waitForFinished(3000);
+    }
+    // Helpers that outlived the launcher still belong to its group.
+    ::kill(-group, SIGKILL);
+}
+
+bool TargetApplication::start(std::chrono::milliseconds bound)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Toolkits join the accessibility bus unless told not to; Qt only when asked.
+    environment.remove(QStringLiteral("NO_AT_BRIDGE"));
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("GNOME_ACCESSIBILITY"), QStringLiteral("1"));
+    environment.insert(m_launch.environment);
+    m_process.setProcessEnvironment(environment);
+    m_process.start(m_launch.program, m_launch.arguments);
+    if (!m_process.waitForStarted(10000)) {
+        m_error = m_launch.program + QStringLiteral(" did not start: ") + m_process.errorString();
+        return false;
+    }
+    const bool shown = DesktopApplicationHarness::waitFor(
+        [&] {
+            m_window = DesktopApplicationHarness::windowsNamed(m_launch.windowTitle).value(0);
+            return !m_window.isEmpty();
+        },
+        bound);
+    if (!shown) {
+        QStringList titles;
+        for (const QByteArray& window : DesktopApplicationHarness::windowsNamed(QStringLiteral(".")))
+            titles.append(QString::fromUtf8(DesktopApplicationHarness::run(
+                QStringLiteral("xdotool"), { QStringLiteral("getwindowname"), QString::fromLatin1(window) })
+                                                .trimmed()));
+        m_error = m_launch.program + QStringLiteral(" showed no window titled ") + m_launch.windowTitle
+            + QStringLiteral(" (the windows shown: ") + titles.join(QStringLiteral(", ")) + u')';
+        return false;
+    }
+    bool known = false;
+    m_windowProcess = DesktopApplicationHarness::run(
+        QStringLiteral("xdotool"), { QStringLiteral("getwindowpid"), QString::fromLatin1(m_window) })
+                          .trimmed()
+                          .toLongLong(&known);
+    if (!known)
+        m_windowProcess = m_process.processId();
+    return activate();
+}
+
+bool TargetApplication::activate()
+{
+    // Browsers give the keyboard focus to a window inside their frame: the window manager's
+    // active window says which application is in front.
+    DesktopApplicationHarness::run(QStringLiteral("xdotool"),
+        { QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::fromLatin1(m_window) });
+    return DesktopApplicationHarness::waitFor([&] { return isActive(); }, 5s);
+}
+
+bool TargetApplication::isActive() const
+{
+    return DesktopApplicationHarness::run(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") })
+               .trimmed()
+        == m_window;
+}
+
+bool TargetApplication::waitUntilSettled(
+    std::chrono::milliseconds bound, std::chrono::milliseconds promptly, std::chrono::milliseconds quietFor)
+{
+    QElapsedTimer quiet;
+    return DesktopApplicationHarness::waitFor(
+        [&] {
+            const std::optional<FocusedField> field = focusedField();
+            if (!field || field->answerTime >= promptly) {
+                quiet.invalidate();
+                return false;
+            }
+            if (!quiet.isValid())
+                quiet.start();
+            return quiet.elapsed() >= quietFor.count();
+        },
+        bound);
+}
+
+bool TargetApplication::waitForField(const std::function<bool(const FocusedField&)>& condition,
+    std::chrono::milliseconds bound, std::optional<FocusedField>* last) const
+{
+    std::optional<FocusedField> field;
+    const bool reached = DesktopApplicationHarness::waitFor(
+        [&] {
+            field = focusedField();
+            return field && condition(*field);
+        },
+        bound);
+    if (last)
+        *last = field;
+    return reached;
+}
+
+} // namespace vantro::test

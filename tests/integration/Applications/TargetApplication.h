@@ -1,0 +1,69 @@
+#pragma once
+
+#include "FocusedField.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace vantro::test {
+
+// A desktop application nobody here wrote (a browser, an editor, a terminal, an office suite),
+// started once for a test as a person starts it, with the switches that make it show its
+// accessibility tree. It runs in a process group of its own, so the helpers it spawns (a
+// browser's renderers, the office suite's real binary behind its launcher script) end with it.
+class TargetApplication {
+public:
+    struct Launch {
+        QString program;
+        QStringList arguments;
+        // Added to the test's own environment.
+        QProcessEnvironment environment;
+        // The title of its main window, as a regular expression.
+        QString windowTitle;
+    };
+
+    explicit TargetApplication(Launch launch);
+    ~TargetApplication();
+    TargetApplication(const TargetApplication&) = delete;
+    TargetApplication& operator=(const TargetApplication&) = delete;
+
+    // Starts it and waits for its window; false (with the reason in error()) when none came
+    // within `bound`.
+    bool start(std::chrono::milliseconds bound);
+    const QString& error() const { return m_error; }
+    // The process that owns the window (the real binary, not a launcher script before it).
+    qint64 windowProcess() const { return m_windowProcess; }
+    const QByteArray& window() const { return m_window; }
+
+    // Gives its window the keyboard focus.
+    bool activate();
+    // Whether its window is the active one now.
+    bool isActive() const;
+    std::optional<FocusedField> focusedField() const { return test::focusedField(m_windowProcess); }
+    // Until it has answered questions about its focused field promptly (each within
+    // `promptly`) for `quietFor`: an application that has just started lays out, loads and
+    // runs its deferred start-up work for a while, and a person starts typing once it is ready.
+    bool waitUntilSettled(std::chrono::milliseconds bound, std::chrono::milliseconds promptly,
+        std::chrono::milliseconds quietFor);
+    // Until its focused field satisfies `condition` (the last field read goes to `last`).
+    bool waitForField(const std::function<bool(const FocusedField&)>& condition,
+        std::chrono::milliseconds bound, std::optional<FocusedField>* last = nullptr) const;
+
+private:
+    void stop();
+
+    Launch m_launch;
+    QProcess m_process;
+    QByteArray m_window;
+    qint64 m_windowProcess = 0;
+    QString m_error;
+};
+
+} // namespace vantro::test
