@@ -170,21 +170,25 @@ bool FocusedTextTargetHandler::frontmostIsTerminal()
     return windowClass && isTerminalWindowClass(*windowClass);
 }
 
-QList<qint32> FocusedTextTargetHandler::answeringProcesses(const QList<qint32>& windowOwners)
+FocusedTextTargetHandler::ProcessFamily FocusedTextTargetHandler::familyOf(
+    const QList<qint32>& chain, const QList<qint32>& windowOwners)
 {
-    QList<qint32> processes = m_desktop->accessibleProcesses();
-    for (const qint32 owner : windowOwners) {
-        if (!processes.contains(owner))
-            processes.append(owner);
+    ProcessFamily family;
+    family.members = ProcessAncestry::focusQueryCandidates(
+        chain, chain.last(), m_processes->allProcessIdentifiers(), m_parentOf);
+    const QList<qint32> accessible = m_desktop->accessibleProcesses();
+    for (const qint32 pid : family.members) {
+        if (accessible.contains(pid) || windowOwners.contains(pid))
+            family.candidates.append(pid);
     }
-    std::sort(processes.begin(), processes.end());
-    return processes;
+    return family;
 }
 
 void FocusedTextTargetHandler::rememberFamily(StoredTarget& target) const
 {
     target.activeProcessIdentifier = m_captureFront;
-    target.candidates = m_captureCandidates;
+    target.candidates = m_captureFamily.candidates;
+    target.family = m_captureFamily.members;
     target.parentOf = m_parentOf;
 }
 
@@ -225,11 +229,9 @@ std::optional<FocusedTextTargetHandler::CaptureFamily> FocusedTextTargetHandler:
         = frontmost && *frontmost >= 1 ? ProcessAncestry::chain(*frontmost, m_parentOf) : QList<qint32> {};
     if (chain.isEmpty())
         return std::nullopt;
-    CaptureFamily family { *frontmost, chain.last(),
-        ProcessAncestry::focusQueryCandidates(chain, chain.last(), answeringProcesses(owners), m_parentOf) };
-    m_captureFront = family.front;
-    m_captureCandidates = family.candidates;
-    return family;
+    m_captureFamily = familyOf(chain, owners);
+    m_captureFront = *frontmost;
+    return CaptureFamily { *frontmost, chain.last(), m_captureFamily.candidates };
 }
 
 DictationTargetCaptureOutcome FocusedTextTargetHandler::capture()
@@ -376,12 +378,12 @@ std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::checked
         return std::nullopt;
     }
     const std::optional<qint32> frontmost = m_desktop->frontmostProcessIdentifier();
-    QList<qint32> candidates;
+    ProcessFamily family;
     if (frontmost && *frontmost >= 1 && *frontmost == stored.activeProcessIdentifier && stored.parentOf) {
         // The very process that was in front at the first press still is: its family is
         // the one found then.
         m_parentOf = stored.parentOf;
-        candidates = stored.candidates;
+        family = { stored.family, stored.candidates };
     } else {
         const QList<qint32> owners = m_desktop->windowOwnerProcesses();
         m_parentOf = ProcessAncestry::windowBoundedParentLookup(*m_processes, owners);
@@ -391,15 +393,16 @@ std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::checked
             record(Event::insertionFrontmostChanged);
             return std::nullopt;
         }
-        candidates = ProcessAncestry::focusQueryCandidates(chain, h, answeringProcesses(owners), m_parentOf);
+        family = familyOf(chain, owners);
     }
-    return stored.anchorKind == AnchorKind::focusedWindow ? insertThroughWindow(stored, candidates)
-                                                          : insertThroughElement(stored, candidates);
+    return stored.anchorKind == AnchorKind::focusedWindow ? insertThroughWindow(stored, family)
+                                                          : insertThroughElement(stored, family);
 }
 
 std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::insertThroughWindow(
-    const StoredTarget& stored, const QList<qint32>& candidates)
+    const StoredTarget& stored, const ProcessFamily& family)
 {
+    const QList<qint32>& candidates = family.candidates;
     if (!canPaste(candidates)) {
         record(Event::insertionCurrentTargetUnsupported);
         return std::nullopt;
@@ -420,12 +423,13 @@ std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::insertT
         return std::nullopt;
     }
     record(Event::pasteFallbackStarted);
-    return Paste { m, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV, candidates };
+    return Paste { m, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV, family.members };
 }
 
 std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::insertThroughElement(
-    const StoredTarget& stored, const QList<qint32>& candidates)
+    const StoredTarget& stored, const ProcessFamily& family)
 {
+    const QList<qint32>& candidates = family.candidates;
     const std::optional<AccessibleElement> element = focusedElement(candidates);
     if (!element) {
         record(Event::insertionFocusedProcessChanged);
@@ -462,7 +466,7 @@ std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::insertT
         return std::nullopt;
     }
     record(Event::pasteFallbackStarted);
-    return Paste { l, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV, candidates };
+    return Paste { l, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV, family.members };
 }
 
 PasteStepTimes FocusedTextTargetHandler::lastInsertionSteps() const

@@ -95,11 +95,12 @@ private:
         std::optional<QString> ownProcessTargetIdentifier;
         bool terminal = false;
         // The application's process family as the first press found it: the process of the
-        // active window then, the processes whose focus is asked, and the parent lookup
-        // they were found with. Reused at the insertion while the same process is in front,
-        // so the paste does not walk the whole process table again.
+        // active window then, the processes whose focus is asked, every process of the
+        // family, and the parent lookup they were found with. Reused at the insertion while
+        // the same process is in front, so the paste does not walk the process table again.
         qint32 activeProcessIdentifier = 0;
         QList<qint32> candidates;
+        QList<qint32> family;
         ProcessAncestry::ParentLookup parentOf;
     };
 
@@ -109,6 +110,13 @@ private:
         PasteChord chord = PasteChord::controlV;
         // The application's processes the check found: only their fetch counts as the paste.
         QList<qint32> family;
+    };
+
+    // The processes of an application: all of them (the chain, then every descendant of its
+    // head, nearest first), and those of them whose focus is asked.
+    struct ProcessFamily {
+        QList<qint32> members;
+        QList<qint32> candidates;
     };
 
     // The frontmost process, the head of its family and the processes whose focus is asked.
@@ -148,12 +156,13 @@ private:
     DictationTargetCaptureOutcome store(StoredTarget target, bool windowFallback);
     // The frontmost process and the candidates of the capture under way.
     void rememberFamily(StoredTarget& target) const;
-    // The processes the candidates are found among: those that can answer a look-up (an
-    // application on the accessibility bus, a window's owner). Reading every process of the
-    // system at each press would hold the main thread for nothing they could answer.
-    QList<qint32> answeringProcesses(const QList<qint32>& windowOwners);
-    std::optional<Paste> insertThroughWindow(const StoredTarget& stored, const QList<qint32>& candidates);
-    std::optional<Paste> insertThroughElement(const StoredTarget& stored, const QList<qint32>& candidates);
+    // The family of `chain`'s head. Only those of its processes that can answer a look-up (an
+    // application on the accessibility bus, a window's owner) are asked: asking one with no
+    // application makes the accessibility layer read the registry again, at every press,
+    // while the microphone waits. Every member's fetch of the text counts as the paste.
+    ProcessFamily familyOf(const QList<qint32>& chain, const QList<qint32>& windowOwners);
+    std::optional<Paste> insertThroughWindow(const StoredTarget& stored, const ProcessFamily& family);
+    std::optional<Paste> insertThroughElement(const StoredTarget& stored, const ProcessFamily& family);
 
     std::shared_ptr<AccessibilityDesktop> m_desktop;
     std::shared_ptr<ProcessTable> m_processes;
@@ -173,7 +182,7 @@ private:
     ProcessAncestry::ParentLookup m_parentOf;
     // The frontmost process and the focus candidates of the capture under way.
     qint32 m_captureFront = 0;
-    QList<qint32> m_captureCandidates;
+    ProcessFamily m_captureFamily;
     QHash<QUuid, StoredTarget> m_targets;
     // When the last insertion's continuity check passed.
     std::optional<PasteStepTimes::Instant> m_lastCheckPassed;
