@@ -181,7 +181,9 @@ protected:
             return nullptr;
         }
         // Its start-up work done (as a person waits for a program to come up).
-        EXPECT_TRUE(application->waitUntilSettled(bound, 50ms, 3s)) << program << " never settled";
+        EXPECT_TRUE(application->waitUntilSettled(bound, 50ms, 3s))
+            << program << " never settled; its window is " << (application->isActive() ? "" : "not ")
+            << "active; " << test::describeAccessibility(application->windowProcess()).toStdString();
         return application;
     }
 
@@ -203,13 +205,22 @@ protected:
         } else {
             ASSERT_TRUE(harness->dictate(phrase)) << harness->error().toStdString();
         }
+        // The second press has just gone out: the figure printed is how long the text took from it.
+        QElapsedTimer sinceSecondPress;
+        sinceSecondPress.start();
         ASSERT_TRUE(DesktopApplicationHarness::waitFor(
             [&] { return harness->transcripts().size() > transcriptsBefore; }, 20s))
             << "the service sent no transcript";
 
         std::optional<FocusedField> after;
-        EXPECT_TRUE(target.waitForField(landed, 10s, &after))
-            << "the field holds \"" << (after ? after->text.toStdString() : std::string("(no field)")) << '"';
+        const bool didLand = target.waitForField(landed, 10s, &after);
+        EXPECT_TRUE(didLand) << "the field holds \""
+                             << (after ? after->text.toStdString() : std::string("(no field)")) << '"';
+        if (didLand)
+            std::printf("%s: \"%s\" landed %lld ms after the second press\n",
+                ::testing::UnitTest::GetInstance()->current_test_info()->name(), qPrintable(transcript),
+                static_cast<long long>(sinceSecondPress.elapsed()));
+        std::fflush(stdout);
         if (showsOneOf(harness->application().processId(), fallbackButtons)) {
             ADD_FAILURE() << "the text went to the result-fallback window";
             // Closed, so the cases after this one start from a ready application.
@@ -283,10 +294,17 @@ protected:
         const qint64 since = recordings.now();
         for (int press = 1; press <= presses; ++press) {
             SCOPED_TRACE(press);
+            QElapsedTimer sincePress;
+            sincePress.start();
             harness->pressKeys(QLatin1String(DesktopApplicationHarness::dictationKeys));
-            EXPECT_TRUE(
-                DesktopApplicationHarness::waitFor([&] { return showsOneOf(vantro, refusalTitles); }, 5s))
-                << "the press showed no refusal";
+            const bool refused
+                = DesktopApplicationHarness::waitFor([&] { return showsOneOf(vantro, refusalTitles); }, 5s);
+            EXPECT_TRUE(refused) << "the press showed no refusal";
+            if (refused)
+                std::printf("%s: press %d refused, the refusal shown %lld ms after the press\n",
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name(), press,
+                    static_cast<long long>(sincePress.elapsed()));
+            std::fflush(stdout);
             // The refusal stays a moment, then goes; the next press comes after it went.
             EXPECT_TRUE(
                 DesktopApplicationHarness::waitFor([&] { return !showsOneOf(vantro, refusalTitles); }, 8s));

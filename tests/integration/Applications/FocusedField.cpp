@@ -148,4 +148,47 @@ std::optional<FocusedField> focusedField(qint64 pid)
     return result;
 }
 
+QString describeAccessibility(qint64 pid)
+{
+    initialise();
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop)
+        return QStringLiteral("no accessibility desktop");
+    QString description = QStringLiteral("not on the accessibility bus");
+    const gint applications = atspi_accessible_get_child_count(desktop, nullptr);
+    for (gint a = 0; a < applications; ++a) {
+        AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, a, nullptr);
+        if (!application)
+            continue;
+        if (qint64(atspi_accessible_get_process_id(application, nullptr)) == pid) {
+            atspi_accessible_clear_cache(application);
+            const gint windows = atspi_accessible_get_child_count(application, nullptr);
+            description = QStringLiteral("on the bus with %1 window(s)").arg(windows);
+            for (gint w = 0; w < windows; ++w) {
+                AtspiAccessible* window = atspi_accessible_get_child_at_index(application, w, nullptr);
+                if (!window)
+                    continue;
+                const bool active = hasState(window, ATSPI_STATE_ACTIVE);
+                description += QStringLiteral("; \"%1\"%2")
+                                   .arg(take(atspi_accessible_get_name(window, nullptr)),
+                                       active ? QStringLiteral(" (active)") : QString());
+                if (active) {
+                    const QList<AtspiAccessible*> focused = focusedBelow(window);
+                    for (AtspiAccessible* element : focused) {
+                        description += QStringLiteral(" [%1%2%3]")
+                                           .arg(take(atspi_accessible_get_role_name(element, nullptr)),
+                                               isShown(element) ? QStringLiteral(" shown") : QString(),
+                                               takesText(element) ? QStringLiteral(" takes text") : QString());
+                        g_object_unref(element);
+                    }
+                }
+                g_object_unref(window);
+            }
+        }
+        g_object_unref(application);
+    }
+    g_object_unref(desktop);
+    return description;
+}
+
 } // namespace vantro::test
