@@ -101,7 +101,13 @@ CustomAIRuntimeConfiguration CustomAISettingsDraftValidation::buildRuntimeConfig
     CustomAITestScope scope, std::optional<CustomAIASRProviderID> editingASRProviderID,
     std::optional<CustomAIOptimizationProviderID> editingOptimizationProviderID) const
 {
-    if (!m_configuration.isCatalogValid())
+    // A document that is switched on must name both providers, but that rule belongs to the
+    // scope here: `all` requires both selections below, while a sheet's test needs only the
+    // provider it tests. Checked with the switch, the first provider set up on a page just
+    // switched on could never be tested: nothing is selected before a sheet selects its own.
+    CustomAIConfiguration document = m_configuration;
+    document.isEnabled = false;
+    if (!document.isCatalogValid())
         throw RuntimeError(RuntimeError::Code::invalidConfiguration);
     auto asrID = m_configuration.selectedASRProviderID;
     if (scope == CustomAITestScope::asr && editingASRProviderID)

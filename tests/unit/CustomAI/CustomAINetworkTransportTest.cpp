@@ -8,12 +8,14 @@
 #include "CustomAI/CustomAIProviderError.h"
 #include "CustomAI/CustomAIProviderHosts.h"
 #include "CustomAI/CustomAIProviderService.h"
+#include "CustomAI/CustomAISettingsCoordinator.h"
 #include "CustomAI/CustomAISettingsCopy.h"
 #include "CustomAI/CustomAITestAudioProviding.h"
 #include "CustomAI/CustomAITestFailureClassification.h"
 #include "Support/Attempt.h"
 #include "Support/CancellationError.h"
 
+#include "FakeCustomAISettingsStores.h"
 #include "support/CustomAITestTransportPolicy.h"
 #include "support/EventLoop.h"
 #include "support/LoopbackHttpServer.h"
@@ -355,7 +357,8 @@ TEST_F(CustomAINetworkTransportTest, ASettingsTestWhoseProviderIsOutOfReachSaysN
                 { { deepSeek, port }, { bailian, port } })));
         CustomAIProductionSettingsTester tester(std::make_shared<RecordedSample>(), providers, providers);
         CustomAIRuntimeConfiguration configuration;
-        configuration.asr = { QStringLiteral("alibaba-bailian"), QStringLiteral("qwen3-asr-flash-2026-02-10"), {} };
+        configuration.asr
+            = { QStringLiteral("alibaba-bailian"), QStringLiteral("qwen3-asr-flash-2026-02-10"), {} };
         configuration.asr.values.emplace(CustomAIFieldID::apiKey, SecretString(QStringLiteral("sk-asr")));
         configuration.optimization = { QStringLiteral("deepseek"), QStringLiteral("deepseek-chat"), {} };
         configuration.optimization.values.emplace(
@@ -370,6 +373,63 @@ TEST_F(CustomAINetworkTransportTest, ASettingsTestWhoseProviderIsOutOfReachSaysN
             EXPECT_EQ(category, CustomAITestFailureCategory::network);
             EXPECT_EQ(
                 CustomAISettingsCopy::make(VantroLanguage::english).testFailure(category), u"Network error");
+        }
+    }
+}
+
+// The user's way to the same failure, through the settings coordinator as well: the page just
+// switched on with nothing selected yet, a sheet opened, its key typed and its test pressed.
+TEST_F(CustomAINetworkTransportTest, AFirstSetupTestedWithItsProviderOutOfReachSaysNetworkError)
+{
+    const quint16 nobody = closedPort();
+    ASSERT_NE(nobody, 0);
+    server.setHandler([](const LoopbackHttpRequest&) { return LoopbackHttpResponse::dropConnection(); });
+    const QString deepSeek = CustomAIProviderHosts::deepSeek;
+    const QString bailian = CustomAIProviderHosts::alibabaBailian;
+    for (const quint16 port : { nobody, server.port() }) {
+        SCOPED_TRACE(port == nobody ? "a closed port" : "a server that hangs up");
+        auto providers = std::make_shared<CustomAIProviderService>(std::make_shared<CustomAINetworkTransport>(
+            CustomAITestTransportPolicy::make({ deepSeek, bailian }, authority.clientConfiguration(),
+                { { deepSeek, port }, { bailian, port } })));
+        CustomAISettingsCoordinator coordinator(std::make_shared<test::FakeCustomAIConfigurationStore>(),
+            std::make_shared<test::FakeCustomAISecretStore>(),
+            std::make_shared<CustomAIProductionSettingsTester>(
+                std::make_shared<RecordedSample>(), providers, providers),
+            [] {});
+        runUntilFinished(coordinator.load());
+        ASSERT_EQ(coordinator.loadState(), CustomAISettingsLoadState::ready);
+        coordinator.setEnabled(true);
+
+        struct Sheet {
+            const char* name;
+            CustomAITestScope scope;
+            std::function<void()> open;
+            CustomAIServiceCategory category;
+        };
+        const Sheet sheets[] = {
+            { "optimisation", CustomAITestScope::optimization,
+                [&] {
+                    coordinator.beginEditingOptimizationProvider(CustomAIOptimizationProviderID::deepSeek);
+                },
+                CustomAIServiceCategory::optimization },
+            { "speech", CustomAITestScope::asr,
+                [&] { coordinator.beginEditingASRProvider(CustomAIASRProviderID::alibabaBailian); },
+                CustomAIServiceCategory::asr },
+        };
+        for (const Sheet& sheet : sheets) {
+            SCOPED_TRACE(sheet.name);
+            sheet.open();
+            coordinator.setField(CustomAIFieldID::apiKey, QStringLiteral("sk-typed"), sheet.category);
+            runUntilFinished(coordinator.test(sheet.scope), 30s);
+            EXPECT_EQ(coordinator.testStatus(sheet.scope), CustomAITestStatus::failed);
+            const std::optional<CustomAITestFailureCategory> category
+                = coordinator.testFailureCategory(sheet.scope);
+            ASSERT_TRUE(category.has_value());
+            EXPECT_EQ(*category, CustomAITestFailureCategory::network);
+            EXPECT_EQ(
+                CustomAISettingsCopy::make(VantroLanguage::english).testFailure(*category).toStdString(),
+                "Network error");
+            coordinator.finishEditing();
         }
     }
 }

@@ -143,6 +143,51 @@ TEST_F(CustomAISettingsTestingTest, IncompleteDraftsFailAtOnceWithoutTheTester)
     EXPECT_FALSE(coordinator.alert()) << "a test never raises an alert";
 }
 
+// The way a first setup goes: the page is switched on (its provider cards open only then) while
+// nothing is selected yet, a sheet is opened and its key typed. The sheet's test must reach that
+// provider; only the page's test, which needs both, fails at once.
+TEST_F(CustomAISettingsTestingTest, ASheetTestsItsProviderOnAPageJustSwitchedOnWithNothingSelected)
+{
+    load(CustomAIConfiguration::defaultConfiguration(), {});
+    ASSERT_EQ(coordinator.loadState(), CustomAISettingsLoadState::ready);
+    coordinator.setEnabled(true);
+    struct Case {
+        const char* name;
+        Scope scope;
+        std::function<void()> open;
+        const char* asr;
+        const char* optimization;
+    };
+    const Case cases[] = {
+        { "optimisation sheet", Scope::optimization,
+            [&] { coordinator.beginEditingOptimizationProvider(Optimization::deepSeek); }, "", "deepseek" },
+        { "speech sheet", Scope::asr, [&] { coordinator.beginEditingASRProvider(ASR::alibabaBailian); },
+            "alibaba-bailian", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        const Category category = c.scope == Scope::asr ? Category::asr : Category::optimization;
+        coordinator.setField(Field::apiKey, "sk-first", category);
+        const std::size_t before = tester->calls.size();
+        runTest(c.scope);
+        EXPECT_EQ(coordinator.testStatus(c.scope), Status::passed);
+        ASSERT_EQ(tester->calls.size(), before + 1) << "the tester was never asked";
+        const CustomAIRuntimeConfiguration& tested = tester->calls.back().configuration;
+        EXPECT_EQ(tested.asr.providerID, c.asr);
+        EXPECT_EQ(tested.optimization.providerID, c.optimization);
+        const CustomAIRuntimeSelection& own = c.scope == Scope::asr ? tested.asr : tested.optimization;
+        EXPECT_EQ(own.value(Field::apiKey), "sk-first");
+        coordinator.finishEditing();
+    }
+
+    const std::size_t before = tester->calls.size();
+    runTest(Scope::all);
+    EXPECT_EQ(coordinator.testStatus(Scope::all), Status::failed)
+        << "nothing is selected for the page's test";
+    EXPECT_EQ(tester->calls.size(), before);
+}
+
 TEST_F(CustomAISettingsTestingTest, RunningTestsDisableOtherActions)
 {
     load();
