@@ -31,6 +31,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QKeySequence>
 #include <QProcessEnvironment>
@@ -80,11 +81,32 @@ void launchDone([[maybe_unused]] ProductRuntime& runtime)
 #endif
 }
 
-// Test builds only: the moment the termination work is done, for tests that time it.
+#ifdef VANTRO_TESTING
+// Test builds only: when the first quit request reached the shell.
+QElapsedTimer& quitRequestedAt()
+{
+    static QElapsedTimer requested;
+    return requested;
+}
+#endif
+
+// Test builds only: the quit request has reached the shell, and the termination work begins.
+void quitRequested()
+{
+#ifdef VANTRO_TESTING
+    if (!quitRequestedAt().isValid())
+        quitRequestedAt().start();
+#endif
+}
+
+// Test builds only: the moment the termination work is done and how long it took from the quit
+// request, for tests that time it. Timed in here, the figure leaves out how long the event loop
+// took to come to the request, which on a busy machine says more about the machine.
 void terminationDone()
 {
 #ifdef VANTRO_TESTING
-    qInfo("vantro: termination done");
+    const qint64 took = quitRequestedAt().isValid() ? quitRequestedAt().elapsed() : -1;
+    qInfo("vantro: termination done in %lld ms", static_cast<long long>(took));
 #endif
 }
 
@@ -259,6 +281,7 @@ void ApplicationShell::connectQuitRequests(SingleInstance& instance)
 
 void ApplicationShell::requestQuit()
 {
+    quitRequested();
     dismissWindows();
     m_quit.requestQuit();
 }

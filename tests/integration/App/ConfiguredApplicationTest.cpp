@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -262,6 +263,9 @@ TEST_F(ConfiguredApplicationTest, AQuitWithTheKeyringLockedWaitsForTheUnlockProm
     EXPECT_TRUE(storedSecret().contains(plantedToken));
 }
 
+// With nothing to save the termination work waits for nothing. The application times it from
+// the quit request it handled to the end of the work: timed from the signal here, the figure
+// would also hold how long a busy machine kept the event loop from coming to the request.
 TEST_F(ConfiguredApplicationTest, QuitsFromTheSignInScreenAtOnce)
 {
     // No stored session: the launch ends on the sign-in screen.
@@ -269,9 +273,20 @@ TEST_F(ConfiguredApplicationTest, QuitsFromTheSignInScreenAtOnce)
     QElapsedTimer elapsed;
     elapsed.start();
     ASSERT_EQ(::kill(pid_t(m_process.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor("vantro: termination done", 10'000));
+    ASSERT_TRUE(waitFor("vantro: termination done in ", 10'000));
+    const QRegularExpression line(QStringLiteral("vantro: termination done in (\\d+) ms\n"));
+    QRegularExpressionMatch took = line.match(QString::fromLatin1(m_errors));
+    // The rest of the line may still be on its way.
+    for (QDeadlineTimer deadline(10'000); !took.hasMatch() && !deadline.hasExpired();) {
+        m_process.waitForReadyRead(5);
+        m_errors += m_process.readAllStandardError();
+        took = line.match(QString::fromLatin1(m_errors));
+    }
+    ASSERT_TRUE(took.hasMatch()) << m_errors.toStdString();
+    std::cout << "[ measured ] termination work " << took.captured(1).toStdString() << " ms; "
+              << elapsed.elapsed() << " ms from the signal\n";
     // The termination work itself; what follows is the process's teardown.
-    EXPECT_LT(elapsed.elapsed(), 300);
+    EXPECT_LT(took.captured(1).toInt(), 300);
     ASSERT_TRUE(m_process.waitForFinished(10'000));
     EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_process.exitCode(), 0);
