@@ -325,6 +325,11 @@ TEST_F(ApplicationLaunchTest, ASecondStartThatCannotReachTheFirstSaysSoAndStarts
     EXPECT_TRUE(said.contains(QStringLiteral("Vantro is already running but not responding")))
         << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("Vantro 已在运行，但没有响应"))) << said.toStdString();
+    // The second start waits a second at most for the notification server's answer and then
+    // goes; the call stays delivered. A test slowed down by a busy machine may come to it only
+    // after the second has gone, so it waits for the call itself.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !notifications.bodies.isEmpty(); }, 10'000))
+        << "the desktop was never asked to notify";
     ASSERT_EQ(notifications.bodies.size(), 1);
     EXPECT_TRUE(notifications.bodies[0].contains(QStringLiteral("not responding")));
     ASSERT_EQ(::kill(first, SIGCONT), 0);
