@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -85,6 +86,19 @@ bool swapKeysyms(quint32 a, quint32 b)
     return !errorOne && !errorTwo;
 }
 
+// How far an insertion got: from the keystroke to the fetch of its text, in milliseconds.
+std::string stepsOf(const PasteStepTimes& steps)
+{
+    if (!steps.keystrokePosted)
+        return "keystroke never posted";
+    if (!steps.textFetched)
+        return "keystroke posted, text never fetched";
+    return "fetched "
+        + std::to_string(
+            duration_cast<std::chrono::milliseconds>(*steps.textFetched - *steps.keystrokePosted).count())
+        + " ms after the keystroke";
+}
+
 struct KeymapChange {
     std::string name;
     std::function<bool()> apply;
@@ -131,15 +145,19 @@ TEST_P(KeymapChangeIntegrationTest, TheSecondPasteAfterTheChangeStillArrives)
 
     ASSERT_TRUE(test::runUntilFinished(inserter.insert(u"first"_s, target.pid()), 10s));
     ASSERT_TRUE(target.waitForLine(u"TEXT "_s + QString::fromLatin1("first"_ba.toHex())));
+    const std::string first = stepsOf(inserter.lastSteps());
 
     ASSERT_TRUE(GetParam().apply());
     // On the old keycodes the chord would be Control+K (dvorak) or Control+X (swapped), which
     // fetch nothing: the paste would fail and the field keep only the first text.
     EXPECT_TRUE(test::runUntilFinished(inserter.insert(u" second"_s, target.pid()), 10s));
+    const std::string second = stepsOf(inserter.lastSteps());
+    std::cout << "[ measured ] first paste: " << first << "; second paste: " << second << '\n';
     EXPECT_TRUE(target.waitForLine(u"TEXT "_s + QString::fromLatin1("first second"_ba.toHex())));
     EXPECT_EQ(diagnostics->events,
         (QList<InsertionDiagnosticEvent> {
-            InsertionDiagnosticEvent::pasteAccepted, InsertionDiagnosticEvent::pasteAccepted }));
+            InsertionDiagnosticEvent::pasteAccepted, InsertionDiagnosticEvent::pasteAccepted }))
+        << "the target printed: " << target.lines.join(u" | "_s).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, KeymapChangeIntegrationTest,
