@@ -95,10 +95,12 @@ public:
         });
     }
 
-    XcbReply<xcb_get_property_reply_t> take()
+    // What the owner put into our property, at most `longs` 32-bit units of it. The property
+    // is deleted once read to its end, which also asks an incremental owner for the next chunk.
+    XcbReply<xcb_get_property_reply_t> take(uint32_t longs = UINT32_MAX / 4)
     {
-        return XcbReply<xcb_get_property_reply_t>(xcb_get_property_reply(c,
-            xcb_get_property(c, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4), nullptr));
+        return XcbReply<xcb_get_property_reply_t>(xcb_get_property_reply(
+            c, xcb_get_property(c, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, longs), nullptr));
     }
 
     // The value the owner put into our property, following the incremental protocol when
@@ -189,7 +191,9 @@ std::optional<ClipboardContents> readX11Clipboard(const QByteArray& display, std
         return std::nullopt;
     if (reinterpret_cast<const xcb_selection_notify_event_t*>(listed.get())->property == XCB_ATOM_NONE)
         return std::nullopt;
-    XcbReply<xcb_get_property_reply_t> list = session.take();
+    // Only the head of the list is fetched: an owner may list millions of entries, and
+    // carrying them all over the connection can cost the whole bound on a busy machine.
+    XcbReply<xcb_get_property_reply_t> list = session.take(targetListLimit);
     if (!list || list->format != 32)
         return std::nullopt;
     const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(list.get()));

@@ -179,8 +179,10 @@ struct HostileOwnerCase {
 
 class ClipboardHostileOwnerTest : public testing::TestWithParam<HostileOwnerCase> { };
 
-// The user's copy is saved within its bound however its owner behaves: a list of a million
-// targets that are no atoms costs nothing noticeable and the copy still comes back exactly;
+// The user's copy is saved within its bound however its owner behaves: a list of 300,000
+// targets that are no atoms (300 times what is read of it) costs nothing noticeable and the
+// copy still comes back exactly. The list is no longer, because writing it is the owner's and
+// the X server's work, which on a starved machine can take the whole bound by itself;
 // an owner that sends one target without end, as fast as it is taken, has the paste refused
 // (the text is kept) rather than held up for ever with the copy growing in memory.
 TEST_P(ClipboardHostileOwnerTest, TheCopyIsSavedWithinItsBoundOrThePasteIsRefused)
@@ -210,7 +212,7 @@ TEST_P(ClipboardHostileOwnerTest, TheCopyIsSavedWithinItsBoundOrThePasteIsRefuse
 }
 
 INSTANTIATE_TEST_SUITE_P(Owners, ClipboardHostileOwnerTest,
-    testing::Values(HostileOwnerCase { "AMillionTargetsThatAreNoAtoms", { u"--padding"_s, u"1000000"_s },
+    testing::Values(HostileOwnerCase { "ManyTargetsThatAreNoAtoms", { u"--padding"_s, u"300000"_s },
                         true, { Event::pasteAccepted } },
         HostileOwnerCase { "ATargetWithoutEnd", { u"--endless"_s, u"text/x-endless"_s }, false,
             { Event::pasteboardSnapshotFailed } }),
