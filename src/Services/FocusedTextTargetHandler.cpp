@@ -174,21 +174,35 @@ FocusedTextTargetHandler::ProcessFamily FocusedTextTargetHandler::familyOf(
     const QList<qint32>& chain, const QList<qint32>& windowOwners)
 {
     ProcessFamily family;
-    family.members = ProcessAncestry::focusQueryCandidates(
-        chain, chain.last(), m_processes->allProcessIdentifiers(), m_parentOf);
+    family.chain = chain;
     const QList<qint32> accessible = m_desktop->accessibleProcesses();
-    for (const qint32 pid : family.members) {
+    QList<qint32> answering = accessible;
+    for (const qint32 pid : windowOwners) {
+        if (!answering.contains(pid))
+            answering.append(pid);
+    }
+    const QList<qint32> related
+        = ProcessAncestry::focusQueryCandidates(chain, chain.last(), answering, m_parentOf);
+    for (const qint32 pid : related) {
         if (accessible.contains(pid) || windowOwners.contains(pid))
             family.candidates.append(pid);
     }
     return family;
 }
 
-void FocusedTextTargetHandler::rememberFamily(StoredTarget& target) const
+const QList<qint32>& FocusedTextTargetHandler::membersOf(ProcessFamily& family)
+{
+    if (family.members.isEmpty() && !family.chain.isEmpty())
+        family.members = ProcessAncestry::focusQueryCandidates(
+            family.chain, family.chain.last(), m_processes->allProcessIdentifiers(), m_parentOf);
+    return family.members;
+}
+
+void FocusedTextTargetHandler::rememberFamily(StoredTarget& target)
 {
     target.activeProcessIdentifier = m_captureFront;
     target.candidates = m_captureFamily.candidates;
-    target.family = m_captureFamily.members;
+    target.family = membersOf(m_captureFamily);
     target.parentOf = m_parentOf;
 }
 
@@ -383,7 +397,7 @@ std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::checked
         // The very process that was in front at the first press still is: its family is
         // the one found then.
         m_parentOf = stored.parentOf;
-        family = { stored.family, stored.candidates };
+        family = { {}, stored.candidates, stored.family };
     } else {
         const QList<qint32> owners = m_desktop->windowOwnerProcesses();
         m_parentOf = ProcessAncestry::windowBoundedParentLookup(*m_processes, owners);
@@ -395,8 +409,12 @@ std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::checked
         }
         family = familyOf(chain, owners);
     }
-    return stored.anchorKind == AnchorKind::focusedWindow ? insertThroughWindow(stored, family)
-                                                          : insertThroughElement(stored, family);
+    std::optional<Paste> paste = stored.anchorKind == AnchorKind::focusedWindow
+        ? insertThroughWindow(stored, family)
+        : insertThroughElement(stored, family);
+    if (paste)
+        paste->family = membersOf(family);
+    return paste;
 }
 
 std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::insertThroughWindow(

@@ -112,11 +112,13 @@ private:
         QList<qint32> family;
     };
 
-    // The processes of an application: all of them (the chain, then every descendant of its
-    // head, nearest first), and those of them whose focus is asked.
+    // The processes of an application: the chain from the active window's process to its head,
+    // those of the family whose focus is asked, and all of them (the chain, then every
+    // descendant of its head, nearest first), found only once the look-ups are done.
     struct ProcessFamily {
-        QList<qint32> members;
+        QList<qint32> chain;
         QList<qint32> candidates;
+        QList<qint32> members;
     };
 
     // The frontmost process, the head of its family and the processes whose focus is asked.
@@ -155,12 +157,16 @@ private:
         const QList<qint32>& candidates, qint32 canonical, InsertionDiagnosticEvent failure);
     DictationTargetCaptureOutcome store(StoredTarget target, bool windowFallback);
     // The frontmost process and the candidates of the capture under way.
-    void rememberFamily(StoredTarget& target) const;
-    // The family of `chain`'s head. Only those of its processes that can answer a look-up (an
-    // application on the accessibility bus, a window's owner) are asked: asking one with no
-    // application makes the accessibility layer read the registry again, at every press,
-    // while the microphone waits. Every member's fetch of the text counts as the paste.
+    void rememberFamily(StoredTarget& target);
+    // The family of `chain`'s head, without its members. Only those of its processes that can
+    // answer a look-up (an application on the accessibility bus, a window's owner) are asked:
+    // asking one with no application makes the accessibility layer read the registry again, at
+    // every press, while the microphone waits. They are found among those few processes: the
+    // walk up from every process of the system takes longer than the look-ups' whole bound on
+    // a busy machine, and would leave them no time, a password field then going unrecognised.
     ProcessFamily familyOf(const QList<qint32>& chain, const QList<qint32>& windowOwners);
+    // Every process of the family (every member's fetch of the text counts as the paste), once.
+    const QList<qint32>& membersOf(ProcessFamily& family);
     std::optional<Paste> insertThroughWindow(const StoredTarget& stored, const ProcessFamily& family);
     std::optional<Paste> insertThroughElement(const StoredTarget& stored, const ProcessFamily& family);
 

@@ -462,6 +462,37 @@ TEST(FocusedTextTargetHandlerTest, InsertionReusesTheProcessFamilyOfTheFirstPres
     }
 }
 
+// On a busy system every read of the process table takes a while. The processes asked for the
+// focus are found among the few that can answer, so the look-up keeps its time whatever else
+// runs: a password field is refused, a field is captured, and the paste still counts every
+// process of the family.
+TEST(FocusedTextTargetHandlerTest, ManyOtherProcessesLeaveTheLookUpItsTime)
+{
+    using namespace std::chrono_literals;
+    for (const bool password : { true, false }) {
+        SCOPED_TRACE(password ? "a password field" : "a text field");
+        World world;
+        for (qint32 pid = 2000; pid < 2400; ++pid)
+            world.processes->parents.insert(pid, 1);
+        world.processes->reading = [&] { world.clock->advance(1ms); };
+        if (password)
+            world.desktop->objects[u"/entry"_s].attributes.subrole = u"AXSecureTextField"_s;
+        const DictationTargetCaptureOutcome captured = world.handler().capture();
+        if (password) {
+            EXPECT_EQ(captured.kind(), DictationTargetCaptureOutcome::Kind::blocked);
+            EXPECT_EQ(world.diagnostics->events, QList<Event> { Event::captureSecureInput });
+            continue;
+        }
+        ASSERT_TRUE(captured.target());
+        EXPECT_EQ(world.diagnostics->events.last(), Event::captureSucceeded);
+        std::optional<ClipboardDelivery> served;
+        world.poster->onPost = [&] { served = world.selection->delivery; };
+        EXPECT_TRUE(world.finish(world.handler().insert(u"dictated"_s, *captured.target())));
+        ASSERT_TRUE(served);
+        EXPECT_EQ(served->processes, (QSet<qint32> { editor, renderer }));
+    }
+}
+
 TEST(FocusedTextTargetHandlerTest, LookUpEndsWithinItsBoundAndAsksEveryCandidateInOrder)
 {
     World world;

@@ -4,6 +4,8 @@
 
 #include <QMap>
 
+#include <functional>
+
 namespace vantro {
 
 // A process table given as child → parent; the order of allProcessIdentifiers() is
@@ -24,6 +26,8 @@ public:
     std::optional<qint32> parentOf(qint32 processIdentifier) override
     {
         ++lookups;
+        if (reading)
+            reading();
         const auto it = parents.constFind(processIdentifier);
         if (processIdentifier < 1 || it == parents.cend() || *it == 0)
             return std::nullopt;
@@ -33,6 +37,8 @@ public:
     QMap<qint32, qint32> parents;
     QList<qint32> order;
     int lookups = 0;
+    // Runs at each parent read (a fake clock's advance: a read of the real table takes time).
+    std::function<void()> reading;
 };
 
 } // namespace vantro
