@@ -13,12 +13,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A menu item whose accelerator is Control+V alone, enabled or not.
-bool isPasteItem(const AccessibleElementAttributes& attributes)
+// A menu item whose accelerator is `chord` (Control+V alone, or Control+Shift+V), enabled or not.
+bool isPasteItem(const AccessibleElementAttributes& attributes, PasteChord chord)
 {
+    constexpr int shift = 1;
     return attributes.role == u"AXMenuItem"_s && attributes.commandCharacter.has_value()
         && attributes.commandCharacter->compare("V"_L1, Qt::CaseInsensitive) == 0
-        && attributes.commandModifiers.value_or(0) == 0;
+        && attributes.commandModifiers.value_or(0) == (chord == PasteChord::controlShiftV ? shift : 0);
 }
 
 } // namespace
@@ -39,24 +40,24 @@ std::chrono::milliseconds AccessibilityPasteCommandQuery::remaining() const
 }
 
 bool AccessibilityPasteCommandQuery::isPlainTextPasteCommandEnabled(
-    const QList<qint32>& processIdentifiers, std::chrono::milliseconds budget)
+    const QList<qint32>& processIdentifiers, std::chrono::milliseconds budget, PasteChord chord)
 {
     m_deadline = m_clock->now().time_since_epoch() + std::min(walkBound, budget);
     for (const qint32 pid : processIdentifiers) {
         if (remaining() <= std::chrono::milliseconds::zero())
             return false;
-        if (pid > 1 && offersPaste(pid))
+        if (pid > 1 && offersPaste(pid, chord))
             return true;
     }
     return false;
 }
 
-bool AccessibilityPasteCommandQuery::offersPaste(qint32 processIdentifier)
+bool AccessibilityPasteCommandQuery::offersPaste(qint32 processIdentifier, PasteChord chord)
 {
     // The item found last answers for the process while it is still a Control+V item.
     if (const auto known = m_pasteItems.constFind(processIdentifier); known != m_pasteItems.cend()) {
         const AccessibleElementAttributes attributes = m_desktop->attributes(*known);
-        if (isPasteItem(attributes))
+        if (isPasteItem(attributes, chord))
             return attributes.enabled == true;
         m_pasteItems.remove(processIdentifier);
     }
@@ -76,7 +77,7 @@ bool AccessibilityPasteCommandQuery::offersPaste(qint32 processIdentifier)
             continue;
         visited.insert(key);
         const AccessibleElementAttributes attributes = m_desktop->attributes(element);
-        if (isPasteItem(attributes)) {
+        if (isPasteItem(attributes, chord)) {
             if (attributes.enabled == true) {
                 m_pasteItems.insert(processIdentifier, element);
                 return true;

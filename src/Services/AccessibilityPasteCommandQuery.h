@@ -14,11 +14,12 @@ class AccessibilityDesktop;
 class MonotonicClock;
 
 // Walks each application's menus (depth first, at most 1,024 objects per process) for an
-// enabled item whose accelerator is Control+V alone. The menus are walked in reading order, so
-// Edit, where every toolkit puts Paste, comes second; the item found is remembered per process
-// and asked first next time. One answer takes at most `walkBound` (or the shorter budget it is
-// given), every process's menus together: a menu that could not be read in time counts as
-// offering no paste.
+// enabled item whose accelerator is the paste's chord: Control+V alone, or in a terminal
+// Control+Shift+V (a terminal's Control+V goes to the program running in it). The menus are
+// walked in reading order, so Edit, where every toolkit puts Paste, comes second; the item found
+// is remembered per process and asked first next time. One answer takes at most `walkBound` (or
+// the shorter budget it is given), every process's menus together: a menu that could not be read
+// in time counts as offering no paste.
 class AccessibilityPasteCommandQuery final : public TextPasteCommandCapabilityQuerying {
 public:
     static constexpr int visitLimit = 1024;
@@ -30,10 +31,10 @@ public:
     ~AccessibilityPasteCommandQuery() override;
 
     bool isPlainTextPasteCommandEnabled(
-        const QList<qint32>& processIdentifiers, std::chrono::milliseconds budget) override;
+        const QList<qint32>& processIdentifiers, std::chrono::milliseconds budget, PasteChord chord) override;
 
 private:
-    bool offersPaste(qint32 processIdentifier);
+    bool offersPaste(qint32 processIdentifier, PasteChord chord);
     std::chrono::milliseconds remaining() const;
 
     std::shared_ptr<AccessibilityDesktop> m_desktop;

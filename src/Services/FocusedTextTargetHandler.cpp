@@ -160,8 +160,10 @@ std::chrono::milliseconds FocusedTextTargetHandler::checkRemaining() const
 bool FocusedTextTargetHandler::canPaste(
     const QList<qint32>& candidates, std::optional<std::chrono::milliseconds> atMost)
 {
-    return m_pasteCapabilityProbe->canPastePlainText(
-        candidates, std::min(checkRemaining(), atMost.value_or(checkBound)));
+    // In a terminal the paste is Control+Shift+V, and its menu says so.
+    return m_pasteCapabilityProbe->canPastePlainText(candidates,
+        std::min(checkRemaining(), atMost.value_or(checkBound)),
+        frontmostIsTerminal() ? PasteChord::controlShiftV : PasteChord::controlV);
 }
 
 bool FocusedTextTargetHandler::frontmostIsTerminal()

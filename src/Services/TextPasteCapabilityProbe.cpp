@@ -10,10 +10,10 @@ TextPasteCapabilityProbe::TextPasteCapabilityProbe(std::shared_ptr<TextPasteComm
 }
 
 bool TextPasteCapabilityProbe::canPastePlainText(
-    const QList<qint32>& processIdentifiers, std::chrono::milliseconds budget)
+    const QList<qint32>& processIdentifiers, std::chrono::milliseconds budget, PasteChord chord)
 {
     return !processIdentifiers.isEmpty() && budget > std::chrono::milliseconds::zero()
-        && m_query->isPlainTextPasteCommandEnabled(processIdentifiers, budget);
+        && m_query->isPlainTextPasteCommandEnabled(processIdentifiers, budget, chord);
 }
 
 } // namespace vantro

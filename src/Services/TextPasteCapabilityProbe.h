@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Keyboard/PasteChord.h"
+
 #include <QList>
 #include <QtGlobal>
 
@@ -17,7 +19,9 @@ class TextPasteCapabilityProbe {
 public:
     explicit TextPasteCapabilityProbe(std::shared_ptr<TextPasteCommandCapabilityQuerying> query);
 
-    bool canPastePlainText(const QList<qint32>& processIdentifiers, std::chrono::milliseconds budget);
+    // `chord` is how the paste would be pressed: its menu item is the one looked for.
+    bool canPastePlainText(const QList<qint32>& processIdentifiers, std::chrono::milliseconds budget,
+        PasteChord chord = PasteChord::controlV);
 
 private:
     std::shared_ptr<TextPasteCommandCapabilityQuerying> m_query;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Keyboard/PasteChord.h"
+
 #include <QList>
 #include <QtGlobal>
 
@@ -7,13 +9,14 @@
 
 namespace vantro {
 
-// Whether any of the processes offers an enabled plain paste command (Control+V) in its
-// menus right now; answered within `budget` (what was not read in time offers nothing).
+// Whether any of the processes offers an enabled plain paste command in its menus right now,
+// the one `chord` presses (Control+V; Control+Shift+V in a terminal); answered within `budget`
+// (what was not read in time offers nothing).
 class TextPasteCommandCapabilityQuerying {
 public:
     virtual ~TextPasteCommandCapabilityQuerying() = default;
     virtual bool isPlainTextPasteCommandEnabled(
-        const QList<qint32>& processIdentifiers, std::chrono::milliseconds budget)
+        const QList<qint32>& processIdentifiers, std::chrono::milliseconds budget, PasteChord chord)
         = 0;
 };
 

@@ -534,8 +534,16 @@ std::pair<std::optional<QString>, std::optional<int>> AtspiAccessibilityDesktop:
         }
         if (key.isEmpty() || std::none_of(modifiers.cbegin(), modifiers.cend(), isControl))
             continue;
-        const bool others = !std::all_of(modifiers.cbegin(), modifiers.cend(), isControl);
-        return { key, others ? 1 : 0 };
+        int others = 0;
+        for (const QString& modifier : std::as_const(modifiers)) {
+            if (modifier == "shift"_L1)
+                others |= 1;
+            else if (modifier == "alt"_L1 || modifier == "mod1"_L1)
+                others |= 2;
+            else if (!isControl(modifier))
+                others |= 4;
+        }
+        return { key, others };
     }
     return { std::nullopt, std::nullopt };
 }

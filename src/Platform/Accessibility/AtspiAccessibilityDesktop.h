@@ -83,7 +83,8 @@ public:
 
     // The key and the modifiers of an accelerator as toolkits write them ("<Control>v",
     // "<Primary>v", GTK's "mnemonic;path;<Control>v", Qt's "Ctrl+V"): the character and 0
-    // when Control alone; the character and 1 with further modifiers; nothing without Control.
+    // when Control alone; with further modifiers the character and their sum (Shift 1, Alt 2,
+    // any other 4); nothing without Control.
     static std::pair<std::optional<QString>, std::optional<int>> parseKeyBinding(const QString& binding);
 
     // For tests: how many times the registry's list of applications was read, the bus names

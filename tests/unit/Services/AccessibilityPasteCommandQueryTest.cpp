@@ -69,7 +69,7 @@ struct Menus {
 TEST(AccessibilityPasteCommandQueryTest, FindsPasteInReadingOrderAndRemembersIt)
 {
     Menus menus;
-    EXPECT_TRUE(menus.query.isPlainTextPasteCommandEnabled({ editor }, budget));
+    EXPECT_TRUE(menus.query.isPlainTextPasteCommandEnabled({ editor }, budget, PasteChord::controlV));
     EXPECT_TRUE(menus.desktop->attributesAsked.contains(u"/paste-special"_s));
     EXPECT_EQ(menus.desktop->attributesAsked.last(), u"/paste"_s);
     EXPECT_FALSE(menus.desktop->attributesAsked.contains(u"/view"_s));
@@ -77,15 +77,34 @@ TEST(AccessibilityPasteCommandQueryTest, FindsPasteInReadingOrderAndRemembersIt)
     // Next time the item found answers alone, with its state now.
     menus.desktop->attributesAsked.clear();
     menus.desktop->objects[u"/paste"_s].attributes.enabled = false;
-    EXPECT_FALSE(menus.query.isPlainTextPasteCommandEnabled({ editor }, budget));
+    EXPECT_FALSE(menus.query.isPlainTextPasteCommandEnabled({ editor }, budget, PasteChord::controlV));
     EXPECT_EQ(menus.desktop->attributesAsked, QList<QString> { u"/paste"_s });
     EXPECT_EQ(menus.desktop->menuBudgets.size(), 1);
 
     // An item that is no longer a paste item sends the query back to the menus.
     menus.desktop->objects[u"/paste"_s].attributes = item(u"x"_s);
     menus.desktop->objects[u"/view/59"_s].attributes = item(u"v"_s);
-    EXPECT_TRUE(menus.query.isPlainTextPasteCommandEnabled({ editor }, budget));
+    EXPECT_TRUE(menus.query.isPlainTextPasteCommandEnabled({ editor }, budget, PasteChord::controlV));
     EXPECT_EQ(menus.desktop->menuBudgets.size(), 2);
+}
+
+// The item looked for is the one the paste will press: in a terminal Control+Shift+V (the
+// editor's Shift variant here), never an item that needs Alt as well.
+TEST(AccessibilityPasteCommandQueryTest, LooksForTheItemOfThePastesChord)
+{
+    Menus menus;
+    EXPECT_TRUE(menus.query.isPlainTextPasteCommandEnabled({ editor }, budget, PasteChord::controlShiftV));
+    EXPECT_EQ(menus.desktop->attributesAsked.last(), u"/paste-special"_s);
+    // Remembered, and asked again with the chord of each question.
+    EXPECT_TRUE(menus.query.isPlainTextPasteCommandEnabled({ editor }, budget, PasteChord::controlV));
+    EXPECT_EQ(menus.desktop->attributesAsked.last(), u"/paste"_s);
+
+    for (const int modifiers : { 2, 3 }) { // Control+Alt+V, Control+Alt+Shift+V
+        SCOPED_TRACE(modifiers);
+        Menus other;
+        other.desktop->objects[u"/paste-special"_s].attributes = item(u"V"_s, modifiers);
+        EXPECT_FALSE(other.query.isPlainTextPasteCommandEnabled({ editor }, budget, PasteChord::controlShiftV));
+    }
 }
 
 // Menus that answer slowly are read for the bound (or the shorter budget given) and no
@@ -106,7 +125,7 @@ TEST(AccessibilityPasteCommandQueryTest, EndsWithinItsBound)
         Menus menus;
         menus.desktop->onQuery = [&] { menus.clock->advance(c.perObject); };
         const Clock::Instant start = menus.clock->now();
-        EXPECT_EQ(menus.query.isPlainTextPasteCommandEnabled({ editor }, c.budget), c.offers);
+        EXPECT_EQ(menus.query.isPlainTextPasteCommandEnabled({ editor }, c.budget, PasteChord::controlV), c.offers);
         const auto bound = std::min(c.budget, AccessibilityPasteCommandQuery::walkBound);
         EXPECT_LE(menus.clock->now() - start, bound + 2 * c.perObject);
         EXPECT_EQ(menus.desktop->menuBudgets.value(0), bound);
@@ -117,8 +136,8 @@ TEST(AccessibilityPasteCommandQueryTest, NoMenuBarOrNoProcessOffersNoPaste)
 {
     Menus menus;
     menus.desktop->applications[editor].menuBar.reset();
-    EXPECT_FALSE(menus.query.isPlainTextPasteCommandEnabled({ editor }, budget));
-    EXPECT_FALSE(menus.query.isPlainTextPasteCommandEnabled({ 1, 0 }, budget));
+    EXPECT_FALSE(menus.query.isPlainTextPasteCommandEnabled({ editor }, budget, PasteChord::controlV));
+    EXPECT_FALSE(menus.query.isPlainTextPasteCommandEnabled({ 1, 0 }, budget, PasteChord::controlV));
     EXPECT_TRUE(menus.desktop->attributesAsked.isEmpty());
 }
 

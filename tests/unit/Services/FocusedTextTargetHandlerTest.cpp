@@ -372,6 +372,15 @@ INSTANTIATE_TEST_SUITE_P(Exits, InsertionExitTest,
         InsertCase { "TerminalWindowClassPastesWithShift",
             [](World& w) { w.desktop->windowClass = u"XTerm"_s; }, {}, true,
             { Event::pasteFallbackStarted, Event::pasteAccepted }, { PasteChord::controlShiftV } },
+        // A terminal whose screen is not accessible (a filler has the focus) but whose menu
+        // pastes with Control+Shift+V: its window takes the paste, pressed as the menu says.
+        InsertCase { "TerminalWithoutAccessibleTextPastesThroughItsWindow",
+            [](World& w) {
+                w.desktop->windowClass = u"qterminal"_s;
+                w.desktop->objects[u"/entry"_s].attributes = plain(u"atspi:31"_s);
+                w.desktop->objects[u"/paste"_s].attributes.commandModifiers = 1;
+            },
+            {}, true, { Event::pasteFallbackStarted, Event::pasteAccepted }, { PasteChord::controlShiftV } },
         InsertCase { "SameWindow", windowAnchor, {}, true,
             { Event::pasteFallbackStarted, Event::pasteAccepted }, { PasteChord::controlV } },
         InsertCase { "AnotherWindowOfTheSameApplication", windowAnchor,

@@ -296,11 +296,14 @@ TEST(TransientPasteInserterTest, QuitDuringAPastePutsTheSavedClipboardBack)
 
 class ScriptedPasteCommandQuery final : public TextPasteCommandCapabilityQuerying {
 public:
-    bool isPlainTextPasteCommandEnabled(const QList<qint32>& processIdentifiers, std::chrono::milliseconds) override
+    bool isPlainTextPasteCommandEnabled(
+        const QList<qint32>& processIdentifiers, std::chrono::milliseconds, PasteChord chord) override
     {
         asked.append(processIdentifiers);
+        chords.append(chord);
         return answer;
     }
+    QList<PasteChord> chords;
     QList<QList<qint32>> asked;
     bool answer = true;
 };
@@ -319,6 +322,11 @@ TEST(TextPasteCapabilityProbeTest, AnswersFromTheMenusAloneWithoutTakingTheClipb
         EXPECT_EQ(probe.canPastePlainText(c.processes, std::chrono::milliseconds(120)), c.expected);
         EXPECT_EQ(query->asked,
             c.processes.isEmpty() ? QList<QList<qint32>> {} : QList<QList<qint32>> { c.processes });
+        // A terminal's paste is asked for as such.
+        if (!c.processes.isEmpty()) {
+            probe.canPastePlainText(c.processes, std::chrono::milliseconds(120), PasteChord::controlShiftV);
+            EXPECT_EQ(query->chords, (QList<PasteChord> { PasteChord::controlV, PasteChord::controlShiftV }));
+        }
     }
 }
 
