@@ -2,8 +2,8 @@
 // desktop, with the real application signed in against the local service (its transcript
 // scripted: recognition is not the point here). In every field the text lands as the service
 // sent it, the user's clipboard (plain text, HTML and an image) is byte for byte what it was,
-// and the focus stays where it was. A password field refuses every press before anything is
-// recorded, and says so each time.
+// and the focus stays where it was. A password field, in the page or in a sign-in frame of its
+// own, refuses every press before anything is recorded, and says so each time.
 //
 // Each application is started once and serves all of its cases. The office suite also gives
 // the figures of a capture in a long document: the longest stall of the main thread while
@@ -390,6 +390,9 @@ TEST_F(ApplicationsEndToEndTest, Chromium)
     dictateInto(*chromium, rich, [&](const FocusedField& f) { return holdsExactly(f, rich); });
     ASSERT_TRUE(tabTo(*chromium, [](const FocusedField& f) { return f.secure; }));
     expectRefusals(*chromium, 3);
+    // The focus inside a frame of its own document.
+    ASSERT_TRUE(tabTo(*chromium, [](const FocusedField& f) { return named(f, "framed secret field"); }));
+    expectRefusals(*chromium, 2);
 }
 
 TEST_F(ApplicationsEndToEndTest, FirefoxEsr)
@@ -434,6 +437,9 @@ TEST_F(ApplicationsEndToEndTest, FirefoxEsr)
     dictateInto(*firefox, rich, [&](const FocusedField& f) { return holdsExactly(f, rich); });
     ASSERT_TRUE(tabTo(*firefox, [](const FocusedField& f) { return f.secure; }));
     expectRefusals(*firefox, 3);
+    // The focus inside a frame of its own document.
+    ASSERT_TRUE(tabTo(*firefox, [](const FocusedField& f) { return named(f, "framed secret field"); }));
+    expectRefusals(*firefox, 2);
 }
 
 TEST_F(ApplicationsEndToEndTest, Kate)
