@@ -354,6 +354,7 @@ void AtspiAccessibilityDesktop::forgetConnection(const QString& busName)
     m_reader.forget(busName);
     m_menuBars.remove(busName);
     m_focus.forget(busName);
+    m_scout.forget(busName);
     m_bus.forget(busName);
 }
 

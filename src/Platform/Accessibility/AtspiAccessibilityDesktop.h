@@ -38,7 +38,8 @@ namespace vantro {
 // (AtspiFocusScout) finds the field ahead of the press, without blocking: for the application
 // in front when following starts, for each application a little after it joins the bus, when
 // one of its windows comes to the front (window:activate), after each announcement that names
-// no field, and after a look-up that found none.
+// no field, and after a look-up that found none; a scout the application could not answer in
+// full comes again later.
 //
 // Our own process is never asked over the bus: Qt answers accessibility calls on this very
 // thread, which would wait for itself. Our own focused widget is read in process instead

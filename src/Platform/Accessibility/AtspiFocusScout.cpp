@@ -68,12 +68,15 @@ struct AtspiFocusScout::Walk {
     quint64 generation = 0;
     QString application;
     QStringList announced;
+    std::function<QStringList()> announcedNow;
     QElapsedTimer started;
     QSet<QString> seen;
     std::optional<QString> field;
-    // The application let a question time out: it is busy (loading a document, say), and is
-    // left alone until its next announcement.
+    // The application let a question time out: it is busy (loading a document, say), and the
+    // walk ends; it is asked again a while later.
     bool busy = false;
+    // The walk saw the window it was meant to see (or learnt the announced field is one).
+    bool complete = false;
 };
 
 AtspiFocusScout::AtspiFocusScout(AtspiBus& bus, Found found, QObject* parent)
@@ -89,6 +92,16 @@ void AtspiFocusScout::schedule(
     const QString& application, std::chrono::milliseconds delay, std::function<QStringList()> announced)
 {
     if (application.isEmpty() || m_walks.contains(application) || m_due.contains(application))
+        return;
+    // A new reason to look (an announcement, a window in front): the retries start afresh.
+    m_retried.remove(application);
+    due(application, delay, std::move(announced));
+}
+
+void AtspiFocusScout::due(
+    const QString& application, std::chrono::milliseconds delay, std::function<QStringList()> announced)
+{
+    if (m_due.contains(application))
         return;
     m_announced.insert(application, std::move(announced));
     auto* timer = new QTimer(this);
@@ -112,6 +125,18 @@ void AtspiFocusScout::stop()
     }
     m_due.clear();
     m_announced.clear();
+    m_retried.clear();
+}
+
+void AtspiFocusScout::forget(const QString& application)
+{
+    m_walks.remove(application);
+    if (QTimer* timer = m_due.take(application)) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    m_announced.remove(application);
+    m_retried.remove(application);
 }
 
 bool AtspiFocusScout::current(const std::shared_ptr<Walk>& walk) const
@@ -126,8 +151,9 @@ void AtspiFocusScout::begin(const QString& application)
     auto walk = std::make_shared<Walk>();
     walk->generation = m_generation;
     walk->application = application;
-    if (const auto announced = m_announced.take(application))
-        walk->announced = announced();
+    walk->announcedNow = m_announced.take(application);
+    if (walk->announcedNow)
+        walk->announced = walk->announcedNow();
     walk->started.start();
     m_walks.insert(application, walk);
     checkAnnounced(walk);
@@ -148,6 +174,7 @@ void AtspiFocusScout::checkAnnounced(const std::shared_ptr<Walk>& walk)
         for (qsizetype i = 0; i + 1 < answers.size(); i += 2) {
             // What the application announced is a field: nothing to find.
             if (isFocusedField(words(answers[i]), role(answers[i + 1]))) {
+                walk->complete = true;
                 finish(walk);
                 return;
             }
@@ -208,6 +235,7 @@ void AtspiFocusScout::searchWindow(const std::shared_ptr<Walk>& walk, const Acce
                             if (isFocusedField(words(answers[2 * i]), role(answers[2 * i + 1])))
                                 walk->field = focused[i].path;
                         }
+                        walk->complete = !walk->busy;
                         finish(walk);
                     });
                 });
@@ -224,6 +252,8 @@ void AtspiFocusScout::walkLevel(const std::shared_ptr<Walk>& walk, QList<Accessi
         }
     }
     if (current.isEmpty()) {
+        // Nothing left below: the window was walked whole.
+        walk->complete = !walk->busy;
         finish(walk);
         return;
     }
@@ -276,6 +306,17 @@ void AtspiFocusScout::finish(const std::shared_ptr<Walk>& walk)
         return;
     m_walks.remove(walk->application);
     ++m_completed;
+    if (walk->field) {
+        m_retried.remove(walk->application);
+    } else if (!walk->complete) {
+        // Busy, without an active window yet, or out of time: it is asked again later.
+        int& retried = m_retried[walk->application];
+        if (retried < retries) {
+            const auto delay = std::min(retryDelayCap, retryDelay * (1 << retried));
+            ++retried;
+            due(walk->application, delay, walk->announcedNow);
+        }
+    }
     if (walk->field)
         m_found(walk->application, *walk->field);
 }

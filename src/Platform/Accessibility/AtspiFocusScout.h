@@ -27,6 +27,11 @@ namespace vantro {
 // field too), as if the application had announced it. One scout per application at a time,
 // each ending within `walkBound` and `walkLimit` objects; nothing happens when the
 // application's announced focus is already a field.
+//
+// A scout that could not finish (the application let a question time out, had no active
+// window yet, or the walk ran out of time or objects) is sent again, later each time, up to
+// `retries` times: a program that starts slowly on a loaded machine is still starting when
+// the first scouts come, and announces nothing afterwards for the field it focused at start.
 class AtspiFocusScout final : public QObject {
     Q_OBJECT
 
@@ -35,6 +40,11 @@ public:
 
     static constexpr std::chrono::milliseconds walkBound { 3000 };
     static constexpr int walkLimit = 5000;
+    // An unfinished scout comes again after `retryDelay`, twice as long each further time up
+    // to `retryDelayCap`: about half a minute in all.
+    static constexpr int retries = 6;
+    static constexpr std::chrono::milliseconds retryDelay { 1000 };
+    static constexpr std::chrono::milliseconds retryDelayCap { 8000 };
 
     AtspiFocusScout(AtspiBus& bus, Found found, QObject* parent = nullptr);
     ~AtspiFocusScout() override;
@@ -45,6 +55,8 @@ public:
         const QString& application, std::chrono::milliseconds delay, std::function<QStringList()> announced);
     // Ends every scout; their answers are dropped.
     void stop();
+    // Ends the scout of an application that left the bus.
+    void forget(const QString& application);
     // How many scouts ran to their end (tests).
     int completed() const { return m_completed; }
 
@@ -52,6 +64,8 @@ private:
     struct Walk;
     using Answers = QList<std::optional<QDBusMessage>>;
 
+    void due(
+        const QString& application, std::chrono::milliseconds delay, std::function<QStringList()> announced);
     void begin(const QString& application);
     void checkAnnounced(const std::shared_ptr<Walk>& walk);
     void findWindow(const std::shared_ptr<Walk>& walk);
@@ -68,6 +82,7 @@ private:
     QHash<QString, std::shared_ptr<Walk>> m_walks; // by application
     QHash<QString, QTimer*> m_due;
     QHash<QString, std::function<QStringList()>> m_announced;
+    QHash<QString, int> m_retried; // by application: unfinished scouts sent again so far
     quint64 m_generation = 0;
     int m_completed = 0;
 };

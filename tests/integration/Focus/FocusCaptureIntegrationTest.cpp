@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -20,6 +21,7 @@
 #include <xcb/xtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <memory>
 
 namespace vantro {
@@ -263,6 +265,33 @@ TEST_F(FocusCaptureIntegrationTest, AFieldFocusedBeforeFollowingIsFoundByTheScou
     // Its states and no more: the field is the one the scout found.
     EXPECT_LE(desktop->callCount() - calls, 2);
     EXPECT_TRUE(desktop->attributes(*field).valueSettable);
+    handler->followFocus(false);
+}
+
+// An application that cannot answer when the scout comes (busy starting up on a loaded
+// machine; here stopped outright) is scouted again once it answers, so the first press finds
+// its unannounced field without a search.
+TEST_F(FocusCaptureIntegrationTest, AScoutThatFoundTheApplicationBusyComesAgain)
+{
+    Child qt(helper(), { u"--entry"_s });
+    ASSERT_TRUE(qt.waitForLine(u"FOCUSED"_s));
+    ASSERT_TRUE(qt.waitUntilActive(*desktop));
+    ASSERT_EQ(::kill(qt.pid(), SIGSTOP), 0);
+    const auto resumed = qScopeGuard([&] { ::kill(qt.pid(), SIGCONT); });
+    // Following starts with a scout of the application in front, which lets its question
+    // time out.
+    handler->followFocus(true);
+    ASSERT_TRUE(test::runUntil([&] { return desktop->completedScouts() > 0; }, 10s)) << "no scout ran";
+    ::kill(qt.pid(), SIGCONT);
+    // Nothing announces the field; a later scout finds it.
+    ASSERT_TRUE(test::runUntil([&] { return desktop->completedScouts() > 1; }, 20s))
+        << "the scout never came again";
+    const int calls = desktop->callCount();
+    const std::optional<AccessibleElement> field = desktop->focusedElement(qt.pid(), budget);
+    ASSERT_NE(field, std::nullopt);
+    // Its states, role and interfaces, asked at once: no walk.
+    EXPECT_LE(desktop->callCount() - calls, 3);
+    EXPECT_EQ(desktop->focusAnnouncements(), 0);
     handler->followFocus(false);
 }
 
