@@ -52,6 +52,10 @@ using test::FocusedField;
 using test::RecordingStarts;
 using test::TargetApplication;
 
+// An application is ready for a press once it answers about its field within the time a
+// capture gives each look-up: a slower one is rightly given up on.
+constexpr std::chrono::milliseconds lookUpBound = FocusedTextTargetHandler::lookUpBound;
+
 // What the HUD says when a press is refused, and the result-fallback window's buttons, in
 // either interface language.
 const QStringList refusalTitles { QStringLiteral("Temporarily Unavailable"), QStringLiteral("暂时不可用") };
@@ -189,7 +193,7 @@ protected:
             return nullptr;
         }
         // Its start-up work done (as a person waits for a program to come up).
-        EXPECT_TRUE(application->waitUntilSettled(bound, 50ms, 3s))
+        EXPECT_TRUE(application->waitUntilSettled(bound, lookUpBound))
             << program << " never settled; its window is " << (application->isActive() ? "" : "not ")
             << "active; " << test::describeAccessibility(application->windowProcess()).toStdString();
         return application;
@@ -203,7 +207,7 @@ protected:
         const std::function<bool(const FocusedField&)>& landed, const std::function<qint64()>& press = {})
     {
         SCOPED_TRACE(transcript.toStdString());
-        EXPECT_TRUE(target.waitUntilSettled(30s, 50ms, 200ms)) << "the application never settled";
+        EXPECT_TRUE(target.waitUntilSettled(30s, lookUpBound)) << "the application never settled";
         std::optional<FocusedField> before = target.focusedField();
         ASSERT_TRUE(before) << "no focused field before the dictation";
         harness->emulator().setFaults(QJsonObject { { QStringLiteral("transcript"), transcript } });
@@ -375,7 +379,7 @@ TEST_F(ApplicationsEndToEndTest, Chromium)
     if (::getuid() == 0)
         arguments.prepend(QStringLiteral("--no-sandbox"));
     const std::unique_ptr<TargetApplication> chromium = startApplication(
-        { QStringLiteral("chromium"), arguments, {}, QStringLiteral("^Dictation fields") }, 60s);
+        { QStringLiteral("chromium"), arguments, {}, QStringLiteral("^Dictation fields") }, 120s);
     if (!chromium)
         return;
     ASSERT_TRUE(chromium->waitForField([](const FocusedField& f) { return named(f, "line field"); }, 30s))
@@ -569,7 +573,7 @@ TEST_F(ApplicationsEndToEndTest, LibreOfficeWriterWithALongDocument)
     ASSERT_TRUE(writer->activate());
     // The figures are those of a person at work in the document, not of its loading: the
     // office suite lays out the rest of the document for a while after it shows.
-    EXPECT_TRUE(writer->waitUntilSettled(60s, 50ms, 3s)) << "the document never settled";
+    EXPECT_TRUE(writer->waitUntilSettled(60s, lookUpBound)) << "the document never settled";
     qint64 announced = 0;
     qint64 searched = 0;
     for (int round = 0; round < 3; ++round) {

@@ -50,6 +50,7 @@ FocusedField describe(AtspiAccessible* element)
         field.text = take(atspi_text_get_text(text, 0, -1, nullptr));
         g_object_unref(text);
     }
+    field.path = QString::fromUtf8(element->parent.path);
     atspi_accessible_clear_cache(element);
     QElapsedTimer answering;
     answering.start();
@@ -116,6 +117,9 @@ std::optional<FocusedField> focusedField(qint64 pid)
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop)
         return std::nullopt;
+    // The registry's list as it is now: the library's own copy follows the registry's
+    // announcements, which a busy test process may not have read yet.
+    atspi_accessible_clear_cache(desktop);
     std::optional<FocusedField> result;
     const gint applications = atspi_accessible_get_child_count(desktop, nullptr);
     for (gint a = 0; a < applications && !result; ++a) {
@@ -154,13 +158,19 @@ QString describeAccessibility(qint64 pid)
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop)
         return QStringLiteral("no accessibility desktop");
+    atspi_accessible_clear_cache(desktop);
     QString description = QStringLiteral("not on the accessibility bus");
+    QStringList others;
     const gint applications = atspi_accessible_get_child_count(desktop, nullptr);
     for (gint a = 0; a < applications; ++a) {
         AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, a, nullptr);
         if (!application)
             continue;
-        if (qint64(atspi_accessible_get_process_id(application, nullptr)) == pid) {
+        const qint64 process = qint64(atspi_accessible_get_process_id(application, nullptr));
+        others.append(QStringLiteral("%1 (process %2)")
+                          .arg(take(atspi_accessible_get_name(application, nullptr)))
+                          .arg(process));
+        if (process == pid) {
             atspi_accessible_clear_cache(application);
             const gint windows = atspi_accessible_get_child_count(application, nullptr);
             description = QStringLiteral("on the bus with %1 window(s)").arg(windows);
@@ -175,10 +185,11 @@ QString describeAccessibility(qint64 pid)
                 if (active) {
                     const QList<AtspiAccessible*> focused = focusedBelow(window);
                     for (AtspiAccessible* element : focused) {
-                        description += QStringLiteral(" [%1%2%3]")
-                                           .arg(take(atspi_accessible_get_role_name(element, nullptr)),
-                                               isShown(element) ? QStringLiteral(" shown") : QString(),
-                                               takesText(element) ? QStringLiteral(" takes text") : QString());
+                        description
+                            += QStringLiteral(" [%1%2%3]")
+                                   .arg(take(atspi_accessible_get_role_name(element, nullptr)),
+                                       isShown(element) ? QStringLiteral(" shown") : QString(),
+                                       takesText(element) ? QStringLiteral(" takes text") : QString());
                         g_object_unref(element);
                     }
                 }
@@ -188,6 +199,8 @@ QString describeAccessibility(qint64 pid)
         g_object_unref(application);
     }
     g_object_unref(desktop);
+    if (description.startsWith(u"not"))
+        description += QStringLiteral(" (process %1; the bus has: %2)").arg(pid).arg(others.join(u", "));
     return description;
 }
 

@@ -14,8 +14,9 @@ struct FocusedField {
     QString name;
     QString text; // the Text interface's whole content
     bool secure = false; // a password field
-    // How long the application took to answer a question about the field (its states), asked
-    // once more after it was found.
+    QString path; // the object's path on the accessibility bus
+    // How long the application took to answer one question about the field (its states),
+    // asked once more after it was found.
     std::chrono::milliseconds answerTime { 0 };
 };
 

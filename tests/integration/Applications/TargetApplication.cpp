@@ -2,8 +2,6 @@
 
 #include "DesktopApplicationHarness.h"
 
-#include <QElapsedTimer>
-
 #include <csignal>
 #include <unistd.h>
 
@@ -95,19 +93,20 @@ bool TargetApplication::isActive() const
 }
 
 bool TargetApplication::waitUntilSettled(
-    std::chrono::milliseconds bound, std::chrono::milliseconds promptly, std::chrono::milliseconds quietFor)
+    std::chrono::milliseconds bound, std::chrono::milliseconds promptly, int reads)
 {
-    QElapsedTimer quiet;
+    std::optional<FocusedField> last;
+    int same = 0;
     return DesktopApplicationHarness::waitFor(
         [&] {
-            const std::optional<FocusedField> field = focusedField();
-            if (!field || field->answerTime >= promptly) {
-                quiet.invalidate();
-                return false;
-            }
-            if (!quiet.isValid())
-                quiet.start();
-            return quiet.elapsed() >= quietFor.count();
+            std::optional<FocusedField> field = focusedField();
+            if (field && field->answerTime >= promptly)
+                field.reset();
+            const bool unchanged = field && last && field->path == last->path && field->role == last->role
+                && field->name == last->name && field->text == last->text;
+            same = unchanged ? same + 1 : (field ? 1 : 0);
+            last = field;
+            return same >= reads;
         },
         bound);
 }

@@ -47,11 +47,12 @@ public:
     // Whether its window is the active one now.
     bool isActive() const;
     std::optional<FocusedField> focusedField() const { return test::focusedField(m_windowProcess); }
-    // Until it has answered questions about its focused field promptly (each within
-    // `promptly`) for `quietFor`: an application that has just started lays out, loads and
-    // runs its deferred start-up work for a while, and a person starts typing once it is ready.
-    bool waitUntilSettled(std::chrono::milliseconds bound, std::chrono::milliseconds promptly,
-        std::chrono::milliseconds quietFor);
+    // Until its focused field reads the same `reads` times in a row, each time answered within
+    // `promptly`: an application that has just started lays out, loads and moves its focus for
+    // a while, and one that cannot answer a question about its field within the capture's own
+    // look-up bound is rightly given up on by the capture (each read is a walk of its window,
+    // so on a loaded machine this takes longer, not a different course).
+    bool waitUntilSettled(std::chrono::milliseconds bound, std::chrono::milliseconds promptly, int reads = 3);
     // Until its focused field satisfies `condition` (the last field read goes to `last`).
     bool waitForField(const std::function<bool(const FocusedField&)>& condition,
         std::chrono::milliseconds bound, std::optional<FocusedField>* last = nullptr) const;
