@@ -26,3 +26,6 @@ add_dependencies(integration_Applications vantro-local-service vantro paste_targ
 set_property(TEST integration_Applications APPEND PROPERTY ENVIRONMENT
   "PASTE_TARGET_WINDOW=$<TARGET_FILE:paste_target_window>"
   "VANTRO_E2E_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots/Applications")
+# Alone: the suite starts browsers and an office suite, whose first start on a machine shared
+# with another suite can outlast the capture's bounds and count as the application's failure.
+set_property(TEST integration_Applications PROPERTY RUN_SERIAL TRUE)
