@@ -264,6 +264,10 @@ private:
             const std::shared_ptr<ProductUpdateLifecycle> updates = updateAvailability->target.lock();
             return !updates || !updates->blocksNewDictation();
         };
+        product.newDictationRefused = [updateAvailability = m_updateAvailability] {
+            if (const std::shared_ptr<ProductUpdateLifecycle> updates = updateAvailability->target.lock())
+                updates->newDictationRefused();
+        };
         product.wallClock = m_wallClock;
         product.clock = m_continuousClock;
         product.network = std::make_shared<QtNetworkReachability>();

@@ -18,13 +18,13 @@
 #include "Diagnostics/ProductionDiagnosticSnapshotProvider.h"
 #include "Dictionary/DictionarySettingsCoordinator.h"
 #include "Dictionary/ProductDictionaryRuntime.h"
+#include "Installation/ProductInstallReceiptReader.h"
 #include "Permissions/ProductPermissionServing.h"
 #include "Platform/Audio/PulseAudioInputEngine.h"
 #include "Platform/FileManager/SystemDictionaryFileRevealing.h"
 #include "Platform/Secrets/SecretServiceItemStore.h"
 #include "Product/CloudDictationSessionFactory.h"
 #include "Product/ProductCoordinator.h"
-#include "Installation/ProductInstallReceiptReader.h"
 #include "Support/SystemMonotonicClock.h"
 #include "Support/Worker.h"
 #include "Updates/SoftwareUpdateEngine.h"
@@ -113,14 +113,10 @@ std::shared_ptr<ProductUpdateLifecycle> ProductionSubsystems::makeUpdates(const 
     std::shared_ptr<UserDefaultsStoring> userDefaults, std::function<VantroLanguage()> language,
     std::function<DictationState()> dictationState, std::function<void()> quitApplication)
 {
-    // The running build's number; a build that carries none is older than every update.
-    bool isNumber = false;
-    const std::int64_t currentBuild
-        = info.value(QStringLiteral("CFBundleVersion")).toString().toLongLong(&isNumber);
-    const std::int64_t build = isNumber ? currentBuild : 0;
+    // The updater reads the running build's number from the installed tree it replaces, never
+    // from the information dictionary (which a test or trial may hand over from outside).
     return SoftwareUpdateRuntime::production(info, std::move(language), std::move(dictationState),
-        quitApplication, build,
-        SoftwareUpdateEngine::productionFactory(build, std::move(userDefaults), quitApplication));
+        quitApplication, SoftwareUpdateEngine::productionFactory(std::move(userDefaults), quitApplication));
 }
 
 std::shared_ptr<ProductSettingsSurface> ProductionSubsystems::makeCustomAISettings(

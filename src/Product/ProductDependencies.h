@@ -51,6 +51,9 @@ struct ProductDependencies {
     VantroLanguage language = VantroLanguage::simplifiedChinese;
     // Whether a new dictation may start (false while a required update is shown).
     std::function<bool()> allowsNewDictation;
+    // Told when a press was refused because allowsNewDictation() said no, so what refused it
+    // can say why (the update window comes forward); optional.
+    std::function<void()> newDictationRefused;
     // The date every deadline is measured on.
     std::shared_ptr<WallClock> wallClock;
     // The clock the countdown ticks and the restore back-off sleep on.

@@ -51,6 +51,17 @@ bool ProductDictationFlow::gateAllowsPress() const
     return m_d.allowsNewDictation() || m_d.dictation->state().kind() == DictationState::Kind::listening;
 }
 
+bool ProductDictationFlow::admitPress() const
+{
+    if (gateAllowsPress())
+        return true;
+    // Refused for a required update: it is told, so its window can say why dictation waits
+    // (a check under way, a download, a failure to retry) instead of the press doing nothing.
+    if (m_d.newDictationRefused)
+        m_d.newDictationRefused();
+    return false;
+}
+
 QCoro::Task<> ProductDictationFlow::toggleDictation()
 {
     // A press while listening always stops the dictation, whatever the gates say.
@@ -59,7 +70,7 @@ QCoro::Task<> ProductDictationFlow::toggleDictation()
         co_await stop;
         co_return;
     }
-    if (!gateAllowsPress())
+    if (!admitPress())
         co_return;
     if (m_state.phase().isOnboarding(ProductOnboardingStep::voiceTest)) {
         QCoro::Task<> press = pressDuringVoiceTest();
@@ -86,7 +97,7 @@ QCoro::Task<> ProductDictationFlow::pressDuringVoiceTest()
 {
     QCoro::Task<ProductPermissionSnapshot> read = m_d.permissions->snapshot();
     m_state.setPermissionSnapshot(co_await read);
-    if (!gateAllowsPress())
+    if (!admitPress())
         co_return;
     if (m_state.permissionSnapshot().allowsDictation()) {
         QCoro::Task<> test = m_d.dictation->toggleVoiceTest();
@@ -101,7 +112,7 @@ QCoro::Task<> ProductDictationFlow::pressWhenReady()
 {
     QCoro::Task<> refresh = m_permissions.refreshPermissions();
     co_await refresh;
-    if (!gateAllowsPress() || m_state.phase().kind() != ProductPhase::Kind::ready)
+    if (m_state.phase().kind() != ProductPhase::Kind::ready || !admitPress())
         co_return;
     if (m_state.permissionSnapshot().allowsDictation()) {
         QCoro::Task<> toggle = m_d.dictation->toggle();

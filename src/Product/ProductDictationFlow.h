@@ -12,7 +12,8 @@ struct ProductDependencies;
 // What the shortcut and the ready surface ask of dictation: the press that starts or stops
 // it (the voice test during onboarding), stopping one under way, and writing a result again.
 // A press is answered only where dictation is offered and the gate allows it; a press while
-// listening always stops. Main thread.
+// listening always stops; a press the gate refuses is reported to what refused it. Main
+// thread.
 class ProductDictationFlow final {
 public:
     ProductDictationFlow(
@@ -32,6 +33,8 @@ public:
 
 private:
     bool gateAllowsPress() const;
+    // The gate, telling what refused a press that it refused.
+    bool admitPress() const;
     QCoro::Task<> stopListening();
     QCoro::Task<> pressDuringVoiceTest();
     QCoro::Task<> pressWhenReady();

@@ -6,7 +6,8 @@
 namespace vantro {
 
 // How the product runtime drives the software-update subsystem: once at the end of launch,
-// with every dictation state and every language change, and before a new dictation.
+// with every dictation state and every language change, before a new dictation, and when it
+// refused one because of the update (the update window then says why).
 class ProductUpdateLifecycle {
 public:
     virtual ~ProductUpdateLifecycle() = default;
@@ -15,6 +16,7 @@ public:
     virtual void prepareForLaunch(const DictationState& state) = 0;
     virtual void updateDictationState(const DictationState& state) = 0;
     virtual void updateLanguage(VantroLanguage language) = 0;
+    virtual void newDictationRefused() = 0;
 };
 
 } // namespace vantro

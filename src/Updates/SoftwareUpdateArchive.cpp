@@ -138,7 +138,7 @@ bool SoftwareUpdateArchive::linksStayInside(const QString& directory)
 }
 
 SoftwareUpdateArchive::Outcome SoftwareUpdateArchive::unpack(
-    const QString& archiveFile, const QString& directory, qint64 maximumUnpackedBytes)
+    const QString& archiveFile, const QString& directory, qint64 maximumUnpackedBytes, std::stop_token token)
 {
     // Without libarchive nothing can be read, and nothing is unpacked.
     const LibarchiveFunctions* const functions = LibarchiveFunctions::get();
@@ -164,6 +164,8 @@ SoftwareUpdateArchive::Outcome SoftwareUpdateArchive::unpack(
     const QDir root(directory);
     archive_entry* entry = nullptr;
     for (;;) {
+        if (token.stop_requested())
+            return Outcome::cancelled;
         const int status = la.archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF)
             return linksStayInside(directory) ? Outcome::unpacked : Outcome::refused;
@@ -182,7 +184,10 @@ SoftwareUpdateArchive::Outcome SoftwareUpdateArchive::unpack(
             return Outcome::refused;
         }
 
-        la.archive_entry_set_perm(entry, la.archive_entry_perm(entry) & 0755);
+        mode_t permissions = la.archive_entry_perm(entry) & 0755;
+        if (type == AE_IFDIR)
+            permissions |= S_IRWXU;
+        la.archive_entry_set_perm(entry, permissions);
         la.archive_entry_set_uid(entry, getuid());
         la.archive_entry_set_gid(entry, getgid());
         const QByteArray destination = QFile::encodeName(root.filePath(path));
@@ -194,6 +199,8 @@ SoftwareUpdateArchive::Outcome SoftwareUpdateArchive::unpack(
             size_t size = 0;
             la_int64_t offset = 0;
             for (;;) {
+                if (token.stop_requested())
+                    return Outcome::cancelled;
                 const int read = la.archive_read_data_block(reader.get(), &block, &size, &offset);
                 if (read == ARCHIVE_EOF)
                     break;

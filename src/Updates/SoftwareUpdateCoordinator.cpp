@@ -18,12 +18,11 @@ template <typename Handler> Handler take(Handler& slot)
 } // namespace
 
 SoftwareUpdateCoordinator::SoftwareUpdateCoordinator(Action retryUpdateCheck, Action terminateApplication,
-    DictationStateProvider dictationStateProvider, std::int64_t currentBuild, QObject* parent)
+    DictationStateProvider dictationStateProvider, QObject* parent)
     : QObject(parent)
     , m_retryUpdateCheck(std::move(retryUpdateCheck))
     , m_terminateApplication(std::move(terminateApplication))
     , m_dictationStateProvider(std::move(dictationStateProvider))
-    , m_currentBuild(currentBuild)
 {
 }
 
@@ -48,9 +47,7 @@ bool SoftwareUpdateCoordinator::isIdle(const DictationState& state)
 
 bool SoftwareUpdateCoordinator::blocksNewDictation() const
 {
-    if (m_phase)
-        return m_phase->item.requirement.isRequired();
-    return m_retriedMinimumBuild && m_currentBuild < *m_retriedMinimumBuild;
+    return m_phase && m_phase->item.requirement.isRequired();
 }
 
 bool SoftwareUpdateCoordinator::liveIsIdle() const
@@ -100,7 +97,6 @@ void SoftwareUpdateCoordinator::clear()
 void SoftwareUpdateCoordinator::present(SoftwareUpdateItem item, ChoiceHandler choiceHandler)
 {
     resetTransientHandlers();
-    m_retriedMinimumBuild.reset();
     setDownloadedBytes(0);
     m_choiceHandler = std::move(choiceHandler);
     setPhase(SoftwareUpdatePhase::available(std::move(item)));
@@ -165,6 +161,12 @@ void SoftwareUpdateCoordinator::failed(SoftwareUpdateFailure failure, Action ack
     setPhase(SoftwareUpdatePhase::failed(m_phase->item, failure));
 }
 
+void SoftwareUpdateCoordinator::updateNotFound()
+{
+    if (phaseIs(SoftwareUpdatePhase::Kind::checking))
+        clear();
+}
+
 void SoftwareUpdateCoordinator::dismiss()
 {
     clear();
@@ -212,6 +214,7 @@ void SoftwareUpdateCoordinator::close()
         return;
     case SoftwareUpdatePhase::Kind::downloading:
     case SoftwareUpdatePhase::Kind::installing:
+    case SoftwareUpdatePhase::Kind::checking:
         return;
     }
 }
@@ -256,11 +259,14 @@ void SoftwareUpdateCoordinator::retry()
 {
     if (!phaseIs(SoftwareUpdatePhase::Kind::failed))
         return;
-    if (m_phase->item.requirement.isRequired())
-        m_retriedMinimumBuild = m_phase->item.requirement.minimumBuild;
+    SoftwareUpdateItem item = m_phase->item;
     if (Action acknowledgement = take(m_acknowledgementHandler))
         acknowledgement();
     clear();
+    // A required update stays on screen, and keeps blocking, until the new check has found
+    // something: an offer, a failure or nothing newer.
+    if (item.requirement.isRequired())
+        setPhase(SoftwareUpdatePhase::checking(std::move(item)));
     if (m_retryUpdateCheck)
         m_retryUpdateCheck();
 }
@@ -286,6 +292,12 @@ void SoftwareUpdateCoordinator::runDeferred(DeferredAction action)
     }
     if (m_terminateApplication)
         m_terminateApplication();
+}
+
+void SoftwareUpdateCoordinator::newDictationRefused()
+{
+    if (blocksNewDictation())
+        Q_EMIT attentionRequested();
 }
 
 void SoftwareUpdateCoordinator::updateDictationState(const DictationState& state)

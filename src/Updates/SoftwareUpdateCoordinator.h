@@ -18,6 +18,11 @@ namespace vantro {
 // new dictation while it is shown; installing, quitting and relaunching wait until dictation is
 // idle; every reply callback is answered at most once, and those of a replaced or closed offer
 // are dropped unanswered. Main thread only; it does no network work itself.
+//
+// A required update never blocks dictation out of sight: Retry on its failure shows the
+// `checking` case while the updater reads the feed again, and what the check finds ends it
+// on screen: a failure shows the failure again (with Retry), an offer replaces it, and a
+// check that finds nothing newer clears it and lifts the block.
 class SoftwareUpdateCoordinator : public QObject {
     Q_OBJECT
 
@@ -26,16 +31,12 @@ public:
     using Action = std::function<void()>;
     using DictationStateProvider = std::function<DictationState()>;
 
-    // `currentBuild` is the running application's build number: a required update that failed
-    // and is being checked again keeps blocking until the running build reaches its minimum.
     SoftwareUpdateCoordinator(Action retryUpdateCheck, Action terminateApplication,
-        DictationStateProvider dictationStateProvider = {}, std::int64_t currentBuild = 0,
-        QObject* parent = nullptr);
+        DictationStateProvider dictationStateProvider = {}, QObject* parent = nullptr);
 
     const std::optional<SoftwareUpdatePhase>& phase() const { return m_phase; }
     std::uint64_t downloadedBytes() const { return m_downloadedBytes; }
-    // A required update is shown, in whatever case; or a required update was retried and no
-    // offer has replaced it while the running build is still below its minimum.
+    // A required update is shown, in whatever case (checking again included).
     bool blocksNewDictation() const;
 
     // --- from the updater ---
@@ -46,6 +47,9 @@ public:
     void readyToInstall(ChoiceHandler reply);
     void markInstalling();
     void failed(SoftwareUpdateFailure failure, Action acknowledgement);
+    // The check found nothing newer than the running build: a required update being checked
+    // again no longer blocks.
+    void updateNotFound();
     void dismiss();
     // True when the relaunch must wait for idle dictation; the first continuation is kept.
     bool postponeRelaunchIfNeeded(Action continuation);
@@ -62,6 +66,9 @@ public:
 
     // --- from the product runtime ---
     void updateDictationState(const DictationState& state);
+    // A press of the shortcut was refused because of the update shown: the window is asked to
+    // come forward (attentionRequested), since it says why dictation waits.
+    void newDictationRefused();
 
     static bool isIdle(const DictationState& state);
 
@@ -69,6 +76,7 @@ Q_SIGNALS:
     // Emitted on every assignment, also of an equal value.
     void phaseChanged();
     void downloadedBytesChanged();
+    void attentionRequested();
 
 private:
     struct DeferredInstall {
@@ -91,10 +99,6 @@ private:
     Action m_retryUpdateCheck;
     Action m_terminateApplication;
     DictationStateProvider m_dictationStateProvider;
-    std::int64_t m_currentBuild;
-    // The minimum build of a required update the user retried: Retry clears the window while a
-    // new check runs, and that must not let dictation start meanwhile.
-    std::optional<std::int64_t> m_retriedMinimumBuild;
 
     std::optional<SoftwareUpdatePhase> m_phase;
     std::uint64_t m_downloadedBytes = 0;

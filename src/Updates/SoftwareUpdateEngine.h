@@ -4,6 +4,7 @@
 #include "Support/Clock.h"
 #include "Support/Task.h"
 #include "Updates/SoftwareUpdateChecking.h"
+#include "Updates/SoftwareUpdateDownloader.h"
 #include "Updates/SoftwareUpdateErrorCode.h"
 #include "Updates/SoftwareUpdateFeedItem.h"
 #include "Updates/SoftwareUpdateInstaller.h"
@@ -16,27 +17,26 @@
 #include <memory>
 #include <optional>
 
-class QFile;
-class QNetworkAccessManager;
-
 namespace vantro {
 
 class ContinuousClock;
 class UserDefaultsStoring;
+class Worker;
 
-// The updater itself: reads the signed feed, offers the newest build above the running one,
-// streams the archive (https only, capped at its declared length and at maximumArchiveSize)
-// into a private file, verifies its Ed25519 signature with the build's public key before
-// anything is unpacked, unpacks it beside the install prefix refusing any entry that would
-// leave it and any release whose signed build number is not the offered, newer one, swaps it in
-// for the prefix in one rename and relaunches the installed binary once dictation allows.
-// Every step is reported to the user driver; nothing is shown by the engine itself.
+// The updater itself, as a state machine over its steps: reads the signed feed, offers the
+// newest build above the one installed in the prefix (its VantroReleaseBuild), streams the
+// archive into a private file (SoftwareUpdateDownloader), has it verified and unpacked beside
+// the prefix (SoftwareUpdateStaging), swaps it in for the prefix (SoftwareUpdateInstaller) and
+// relaunches the installed binary once dictation allows. Verifying, unpacking and installing
+// block on the file system and the cipher, so they run on a worker of the engine's own, one at
+// a time, while the main thread stays free; cancelling the download (or ending the engine)
+// also ends an unpack under way. Every step is reported to the user driver; nothing is shown
+// by the engine itself.
 class SoftwareUpdateEngine final : public SoftwareUpdateChecking {
 public:
     struct Options {
         QUrl feedURL;
         QByteArray publicKey; // 32 bytes
-        std::int64_t currentBuild = 0;
         QString installPrefix = SoftwareUpdateInstaller::runningPrefix();
         // Where the private download directory is made.
         QString downloadRoot;
@@ -62,7 +62,6 @@ public:
     static constexpr qint64 maximumFeedSize = 1024 * 1024;
     // No release archive is larger, whatever length a feed declares.
     static constexpr qint64 defaultMaximumArchiveSize = qint64 { 512 } * 1024 * 1024;
-    static constexpr int maximumRedirects = 5;
     // While the application runs, the feed is checked again this long after the last check.
     static constexpr std::chrono::hours automaticCheckInterval { 24 };
     static inline const QString skippedBuildKey = QStringLiteral("SoftwareUpdateSkippedBuild");
@@ -72,40 +71,41 @@ public:
 
     // The production updater: the running install's prefix, downloads under the user's cache
     // directory, the system's certificate authorities.
-    static SoftwareUpdaterFactory productionFactory(std::int64_t currentBuild,
+    static SoftwareUpdaterFactory productionFactory(
         std::shared_ptr<UserDefaultsStoring> defaults, std::function<void()> terminate);
     ~SoftwareUpdateEngine() override;
 
-    // False where the install prefix is not Vantro's own (it is managed elsewhere). Where the
-    // user allows automatic checks, the feed is then checked every automaticCheckInterval.
+    // False where the install prefix is not Vantro's own (it is managed elsewhere) or holds
+    // no build number of its release. Where the user allows automatic checks, the feed is then
+    // checked every automaticCheckInterval.
     bool start() override;
     void checkInBackground() override;
 
     bool isBusy() const { return m_busy; }
+    // The build installed in the prefix, as start() read it.
+    std::optional<std::int64_t> runningBuild() const { return m_runningBuild; }
 
 private:
     QCoro::Task<> check(std::stop_token token);
     QCoro::Task<> download(SoftwareUpdateFeedItem item, std::stop_token token);
+    QCoro::Task<> install(QString stagingDirectory, std::stop_token token);
     void offer(const SoftwareUpdateFeedItem& item);
     void readyToInstall(const QString& stagingDirectory);
-    void install(const QString& stagingDirectory);
+    void relaunch();
     void fail(SoftwareUpdateErrorCode code);
     void finish();
     std::optional<std::int64_t> skippedBuild() const;
     void discardStaged();
     void scheduleAutomaticCheck();
-    QCoro::Task<qint64> fetchToFile(
-        QUrl url, qint64 cap, QFile& file, std::function<void(qint64)> onProgress, std::stop_token token);
-
-    struct Fetched;
-    QCoro::Task<Fetched> fetch(QUrl url, qint64 cap, std::chrono::milliseconds totalTimeout,
-        std::function<void(qint64)> onProgress, std::stop_token token);
 
     Options m_options;
     SoftwareUpdateUserDriving& m_driver;
     SoftwareUpdateRelaunchPostponing m_postponeRelaunch;
-    SoftwareUpdateInstaller m_installer;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    // Used on the main thread by start() only; from then on, only by jobs of the worker.
+    std::shared_ptr<SoftwareUpdateInstaller> m_installer;
+    std::unique_ptr<Worker> m_worker;
+    SoftwareUpdateDownloader m_downloader;
+    std::optional<std::int64_t> m_runningBuild;
     bool m_started = false;
     bool m_busy = false;
     bool m_checksAutomatically = false;
@@ -113,6 +113,9 @@ private:
     // The release unpacked and waiting for the user's go-ahead.
     std::optional<QString> m_staged;
     Task<> m_work;
+    // Held by the engine alone: a coroutine resumed after the engine ended (a cancellation
+    // resumes at the next turn of the loop) finds it expired and touches nothing.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
 
 } // namespace vantro

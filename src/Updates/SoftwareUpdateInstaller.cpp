@@ -1,6 +1,7 @@
 #include "Updates/SoftwareUpdateInstaller.h"
 
 #include "Support/SecureFile.h"
+#include "Updates/SoftwareUpdateManifest.h"
 #include "Updates/SoftwareUpdateTree.h"
 
 #include <QCoreApplication>
@@ -9,8 +10,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -52,14 +53,28 @@ std::optional<QByteArray> readRelative(int directory, const QString& relative, q
     }
 }
 
-bool writeRelative(int directory, const QString& relative, const QByteArray& contents)
+// The permission bits of the regular file at a relative path; nothing for anything else.
+std::optional<mode_t> permissionsOfRelative(int directory, const QString& relative)
+{
+    const QFileInfo info(relative);
+    const SecureFileDescriptor parent = openRelativeDirectory(directory, info.path());
+    struct stat status { };
+    if (!parent.isValid()
+        || fstatat(parent.get(), QFile::encodeName(info.fileName()).constData(), &status, AT_SYMLINK_NOFOLLOW)
+            != 0
+        || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return static_cast<mode_t>(status.st_mode & 0777);
+}
+
+bool writeRelative(int directory, const QString& relative, const QByteArray& contents, mode_t mode = 0644)
 {
     const QFileInfo info(relative);
     const SecureFileDescriptor parent = openRelativeDirectory(directory, info.path(), true);
     if (!parent.isValid())
         return false;
     try {
-        SecureFile::writeAt(parent.get(), info.fileName(), contents, 0644);
+        SecureFile::writeAt(parent.get(), info.fileName(), contents, mode);
         return true;
     } catch (const SecureFileError&) {
         return false;
@@ -90,51 +105,30 @@ const QStringList& SoftwareUpdateInstaller::preservedFiles()
     return files;
 }
 
-std::optional<QStringList> SoftwareUpdateInstaller::parseManifest(const QByteArray& contents)
-{
-    QStringList entries;
-    for (const QByteArray& line : contents.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        const QString entry = QFile::decodeName(line);
-        if (entry.startsWith(u'/'))
-            return std::nullopt;
-        for (const QString& part : entry.split(u'/')) {
-            if (part.isEmpty() || part == u"." || part == u"..")
-                return std::nullopt;
-        }
-        entries << entry;
-    }
-    return entries;
-}
-
 bool SoftwareUpdateInstaller::holdsOnlyItsManifest(int prefix)
 {
     const auto contents = readRelative(prefix, manifestPath, maximumManifestBytes);
-    if (!contents)
-        return false;
-    const auto entries = parseManifest(*contents);
-    if (!entries)
-        return false;
-    const QSet<QString> files(entries->begin(), entries->end());
-    // Every directory on the way to a listed file is the install's own as well.
-    QSet<QString> directories;
-    for (const QString& entry : *entries) {
-        for (qsizetype slash = entry.indexOf(u'/'); slash > 0; slash = entry.indexOf(u'/', slash + 1))
-            directories.insert(entry.left(slash));
-    }
-    const auto listing = SoftwareUpdateTree::list(prefix);
-    if (!listing)
-        return false;
-    for (const QString& file : listing->files) {
-        if (!files.contains(file))
-            return false;
-    }
-    for (const QString& directory : listing->directories) {
-        if (!directories.contains(directory))
-            return false;
-    }
-    return true;
+    const auto manifest = contents ? SoftwareUpdateManifest::parse(*contents) : std::nullopt;
+    const auto listing = manifest ? SoftwareUpdateTree::list(prefix) : std::nullopt;
+    return listing && manifest->covers(*listing);
+}
+
+std::optional<std::int64_t> SoftwareUpdateInstaller::releaseBuild() const
+{
+    if (!isClaimed())
+        return std::nullopt;
+    const auto contents = readRelative(m_prefixDirectory.get(), releaseBuildPath, 64);
+    return contents ? parseReleaseBuild(*contents) : std::nullopt;
+}
+
+std::optional<std::int64_t> SoftwareUpdateInstaller::parseReleaseBuild(const QByteArray& contents)
+{
+    const QByteArray digits = contents.trimmed();
+    if (digits.isEmpty() || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    bool parsed = false;
+    const qint64 build = digits.toLongLong(&parsed);
+    return parsed ? std::optional<std::int64_t>(build) : std::nullopt;
 }
 
 bool SoftwareUpdateInstaller::parentIsSafe() const
@@ -257,19 +251,21 @@ bool SoftwareUpdateInstaller::install(const QString& stagingDirectory)
         return fail();
 
     for (const QString& relative : preservedFiles()) {
+        // Carried over with its bits: a receipt its owner made private stays private.
         const auto contents = readRelative(m_prefixDirectory.get(), relative, maximumManifestBytes);
-        if (contents && !writeRelative(staging.get(), relative, *contents))
+        const auto permissions = permissionsOfRelative(m_prefixDirectory.get(), relative);
+        if (contents && (!permissions || !writeRelative(staging.get(), relative, *contents, *permissions)))
             return fail();
     }
-    // The new tree lists what it holds, so the next update knows it for Vantro's own.
-    const auto listing = SoftwareUpdateTree::list(staging.get());
-    if (!listing)
+    // The new tree lists everything it holds, directories included, so the next update knows
+    // it for Vantro's own whatever the release put in it (an empty directory too). The list is
+    // put in place first so that it lists itself.
+    if (!writeRelative(staging.get(), manifestPath, QByteArray()))
         return fail();
-    QStringList entries = listing->files;
-    if (!entries.contains(manifestPath))
-        entries << manifestPath;
-    entries.sort();
-    if (!writeRelative(staging.get(), manifestPath, QFile::encodeName(entries.join(u'\n')) + '\n'))
+    const auto listing = SoftwareUpdateTree::list(staging.get());
+    if (!listing
+        || !writeRelative(
+            staging.get(), manifestPath, SoftwareUpdateManifest::describing(*listing).serialized()))
         return fail();
     // The installed tree is readable by everyone, as it was before.
     if (fchmod(staging.get(), 0755) != 0)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -12,14 +13,15 @@
 namespace vantro {
 
 // Replaces the install prefix with an unpacked release in one step and starts the new binary
-// once this process has gone.
+// once this process has gone. Its operations block on the file system: the engine runs all of
+// them after claim() on its worker, one at a time.
 //
 // Only a prefix that is provably Vantro's own is ever replaced: one the user owns, in a
-// parent no other user may rename entries of, that holds nothing but the files its install
+// parent no other user may rename entries of, that holds nothing but what its install
 // manifest lists (share/vantro/VantroInstallManifest, written by the install step and by
-// every update). A shared prefix such as ~/.local, or an install the user cannot write (a
-// distribution package under /usr), is managed elsewhere: the updater does not run there and
-// touches nothing.
+// every update; see SoftwareUpdateManifest). A shared prefix such as ~/.local, or an install the user cannot
+// write (a distribution package under /usr), is managed elsewhere: the updater does not run there and touches
+// nothing.
 //
 // The prefix and its parent are opened when they are claimed; the exchange and the removal
 // of the old tree work relative to those descriptors and never follow a link, and the prefix
@@ -65,12 +67,14 @@ public:
     // parsing of a command line.
     static bool launchAfterExit(pid_t waitFor, const QString& executable);
 
-    // The relative paths carried from the old install into the new one.
+    // The relative paths carried from the old install into the new one (with their modes).
     static const QStringList& preservedFiles();
 
-    // The entries of a manifest file's contents; nothing when a line is not a plain relative
-    // path (empty, absolute, or with "." or ".." components).
-    static std::optional<QStringList> parseManifest(const QByteArray& contents);
+    // The build number of the claimed prefix's release (releaseBuildPath): the running build,
+    // as installed. Nothing when the prefix is not claimed or holds no such number.
+    std::optional<std::int64_t> releaseBuild() const;
+    // The decimal build number a release's build file holds (blanks around it allowed).
+    static std::optional<std::int64_t> parseReleaseBuild(const QByteArray& contents);
 
 private:
     // Whether the tree under `prefix` holds nothing but what its manifest lists.

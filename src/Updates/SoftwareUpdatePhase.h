@@ -6,8 +6,10 @@
 namespace vantro {
 
 // What the update window shows: a case, the offered item and, for two cases, a payload.
+// `checking` is a required update the user retried: the updater is reading the feed again,
+// and new dictation waits for what it finds.
 struct SoftwareUpdatePhase {
-    enum class Kind { available, downloading, ready, failed, installing };
+    enum class Kind { available, downloading, ready, failed, installing, checking };
 
     static SoftwareUpdatePhase available(SoftwareUpdateItem item)
     {
@@ -25,6 +27,10 @@ struct SoftwareUpdatePhase {
     static SoftwareUpdatePhase installing(SoftwareUpdateItem item)
     {
         return { Kind::installing, std::move(item) };
+    }
+    static SoftwareUpdatePhase checking(SoftwareUpdateItem item)
+    {
+        return { Kind::checking, std::move(item) };
     }
 
     Kind kind = Kind::available;

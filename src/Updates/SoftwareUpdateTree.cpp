@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,6 +42,35 @@ SecureFileDescriptor openChild(int directory, const QByteArray& name)
         openat(directory, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
+constexpr mode_t ownerRights = S_IRWXU;
+
+// Opens a directory of this user's to empty it: one that withholds its owner's rights is
+// given them back. The change goes through a descriptor of the directory itself (never its
+// name, which could meanwhile be a link), and only to a directory this user owns.
+SecureFileDescriptor openToEmpty(int directory, const QByteArray& name)
+{
+    SecureFileDescriptor child = openChild(directory, name);
+    if (!child.isValid()) {
+        if (errno != EACCES)
+            return {};
+        // Unreadable (mode 0, say): opened by path only, which needs no right on it.
+        const SecureFileDescriptor path(
+            openat(directory, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status { };
+        if (!path.isValid() || fstat(path.get(), &status) != 0 || status.st_uid != geteuid())
+            return {};
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(path.get());
+        if (chmod(self.constData(), (status.st_mode & 07777) | ownerRights) != 0)
+            return {};
+        return openChild(directory, name);
+    }
+    struct stat status { };
+    if (fstat(child.get(), &status) == 0 && status.st_uid == geteuid()
+        && (status.st_mode & ownerRights) != ownerRights)
+        fchmod(child.get(), (status.st_mode & 07777) | ownerRights);
+    return child;
+}
+
 bool removeAt(int directory, const QByteArray& name, int depth)
 {
     struct stat status { };
@@ -50,7 +80,7 @@ bool removeAt(int directory, const QByteArray& name, int depth)
         return unlinkat(directory, name.constData(), 0) == 0 || errno == ENOENT;
     if (depth > SoftwareUpdateTree::maximumDepth)
         return false;
-    const SecureFileDescriptor child = openChild(directory, name);
+    const SecureFileDescriptor child = openToEmpty(directory, name);
     if (!child.isValid())
         return false;
     const auto names = namesIn(child.get());
@@ -72,6 +102,7 @@ bool listInto(int directory, const QString& prefix, int depth, SoftwareUpdateTre
         struct stat status { };
         if (fstatat(directory, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
             return false;
+        listing.modes.insert(path, status.st_mode);
         if (!S_ISDIR(status.st_mode)) {
             listing.files << path;
             continue;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QStringList>
 
 #include <optional>
+#include <sys/types.h>
 
 namespace vantro {
 
@@ -13,15 +15,18 @@ struct SoftwareUpdateTree {
     static constexpr int maximumDepth = 64;
 
     // Removes the entry `name` of `directory` and, when it is a directory, everything in it.
-    // False when something could not be removed (what could be is gone).
+    // A directory of this user's that withholds its owner's rights (read-only, or mode 0) is
+    // given them back first, so a tree this user may remove is removed whole. False when
+    // something could not be removed (what could be is gone).
     static bool removeAt(int directory, const QString& name);
 
     // The path, relative to `directory`, of every entry that is not a directory (files, links
-    // and anything else), sorted; with `directories`, the relative path of every directory
-    // too. Nothing when the tree cannot be read whole.
+    // and anything else), sorted; the relative path of every directory, sorted; and the mode
+    // (file type and permission bits) of each. Nothing when the tree cannot be read whole.
     struct Listing {
         QStringList files;
         QStringList directories;
+        QHash<QString, mode_t> modes;
     };
     static std::optional<Listing> list(int directory);
 };

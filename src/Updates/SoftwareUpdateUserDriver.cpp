@@ -47,6 +47,7 @@ void SoftwareUpdateUserDriver::releaseNotesFailed(int) { }
 
 void SoftwareUpdateUserDriver::updateNotFound(Action acknowledgement)
 {
+    m_coordinator->updateNotFound();
     acknowledgement();
 }
 

@@ -114,6 +114,19 @@ void describeInstalling(SoftwareUpdateViewContent& content, const Words& t)
     content.primaryActionEnabled = false;
 }
 
+// A required update the user retried, while the feed is read again: dictation waits for it,
+// and the window says so in the words of the failure it replaces.
+void describeChecking(SoftwareUpdateViewContent& content, const Words& t)
+{
+    content.sectionTitle = t("正在重新检查更新", "Checking for the Update Again");
+    content.lines = { t("Vantro 正在重新获取更新，完成前不能开始新的听写。",
+        "Vantro is checking for the update again. New dictation waits until it finishes.") };
+    content.caption = t("已开始的听写任务不会被中断。", "Active dictation will not be interrupted.");
+    content.secondaryActionTitle = t.quit();
+    content.primaryActionTitle = t("正在检查…", "Checking…");
+    content.primaryActionEnabled = false;
+}
+
 } // namespace
 
 SoftwareUpdateViewContent SoftwareUpdateViewContent::make(
@@ -143,6 +156,9 @@ SoftwareUpdateViewContent SoftwareUpdateViewContent::make(
         break;
     case SoftwareUpdatePhase::Kind::installing:
         describeInstalling(content, t);
+        break;
+    case SoftwareUpdatePhase::Kind::checking:
+        describeChecking(content, t);
         break;
     }
     return content;

@@ -55,6 +55,7 @@ void SoftwareUpdateWindowController::performSecondary(
         coordinator.close();
         return;
     case Kind::installing:
+    case Kind::checking:
         return;
     }
 }
@@ -74,6 +75,7 @@ void SoftwareUpdateWindowController::performPrimary(
         return;
     case SoftwareUpdatePhase::Kind::downloading:
     case SoftwareUpdatePhase::Kind::installing:
+    case SoftwareUpdatePhase::Kind::checking:
         return;
     }
 }
@@ -123,15 +125,29 @@ void SoftwareUpdateWindowController::bringForward()
 {
     const bool busy = m_dictationIsBusy && m_dictationIsBusy();
     if (busy) {
-        // Shown where the user can see it, without taking the focus from their text field.
-        m_window->setAttribute(Qt::WA_ShowWithoutActivating, true);
-        m_window->show();
-        m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
-        placeOnEveryWorkspace(*m_window);
+        showWithoutFocus();
         return;
     }
     m_activate(*m_window);
     placeOnEveryWorkspace(*m_window);
+}
+
+void SoftwareUpdateWindowController::showWithoutFocus()
+{
+    // Shown where the user can see it, above their windows, without taking the focus from
+    // their text field.
+    m_window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    m_window->show();
+    m_window->raise();
+    m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    placeOnEveryWorkspace(*m_window);
+}
+
+void SoftwareUpdateWindowController::requestAttention()
+{
+    if (!m_windowCreated || !m_shownKind || !m_ordersWindow)
+        return;
+    showWithoutFocus();
 }
 
 void SoftwareUpdateWindowController::refreshLanguage(VantroLanguage language)

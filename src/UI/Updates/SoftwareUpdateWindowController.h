@@ -1,8 +1,9 @@
 #pragma once
 
-#include "UI/FloatingWindow.h"
 #include "Support/VantroLanguage.h"
+#include "UI/FloatingWindow.h"
 #include "Updates/SoftwareUpdatePhase.h"
+#include "Updates/SoftwareUpdatePresenting.h"
 
 #include <QPointer>
 
@@ -22,7 +23,8 @@ class SoftwareUpdateCoordinator;
 // The window is brought forward and given the focus only when it appears or the phase changes
 // case, never for a progress report, and never while a dictation is running: taking the focus
 // then would send the dictated text to the result-fallback window instead of the user's field.
-class SoftwareUpdateWindowController final {
+// A shortcut press the update refused brings the shown window up again, without the focus.
+class SoftwareUpdateWindowController final : public SoftwareUpdatePresenting {
 public:
     using LanguageProvider = std::function<VantroLanguage()>;
     using BusyProvider = std::function<bool()>;
@@ -34,10 +36,11 @@ public:
     SoftwareUpdateWindowController(std::shared_ptr<SoftwareUpdateCoordinator> coordinator,
         LanguageProvider languageProvider, bool ordersWindow, BusyProvider dictationIsBusy = {},
         std::unique_ptr<FloatingWindow> window = nullptr, Activator activate = {});
-    ~SoftwareUpdateWindowController();
+    ~SoftwareUpdateWindowController() override;
 
-    void present(const std::optional<SoftwareUpdatePhase>& phase);
-    void refreshLanguage(VantroLanguage language);
+    void present(const std::optional<SoftwareUpdatePhase>& phase) override;
+    void refreshLanguage(VantroLanguage language) override;
+    void requestAttention() override;
 
     FloatingWindow* window() const { return m_windowCreated ? m_window.get() : nullptr; }
     VantroLanguage language() const { return m_language; }
@@ -51,6 +54,7 @@ public:
 
 private:
     void bringForward();
+    void showWithoutFocus();
 
     std::shared_ptr<SoftwareUpdateCoordinator> m_coordinator;
     LanguageProvider m_languageProvider;

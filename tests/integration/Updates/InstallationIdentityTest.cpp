@@ -4,15 +4,16 @@
 // prefix and a second `cmake --install`: sign-in and every preference survive all of them,
 // while an install into another prefix starts clean.
 #include "Authentication/KeychainCredentialStore.h"
-#include "Platform/Defaults/QSettingsUserDefaults.h"
-#include "Platform/Secrets/SecretServiceItemStore.h"
 #include "Installation/InstallationReceiptCredentialStore.h"
 #include "Installation/ProductInstallReceipt.h"
 #include "Installation/ProductInstallReceiptReader.h"
 #include "Installation/ProductInstallationBootstrapper.h"
 #include "Installation/ProductionProductLocalStateResetter.h"
 #include "Installation/UserDefaultsProductInstallReceiptConsumer.h"
+#include "Platform/Defaults/QSettingsUserDefaults.h"
+#include "Platform/Secrets/SecretServiceItemStore.h"
 #include "Updates/SoftwareUpdateInstaller.h"
+#include "Updates/SoftwareUpdateManifest.h"
 
 #include "support/CredentialStoreContract.h"
 #include "support/EventLoop.h"
@@ -190,14 +191,15 @@ TEST_F(InstallationIdentityTest, TheInstallStepListsExactlyWhatItInstalled)
     while (it.hasNext())
         present << QDir(m_prefix).relativeFilePath(it.next());
     present.sort();
-    const auto listed = SoftwareUpdateInstaller::parseManifest(
-        readFile(m_prefix + u'/' + SoftwareUpdateInstaller::manifestPath));
-    ASSERT_TRUE(listed);
-    EXPECT_EQ(*listed, present);
-    EXPECT_TRUE(listed->contains(QStringLiteral("bin/vantro")));
-    EXPECT_TRUE(listed->contains(QStringLiteral("share/applications/com.halvorane.Vantro.desktop")));
+    const auto manifest
+        = SoftwareUpdateManifest::parse(readFile(m_prefix + u'/' + SoftwareUpdateInstaller::manifestPath));
+    ASSERT_TRUE(manifest);
+    const QStringList listed = manifest->files();
+    EXPECT_EQ(listed, present);
+    EXPECT_TRUE(listed.contains(QStringLiteral("bin/vantro")));
+    EXPECT_TRUE(listed.contains(QStringLiteral("share/applications/com.halvorane.Vantro.desktop")));
     // The licence of the font the executable carries.
-    EXPECT_TRUE(listed->contains(QStringLiteral("share/doc/vantro/OFL.txt")));
+    EXPECT_TRUE(listed.contains(QStringLiteral("share/doc/vantro/OFL.txt")));
     EXPECT_TRUE(SoftwareUpdateInstaller(m_prefix).claim());
 
     // The usual shared prefix: Vantro installed beside other programs.

@@ -155,6 +155,7 @@ public:
         ++launchPreparations;
     }
     bool blocksNewDictation() const override { return false; }
+    void newDictationRefused() override { }
 
     std::vector<DictationState> states;
     std::vector<VantroLanguage> languages;

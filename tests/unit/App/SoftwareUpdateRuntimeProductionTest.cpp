@@ -27,7 +27,7 @@ TEST(SoftwareUpdateRuntimeProductionTest, RefusedConfigurationBuildsNothing)
     };
     EXPECT_EQ(SoftwareUpdateRuntime::production(
                   QJsonObject {}, [] { return VantroLanguage::english; },
-                  [] { return DictationState::idle(); }, [] {}, 100, factory),
+                  [] { return DictationState::idle(); }, [] {}, factory),
         nullptr);
     EXPECT_EQ(updatersMade, 0);
 }
@@ -49,7 +49,7 @@ TEST(SoftwareUpdateRuntimeProductionTest, RetryReachesTheUpdaterAndTheRelaunchWa
           };
     DictationState live = DictationState::idle();
     auto runtime = SoftwareUpdateRuntime::production(
-        validInfo(), [] { return VantroLanguage::english; }, [&] { return live; }, [] {}, 100, factory);
+        validInfo(), [] { return VantroLanguage::english; }, [&] { return live; }, [] {}, factory);
     ASSERT_NE(runtime, nullptr);
     ASSERT_NE(made, nullptr);
 
@@ -63,6 +63,9 @@ TEST(SoftwareUpdateRuntimeProductionTest, RetryReachesTheUpdaterAndTheRelaunchWa
     runtime->coordinator()->retry();
     EXPECT_EQ(made->checks, 1);
     EXPECT_TRUE(runtime->blocksNewDictation()) << "the retried required update still blocks";
+    EXPECT_EQ(runtime->coordinator()->phase()->kind, SoftwareUpdatePhase::Kind::checking);
+    driver->updateNotFound([] {});
+    EXPECT_FALSE(runtime->blocksNewDictation()) << "nothing newer: the block is lifted";
 
     EXPECT_FALSE(postpone([] {}));
     live = DictationState::listening({});

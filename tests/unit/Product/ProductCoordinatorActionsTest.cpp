@@ -299,6 +299,9 @@ TEST(ProductCoordinatorActionsTest, ToggleGates)
         const std::size_t before = f.dictation.calls.size();
         runUntilFinished(f.c().toggleDictation());
         EXPECT_EQ(f.dictation.calls.since(before), c.calls);
+        // A press the update refused is answered (its window comes forward), once.
+        const bool refused = c.updateBlocks && c.engine.kind() != DictationState::Kind::listening;
+        EXPECT_EQ(f.refusedPresses, refused ? 1 : 0);
     }
 }
 

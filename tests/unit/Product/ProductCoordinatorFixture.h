@@ -72,6 +72,7 @@ struct CoordinatorFixture {
         d.onboardingCompletionStore = onboarding;
         d.cloudDisclosureStore = disclosure;
         d.allowsNewDictation = [this] { return allowsNewDictation; };
+        d.newDictationRefused = [this] { ++refusedPresses; };
         d.wallClock = wallClock;
         d.clock = clock;
         d.network = network;
@@ -161,6 +162,8 @@ struct CoordinatorFixture {
     std::shared_ptr<FakeContinuousClock> clock = std::make_shared<FakeContinuousClock>();
     std::shared_ptr<FakeNetworkReachability> network = std::make_shared<FakeNetworkReachability>();
     bool allowsNewDictation = true;
+    // Presses the update gate refused, as the update subsystem hears of them.
+    int refusedPresses = 0;
     // The shortcut in force, as the dictation runtime tells it.
     ProductShortcut shortcut = ProductShortcut::defaultFn();
     // Replaces the instant countdown tick when set before recreate().

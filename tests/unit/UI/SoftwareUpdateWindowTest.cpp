@@ -46,6 +46,8 @@ SoftwareUpdatePhase phaseOf(Kind kind, bool required)
         return SoftwareUpdatePhase::failed(item(required), SoftwareUpdateFailure::download);
     case Kind::installing:
         return SoftwareUpdatePhase::installing(item(required));
+    case Kind::checking:
+        return SoftwareUpdatePhase::checking(item(required));
     }
     return SoftwareUpdatePhase::available(item(required));
 }
@@ -70,6 +72,7 @@ TEST(SoftwareUpdateViewTest, ButtonsFollowTheContentAndScreenshotsOfEveryState)
         { Kind::failed, false, "failed", 116, true, true, false },
         { Kind::failed, true, "failed-required", 116, true, true, false },
         { Kind::installing, false, "installing", 116, false, false, false },
+        { Kind::checking, true, "checking-required", 116, true, false, false },
     };
     for (const Case& c : cases) {
         for (VantroLanguage language : allVantroLanguages) {
@@ -233,6 +236,7 @@ TEST_F(WindowFixture, SecondaryButtonTable)
         { Kind::ready, true, false, 1 },
         { Kind::failed, true, false, 1 },
         { Kind::installing, true, false, 0 },
+        { Kind::checking, true, false, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + (c.required ? " required" : " regular"));
@@ -246,6 +250,10 @@ TEST_F(WindowFixture, SecondaryButtonTable)
             coordinator->failed(SoftwareUpdateFailure::download, [] {});
         if (c.kind == Kind::installing)
             coordinator->markInstalling();
+        if (c.kind == Kind::checking) {
+            coordinator->failed(SoftwareUpdateFailure::download, [] {});
+            coordinator->retry();
+        }
         ASSERT_EQ(coordinator->phase()->kind, c.kind);
         SoftwareUpdateWindowController::performSecondary(*coordinator, *coordinator->phase());
         EXPECT_EQ(!coordinator->phase().has_value(), c.clears);
@@ -316,6 +324,15 @@ TEST_F(WindowFixture, FocusIsTakenOnlyWhenTheWindowAppearsOrTheCaseChangesAndNev
     c->present(std::nullopt);
     c->present(coordinator->phase());
     EXPECT_EQ(activations, 3) << "appearing again brings it forward";
+
+    // A press refused for the update brings the shown window up again, without the focus.
+    c->window()->hide();
+    c->requestAttention();
+    EXPECT_TRUE(c->window()->isVisible());
+    EXPECT_EQ(activations, 3);
+    c->present(std::nullopt);
+    c->requestAttention();
+    EXPECT_FALSE(c->window()->isVisible()) << "nothing shown, nothing to bring up";
 }
 
 TEST_F(WindowFixture, LanguageFollowsTheProviderAndRefreshes)

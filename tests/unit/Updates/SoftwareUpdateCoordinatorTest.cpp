@@ -25,14 +25,13 @@ struct CoordinatorFixture : ::testing::Test {
     int retries = 0;
     int terminations = 0;
     DictationState live = DictationState::idle();
-    std::int64_t currentBuild = 200;
     std::unique_ptr<SoftwareUpdateCoordinator> coordinator = make();
     std::vector<QString> calls;
 
     std::unique_ptr<SoftwareUpdateCoordinator> make()
     {
         return std::make_unique<SoftwareUpdateCoordinator>(
-            [this] { ++retries; }, [this] { ++terminations; }, [this] { return live; }, currentBuild);
+            [this] { ++retries; }, [this] { ++terminations; }, [this] { return live; });
     }
 
     SoftwareUpdateCoordinator::ChoiceHandler choice(QString name)
@@ -315,28 +314,90 @@ TEST_F(CoordinatorFixture, RelaunchIsPostponedWhileBusyAndTheFirstContinuationRu
     EXPECT_EQ(calls, std::vector<QString> { QStringLiteral("first") });
 }
 
-TEST_F(CoordinatorFixture, ARetriedRequiredUpdateKeepsBlockingUntilReplacedOrReached)
+// Retry on a required update's failure keeps it on screen while the updater looks again, and
+// whatever the new check finds ends on screen too: dictation is never blocked with no window
+// saying why, and a press meanwhile is answered by bringing the window forward.
+TEST_F(CoordinatorFixture, ARetriedRequiredUpdateIsNeverBlockingOutOfSight)
 {
-    toFailed(true);
-    coordinator->retry();
-    EXPECT_FALSE(coordinator->phase());
-    EXPECT_TRUE(coordinator->blocksNewDictation()) << "Retry must not open a window for dictation";
-    coordinator->dismiss();
-    EXPECT_TRUE(coordinator->blocksNewDictation());
-    offer(false);
-    EXPECT_FALSE(coordinator->blocksNewDictation()) << "an offer replaces the retried one";
+    struct Case {
+        const char* name;
+        std::function<void(SoftwareUpdateCoordinator&)> recheckFinds;
+        std::optional<SoftwareUpdatePhase> shown;
+        bool blocks;
+    };
+    const Case cases[] = {
+        { "the check fails",
+            [](SoftwareUpdateCoordinator& c) { c.failed(SoftwareUpdateFailure::metadata, [] {}); },
+            SoftwareUpdatePhase::failed(item(true), SoftwareUpdateFailure::metadata), true },
+        { "nothing newer", [](SoftwareUpdateCoordinator& c) { c.updateNotFound(); }, std::nullopt, false },
+        { "the same update",
+            [](SoftwareUpdateCoordinator& c) { c.present(item(true), [](SoftwareUpdateChoice) {}); },
+            SoftwareUpdatePhase::available(item(true)), true },
+        { "a newer required update",
+            [](SoftwareUpdateCoordinator& c) {
+                c.present(item(true, QStringLiteral("2.2")), [](SoftwareUpdateChoice) {});
+            },
+            SoftwareUpdatePhase::available(item(true, QStringLiteral("2.2"))), true },
+        { "a newer regular update",
+            [](SoftwareUpdateCoordinator& c) {
+                c.present(item(false, QStringLiteral("2.2")), [](SoftwareUpdateChoice) {});
+            },
+            SoftwareUpdatePhase::available(item(false, QStringLiteral("2.2"))), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        coordinator = make();
+        calls.clear();
+        retries = 0;
+        QSignalSpy answers(coordinator.get(), &SoftwareUpdateCoordinator::attentionRequested);
+        toFailed(true);
 
-    currentBuild = 210;
+        coordinator->retry();
+        EXPECT_EQ(calls, std::vector<QString> { QStringLiteral("ack") });
+        EXPECT_EQ(retries, 1);
+        ASSERT_TRUE(coordinator->phase());
+        EXPECT_EQ(*coordinator->phase(), SoftwareUpdatePhase::checking(item(true)));
+        EXPECT_TRUE(coordinator->blocksNewDictation());
+        EXPECT_EQ(coordinator->downloadedBytes(), 0u);
+        coordinator->newDictationRefused();
+        EXPECT_EQ(answers.count(), 1) << "a press during the check is answered";
+
+        c.recheckFinds(*coordinator);
+        EXPECT_EQ(coordinator->phase(), c.shown);
+        EXPECT_EQ(coordinator->blocksNewDictation(), c.blocks);
+        EXPECT_TRUE(!coordinator->blocksNewDictation() || coordinator->phase()) << "blocked out of sight";
+        coordinator->newDictationRefused();
+        EXPECT_EQ(answers.count(), c.blocks ? 2 : 1) << "only a block is answered";
+    }
+
+    // A failed check shows Retry again, and Retry starts another check.
     coordinator = make();
+    retries = 0;
     toFailed(true);
     coordinator->retry();
-    EXPECT_FALSE(coordinator->blocksNewDictation()) << "the running build already reaches the minimum";
+    coordinator->failed(SoftwareUpdateFailure::download, action(QStringLiteral("second ack")));
+    coordinator->retry();
+    EXPECT_EQ(retries, 2);
+    EXPECT_EQ(coordinator->phase()->kind, Kind::checking);
+    EXPECT_EQ(calls.back(), QStringLiteral("second ack"));
 
-    currentBuild = 200;
+    // While a required update is checked again, only quitting is offered, and it works.
+    coordinator->skipVersion();
+    coordinator->close();
+    coordinator->install();
+    EXPECT_EQ(coordinator->phase()->kind, Kind::checking);
+    coordinator->quitWhenIdle();
+    EXPECT_EQ(terminations, 1);
+
+    // A regular update's Retry closes the window and blocks nothing; nothing found shows nothing.
     coordinator = make();
     toFailed(false);
     coordinator->retry();
+    EXPECT_FALSE(coordinator->phase());
     EXPECT_FALSE(coordinator->blocksNewDictation());
+    coordinator->updateNotFound();
+    coordinator->newDictationRefused();
+    EXPECT_FALSE(coordinator->phase());
 }
 
 TEST_F(CoordinatorFixture, IdleTestSortsEveryDictationState)

@@ -1,16 +1,20 @@
 #include "Updates/SoftwareUpdateEngine.h"
 #include "Platform/Defaults/InMemoryUserDefaults.h"
 #include "Support/FakeClock.h"
+#include "Support/SecureFileDescriptor.h"
 #include "Updates/SoftwareUpdateArchive.h"
 #include "Updates/SoftwareUpdateErrorClassifier.h"
 #include "Updates/SoftwareUpdateErrorCode.h"
 #include "Updates/SoftwareUpdateFeedParser.h"
 #include "Updates/SoftwareUpdateInstaller.h"
+#include "Updates/SoftwareUpdateManifest.h"
+#include "Updates/SoftwareUpdateTree.h"
 
 #include "support/EventLoop.h"
 #include "support/ForkedChild.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestCertificateAuthority.h"
+#include "support/UpdateReleaseBuilder.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -29,6 +33,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,84 +42,15 @@
 
 #include <sanitizer/allocator_interface.h>
 
-#include <archive.h>
-#include <archive_entry.h>
-#include <openssl/evp.h>
-
 namespace vantro {
 namespace {
 
-// An Ed25519 key pair made for the test.
-struct SigningKey {
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key { nullptr, &EVP_PKEY_free };
-
-    SigningKey()
-    {
-        EVP_PKEY* made = nullptr;
-        EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-        EVP_PKEY_keygen_init(context);
-        EVP_PKEY_keygen(context, &made);
-        EVP_PKEY_CTX_free(context);
-        key.reset(made);
-    }
-    QByteArray publicKey() const
-    {
-        QByteArray bytes(32, '\0');
-        size_t size = 32;
-        EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char*>(bytes.data()), &size);
-        return bytes;
-    }
-    QByteArray sign(const QByteArray& message) const
-    {
-        QByteArray signature(64, '\0');
-        size_t size = 64;
-        EVP_MD_CTX* context = EVP_MD_CTX_new();
-        EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key.get());
-        EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &size,
-            reinterpret_cast<const unsigned char*>(message.constData()), static_cast<size_t>(message.size()));
-        EVP_MD_CTX_free(context);
-        return signature;
-    }
-};
-
-// One entry of a test archive.
-struct Entry {
-    QByteArray path;
-    QByteArray contents;
-    mode_t type = AE_IFREG;
-    int mode = 0644;
-    QByteArray linkTarget = {};
-};
+using Entry = test::UpdateReleaseBuilder::Entry;
+using Releases = test::UpdateReleaseBuilder;
 
 QByteArray makeArchive(const std::vector<Entry>& entries)
 {
-    qsizetype contents = 0;
-    for (const Entry& e : entries)
-        contents += e.contents.size();
-    QByteArray buffer((1 << 20) + contents, '\0');
-    size_t used = 0;
-    archive* writer = archive_write_new();
-    archive_write_set_format_pax_restricted(writer);
-    archive_write_add_filter_gzip(writer);
-    archive_write_open_memory(writer, buffer.data(), static_cast<size_t>(buffer.size()), &used);
-    for (const Entry& e : entries) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, e.path.constData());
-        archive_entry_set_filetype(entry, e.type);
-        archive_entry_set_perm(entry, e.mode);
-        if (e.type == AE_IFLNK)
-            archive_entry_set_symlink(entry, e.linkTarget.constData());
-        if (e.type == AE_IFREG)
-            archive_entry_set_size(entry, e.contents.size());
-        archive_write_header(writer, entry);
-        if (e.type == AE_IFREG)
-            archive_write_data(writer, e.contents.constData(), static_cast<size_t>(e.contents.size()));
-        archive_entry_free(entry);
-    }
-    archive_write_close(writer);
-    archive_write_free(writer);
-    buffer.truncate(static_cast<qsizetype>(used));
-    return buffer;
+    return Releases::archive(entries);
 }
 
 QByteArray script(const QByteArray& marker)
@@ -124,20 +60,14 @@ QByteArray script(const QByteArray& marker)
 
 std::vector<Entry> goodRelease(const QByteArray& build = "210")
 {
-    return { { "bin/", {}, AE_IFDIR, 0755 }, { "bin/vantro", script("new"), AE_IFREG, 0755 },
+    return { { "bin/", {}, S_IFDIR, 0755 }, { "bin/vantro", script("new"), S_IFREG, 0755 },
         { "share/vantro/README", "version 2.1" }, { "share/vantro/VantroReleaseBuild", build + '\n' } };
 }
 
-QByteArray feedFor(const QUrl& archive, qint64 length, const QByteArray& signature, const char* build = "210")
+QByteArray feedFor(const QUrl& archive, qint64 length, const QByteArray& signature, qint64 build = 210)
 {
-    return "<?xml version=\"1.0\"?><rss version=\"2.0\" "
-           "xmlns:vantro=\"urn:halvorane:vantro:update\"><channel>"
-           "<item><vantro:version>2.1</vantro:version><vantro:build>"
-        + QByteArray(build)
-        + "</vantro:build><description>&lt;p&gt;Fixes&lt;/p&gt;</description><enclosure url=\""
-        + archive.toEncoded() + "\" length=\"" + QByteArray::number(length)
-        + "\" type=\"application/gzip\" vantro:edSignature=\"" + signature.toBase64()
-        + "\"/></item></channel></rss>";
+    return Releases::feed(
+        { { QStringLiteral("2.1"), build, archive, length, signature, QStringLiteral("<p>Fixes</p>") } });
 }
 
 // Records what the engine reports and answers "install" to both questions.
@@ -213,8 +143,21 @@ QByteArray readFile(const QString& path)
 }
 
 // What the install step lists for the fixture's prefix.
-const QByteArray ownManifest
-    = "bin/vantro\nshare/vantro/VantroInstallManifest\nshare/vantro/VantroInstallReceipt.json\n";
+const QByteArray ownManifest = "bin/vantro\nshare/vantro/VantroInstallManifest\n"
+                               "share/vantro/VantroInstallReceipt.json\nshare/vantro/VantroReleaseBuild\n";
+
+// A manifest's entries as "<kind letter> <path>".
+QStringList listedIn(const QByteArray& manifest)
+{
+    QStringList listed;
+    const auto parsed = SoftwareUpdateManifest::parse(manifest);
+    for (const SoftwareUpdateManifest::Entry& entry :
+        parsed ? parsed->entries : QList<SoftwareUpdateManifest::Entry> {})
+        listed << (entry.kind == SoftwareUpdateManifest::Kind::directory ? QStringLiteral("d ")
+                                                                         : QStringLiteral("f "))
+                + entry.path;
+    return listed;
+}
 
 // Every entry under a directory with its kind and contents (links as their targets), to show
 // that nothing in it changed.
@@ -389,7 +332,7 @@ struct EngineFixture : ::testing::Test {
     LoopbackHttpServer server;
     QTemporaryDir root;
     QString prefix;
-    SigningKey signingKey;
+    Releases signingKey;
     RecordingDriver driver;
     std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
     QByteArray archiveBody;
@@ -409,6 +352,7 @@ struct EngineFixture : ::testing::Test {
         QFile::setPermissions(
             prefix + QStringLiteral("/bin/vantro"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         writeFile(prefix + QStringLiteral("/share/vantro/VantroInstallReceipt.json"), "{\"receipt\":1}");
+        writeFile(prefix + QStringLiteral("/share/vantro/VantroReleaseBuild"), "200\n");
         writeFile(prefix + u'/' + SoftwareUpdateInstaller::manifestPath, ownManifest);
         server.setHandler([this](const LoopbackHttpRequest& request) {
             if (request.path() == u"/feed.xml")
@@ -446,7 +390,6 @@ struct EngineFixture : ::testing::Test {
         options.clock = clock;
         options.feedURL = feedURL.isEmpty() ? server.url(QStringLiteral("/feed.xml")) : feedURL;
         options.publicKey = publicKey.isEmpty() ? signingKey.publicKey() : publicKey;
-        options.currentBuild = 200;
         options.installPrefix = prefix;
         options.downloadRoot = root.filePath(QStringLiteral("cache"));
         options.sslConfiguration = authority.clientConfiguration();
@@ -505,18 +448,162 @@ TEST_F(EngineFixture, AGoodReleaseIsVerifiedInstalledAndRelaunched)
                     .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
         << "no copy of the archive kept";
     EXPECT_EQ(terminations, 1);
-    // The new tree lists exactly what it holds, so the next update may replace it again.
-    EXPECT_EQ(readFile(prefix + u'/' + SoftwareUpdateInstaller::manifestPath),
-        "bin/vantro\nshare/vantro/README\nshare/vantro/VantroInstallManifest\n"
-        "share/vantro/VantroInstallReceipt.json\nshare/vantro/VantroReleaseBuild\n");
+    // The new tree lists exactly what it holds, directories too, so the next update may
+    // replace it again.
+    const QByteArray manifest = readFile(prefix + u'/' + SoftwareUpdateInstaller::manifestPath);
+    EXPECT_EQ(listedIn(manifest),
+        (QStringList { "d bin", "f bin/vantro", "d share", "d share/vantro", "f share/vantro/README",
+            "f share/vantro/VantroInstallManifest", "f share/vantro/VantroInstallReceipt.json",
+            "f share/vantro/VantroReleaseBuild" }))
+        << manifest.toStdString();
+    EXPECT_TRUE(manifest.contains("\nf 0755 bin/vantro\n")) << manifest.toStdString();
     EXPECT_TRUE(SoftwareUpdateInstaller(prefix).claim());
     for (const LoopbackHttpRequest& request : server.requests())
         EXPECT_TRUE(request.headerValues("cookie").isEmpty());
 }
 
+// A release may hold an empty directory and directories that withhold rights: the tree it
+// leaves is listed whole, so the next release replaces it (and removes it) in turn; the build
+// the updater compares with is the one installed. A private receipt stays private.
+TEST_F(EngineFixture, WhateverDirectoriesAReleaseHoldsTheNextReleaseInstallsToo)
+{
+    const QString receipt = prefix + QStringLiteral("/share/vantro/VantroInstallReceipt.json");
+    const QString privateCopy = root.filePath(QStringLiteral("receipt-original"));
+    ASSERT_TRUE(QFile::rename(receipt, privateCopy));
+    ASSERT_EQ(chmod(QFile::encodeName(privateCopy).constData(), 0600), 0);
+    ASSERT_EQ(link(QFile::encodeName(privateCopy).constData(), QFile::encodeName(receipt).constData()), 0);
+
+    const auto release = [](const QByteArray& build) {
+        auto entries = goodRelease(build);
+        entries.push_back({ "share/vantro/empty/", {}, S_IFDIR, 0755 });
+        entries.push_back({ "share/vantro/private/", {}, S_IFDIR, 0700 });
+        entries.push_back({ "share/vantro/private/data", "p", S_IFREG, 0600 });
+        entries.push_back({ "share/vantro/locked/", {}, S_IFDIR, 0 });
+        entries.push_back({ "share/vantro/locked/data", "l" });
+        entries.push_back({ "share/vantro/readonly/", {}, S_IFDIR, 0555 });
+        entries.push_back({ "share/vantro/readonly/data", "r" });
+        return makeArchive(entries);
+    };
+    usePackage(release("210"));
+    auto first = engine();
+    runCheck(*first);
+    ASSERT_EQ(
+        driver.calls.join(u','), QStringLiteral("found 210,download,extract,ready,installing,relaunched"))
+        << driver.failure.value_or(0);
+    EXPECT_EQ(first->runningBuild(), 200);
+    const QStringList listed = listedIn(readFile(prefix + u'/' + SoftwareUpdateInstaller::manifestPath));
+    for (const char* directory : { "d share/vantro/empty", "d share/vantro/private", "d share/vantro/locked",
+             "d share/vantro/readonly" })
+        EXPECT_TRUE(listed.contains(QLatin1String(directory))) << directory;
+    for (const char* directory : { "empty", "private", "locked", "readonly" }) {
+        struct stat status { };
+        ASSERT_EQ(stat(QFile::encodeName(prefix + QStringLiteral("/share/vantro/") + QLatin1String(directory))
+                           .constData(),
+                      &status),
+            0);
+        EXPECT_EQ(status.st_mode & S_IRWXU, S_IRWXU) << directory << ": the owner keeps every right";
+        EXPECT_EQ(status.st_mode & (S_IWGRP | S_IWOTH), 0u) << directory;
+    }
+    EXPECT_EQ(QFile::permissions(prefix + QStringLiteral("/share/vantro/private")) & QFile::ReadOther, 0)
+        << "a private directory stays private";
+    struct stat kept { };
+    ASSERT_EQ(stat(QFile::encodeName(receipt).constData(), &kept), 0);
+    EXPECT_EQ(kept.st_mode & 0777, 0600u) << "the receipt keeps its mode";
+    EXPECT_EQ(readFile(receipt), "{\"receipt\":1}");
+    EXPECT_TRUE(SoftwareUpdateInstaller(prefix).claim());
+
+    // The next launch runs build 210: the same feed offers nothing, a newer release installs.
+    driver = RecordingDriver {};
+    auto second = engine();
+    runCheck(*second);
+    EXPECT_EQ(second->runningBuild(), 210);
+    EXPECT_EQ(driver.calls.join(u','), QStringLiteral("not found"));
+    archiveBody = release("220");
+    feedBody = feedFor(
+        server.url(QStringLiteral("/release.tar.gz")), archiveBody.size(), signingKey.sign(archiveBody), 220);
+    driver = RecordingDriver {};
+    runCheck(*second);
+    EXPECT_EQ(
+        driver.calls.join(u','), QStringLiteral("found 220,download,extract,ready,installing,relaunched"))
+        << driver.failure.value_or(0);
+    EXPECT_EQ(readFile(prefix + QStringLiteral("/share/vantro/VantroReleaseBuild")), "220\n");
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList { QStringLiteral("cache"), QStringLiteral("prefix"), QStringLiteral("receipt-original"),
+            QStringLiteral("relaunched") }))
+        << "the old tree, locked directories and all, is gone";
+    ASSERT_EQ(stat(QFile::encodeName(receipt).constData(), &kept), 0);
+    EXPECT_EQ(kept.st_mode & 0777, 0600u);
+}
+
+TEST(SoftwareUpdateManifestTest, ReadsBothFormsAndRefusesWhatLeavesThePrefix)
+{
+    using Kind = SoftwareUpdateManifest::Kind;
+    const auto installStep = SoftwareUpdateManifest::parse("bin/vantro\nshare/vantro/VantroReleaseBuild\n");
+    ASSERT_TRUE(installStep);
+    EXPECT_EQ(installStep->files(), (QStringList { "bin/vantro", "share/vantro/VantroReleaseBuild" }));
+
+    const QByteArray written = SoftwareUpdateManifest::formLine
+        + "\nd 0755 bin\nf 0755 bin/vantro\nd 0700 share/empty dir\nl 0777 share/link\n";
+    const auto updater = SoftwareUpdateManifest::parse(written);
+    ASSERT_TRUE(updater);
+    EXPECT_EQ(updater->entries,
+        (QList<SoftwareUpdateManifest::Entry> { { "bin", Kind::directory, 0755 },
+            { "bin/vantro", Kind::file, 0755 }, { "share/empty dir", Kind::directory, 0700 },
+            { "share/link", Kind::link, 0777 } }));
+    EXPECT_EQ(updater->serialized(), written);
+
+    SoftwareUpdateTree::Listing listing;
+    listing.directories = { "bin", "share", "share/empty dir" };
+    listing.files = { "bin/vantro", "share/link" };
+    EXPECT_TRUE(updater->covers(listing));
+    listing.directories << "share/other";
+    EXPECT_FALSE(updater->covers(listing)) << "a directory nobody listed";
+    EXPECT_FALSE(installStep->covers({ { "bin/vantro" }, { "bin", "share", "share/empty" }, {} }))
+        << "the install step's form lists no empty directory";
+
+    for (const QByteArray& bad : { QByteArray("/etc/passwd\n"), QByteArray("bin/../../x\n"),
+             QByteArray("./bin\n"), SoftwareUpdateManifest::formLine + "\nf 0755 ../x\n",
+             SoftwareUpdateManifest::formLine + "\nx 0755 bin\n",
+             SoftwareUpdateManifest::formLine + "\nf 0855 bin\n",
+             SoftwareUpdateManifest::formLine + "\nbin/vantro\n" }) {
+        SCOPED_TRACE(bad.toStdString());
+        EXPECT_FALSE(SoftwareUpdateManifest::parse(bad));
+    }
+}
+
+// Leftovers of this user's are removed whole, whatever rights their directories withhold, and
+// a link on the way is removed, never followed.
+TEST(SoftwareUpdateTreeTest, RemovesDirectoriesThatWithholdTheirOwnersRights)
+{
+    QTemporaryDir root;
+    const QString outside = root.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    QFile kept(outside + QStringLiteral("/kept"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    const QString tree = root.filePath(QStringLiteral("tree"));
+    for (const char* directory : { "/locked/inner", "/readonly", "/unsearchable" })
+        ASSERT_TRUE(QDir().mkpath(tree + QLatin1String(directory)));
+    for (const char* file : { "/locked/inner/a", "/readonly/b", "/unsearchable/c" }) {
+        QFile f(tree + QLatin1String(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(outside, tree + QStringLiteral("/readonly/away")));
+    ASSERT_EQ(chmod(QFile::encodeName(tree + QStringLiteral("/locked/inner")).constData(), 0), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(tree + QStringLiteral("/locked")).constData(), 0), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(tree + QStringLiteral("/readonly")).constData(), 0555), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(tree + QStringLiteral("/unsearchable")).constData(), 0600), 0);
+
+    const SecureFileDescriptor parent(
+        open(QFile::encodeName(root.path()).constData(), O_RDONLY | O_DIRECTORY));
+    EXPECT_TRUE(SoftwareUpdateTree::removeAt(parent.get(), QStringLiteral("tree")));
+    EXPECT_FALSE(QFileInfo::exists(tree));
+    EXPECT_TRUE(QFile::exists(outside + QStringLiteral("/kept")));
+}
+
 TEST_F(EngineFixture, RefusedReleasesLeaveTheOldInstallUntouched)
 {
-    const SigningKey otherKey;
+    const Releases otherKey;
     struct Case {
         const char* name;
         std::function<void(EngineFixture&)> arrange;
@@ -570,7 +657,7 @@ TEST_F(EngineFixture, RefusedReleasesLeaveTheOldInstallUntouched)
         { "a link leaving the directory",
             [](EngineFixture& f) {
                 auto entries = goodRelease();
-                entries.push_back({ "share/out", {}, AE_IFLNK, 0777, "../../.." });
+                entries.push_back({ "share/out", {}, S_IFLNK, 0777, "../../.." });
                 entries.push_back({ "share/out/escaped", "x" });
                 f.usePackage(makeArchive(entries));
             },
@@ -578,7 +665,7 @@ TEST_F(EngineFixture, RefusedReleasesLeaveTheOldInstallUntouched)
         { "a device entry",
             [](EngineFixture& f) {
                 auto entries = goodRelease();
-                entries.push_back({ "dev", {}, AE_IFCHR, 0600 });
+                entries.push_back({ "dev", {}, S_IFCHR, 0600 });
                 f.usePackage(makeArchive(entries));
             },
             SoftwareUpdateFailure::signatureVerification },
@@ -590,18 +677,18 @@ TEST_F(EngineFixture, RefusedReleasesLeaveTheOldInstallUntouched)
         { "a link through a link that climbs out",
             [](EngineFixture& f) {
                 auto entries = goodRelease();
-                entries.push_back({ "d1/", {}, AE_IFDIR, 0755 });
-                entries.push_back({ "d1/d2/", {}, AE_IFDIR, 0755 });
-                entries.push_back({ "d1/d2/l1", {}, AE_IFLNK, 0777, "../.." });
-                entries.push_back({ "esc", {}, AE_IFLNK, 0777, "d1/d2/l1/../.." });
+                entries.push_back({ "d1/", {}, S_IFDIR, 0755 });
+                entries.push_back({ "d1/d2/", {}, S_IFDIR, 0755 });
+                entries.push_back({ "d1/d2/l1", {}, S_IFLNK, 0777, "../.." });
+                entries.push_back({ "esc", {}, S_IFLNK, 0777, "d1/d2/l1/../.." });
                 f.usePackage(makeArchive(entries));
             },
             SoftwareUpdateFailure::signatureVerification },
         { "a link that leaves only once a later link exists",
             [](EngineFixture& f) {
                 auto entries = goodRelease();
-                entries.push_back({ "up", {}, AE_IFLNK, 0777, "here/.." });
-                entries.push_back({ "here", {}, AE_IFLNK, 0777, "." });
+                entries.push_back({ "up", {}, S_IFLNK, 0777, "here/.." });
+                entries.push_back({ "here", {}, S_IFLNK, 0777, "." });
                 f.usePackage(makeArchive(entries));
             },
             SoftwareUpdateFailure::signatureVerification },
@@ -672,8 +759,8 @@ TEST_F(EngineFixture, AnEndlessDownloadStopsAtTheCapWithFlatMemory)
 
 TEST_F(EngineFixture, NoNewerBuildAndASkippedBuildAreNotOffered)
 {
-    feedBody = feedFor(server.url(QStringLiteral("/release.tar.gz")), archiveBody.size(),
-        signingKey.sign(archiveBody), "200");
+    feedBody = feedFor(
+        server.url(QStringLiteral("/release.tar.gz")), archiveBody.size(), signingKey.sign(archiveBody), 200);
     auto updater = engine();
     runCheck(*updater);
     EXPECT_EQ(driver.calls.join(u','), QStringLiteral("not found"));
@@ -687,8 +774,8 @@ TEST_F(EngineFixture, NoNewerBuildAndASkippedBuildAreNotOffered)
     runCheck(*updater);
     EXPECT_EQ(driver.calls.join(u','), QStringLiteral("not found")) << "the skipped build is remembered";
     // An older build than the skipped one, still newer than the running one.
-    feedBody = feedFor(server.url(QStringLiteral("/release.tar.gz")), archiveBody.size(),
-        signingKey.sign(archiveBody), "205");
+    feedBody = feedFor(
+        server.url(QStringLiteral("/release.tar.gz")), archiveBody.size(), signingKey.sign(archiveBody), 205);
     driver = RecordingDriver {};
     runCheck(*updater);
     EXPECT_EQ(driver.calls.join(u','), QStringLiteral("not found")) << "nothing below a skipped build";
@@ -702,8 +789,8 @@ TEST_F(EngineFixture, ARunningApplicationChecksAgainEveryDayWhenAllowed)
         return std::count_if(server.requests().begin(), server.requests().end(),
             [](const LoopbackHttpRequest& request) { return request.path() == u"/feed.xml"; });
     };
-    feedBody = feedFor(server.url(QStringLiteral("/release.tar.gz")), archiveBody.size(),
-        signingKey.sign(archiveBody), "200");
+    feedBody = feedFor(
+        server.url(QStringLiteral("/release.tar.gz")), archiveBody.size(), signingKey.sign(archiveBody), 200);
     auto updater = engine();
     runCheck(*updater);
     EXPECT_EQ(feedRequests(), 1);
@@ -793,7 +880,7 @@ TEST_F(EngineFixture, OnlyAPrefixThatIsVantrosOwnIsClaimed)
 
 // A prefix shared with other programs, as `cmake --install --prefix ~/.local` leaves it: the
 // manifest lists Vantro's files, and everything else in it belongs to someone else.
-TEST_F(EngineFixture, ASharedPrefixRunsNoUpdaterAndIsLeftUntouched)
+TEST_F(EngineFixture, ASharedOrUnnumberedPrefixRunsNoUpdaterAndIsLeftUntouched)
 {
     ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/share/keyrings")));
     ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/lib/python3/site-packages/tool")));
@@ -815,6 +902,14 @@ TEST_F(EngineFixture, ASharedPrefixRunsNoUpdaterAndIsLeftUntouched)
                      QDir(prefix + QStringLiteral("/share/keyrings")).removeRecursively();
                      QDir(prefix + QStringLiteral("/lib")).removeRecursively();
                      QDir().mkpath(prefix + QStringLiteral("/share/empty"));
+                 } },
+             // Vantro's own, but it does not say which build it holds: nothing can be
+             // compared with it (the information the application was started with is not
+             // the installed tree's).
+             Case { "Vantro's own without its build number",
+                 [this] {
+                     QDir(prefix + QStringLiteral("/share/empty")).removeRecursively();
+                     QFile::remove(prefix + QStringLiteral("/share/vantro/VantroReleaseBuild"));
                  } },
          }) {
         SCOPED_TRACE(c.name);
@@ -900,7 +995,7 @@ TEST_F(EngineFixture, AKillDuringTheUnpackLeavesNothingAfterTheNextLaunch)
 {
     constexpr int files = 1024;
     auto entries = goodRelease();
-    entries.push_back({ "share/vantro/data/", {}, AE_IFDIR, 0755 });
+    entries.push_back({ "share/vantro/data/", {}, S_IFDIR, 0755 });
     for (int i = 0; i < files; ++i) {
         // Random bytes do not compress: the unpacked size stays within the unpack limit and the
         // unpack takes long enough to be caught in the middle.

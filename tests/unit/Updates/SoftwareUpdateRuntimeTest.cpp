@@ -1,5 +1,6 @@
 #include "Updates/SoftwareUpdateRuntime.h"
 #include "Updates/SoftwareUpdateCoordinator.h"
+#include "Updates/SoftwareUpdatePresenting.h"
 
 #include "Updates/FakeSoftwareUpdateChecker.h"
 
@@ -8,19 +9,39 @@
 namespace vantro {
 namespace {
 
+// Records what the runtime asks of the window.
+struct RecordingWindow final : SoftwareUpdatePresenting {
+    std::vector<std::optional<SoftwareUpdatePhase>>& presented;
+    std::vector<VantroLanguage>& refreshed;
+    int& attentions;
+
+    RecordingWindow(std::vector<std::optional<SoftwareUpdatePhase>>& presented,
+        std::vector<VantroLanguage>& refreshed, int& attentions)
+        : presented(presented)
+        , refreshed(refreshed)
+        , attentions(attentions)
+    {
+    }
+    void present(const std::optional<SoftwareUpdatePhase>& phase) override { presented.push_back(phase); }
+    void refreshLanguage(VantroLanguage language) override { refreshed.push_back(language); }
+    void requestAttention() override { ++attentions; }
+};
+
 struct RuntimeFixture : ::testing::Test {
     std::shared_ptr<SoftwareUpdateCoordinator> coordinator
         = std::make_shared<SoftwareUpdateCoordinator>([] {}, [] {});
     std::shared_ptr<FakeSoftwareUpdateChecker> checker = std::make_shared<FakeSoftwareUpdateChecker>();
     std::vector<std::optional<SoftwareUpdatePhase>> presented;
     std::vector<VantroLanguage> refreshed;
+    int attentions = 0;
 
     std::unique_ptr<SoftwareUpdateRuntime> make()
     {
-        return std::make_unique<SoftwareUpdateRuntime>(
-            coordinator, checker, std::vector<std::shared_ptr<void>> {},
-            [this](VantroLanguage language) { refreshed.push_back(language); },
-            [this](const std::optional<SoftwareUpdatePhase>& phase) { presented.push_back(phase); });
+        SoftwareUpdateRuntime::Parts parts;
+        parts.coordinator = coordinator;
+        parts.checker = checker;
+        parts.window = std::make_unique<RecordingWindow>(presented, refreshed, attentions);
+        return std::make_unique<SoftwareUpdateRuntime>(std::move(parts));
     }
 };
 
@@ -61,6 +82,19 @@ TEST_F(RuntimeFixture, LanguageIsForwardedOnlyWhenItChanges)
     runtime->updateLanguage(VantroLanguage::simplifiedChinese);
     runtime->updateLanguage(VantroLanguage::english);
     EXPECT_EQ(refreshed, (std::vector { VantroLanguage::simplifiedChinese, VantroLanguage::english }));
+}
+
+TEST_F(RuntimeFixture, APressRefusedForARequiredUpdateBringsItsWindowForward)
+{
+    auto runtime = make();
+    runtime->newDictationRefused();
+    EXPECT_EQ(attentions, 0) << "nothing blocks, nothing to show";
+    SoftwareUpdateItem required;
+    required.requirement = SoftwareUpdateRequirement::required(210);
+    coordinator->present(required, {});
+    ASSERT_TRUE(runtime->blocksNewDictation());
+    runtime->newDictationRefused();
+    EXPECT_EQ(attentions, 1);
 }
 
 } // namespace

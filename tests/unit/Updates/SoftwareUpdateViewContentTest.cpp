@@ -35,6 +35,8 @@ SoftwareUpdatePhase phase(Kind kind, bool required)
         return SoftwareUpdatePhase::failed(item(required), SoftwareUpdateFailure::download);
     case Kind::installing:
         return SoftwareUpdatePhase::installing(item(required));
+    case Kind::checking:
+        return SoftwareUpdatePhase::checking(item(required));
     }
     return SoftwareUpdatePhase::available(item(required));
 }
@@ -83,6 +85,11 @@ TEST(SoftwareUpdateViewContentTest, EveryPhaseRequirementAndLanguage)
         { Kind::installing, false, en, "Installing Update",
             "Vantro is finishing the update and will restart automatically.",
             "Do not quit Vantro during installation.", nullptr, "Installing…", false, false },
+        { Kind::checking, true, zh, "正在重新检查更新", "Vantro 正在重新获取更新，完成前不能开始新的听写。",
+            "已开始的听写任务不会被中断。", "退出 Vantro", "正在检查…", false, false },
+        { Kind::checking, true, en, "Checking for the Update Again",
+            "Vantro is checking for the update again. New dictation waits until it finishes.",
+            "Active dictation will not be interrupted.", "Quit Vantro", "Checking…", false, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.section) + (c.required ? " required" : " regular"));
