@@ -2,6 +2,7 @@
 
 #include "ServiceResponses.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -128,6 +129,33 @@ LoopbackHttpResponse EmulatedAccountService::refresh(const LoopbackHttpRequest& 
     if (m_refreshToken.isEmpty() || presented != m_refreshToken)
         return json(401, error("SESSION_EXPIRED", QStringLiteral("会话已过期")));
     return json(200, { { QStringLiteral("session"), QJsonDocument::fromJson(issueSession()).object() } });
+}
+
+QJsonObject EmulatedAccountService::saved() const
+{
+    QJsonArray accessTokens;
+    for (const QByteArray& token : m_accessTokens)
+        accessTokens.append(QString::fromLatin1(token));
+    return { { QStringLiteral("deviceId"), m_deviceId }, { QStringLiteral("accountId"), m_accountId },
+        { QStringLiteral("phone"), m_phone }, { QStringLiteral("accountCreated"), m_accountCreated },
+        { QStringLiteral("accessTokens"), accessTokens },
+        { QStringLiteral("refreshToken"), m_refreshToken } };
+}
+
+void EmulatedAccountService::restore(const QJsonObject& saved)
+{
+    const QString deviceId = saved.value(QStringLiteral("deviceId")).toString();
+    const QString accountId = saved.value(QStringLiteral("accountId")).toString();
+    if (deviceId.isEmpty() || accountId.isEmpty())
+        return;
+    m_deviceId = deviceId;
+    m_accountId = accountId;
+    m_phone = saved.value(QStringLiteral("phone")).toString();
+    m_accountCreated = saved.value(QStringLiteral("accountCreated")).toBool();
+    m_refreshToken = saved.value(QStringLiteral("refreshToken")).toString();
+    m_accessTokens.clear();
+    for (const QJsonValue& token : saved.value(QStringLiteral("accessTokens")).toArray())
+        m_accessTokens.insert(token.toString().toLatin1());
 }
 
 QByteArray EmulatedAccountService::issueSession()

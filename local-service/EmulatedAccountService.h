@@ -3,6 +3,7 @@
 #include "support/LoopbackHttpRequest.h"
 #include "support/LoopbackHttpResponse.h"
 
+#include <QJsonObject>
 #include <QSet>
 #include <QString>
 
@@ -11,6 +12,8 @@ namespace vantro {
 // The account half of the local service: SMS sign-in with one fixed code, session refresh
 // with rotation, the current account, the account context and logout, answered in the API's
 // wire shapes. One account; the phone of the latest accepted challenge is the account's.
+// The account and its sessions outlive a restart of the service through saved()/restore()
+// (pending SMS challenges do not: a sign-in begun before a restart is begun again).
 class EmulatedAccountService {
 public:
     explicit EmulatedAccountService(QString verificationCode);
@@ -24,6 +27,11 @@ public:
     bool isValidAccessToken(const QByteArray& token) const;
     // The current refresh token (empty before the first sign-in and after logout).
     const QString& currentRefreshToken() const { return m_refreshToken; }
+
+    // The account and its live sessions, to be kept; restore() takes them back (a document
+    // that is empty or not one of saved()'s leaves the service as new).
+    QJsonObject saved() const;
+    void restore(const QJsonObject& saved);
 
 private:
     LoopbackHttpResponse sendChallenge(const LoopbackHttpRequest& request);

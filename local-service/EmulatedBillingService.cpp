@@ -143,6 +143,58 @@ QJsonArray EmulatedBillingService::orders() const
     return all;
 }
 
+namespace {
+
+QJsonValue savedInstant(const std::optional<QDateTime>& when)
+{
+    return when ? QJsonValue(when->toString(Qt::ISODateWithMs)) : QJsonValue();
+}
+
+std::optional<QDateTime> restoredInstant(const QJsonValue& value)
+{
+    const QDateTime when = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return when.isValid() ? std::optional<QDateTime>(when.toUTC()) : std::nullopt;
+}
+
+} // namespace
+
+QJsonObject EmulatedBillingService::saved() const
+{
+    QJsonArray orders;
+    for (const Order& order : m_orders) {
+        orders.append(QJsonObject { { QStringLiteral("id"), order.id },
+            { QStringLiteral("idempotencyKey"), order.idempotencyKey },
+            { QStringLiteral("codeUrl"), order.codeUrl },
+            { QStringLiteral("createdAt"), savedInstant(order.createdAt) },
+            { QStringLiteral("expiresAt"), savedInstant(order.expiresAt) },
+            { QStringLiteral("paidAt"), savedInstant(order.paidAt) } });
+    }
+    return { { QStringLiteral("orders"), orders },
+        { QStringLiteral("membershipSince"), savedInstant(m_membershipSince) } };
+}
+
+void EmulatedBillingService::restore(const QJsonObject& saved)
+{
+    QList<Order> orders;
+    for (const QJsonValue& value : saved.value(QStringLiteral("orders")).toArray()) {
+        const QJsonObject record = value.toObject();
+        Order order;
+        order.id = record.value(QStringLiteral("id")).toString();
+        order.idempotencyKey = record.value(QStringLiteral("idempotencyKey")).toString();
+        order.codeUrl = record.value(QStringLiteral("codeUrl")).toString();
+        const auto created = restoredInstant(record.value(QStringLiteral("createdAt")));
+        const auto expires = restoredInstant(record.value(QStringLiteral("expiresAt")));
+        if (order.id.isEmpty() || !created || !expires)
+            continue;
+        order.createdAt = *created;
+        order.expiresAt = *expires;
+        order.paidAt = restoredInstant(record.value(QStringLiteral("paidAt")));
+        orders.append(order);
+    }
+    m_orders = orders;
+    m_membershipSince = restoredInstant(saved.value(QStringLiteral("membershipSince")));
+}
+
 QJsonObject EmulatedBillingService::status() const
 {
     if (!m_membershipSince) {

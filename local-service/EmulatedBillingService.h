@@ -18,7 +18,8 @@ namespace vantro {
 // the payment provider's notice, after which the account holds an active monthly membership.
 //
 // Orders are pending for two hours, then expired; a pending order carries its payment code
-// URL (a "weixin://" link the payment view shows as a QR code).
+// URL (a "weixin://" link the payment view shows as a QR code). Orders and the membership
+// outlive a restart of the service through saved()/restore().
 class EmulatedBillingService {
 public:
     static constexpr qint64 priceFen = 2990;
@@ -33,6 +34,10 @@ public:
     QString markPaid(const QString& orderId);
     // Every order, oldest first, as the API writes it.
     QJsonArray orders() const;
+
+    // The orders and the membership, to be kept; restore() takes them back.
+    QJsonObject saved() const;
+    void restore(const QJsonObject& saved);
 
 private:
     struct Order {

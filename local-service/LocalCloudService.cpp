@@ -87,6 +87,7 @@ LocalCloudService::LocalCloudService(Options options, QObject* parent)
     , m_recognizer(m_options.modelDirectory)
     , m_accounts(m_options.verificationCode)
     , m_reports(m_options.stateDirectory)
+    , m_store(m_options.stateDirectory)
     , m_control(new ServiceControl(
           m_options.stateDirectory.filePath(QStringLiteral("control.sock")),
           [this](const QByteArray& command) { return control(command); }, this))
@@ -137,17 +138,31 @@ QSslConfiguration LocalCloudService::serverConfiguration()
 
 void LocalCloudService::start()
 {
-    if (!m_options.updateKeyPath.isEmpty())
+    if (m_options.fresh)
+        m_store.clear();
+    m_accounts.restore(m_store.read(QStringLiteral("accounts")));
+    m_billing.restore(m_store.read(QStringLiteral("billing")));
+    saveState();
+    if (!m_options.updateKeyPath.isEmpty()) {
         m_updates.loadKey(m_options.updateKeyPath);
+        m_updates.keepIn(&m_store);
+    }
     const QSslConfiguration tls = serverConfiguration();
-    if (!m_http->listen(tls) || !m_realtime->listen(tls))
+    // The addresses of the previous service on this state, where they are free: the
+    // application keeps per-account state under the service's origin, port included.
+    const QJsonObject ports = m_store.read(QStringLiteral("ports"));
+    if (!m_http->listen(tls, static_cast<quint16>(ports.value(QStringLiteral("api")).toInt()))
+        || !m_realtime->listen(tls, static_cast<quint16>(ports.value(QStringLiteral("realtime")).toInt())))
         throw std::runtime_error("cannot listen on 127.0.0.1");
+    m_store.write(QStringLiteral("ports"),
+        { { QStringLiteral("api"), m_http->port() }, { QStringLiteral("realtime"), m_realtime->port() } });
 
     m_http->setHandler([this](const LoopbackHttpRequest& request) {
         const LoopbackHttpResponse response = respond(request);
         const QByteArray statusLine = response.bytes().left(response.bytes().indexOf('\r'));
         m_requestLog.append(QString::fromLatin1(
             request.method + ' ' + request.path().toLatin1() + ' ' + statusLine.mid(9, 3)));
+        saveState();
         writeStatus();
         return response;
     });
@@ -197,6 +212,7 @@ QByteArray LocalCloudService::control(const QByteArray& command)
     const QList<QByteArray> words = command.simplified().split(' ');
     if (words.value(0) == "pay" && words.size() <= 2) {
         const QString paid = m_billing.markPaid(QString::fromLatin1(words.value(1)));
+        saveState();
         writeStatus();
         return paid.isEmpty() ? QByteArray("error no such pending order") : "paid " + paid.toLatin1();
     }
@@ -212,6 +228,22 @@ QByteArray LocalCloudService::control(const QByteArray& command)
         return refused.isEmpty() ? "published " + match.captured(1).toUtf8() : "error " + refused.toUtf8();
     }
     return "error unknown command: " + command;
+}
+
+void LocalCloudService::saveState()
+{
+    const QJsonObject accounts = m_accounts.saved();
+    const QJsonObject billing = m_billing.saved();
+    const QByteArray accountBytes = QJsonDocument(accounts).toJson(QJsonDocument::Compact);
+    const QByteArray billingBytes = QJsonDocument(billing).toJson(QJsonDocument::Compact);
+    if (accountBytes != m_savedAccounts) {
+        m_store.write(QStringLiteral("accounts"), accounts);
+        m_savedAccounts = accountBytes;
+    }
+    if (billingBytes != m_savedBilling) {
+        m_store.write(QStringLiteral("billing"), billing);
+        m_savedBilling = billingBytes;
+    }
 }
 
 void LocalCloudService::writeInformation()

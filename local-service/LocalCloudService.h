@@ -4,6 +4,7 @@
 #include "EmulatedBillingService.h"
 #include "EmulatedDiagnosticReports.h"
 #include "EmulatedUpdateFeed.h"
+#include "ServiceStateStore.h"
 #include "SpeechRecognizer.h"
 
 #include <QDir>
@@ -47,6 +48,12 @@ class TestCertificateAuthority;
 // sent, every HTTP request as "METHOD path status", the refresh token currently valid, every
 // order as the API writes it, every diagnostic report received (its file
 // "report-N.json" holds the bytes that arrived) and every release published on the feed.
+//
+// The account with its sessions, the orders with the membership, the published releases and
+// the two ports are kept in the state directory's "saved" folder (ServiceStateStore) after
+// every change, and a service started on the same state directory takes them back (the ports
+// where they are free): a person's trial keeps its sign-in, its membership and its releases
+// across restarts, unless started afresh.
 class LocalCloudService : public QObject {
     Q_OBJECT
 public:
@@ -64,6 +71,8 @@ public:
         // PEM file of the Ed25519 key that signs the feed's releases (made when missing);
         // empty: no update feed.
         QString updateKeyPath;
+        // Forget what an earlier service on the same state directory kept.
+        bool fresh = false;
     };
 
     explicit LocalCloudService(Options options, QObject* parent = nullptr);
@@ -80,6 +89,8 @@ private:
     LoopbackHttpResponse respond(const LoopbackHttpRequest& request);
     QByteArray control(const QByteArray& command);
     void writeInformation();
+    // Keeps the account and billing state when it changed since it was last kept.
+    void saveState();
     void acceptSession(LoopbackWebSocketSession* session);
     void writeStatus();
     // Rewrites the status when the number of open sockets on the realtime port changed
@@ -95,6 +106,9 @@ private:
     EmulatedBillingService m_billing;
     EmulatedDiagnosticReports m_reports;
     EmulatedUpdateFeed m_updates;
+    ServiceStateStore m_store;
+    QByteArray m_savedAccounts;
+    QByteArray m_savedBilling;
     ServiceControl* m_control;
     QSslCertificate m_authorityCertificate;
     QHash<LoopbackWebSocketSession*, EmulatedDictation*> m_dictations;

@@ -3,11 +3,13 @@
 //
 //   vantro-local-service --state-dir DIR [--fault-script FILE] [--code 246810]
 //       [--certificate-chain PEM --key PEM] [--application-information Info.json]
-//       [--update-key PEM]
+//       [--update-key PEM] [--fresh]
 //
 // Prints "ready" on a line of its own once DIR holds authority.pem and Info.json; ends on
-// SIGTERM or SIGINT. With --pay it runs no service but marks an order of the service running
-// on DIR paid (the newest pending one, or the one --order names), as a payment would:
+// SIGTERM or SIGINT. The account, its sessions and orders and the published releases are kept
+// in DIR/saved and taken back by the next service on DIR; --fresh forgets them first. With --pay it runs no
+// service but marks an order of the service running on DIR paid (the newest pending one, or the one --order
+// names), as a payment would:
 //
 //   vantro-local-service --state-dir DIR --pay [--order ID]
 //
@@ -72,8 +74,11 @@ int main(int argc, char** argv)
         QStringLiteral("The build number --publish gives the release."), QStringLiteral("number"));
     const QCommandLineOption releaseVersion(QStringLiteral("release-version"),
         QStringLiteral("The version --publish shows for the release."), QStringLiteral("version"));
+    const QCommandLineOption fresh(QStringLiteral("fresh"),
+        QStringLiteral(
+            "Forget the accounts, orders and releases an earlier service on the state directory kept."));
     parser.addOptions({ stateDirectory, faultScript, code, chain, key, information, pay, order, updateKey,
-        publish, build, releaseVersion });
+        publish, build, releaseVersion, fresh });
     parser.process(app);
     if (!parser.isSet(stateDirectory)) {
         std::cerr << "vantro-local-service: --state-dir is required\n";
@@ -119,6 +124,7 @@ int main(int argc, char** argv)
     options.keyPath = parser.value(key);
     options.applicationInformationPath = parser.value(information);
     options.updateKeyPath = parser.value(updateKey);
+    options.fresh = parser.isSet(fresh);
     try {
         vantro::LocalCloudService service(options);
         service.start();

@@ -21,9 +21,9 @@ LoopbackHttpServer::LoopbackHttpServer(QObject* parent)
 
 LoopbackHttpServer::~LoopbackHttpServer() = default;
 
-bool LoopbackHttpServer::listen(std::optional<QSslConfiguration> tls)
+bool LoopbackHttpServer::listen(std::optional<QSslConfiguration> tls, quint16 preferredPort)
 {
-    return m_listener->listenOnLoopback(std::move(tls));
+    return m_listener->listenOnLoopback(std::move(tls), preferredPort);
 }
 
 quint16 LoopbackHttpServer::port() const

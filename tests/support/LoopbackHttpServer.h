@@ -33,7 +33,8 @@ public:
     ~LoopbackHttpServer() override;
 
     // Plain HTTP, or HTTPS with the given server configuration (see TestCertificateAuthority).
-    bool listen(std::optional<QSslConfiguration> tls = std::nullopt);
+    // `preferredPort`: see LoopbackTcpServer::listenOnLoopback.
+    bool listen(std::optional<QSslConfiguration> tls = std::nullopt, quint16 preferredPort = 0);
     quint16 port() const;
     // http(s)://127.0.0.1:<port><pathAndQuery>
     QUrl url(const QString& pathAndQuery = QStringLiteral("/")) const;

@@ -11,10 +11,11 @@ LoopbackTcpServer::LoopbackTcpServer(QObject* parent)
 {
 }
 
-bool LoopbackTcpServer::listenOnLoopback(std::optional<QSslConfiguration> tls)
+bool LoopbackTcpServer::listenOnLoopback(std::optional<QSslConfiguration> tls, quint16 preferredPort)
 {
     m_tls = std::move(tls);
-    return listen(QHostAddress::LocalHost, 0);
+    return (preferredPort != 0 && listen(QHostAddress::LocalHost, preferredPort))
+        || listen(QHostAddress::LocalHost, 0);
 }
 
 void LoopbackTcpServer::incomingConnection(qintptr descriptor)

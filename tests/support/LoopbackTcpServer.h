@@ -18,7 +18,9 @@ public:
     explicit LoopbackTcpServer(QObject* parent = nullptr);
 
     // Starts listening; with a configuration every connection must complete a TLS handshake.
-    bool listenOnLoopback(std::optional<QSslConfiguration> tls = std::nullopt);
+    // `preferredPort` is taken when it is free (a service started again keeps its address),
+    // else, like 0, a port the OS picks.
+    bool listenOnLoopback(std::optional<QSslConfiguration> tls = std::nullopt, quint16 preferredPort = 0);
     bool isSecure() const { return m_tls.has_value(); }
 
     // Connections handed on through connectionReady().

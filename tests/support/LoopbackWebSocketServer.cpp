@@ -32,7 +32,7 @@ LoopbackWebSocketServer::~LoopbackWebSocketServer()
     m_sessions.clear();
 }
 
-bool LoopbackWebSocketServer::listen(std::optional<QSslConfiguration> tls)
+bool LoopbackWebSocketServer::listen(std::optional<QSslConfiguration> tls, quint16 preferredPort)
 {
     // The TLS handshake happens in our listener; QWebSocketServer only ever sees sockets
     // that are already encrypted, and is told the mode so it describes them rightly.
@@ -42,7 +42,7 @@ bool LoopbackWebSocketServer::listen(std::optional<QSslConfiguration> tls)
         m_webSockets->setSslConfiguration(*tls);
     connect(m_webSockets, &QWebSocketServer::newConnection, this,
         &LoopbackWebSocketServer::acceptPendingSessions);
-    return m_listener->listenOnLoopback(std::move(tls));
+    return m_listener->listenOnLoopback(std::move(tls), preferredPort);
 }
 
 quint16 LoopbackWebSocketServer::port() const

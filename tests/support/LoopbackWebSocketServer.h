@@ -40,7 +40,8 @@ public:
     ~LoopbackWebSocketServer() override;
 
     // Plain ws://, or wss:// with the given server configuration (see TestCertificateAuthority).
-    bool listen(std::optional<QSslConfiguration> tls = std::nullopt);
+    // `preferredPort`: see LoopbackTcpServer::listenOnLoopback.
+    bool listen(std::optional<QSslConfiguration> tls = std::nullopt, quint16 preferredPort = 0);
     quint16 port() const;
     // ws(s)://127.0.0.1:<port><pathAndQuery>
     QUrl url(const QString& pathAndQuery = QStringLiteral("/")) const;
