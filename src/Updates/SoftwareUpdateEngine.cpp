@@ -13,6 +13,7 @@
 #include "Updates/SoftwareUpdateStepError.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -21,6 +22,8 @@
 
 namespace vantro {
 namespace {
+
+Q_LOGGING_CATEGORY(updatesLog, "vantro.updates")
 
 SoftwareUpdateDownloader::Options downloaderOptions(const SoftwareUpdateEngine::Options& options)
 {
@@ -87,14 +90,21 @@ bool SoftwareUpdateEngine::start()
 {
     if (m_started)
         return true;
-    if (!SoftwareUpdateDownloader::isHttps(m_options.feedURL) || m_options.publicKey.size() != 32
-        || !m_installer->claim())
+    if (!SoftwareUpdateDownloader::isHttps(m_options.feedURL) || m_options.publicKey.size() != 32)
         return false;
+    if (!m_installer->claim()) {
+        qCInfo(
+            updatesLog, "updates are off: the install prefix holds more than Vantro or is not this user's");
+        return false;
+    }
     // The running build is the one installed in the prefix the updater replaces: what the
     // application was told about itself may come from elsewhere (a test's information file).
     m_runningBuild = m_installer->releaseBuild();
-    if (!m_runningBuild)
+    if (!m_runningBuild) {
+        qCInfo(updatesLog, "updates are off: the install prefix does not say which build it holds");
         return false;
+    }
+    qCInfo(updatesLog, "the installed build is %lld", static_cast<long long>(*m_runningBuild));
     SoftwareUpdateDownloadDirectory::sweep(m_options.downloadRoot);
     m_started = true;
     m_driver.requestUpdatePermission([this](SoftwareUpdateUserDriving::PermissionResponse response) {
@@ -132,6 +142,7 @@ void SoftwareUpdateEngine::finish()
 
 void SoftwareUpdateEngine::fail(SoftwareUpdateErrorCode code)
 {
+    qCInfo(updatesLog, "the update failed (code %d)", static_cast<int>(code));
     discardStaged();
     finish();
     m_driver.updaterFailed(static_cast<int>(code), [] {});
@@ -157,10 +168,13 @@ QCoro::Task<> SoftwareUpdateEngine::check(std::stop_token token)
             throw SoftwareUpdateStepError(SoftwareUpdateErrorCode::feedMalformed);
         const auto item = SoftwareUpdateFeedParser::newest(*items, *m_runningBuild, skippedBuild());
         if (!item) {
+            qCInfo(updatesLog, "the feed offers nothing newer than build %lld",
+                static_cast<long long>(*m_runningBuild));
             finish();
             m_driver.updateNotFound([] {});
             co_return;
         }
+        qCInfo(updatesLog, "the feed offers build %s", qUtf8Printable(item->version));
         offer(*item);
     } catch (const SoftwareUpdateStepError& error) {
         if (!alive.expired())

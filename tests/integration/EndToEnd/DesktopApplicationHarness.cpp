@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -268,6 +269,7 @@ bool DesktopApplicationHarness::launch(bool signedIn)
     environment.insert(QStringLiteral("VANTRO_TEST_INFORMATION_FILE"), m_informationFile);
     environment.insert(QStringLiteral("VANTRO_TEST_AUTHORITY_FILE"), m_emulator.authorityPath());
     m_application.setProcessEnvironment(environment);
+    m_runsTheTrialScript = false;
     m_application.start(m_applicationPath, {});
     if (!m_application.waitForStarted(10000))
         return fail(QStringLiteral("the application did not start"));
@@ -278,17 +280,27 @@ bool DesktopApplicationHarness::launch(bool signedIn)
     return true;
 }
 
+QProcessEnvironment DesktopApplicationHarness::trialEnvironment() const
+{
+    QProcessEnvironment environment = applicationEnvironment();
+    environment.remove(QStringLiteral("VANTRO_API_BASE_URL"));
+    environment.remove(QStringLiteral("VANTRO_REALTIME_BASE_URL"));
+    environment.insert(QStringLiteral("VANTRO_TRIAL_BUILD_DIR"), QStringLiteral(VANTRO_BUILD_DIRECTORY));
+    // Where the commands the script prints put their files.
+    const QString temporary = m_scratch.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(temporary);
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    return environment;
+}
+
 bool DesktopApplicationHarness::startThroughTrialScript(QByteArray* output)
 {
     if (!m_scratch.isValid() || !QDir().mkpath(home()))
         return fail(QStringLiteral("no scratch directory"));
     if (sharedHarness() && sharedHarness().get() != this)
         sharedHarness()->quit();
-    QProcessEnvironment environment = applicationEnvironment();
-    environment.remove(QStringLiteral("VANTRO_API_BASE_URL"));
-    environment.remove(QStringLiteral("VANTRO_REALTIME_BASE_URL"));
-    environment.insert(QStringLiteral("VANTRO_TRIAL_BUILD_DIR"), QStringLiteral(VANTRO_BUILD_DIRECTORY));
-    m_application.setProcessEnvironment(environment);
+    m_application.setProcessEnvironment(trialEnvironment());
+    m_runsTheTrialScript = true;
     m_application.setProcessChannelMode(QProcess::MergedChannels);
     m_application.start(
         QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR")).filePath(QStringLiteral("scripts/run")), {});
@@ -339,7 +351,9 @@ bool DesktopApplicationHarness::quitWithKeys()
 
 bool DesktopApplicationHarness::endedCleanly(const QString& how)
 {
-    const bool ended = m_application.waitForFinished(8000);
+    // The trial script ends once its Vantro (a sanitized build, whose exit runs a leak check)
+    // and then its service have ended.
+    const bool ended = m_application.waitForFinished(m_runsTheTrialScript ? 30000 : 8000);
     if (!ended) {
         m_application.kill();
         m_application.waitForFinished(2000);
@@ -673,6 +687,20 @@ QList<QByteArray> DesktopApplicationHarness::windowsNamed(const QString& pattern
             windows.append(line.trimmed());
     }
     return windows;
+}
+
+QList<qint64> DesktopApplicationHarness::processesRunning(const QString& executable)
+{
+    QList<qint64> found;
+    const QString wanted = QFileInfo(executable).canonicalFilePath();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (isPid && !wanted.isEmpty()
+            && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == wanted)
+            found << pid;
+    }
+    return found;
 }
 
 } // namespace vantro::test

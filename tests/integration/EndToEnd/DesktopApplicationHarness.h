@@ -92,6 +92,9 @@ public:
     // application() is the script: quit() ends the script, which ends the application and
     // the service. `output` receives what the script printed so far.
     bool startThroughTrialScript(QByteArray* output);
+    // The environment the trial script runs in: the harness's HOME, this build's programs, and
+    // a TMPDIR of the harness's own (where the commands the script prints put their files).
+    QProcessEnvironment trialEnvironment() const;
     // Starts the installed application again (after quit()) and waits for its window. When
     // `signedIn`, also waits until it reached the ready screen by itself (the ready screen
     // asks the service for the usage figures each time it shows).
@@ -168,6 +171,9 @@ public:
     static bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound);
     // The visible top-level windows whose title matches `pattern` (a regular expression).
     static QList<QByteArray> windowsNamed(const QString& pattern);
+    // The processes running `executable` (their /proc/<pid>/exe names it), such as the release
+    // an update started again, which is no child of the test.
+    static QList<qint64> processesRunning(const QString& executable);
 
 private:
     bool install();
@@ -191,6 +197,8 @@ private:
     QByteArray m_window;
     QString m_error;
     bool m_usesTheInstallStep = false;
+    // application() is the trial script, which ends after its Vantro and its service.
+    bool m_runsTheTrialScript = false;
 };
 
 } // namespace vantro::test

@@ -1,17 +1,16 @@
-// An update as a person receives it, against the local service's signed feed (a test key the
-// service made; the development build is pointed at it through its test information file):
-// the application, installed by the real install step, finds the newer release at launch,
-// the update window offers it, the person updates, the release is downloaded and verified,
-// and "Install and Restart" swaps it in for the prefix and starts it again. The new release
-// is in the prefix, the installation keeps its receipt, and the person is still signed in
-// with every preference as it was.
+// Updates as a person trying the local trial receives them: the releases published with the
+// commands scripts/run prints are offered when the trial is started again with scripts/run,
+// downloaded, verified and installed by the update window, and the release started in place
+// of the old one runs as that build against the same service (which kept the sign-in) and is
+// not offered again. A release holding an empty directory and a private (0700) one installs,
+// and the release after it installs over it too. The installation keeps its receipt, and the
+// person stays signed in throughout.
 #include "AccessibleSnapshot.h"
 #include "DesktopApplicationHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +18,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <csignal>
@@ -65,55 +63,59 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool writeFile(const QString& path, const QByteArray& contents)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
-}
-
-// Runs a program to its end (two minutes at most); its exit code, its output in `output`.
-int runLong(const QString& program, const QStringList& arguments, QByteArray* output)
+// Runs a shell command to its end (two minutes at most); its exit code, its output in `output`.
+int runCommand(const QString& command, const QProcessEnvironment& environment, QByteArray* output)
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
+    process.start(QStringLiteral("sh"), { QStringLiteral("-c"), command });
     const bool finished = process.waitForFinished(120000);
     *output = process.readAll();
     return finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-// The processes running `executable` (their /proc/<pid>/exe names it).
-QList<qint64> processesRunning(const QString& executable)
+// The commands the terminal printed to make a release of this build and publish it.
+QStringList printedReleaseCommands(const QByteArray& printed)
 {
-    QList<qint64> found;
-    const QString wanted = QFileInfo(executable).canonicalFilePath();
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const qint64 pid = entry.toLongLong(&isPid);
-        if (isPid && !wanted.isEmpty()
-            && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == wanted)
-            found << pid;
+    const QList<QByteArray> lines = printed.split('\n');
+    QStringList commands;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].contains("To make one of this build and publish it:"))
+            continue;
+        for (qsizetype j = i + 1; j < lines.size() && lines[j].startsWith("    "); ++j)
+            commands << QString::fromLocal8Bit(lines[j].trimmed());
     }
-    return found;
+    return commands;
 }
 
-// What the service saw, printed when the case failed (however it ended).
-struct StatusOnFailure {
-    const test::EmulatorProcess& emulator;
-    ~StatusOnFailure()
+// What the terminal showed, printed when the case failed (however it ended).
+struct TerminalOnFailure {
+    const QByteArray& printed;
+    ~TerminalOnFailure()
     {
         if (::testing::Test::HasFailure())
-            std::cerr << QJsonDocument(emulator.status()).toJson().toStdString();
+            std::cerr << "The terminal:\n" << printed.toStdString();
     }
 };
 
-// The application the updater started again is no child of this test: it is ended by its
-// process id when the case ends, however it ends.
+// The installation's identifier, from its receipt.
+QString installationID(const QString& prefix)
+{
+    return QJsonDocument::fromJson(
+        readFile(prefix + QStringLiteral("/share/vantro/VantroInstallReceipt.json")))
+        .object()
+        .value(QStringLiteral("installationID"))
+        .toString();
+}
+
+// A release the updater started is no child of this test: it is ended by its process id when
+// the case ends, however it ends.
 struct RelaunchedApplication {
     QString executable;
     ~RelaunchedApplication()
     {
-        for (const qint64 pid : processesRunning(executable)) {
+        for (const qint64 pid : DesktopApplicationHarness::processesRunning(executable)) {
             ::kill(static_cast<pid_t>(pid), SIGTERM);
             if (!DesktopApplicationHarness::waitFor(
                     [pid] { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }, 8s))
@@ -122,127 +124,206 @@ struct RelaunchedApplication {
     }
 };
 
-// The release the feed offers: this build installed by the install step into a tree of its
-// own, marked as build 2, without an install receipt (a release never carries one), as one
-// uncompressed tar archive.
-::testing::AssertionResult buildRelease(const QString& tree, const QString& archive)
-{
-    QByteArray installed;
-    if (runLong(QStringLiteral("cmake"),
-            { QStringLiteral("--install"), QStringLiteral(VANTRO_BUILD_DIRECTORY), QStringLiteral("--prefix"),
-                tree },
-            &installed)
-        != 0)
-        return ::testing::AssertionFailure() << "the install step failed: " << installed.toStdString();
-    if (!writeFile(tree + QStringLiteral("/share/vantro/VantroReleaseBuild"), "2\n")
-        || !QFile::remove(tree + QStringLiteral("/share/vantro/VantroInstallReceipt.json")))
-        return ::testing::AssertionFailure() << "the release tree cannot be marked";
-    QByteArray packed;
-    if (runLong(QStringLiteral("tar"),
-            { QStringLiteral("-C"), tree, QStringLiteral("-cf"), archive, QStringLiteral(".") }, &packed)
-        != 0)
-        return ::testing::AssertionFailure() << "tar failed: " << packed.toStdString();
-    return ::testing::AssertionSuccess();
-}
+class TrialUpdates {
+public:
+    explicit TrialUpdates(DesktopApplicationHarness& harness)
+        : m_harness(harness)
+        , m_prefix(harness.home() + QStringLiteral("/.local/share/vantro/trial"))
+    {
+    }
 
-TEST(SoftwareUpdateEndToEndTest, AReleaseOnTheLocalFeedIsInstalledAndTheUserKeepsSignInAndPreferences)
+    const QString& prefix() const { return m_prefix; }
+    QString executable() const { return m_prefix + QStringLiteral("/bin/vantro"); }
+    QByteArray& printed() { return m_printed; }
+
+    // What the script and every Vantro it ran printed so far (the release the updater starts
+    // writes where the one it replaced did).
+    const QByteArray& output()
+    {
+        m_printed += m_harness.application().readAll();
+        return m_printed;
+    }
+    bool said(const QByteArray& line, std::chrono::milliseconds bound)
+    {
+        return DesktopApplicationHarness::waitFor([&] { return output().contains(line); }, bound);
+    }
+
+    // The trial's running Vantro: its process id once exactly one runs.
+    qint64 runningVantro(std::chrono::milliseconds bound = 90s)
+    {
+        qint64 pid = 0;
+        DesktopApplicationHarness::waitFor(
+            [&] {
+                const QList<qint64> running = DesktopApplicationHarness::processesRunning(executable());
+                pid = running.size() == 1 ? running.front() : 0;
+                return pid != 0;
+            },
+            bound);
+        return pid;
+    }
+
+    // The running trial is offered `version`, updates, installs and restarts: true once the
+    // release that replaced it says it runs `build` and the feed offers it nothing newer.
+    ::testing::AssertionResult install(const QString& version, qint64 build, const QString& screenshot,
+        const std::function<void()>& whileReady = {})
+    {
+        ::testing::AssertionResult done = installSteps(version, build, screenshot, whileReady);
+        if (!done)
+            done << "\nthe service saw: "
+                 << QJsonDocument(m_harness.emulator().status()).toJson().toStdString();
+        return done;
+    }
+
+private:
+    ::testing::AssertionResult installSteps(const QString& version, qint64 build, const QString& screenshot,
+        const std::function<void()>& whileReady)
+    {
+        const qint64 pid = runningVantro();
+        if (pid == 0)
+            return ::testing::AssertionFailure() << "no trial Vantro runs";
+        const bool offered = DesktopApplicationHarness::waitFor(
+            [&] { return shows(pid, updateNow) && showsNow(pid, skip); }, 60s);
+        DesktopApplicationHarness::screenshot(screenshot + QStringLiteral("-offered"));
+        if (!offered)
+            return ::testing::AssertionFailure()
+                << "the update window never offered " << version.toStdString();
+        if (!showsNow(pid, { QStringLiteral("• Vantro ") + version }))
+            return ::testing::AssertionFailure()
+                << "the release notes of " << version.toStdString() << " are not shown";
+        if (!test::pressAccessibleButton(pid, updateNow))
+            return ::testing::AssertionFailure() << "Update Now could not be pressed";
+        const bool downloaded = DesktopApplicationHarness::waitFor(
+            [&] { return shows(pid, installAndRestart) && showsNow(pid, installLater); }, 180s);
+        DesktopApplicationHarness::screenshot(screenshot + QStringLiteral("-ready"));
+        if (!downloaded)
+            return ::testing::AssertionFailure() << "release " << build << " was never ready to install";
+        if (whileReady)
+            whileReady();
+        const QByteArray running
+            = "vantro.updates: the installed build is " + QByteArray::number(build) + '\n';
+        if (output().contains(running))
+            return ::testing::AssertionFailure() << "build " << build << " ran before it was installed";
+        if (!test::pressAccessibleButton(pid, installAndRestart))
+            return ::testing::AssertionFailure() << "Install and Restart could not be pressed";
+        // The relaunch waits for the old process to be gone, and a sanitized build's exit (its
+        // leak check) and start each take many seconds on a loaded two-core machine.
+        if (!DesktopApplicationHarness::waitFor(
+                [&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }, 60s))
+            return ::testing::AssertionFailure() << "the old Vantro did not quit to install";
+        if (!said(running, 90s))
+            return ::testing::AssertionFailure()
+                << "the release started again did not report build " << build;
+        return ::testing::AssertionSuccess();
+    }
+
+public:
+    // Quits the trial (the script ends the running Vantro and the service) and runs
+    // scripts/run again; the window of the trial's Vantro is up once it returns true.
+    bool startAgain()
+    {
+        if (!m_harness.quit())
+            return false;
+        m_printed += "\n--- scripts/run again ---\n";
+        return m_harness.startThroughTrialScript(&m_printed);
+    }
+
+private:
+    DesktopApplicationHarness& m_harness;
+    QString m_prefix;
+    QByteArray m_printed;
+};
+
+TEST(SoftwareUpdateEndToEndTest, ReleasesPublishedToTheTrialAreOfferedInstalledAndNeverOfferedAgain)
 {
     if (const QString missing = DesktopApplicationHarness::missingFacility(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
     if (QStandardPaths::findExecutable(QStringLiteral("tar")).isEmpty())
         GTEST_SKIP() << "tar is not installed";
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
 
-    auto harness = std::make_unique<DesktopApplicationHarness>();
-    harness->emulator().serveUpdates();
-    harness->useTheInstallStep();
-    ASSERT_TRUE(harness->start()) << harness->error().toStdString();
-    const StatusOnFailure status { harness->emulator() };
-    const QString prefix = harness->prefix();
-    const RelaunchedApplication relaunched { prefix + QStringLiteral("/bin/vantro") };
-    ASSERT_TRUE(harness->signInToReady()) << harness->error().toStdString();
-    EXPECT_TRUE(harness->serviceSaw(QStringLiteral("GET /updates/feed.xml 200"), 20s))
-        << "the launch did not check the feed";
-    ASSERT_EQ(readFile(prefix + QStringLiteral("/share/vantro/VantroReleaseBuild")), "1\n");
+    DesktopApplicationHarness harness;
+    TrialUpdates trial(harness);
+    ASSERT_TRUE(harness.startThroughTrialScript(&trial.printed())) << harness.error().toStdString();
+    const TerminalOnFailure terminal { trial.printed() };
+    const RelaunchedApplication relaunched { trial.executable() };
+    ASSERT_TRUE(harness.signInToReady()) << harness.error().toStdString();
+    EXPECT_TRUE(trial.said("vantro.updates: the feed offers nothing newer than build 1\n", 30s))
+        << "the launch did not read the empty feed";
+    const QString installation = installationID(trial.prefix());
+    ASSERT_FALSE(installation.isEmpty());
 
-    // The user's data as the update must leave it.
-    ASSERT_TRUE(harness->quit()) << harness->error().toStdString();
-    const QByteArray preferences = harness->preferences();
-    const int signIns = harness->serviceCount(QStringLiteral("POST /v1/auth/sms/verify 200"));
-    const QByteArray receipt = harness->installReceipt();
-    ASSERT_FALSE(preferences.isEmpty());
-    ASSERT_FALSE(DesktopApplicationHarness::keyringSessionItems().isEmpty());
+    // The release made and published with the commands the terminal printed.
+    const QStringList commands = printedReleaseCommands(trial.printed());
+    ASSERT_EQ(commands.size(), 4) << trial.printed().toStdString();
+    QByteArray answer;
+    for (const QString& command : commands)
+        ASSERT_EQ(runCommand(command, harness.trialEnvironment(), &answer), 0)
+            << command.toStdString() << ": " << answer.toStdString();
+    EXPECT_EQ(answer.trimmed(), "published 2");
+    const QString releaseTree
+        = harness.trialEnvironment().value(QStringLiteral("TMPDIR")) + QStringLiteral("/vantro-2");
 
-    const QString archive = scratch.filePath(QStringLiteral("vantro-1.1.0.tar"));
-    ASSERT_TRUE(buildRelease(scratch.filePath(QStringLiteral("release")), archive));
-    ASSERT_EQ(
-        harness->emulator().publish(archive, 2, QStringLiteral("1.1.0")), QStringLiteral("published 2"));
-
-    // The next launch finds the release and offers it.
-    const int feedReads = harness->serviceCount(QStringLiteral("GET /updates/feed.xml 200"));
-    ASSERT_TRUE(harness->launch(true)) << harness->error().toStdString();
-    const qint64 pid = harness->application().processId();
-    const bool offeredIt = DesktopApplicationHarness::waitFor(
-        [&] { return shows(pid, updateNow) && showsNow(pid, skip); }, 30s);
-    DesktopApplicationHarness::screenshot(QStringLiteral("update-offered"));
-    ASSERT_TRUE(offeredIt) << "the update window never offered the release";
-    EXPECT_GT(harness->serviceCount(QStringLiteral("GET /updates/feed.xml 200")), feedReads);
-    EXPECT_TRUE(showsNow(pid, { QStringLiteral("• Vantro 1.1.0") })) << "the release notes are not shown";
-
-    // The release is build 2 once installed: the relaunch reads the same information file.
-    QJsonObject information = QJsonDocument::fromJson(readFile(harness->informationFilePath())).object();
-    information.insert(QStringLiteral("CFBundleVersion"), QStringLiteral("2"));
-    information.insert(QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.1.0"));
-    ASSERT_TRUE(writeFile(harness->informationFilePath(), QJsonDocument(information).toJson()));
-
-    ASSERT_TRUE(test::pressAccessibleButton(pid, updateNow));
-    const bool downloaded = DesktopApplicationHarness::waitFor(
-        [&] { return shows(pid, installAndRestart) && showsNow(pid, installLater); }, 180s);
-    DesktopApplicationHarness::screenshot(QStringLiteral("update-ready"));
-    ASSERT_TRUE(downloaded) << "the release was never ready to install";
-    EXPECT_EQ(harness->serviceCount(QStringLiteral("GET /updates/vantro-2.tar 200")), 1);
-    EXPECT_EQ(readFile(prefix + QStringLiteral("/share/vantro/VantroReleaseBuild")), "1\n")
-        << "nothing is installed before the user says so";
-
-    const int usageReads = harness->serviceCount(QStringLiteral("GET /v1/billing/status 200"));
-    ASSERT_TRUE(test::pressAccessibleButton(pid, installAndRestart));
-    ASSERT_TRUE(harness->application().waitForFinished(60000)) << "the application did not quit to install";
-    EXPECT_EQ(harness->application().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(harness->application().exitCode(), 0);
-
-    // The prefix holds the new release, listed as Vantro's own, with the installation's receipt.
-    EXPECT_EQ(readFile(prefix + QStringLiteral("/share/vantro/VantroReleaseBuild")), "2\n");
-    EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/bin/vantro")).isExecutable());
-    EXPECT_EQ(harness->installReceipt(), receipt) << "the installation changed its identity";
-    EXPECT_TRUE(readFile(prefix + QStringLiteral("/share/vantro/VantroInstallManifest"))
-                    .contains("share/vantro/VantroReleaseBuild\n"));
-    EXPECT_EQ(QDir(QFileInfo(prefix).path())
-                  .entryList({ QStringLiteral(".prefix.update-*") }, QDir::AllEntries | QDir::Hidden),
+    // Started again with scripts/run: the service kept the sign-in and the release, and the
+    // new launch reads the feed and offers it.
+    ASSERT_TRUE(trial.startAgain()) << harness.error().toStdString();
+    EXPECT_EQ(harness.serviceCount(QStringLiteral("POST /v1/auth/sms/verify 200")), 0)
+        << "the trial asked to sign in again";
+    ASSERT_TRUE(trial.install(QStringLiteral("1.0.2"), 2, QStringLiteral("update-2")));
+    EXPECT_TRUE(trial.said("vantro.updates: the feed offers nothing newer than build 2\n", 60s))
+        << "the installed release was offered again";
+    EXPECT_EQ(readFile(trial.prefix() + QStringLiteral("/share/vantro/VantroReleaseBuild")), "2\n");
+    EXPECT_EQ(installationID(trial.prefix()), installation) << "the installation changed its identity";
+    EXPECT_EQ(QDir(QFileInfo(trial.prefix()).path())
+                  .entryList({ QStringLiteral(".trial.update-*") }, QDir::AllEntries | QDir::Hidden),
         QStringList())
         << "the old tree or a staged one was left beside the prefix";
-
-    // Started again by itself, signed in: it reaches the ready screen, which reads the usage.
-    // The relaunch waits for the old process to be gone, and a sanitized build's exit (its leak
-    // check) and start each take many seconds on a loaded two-core machine.
-    qint64 restarted = 0;
     EXPECT_TRUE(DesktopApplicationHarness::waitFor(
-        [&] {
-            const QList<qint64> running = processesRunning(relaunched.executable);
-            restarted = running.isEmpty() ? 0 : running.first();
-            return restarted != 0;
-        },
-        90s))
-        << "the new release was not started";
-    const bool signedIn = DesktopApplicationHarness::waitFor(
-        [&] { return harness->serviceCount(QStringLiteral("GET /v1/billing/status 200")) > usageReads; },
-        60s);
-    DesktopApplicationHarness::screenshot(QStringLiteral("update-relaunched"));
-    EXPECT_TRUE(signedIn) << "the new release did not come back signed in";
-    EXPECT_EQ(harness->serviceCount(QStringLiteral("POST /v1/auth/sms/verify 200")), signIns)
-        << "the new release asked to sign in again";
-    EXPECT_FALSE(DesktopApplicationHarness::keyringSessionItems().isEmpty());
-    EXPECT_EQ(harness->preferences(), preferences) << "the preferences changed across the update";
+        [&] { return harness.serviceCount(QStringLiteral("GET /v1/billing/status 200")) > 1; }, 60s))
+        << "the release started again did not come back signed in";
+    DesktopApplicationHarness::screenshot(QStringLiteral("update-2-relaunched"));
+    EXPECT_EQ(harness.serviceCount(QStringLiteral("POST /v1/auth/sms/verify 200")), 0);
+
+    // A release with an empty directory and a private one, then the release after it. The
+    // next release is published while the first waits to be installed: the release started
+    // after the install finds it on the feed at its launch.
+    const auto publish = [&](qint64 build) {
+        QByteArray said;
+        const QString archive = releaseTree + QStringLiteral("-%1.tar").arg(build);
+        const int packed = runCommand(
+            QStringLiteral("echo %1 >'%2/share/vantro/VantroReleaseBuild' && tar -C '%2' -cf '%3' .")
+                .arg(build)
+                .arg(releaseTree, archive),
+            harness.trialEnvironment(), &said);
+        return packed == 0 ? harness.emulator().publish(archive, build, QStringLiteral("1.0.%1").arg(build))
+                           : QString::fromLocal8Bit(said);
+    };
+    ASSERT_TRUE(QDir().mkpath(releaseTree + QStringLiteral("/share/vantro/empty")));
+    ASSERT_TRUE(QDir().mkpath(releaseTree + QStringLiteral("/share/vantro/private")));
+    QFile(releaseTree + QStringLiteral("/share/vantro/private/data")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::setPermissions(releaseTree + QStringLiteral("/share/vantro/private"),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_EQ(publish(3), QStringLiteral("published 3"));
+    ASSERT_TRUE(trial.startAgain()) << harness.error().toStdString();
+    EXPECT_TRUE(trial.output().contains("the trial keeps build 2"))
+        << "scripts/run installed its older build over the update";
+    ASSERT_TRUE(trial.install(QStringLiteral("1.0.3"), 3, QStringLiteral("update-3"), [&] {
+        QDir(releaseTree + QStringLiteral("/share/vantro/empty")).removeRecursively();
+        QDir(releaseTree + QStringLiteral("/share/vantro/private")).removeRecursively();
+        EXPECT_EQ(publish(4), QStringLiteral("published 4"));
+    }));
+    const QByteArray manifest
+        = readFile(trial.prefix() + QStringLiteral("/share/vantro/VantroInstallManifest"));
+    EXPECT_TRUE(manifest.contains("\nd 0755 share/vantro/empty\n")) << manifest.toStdString();
+    EXPECT_TRUE(manifest.contains("\nd 0700 share/vantro/private\n")) << manifest.toStdString();
+    ASSERT_TRUE(trial.install(QStringLiteral("1.0.4"), 4, QStringLiteral("update-4")));
+    EXPECT_TRUE(trial.said("vantro.updates: the feed offers nothing newer than build 4\n", 60s));
+    EXPECT_FALSE(QFileInfo::exists(trial.prefix() + QStringLiteral("/share/vantro/empty")));
+    EXPECT_EQ(installationID(trial.prefix()), installation);
+    EXPECT_EQ(harness.serviceCount(QStringLiteral("POST /v1/auth/sms/verify 200")), 0);
+
+    // Ending the script ends the release it followed, and the service.
+    ASSERT_TRUE(harness.quit()) << harness.error().toStdString();
+    EXPECT_TRUE(DesktopApplicationHarness::processesRunning(trial.executable()).isEmpty());
+    EXPECT_TRUE(harness.emulator().pay().contains(QStringLiteral("not running")));
 }
 
 } // namespace
