@@ -11,3 +11,8 @@ set_property(TEST integration_Updates APPEND PROPERTY ENVIRONMENT "VANTRO_BUILD_
 vantro_add_integration_suite(integration_UpdatesWindow
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Updates/FloatingWindowWorkspaceTest.cpp
   FACILITIES x11 wm)
+
+# The GUI thread's longest stall while a 130 MB release is verified, unpacked and installed.
+vantro_add_integration_suite(integration_UpdatesStall
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Updates/SoftwareUpdateStallTest.cpp
+  TIMEOUT 300)
