@@ -267,7 +267,10 @@ TEST(SoftwareUpdateEndToEndTest, ReleasesPublishedToTheTrialAreOfferedInstalledA
     ASSERT_TRUE(trial.startAgain()) << harness.error().toStdString();
     EXPECT_EQ(harness.serviceCount(QStringLiteral("POST /v1/auth/sms/verify 200")), 0)
         << "the trial asked to sign in again";
-    ASSERT_TRUE(trial.install(QStringLiteral("1.0.2"), 2, QStringLiteral("update-2")));
+    QByteArray preferences;
+    ASSERT_TRUE(trial.install(QStringLiteral("1.0.2"), 2, QStringLiteral("update-2"),
+        [&] { preferences = harness.preferences(); }));
+    ASSERT_FALSE(preferences.isEmpty());
     EXPECT_TRUE(trial.said("vantro.updates: the feed offers nothing newer than build 2\n", 60s))
         << "the installed release was offered again";
     EXPECT_EQ(readFile(trial.prefix() + QStringLiteral("/share/vantro/VantroReleaseBuild")), "2\n");
@@ -281,6 +284,7 @@ TEST(SoftwareUpdateEndToEndTest, ReleasesPublishedToTheTrialAreOfferedInstalledA
         << "the release started again did not come back signed in";
     DesktopApplicationHarness::screenshot(QStringLiteral("update-2-relaunched"));
     EXPECT_EQ(harness.serviceCount(QStringLiteral("POST /v1/auth/sms/verify 200")), 0);
+    EXPECT_EQ(harness.preferences(), preferences) << "the preferences changed across the update";
 
     // A release with an empty directory and a private one, then the release after it. The
     // next release is published while the first waits to be installed: the release started
