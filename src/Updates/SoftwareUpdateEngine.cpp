@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -246,8 +247,8 @@ QCoro::Task<> SoftwareUpdateEngine::download(SoftwareUpdateFeedItem item, std::s
         QCoro::Task<Prepared> preparing
             = m_worker->run<Prepared>([installer = m_installer, downloads = std::exchange(downloads, nullptr),
                                           request, token]() mutable {
+                  const auto removeDownload = qScopeGuard([&] { downloads.reset(); });
                   Prepared prepared = SoftwareUpdateStaging::prepare(request, *installer, token);
-                  downloads.reset();
                   if (prepared && token.stop_requested()) {
                       installer->discard(*prepared);
                       throw CancellationError();
@@ -259,6 +260,13 @@ QCoro::Task<> SoftwareUpdateEngine::download(SoftwareUpdateFeedItem item, std::s
             co_return;
         if (!prepared)
             throw SoftwareUpdateStepError(prepared.error());
+        if (token.stop_requested()) {
+            // Cancelled after the job's last look at the token: what it staged goes too.
+            m_worker->post([installer = m_installer, staged = *prepared] { installer->discard(staged); });
+            throw CancellationError();
+        }
+        qCInfo(
+            updatesLog, "build %lld is verified and ready to install", static_cast<long long>(*offeredBuild));
         m_driver.extractionProgress(1.0);
         m_staged = *prepared;
         readyToInstall(*m_staged);
@@ -321,6 +329,10 @@ QCoro::Task<> SoftwareUpdateEngine::install(QString stagingDirectory, std::stop_
 void SoftwareUpdateEngine::relaunch()
 {
     const bool relaunched = m_options.relaunch(m_installer->prefix() + QStringLiteral("/bin/vantro"));
+    if (relaunched)
+        qCInfo(updatesLog, "the installed release starts once this one has quit");
+    else
+        qCWarning(updatesLog, "the installed release could not be started; it runs at the next start");
     finish();
     m_driver.installedAndRelaunched(relaunched, [] {});
     if (m_options.terminateApplication)

@@ -105,7 +105,13 @@ struct RecordingDriver final : SoftwareUpdateUserDriving {
         failure = code;
         acknowledgement();
     }
-    void downloadStarted(Action) override { calls << QStringLiteral("download"); }
+    void downloadStarted(Action cancel) override
+    {
+        calls << QStringLiteral("download");
+        cancelDownload = std::move(cancel);
+    }
+    // The cancellation the last download handed over.
+    Action cancelDownload;
     void expectedContentLength(std::uint64_t) override { }
     void downloadReceived(std::uint64_t length) override { received += length; }
     void extractionStarted() override { calls << QStringLiteral("extract"); }
@@ -986,6 +992,50 @@ TEST_F(EngineFixture, NoStagedReleaseRemainsAfterQuitOrTheNextLaunch)
     EXPECT_TRUE(staged().isEmpty());
     EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("cache/download-killed"))));
     EXPECT_EQ(snapshot(prefix), prefixBefore) << "the link in the leftover is removed, not followed";
+}
+
+// Cancelling the download while the release is unpacked (on the worker) ends the unpack: the
+// update ends quietly, nothing it wrote remains, and the next check installs a release.
+TEST_F(EngineFixture, CancellingDuringTheUnpackEndsItAndLeavesNothing)
+{
+    auto entries = goodRelease();
+    entries.push_back({ "share/vantro/data/", {}, S_IFDIR, 0755 });
+    // Random bytes do not compress: the unpack takes long enough to be caught in the middle.
+    for (int i = 0; i < 256; ++i) {
+        QByteArray contents(128 * 1024, '\0');
+        QRandomGenerator::global()->fillRange(
+            reinterpret_cast<quint32*>(contents.data()), contents.size() / sizeof(quint32));
+        entries.push_back({ "share/vantro/data/" + QByteArray::number(i), contents });
+    }
+    usePackage(Releases::archive(entries, Releases::Compression::none));
+    const auto staged = [this] {
+        return QDir(root.path())
+            .entryList({ QStringLiteral(".prefix.update-*") }, QDir::AllEntries | QDir::Hidden);
+    };
+    auto updater = engine();
+    ASSERT_TRUE(updater->start());
+    updater->checkInBackground();
+    ASSERT_TRUE(test::runUntil(
+        [&] {
+            const QStringList trees = staged();
+            return trees.size() == 1
+                && QFile::exists(root.filePath(trees.front() + QStringLiteral("/share/vantro/data/0")));
+        },
+        std::chrono::minutes(2)));
+    ASSERT_TRUE(driver.cancelDownload);
+    driver.cancelDownload();
+    ASSERT_TRUE(test::runUntil([&] { return !updater->isBusy(); }));
+    EXPECT_EQ(driver.calls.join(u','), QStringLiteral("found 210,download,extract"));
+    EXPECT_FALSE(driver.failure);
+    EXPECT_TRUE(staged().isEmpty()) << "the stopped unpack left its tree";
+    expectOldInstallIntact();
+
+    usePackage(makeArchive(goodRelease()));
+    driver = RecordingDriver {};
+    runCheck(*updater);
+    EXPECT_EQ(
+        driver.calls.join(u','), QStringLiteral("found 210,download,extract,ready,installing,relaunched"))
+        << driver.failure.value_or(0);
 }
 
 // A real run killed with SIGKILL in the middle of unpacking a large release leaves a partial
