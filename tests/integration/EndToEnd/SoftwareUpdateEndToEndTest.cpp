@@ -89,13 +89,17 @@ QStringList printedReleaseCommands(const QByteArray& printed)
     return commands;
 }
 
-// What the terminal showed, printed when the case failed (however it ended).
+// What the terminal showed and the service logged, printed when the case failed (however it
+// ended).
 struct TerminalOnFailure {
     const QByteArray& printed;
+    QString serviceLog;
     ~TerminalOnFailure()
     {
         if (::testing::Test::HasFailure())
-            std::cerr << "The terminal:\n" << printed.toStdString();
+            std::cerr << "The terminal:\n"
+                      << printed.toStdString() << "\nThe service's log:\n"
+                      << readFile(serviceLog).toStdString();
     }
 };
 
@@ -168,9 +172,11 @@ public:
         const std::function<void()>& whileReady = {})
     {
         ::testing::AssertionResult done = installSteps(version, build, screenshot, whileReady);
-        if (!done)
+        if (!done) {
+            output(); // what was printed up to the failure, for the terminal shown with it
             done << "\nthe service saw: "
                  << QJsonDocument(m_harness.emulator().status()).toJson().toStdString();
+        }
         return done;
     }
 
@@ -181,8 +187,13 @@ private:
         const qint64 pid = runningVantro();
         if (pid == 0)
             return ::testing::AssertionFailure() << "no trial Vantro runs";
+        // The terminal says when each step is done; the window is read only then (every read
+        // walks the application's accessible tree on the thread that also carries the download).
+        const QByteArray number = QByteArray::number(build);
+        if (!said("vantro.updates: the feed offers build " + number + '\n', 90s))
+            return ::testing::AssertionFailure() << "the feed did not offer build " << build;
         const bool offered = DesktopApplicationHarness::waitFor(
-            [&] { return shows(pid, updateNow) && showsNow(pid, skip); }, 60s);
+            [&] { return shows(pid, updateNow) && showsNow(pid, skip); }, 30s);
         DesktopApplicationHarness::screenshot(screenshot + QStringLiteral("-offered"));
         if (!offered)
             return ::testing::AssertionFailure()
@@ -192,15 +203,16 @@ private:
                 << "the release notes of " << version.toStdString() << " are not shown";
         if (!test::pressAccessibleButton(pid, updateNow))
             return ::testing::AssertionFailure() << "Update Now could not be pressed";
-        const bool downloaded = DesktopApplicationHarness::waitFor(
-            [&] { return shows(pid, installAndRestart) && showsNow(pid, installLater); }, 180s);
+        const bool downloaded
+            = said("vantro.updates: build " + number + " is verified and ready to install\n", 180s)
+            && DesktopApplicationHarness::waitFor(
+                [&] { return shows(pid, installAndRestart) && showsNow(pid, installLater); }, 30s);
         DesktopApplicationHarness::screenshot(screenshot + QStringLiteral("-ready"));
         if (!downloaded)
             return ::testing::AssertionFailure() << "release " << build << " was never ready to install";
         if (whileReady)
             whileReady();
-        const QByteArray running
-            = "vantro.updates: the installed build is " + QByteArray::number(build) + '\n';
+        const QByteArray running = "vantro.updates: the installed build is " + number + '\n';
         if (output().contains(running))
             return ::testing::AssertionFailure() << "build " << build << " ran before it was installed";
         if (!test::pressAccessibleButton(pid, installAndRestart))
@@ -243,7 +255,8 @@ TEST(SoftwareUpdateEndToEndTest, ReleasesPublishedToTheTrialAreOfferedInstalledA
     DesktopApplicationHarness harness;
     TrialUpdates trial(harness);
     ASSERT_TRUE(harness.startThroughTrialScript(&trial.printed())) << harness.error().toStdString();
-    const TerminalOnFailure terminal { trial.printed() };
+    const TerminalOnFailure terminal { trial.printed(),
+        harness.home() + QStringLiteral("/.local/state/vantro/local-service/run/service.log") };
     const RelaunchedApplication relaunched { trial.executable() };
     ASSERT_TRUE(harness.signInToReady()) << harness.error().toStdString();
     EXPECT_TRUE(trial.said("vantro.updates: the feed offers nothing newer than build 1\n", 30s))
