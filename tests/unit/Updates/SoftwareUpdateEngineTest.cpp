@@ -1250,11 +1250,14 @@ TEST(SoftwareUpdateInstallerTest, RelaunchWaitsForTheProcessToEnd)
     EXPECT_FALSE(SoftwareUpdateInstaller::launchAfterExit(1, QStringLiteral("relative/path")));
     // The relaunch looks, finds the process alive and sleeps before it looks again: two of its
     // sleeps seen while the process lives show it waiting (and no fixed wait is needed to see it).
+    // Each look walks every process of the machine: on a busy one it takes a while.
     std::set<pid_t> sleeps;
-    EXPECT_TRUE(test::runUntil([&] {
-        sleeps.merge(sleepsUnder({ waitedPid, QFile::encodeName(program) }));
-        return sleeps.size() >= 2 || QFile::exists(marker);
-    }));
+    EXPECT_TRUE(test::runUntil(
+        [&] {
+            sleeps.merge(sleepsUnder({ waitedPid, QFile::encodeName(program) }));
+            return sleeps.size() >= 2 || QFile::exists(marker);
+        },
+        std::chrono::seconds(30)));
     EXPECT_FALSE(QFile::exists(marker)) << "started before the process ended";
 
     waitedFor.closeWriteChannel();
