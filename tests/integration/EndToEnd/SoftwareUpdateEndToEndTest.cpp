@@ -89,17 +89,19 @@ QStringList printedReleaseCommands(const QByteArray& printed)
     return commands;
 }
 
-// What the terminal showed and the service logged, printed when the case failed (however it
-// ended).
+// What the terminal showed and what the service and the application logged, printed when the
+// case failed (however it ended).
 struct TerminalOnFailure {
     const QByteArray& printed;
     QString serviceLog;
+    QString applicationLog;
     ~TerminalOnFailure()
     {
         if (::testing::Test::HasFailure())
             std::cerr << "The terminal:\n"
                       << printed.toStdString() << "\nThe service's log:\n"
-                      << readFile(serviceLog).toStdString();
+                      << readFile(serviceLog).toStdString() << "\nThe application's log:\n"
+                      << readFile(applicationLog).toStdString();
     }
 };
 
@@ -147,9 +149,16 @@ public:
         m_printed += m_harness.application().readAll();
         return m_printed;
     }
-    bool said(const QByteArray& line, std::chrono::milliseconds bound)
+    // The updater's lines go to the application's log file, which every release of the trial
+    // appends to; the terminal hears nothing of them.
+    QByteArray log() const
     {
-        return DesktopApplicationHarness::waitFor([&] { return output().contains(line); }, bound);
+        return readFile(m_harness.home() + QStringLiteral("/.local/state/Vantro/Vantro.log"));
+    }
+    bool logged(const QByteArray& message, std::chrono::milliseconds bound)
+    {
+        const QByteArray line = "channel=vantro.updates level=info " + message + '\n';
+        return DesktopApplicationHarness::waitFor([&] { return log().contains(line); }, bound);
     }
 
     // The trial's running Vantro: its process id once exactly one runs.
@@ -187,10 +196,10 @@ private:
         const qint64 pid = runningVantro();
         if (pid == 0)
             return ::testing::AssertionFailure() << "no trial Vantro runs";
-        // The terminal says when each step is done; the window is read only then (every read
+        // The log says when each step is done; the window is read only then (every read
         // walks the application's accessible tree on the thread that also carries the download).
         const QByteArray number = QByteArray::number(build);
-        if (!said("vantro.updates: the feed offers build " + number + '\n', 90s))
+        if (!logged("the feed offers build " + number, 90s))
             return ::testing::AssertionFailure() << "the feed did not offer build " << build;
         const bool offered = DesktopApplicationHarness::waitFor(
             [&] { return shows(pid, updateNow) && showsNow(pid, skip); }, 30s);
@@ -204,7 +213,7 @@ private:
         if (!test::pressAccessibleButton(pid, updateNow))
             return ::testing::AssertionFailure() << "Update Now could not be pressed";
         const bool downloaded
-            = said("vantro.updates: build " + number + " is verified and ready to install\n", 180s)
+            = logged("build " + number + " is verified and ready to install", 180s)
             && DesktopApplicationHarness::waitFor(
                 [&] { return shows(pid, installAndRestart) && showsNow(pid, installLater); }, 30s);
         DesktopApplicationHarness::screenshot(screenshot + QStringLiteral("-ready"));
@@ -212,8 +221,8 @@ private:
             return ::testing::AssertionFailure() << "release " << build << " was never ready to install";
         if (whileReady)
             whileReady();
-        const QByteArray running = "vantro.updates: the installed build is " + number + '\n';
-        if (output().contains(running))
+        const QByteArray running = "the installed build is " + number;
+        if (log().contains("channel=vantro.updates level=info " + running + '\n'))
             return ::testing::AssertionFailure() << "build " << build << " ran before it was installed";
         if (!test::pressAccessibleButton(pid, installAndRestart))
             return ::testing::AssertionFailure() << "Install and Restart could not be pressed";
@@ -222,7 +231,7 @@ private:
         if (!DesktopApplicationHarness::waitFor(
                 [&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }, 60s))
             return ::testing::AssertionFailure() << "the old Vantro did not quit to install";
-        if (!said(running, 90s))
+        if (!logged(running, 90s))
             return ::testing::AssertionFailure()
                 << "the release started again did not report build " << build;
         return ::testing::AssertionSuccess();
@@ -256,10 +265,11 @@ TEST(SoftwareUpdateEndToEndTest, ReleasesPublishedToTheTrialAreOfferedInstalledA
     TrialUpdates trial(harness);
     ASSERT_TRUE(harness.startThroughTrialScript(&trial.printed())) << harness.error().toStdString();
     const TerminalOnFailure terminal { trial.printed(),
-        harness.home() + QStringLiteral("/.local/state/vantro/local-service/run/service.log") };
+        harness.home() + QStringLiteral("/.local/state/vantro/local-service/run/service.log"),
+        harness.home() + QStringLiteral("/.local/state/Vantro/Vantro.log") };
     const RelaunchedApplication relaunched { trial.executable() };
     ASSERT_TRUE(harness.signInToReady()) << harness.error().toStdString();
-    EXPECT_TRUE(trial.said("vantro.updates: the feed offers nothing newer than build 1\n", 30s))
+    EXPECT_TRUE(trial.logged("the feed offers nothing newer than build 1", 30s))
         << "the launch did not read the empty feed";
     const QString installation = installationID(trial.prefix());
     ASSERT_FALSE(installation.isEmpty());
@@ -284,7 +294,7 @@ TEST(SoftwareUpdateEndToEndTest, ReleasesPublishedToTheTrialAreOfferedInstalledA
     ASSERT_TRUE(trial.install(QStringLiteral("1.0.2"), 2, QStringLiteral("update-2"),
         [&] { preferences = harness.preferences(); }));
     ASSERT_FALSE(preferences.isEmpty());
-    EXPECT_TRUE(trial.said("vantro.updates: the feed offers nothing newer than build 2\n", 60s))
+    EXPECT_TRUE(trial.logged("the feed offers nothing newer than build 2", 60s))
         << "the installed release was offered again";
     EXPECT_EQ(readFile(trial.prefix() + QStringLiteral("/share/vantro/VantroReleaseBuild")), "2\n");
     EXPECT_EQ(installationID(trial.prefix()), installation) << "the installation changed its identity";
@@ -332,7 +342,7 @@ TEST(SoftwareUpdateEndToEndTest, ReleasesPublishedToTheTrialAreOfferedInstalledA
     EXPECT_TRUE(manifest.contains("\nd 0755 share/vantro/empty\n")) << manifest.toStdString();
     EXPECT_TRUE(manifest.contains("\nd 0700 share/vantro/private\n")) << manifest.toStdString();
     ASSERT_TRUE(trial.install(QStringLiteral("1.0.4"), 4, QStringLiteral("update-4")));
-    EXPECT_TRUE(trial.said("vantro.updates: the feed offers nothing newer than build 4\n", 60s));
+    EXPECT_TRUE(trial.logged("the feed offers nothing newer than build 4", 60s));
     EXPECT_FALSE(QFileInfo::exists(trial.prefix() + QStringLiteral("/share/vantro/empty")));
     EXPECT_EQ(installationID(trial.prefix()), installation);
     EXPECT_EQ(harness.serviceCount(QStringLiteral("POST /v1/auth/sms/verify 200")), 0);
