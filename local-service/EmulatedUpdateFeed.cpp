@@ -60,15 +60,12 @@ QString EmulatedUpdateFeed::publish(qint64 build, const QString& version, const 
     release.signature = m_releaseBuilder->sign(release.archive);
     if (release.signature.size() != 64)
         return QStringLiteral("cannot sign the archive");
-    try {
-        if (m_store)
-            m_store->writeFile(keptArchiveName(build), release.archive);
-        list(std::move(release));
-        saveIndex();
-    } catch (const std::exception& error) {
-        return QString::fromLocal8Bit(error.what());
+    if (m_store) {
+        if (QString refused = m_store->writeFile(keptArchiveName(build), release.archive); !refused.isEmpty())
+            return refused;
     }
-    return {};
+    list(std::move(release));
+    return saveIndex();
 }
 
 void EmulatedUpdateFeed::list(Release release)
@@ -79,15 +76,15 @@ void EmulatedUpdateFeed::list(Release release)
         [](const Release& a, const Release& b) { return a.build > b.build; });
 }
 
-void EmulatedUpdateFeed::saveIndex() const
+QString EmulatedUpdateFeed::saveIndex() const
 {
     if (!m_store)
-        return;
+        return {};
     QJsonArray records;
     for (const Release& release : m_releases)
         records.append(QJsonObject {
             { QStringLiteral("build"), release.build }, { QStringLiteral("version"), release.version } });
-    m_store->write(QStringLiteral("releases"), { { QStringLiteral("releases"), records } });
+    return m_store->write(QStringLiteral("releases"), { { QStringLiteral("releases"), records } });
 }
 
 bool EmulatedUpdateFeed::isFeedPath(const QString& path)

@@ -66,7 +66,8 @@ private:
     static QString archivePath(qint64 build);
     static QString keptArchiveName(qint64 build);
     void list(Release release);
-    void saveIndex() const;
+    // Why the list of releases could not be kept; empty when it was.
+    QString saveIndex() const;
 
     std::optional<test::UpdateReleaseBuilder> m_releaseBuilder;
     const ServiceStateStore* m_store = nullptr;

@@ -17,7 +17,10 @@
 #include <QSslKey>
 #include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace vantro {
@@ -32,17 +35,18 @@ void writeFile(const QString& path, const QByteArray& content)
 
 // Replaces the file at `path` whole, as writeFile does (a reader never sees half of it), but
 // without waiting for the disk: for a file rewritten after every change and read only while
-// the service runs.
-void replaceFile(const QString& path, const QByteArray& content)
+// the service runs. Why it could not; empty when it did.
+QString replaceFile(const QString& path, const QByteArray& content)
 {
     const QString next = path + QStringLiteral(".next");
     QFile file(next);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()
         || !file.flush())
-        throw std::runtime_error("cannot write " + next.toStdString());
+        return QStringLiteral("cannot write %1: %2").arg(next, file.errorString());
     file.close();
     if (::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) != 0)
-        throw std::runtime_error("cannot replace " + path.toStdString());
+        return QStringLiteral("cannot replace %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
 }
 
 QUrl origin(QUrl url)
@@ -91,7 +95,13 @@ LocalCloudService::LocalCloudService(Options options, QObject* parent)
     , m_control(new ServiceControl(
           m_options.stateDirectory.filePath(QStringLiteral("control.sock")),
           [this](const QByteArray& command) { return control(command); }, this))
+    , m_persistAgain(new QTimer(this))
 {
+    m_persistAgain->setSingleShot(true);
+    m_persistAgain->setInterval(std::chrono::seconds(1));
+    connect(m_persistAgain, &QTimer::timeout, this, &LocalCloudService::persist);
+    m_http->runAsService({});
+    m_realtime->runAsService({});
 }
 
 LocalCloudService::~LocalCloudService() = default;
@@ -142,7 +152,8 @@ void LocalCloudService::start()
         m_store.clear();
     m_accounts.restore(m_store.read(QStringLiteral("accounts")));
     m_billing.restore(m_store.read(QStringLiteral("billing")));
-    saveState();
+    if (const QString refused = saveState(); !refused.isEmpty())
+        throw std::runtime_error(refused.toStdString());
     if (!m_options.updateKeyPath.isEmpty()) {
         m_updates.loadKey(m_options.updateKeyPath);
         m_updates.keepIn(&m_store);
@@ -154,27 +165,34 @@ void LocalCloudService::start()
     if (!m_http->listen(tls, static_cast<quint16>(ports.value(QStringLiteral("api")).toInt()))
         || !m_realtime->listen(tls, static_cast<quint16>(ports.value(QStringLiteral("realtime")).toInt())))
         throw std::runtime_error("cannot listen on 127.0.0.1");
-    m_store.write(QStringLiteral("ports"),
-        { { QStringLiteral("api"), m_http->port() }, { QStringLiteral("realtime"), m_realtime->port() } });
+    if (const QString refused = m_store.write(QStringLiteral("ports"),
+            { { QStringLiteral("api"), m_http->port() }, { QStringLiteral("realtime"), m_realtime->port() } });
+        !refused.isEmpty())
+        throw std::runtime_error(refused.toStdString());
 
     m_http->setHandler([this](const LoopbackHttpRequest& request) {
         const LoopbackHttpResponse response = respond(request);
         const QByteArray statusLine = response.bytes().left(response.bytes().indexOf('\r'));
-        m_requestLog.append(QString::fromLatin1(
-            request.method + ' ' + request.path().toLatin1() + ' ' + statusLine.mid(9, 3)));
-        saveState();
-        writeStatus();
+        const QString line = QString::fromLatin1(
+            request.method + ' ' + request.path().toLatin1() + ' ' + statusLine.mid(9, 3));
+        m_requestLog.append(line);
+        if (m_requestLog.size() > keptFinished)
+            m_requestLog.removeFirst();
+        ++m_requestCounts[line];
+        persist();
         return response;
     });
     connect(m_realtime, &LoopbackWebSocketServer::sessionStarted, this, &LocalCloudService::acceptSession);
     m_realtime->setMessageHandler(
-        [this](LoopbackWebSocketSession& session, const LoopbackWebSocketMessage& message) {
-            if (EmulatedDictation* dictation = m_dictations.value(&session))
+        [](LoopbackWebSocketSession& session, const LoopbackWebSocketMessage& message) {
+            // Each session's dictation is its child (see acceptSession).
+            if (auto* dictation = session.findChild<EmulatedDictation*>(QString(), Qt::FindDirectChildrenOnly))
                 dictation->receive(message);
         });
     m_control->listen();
     writeInformation();
-    writeStatus();
+    if (const QString refused = writeStatus(); !refused.isEmpty())
+        throw std::runtime_error(refused.toStdString());
 
     auto* sockets = new QTimer(this);
     connect(sockets, &QTimer::timeout, this, &LocalCloudService::watchSockets);
@@ -212,8 +230,7 @@ QByteArray LocalCloudService::control(const QByteArray& command)
     const QList<QByteArray> words = command.simplified().split(' ');
     if (words.value(0) == "pay" && words.size() <= 2) {
         const QString paid = m_billing.markPaid(QString::fromLatin1(words.value(1)));
-        saveState();
-        writeStatus();
+        persist();
         return paid.isEmpty() ? QByteArray("error no such pending order") : "paid " + paid.toLatin1();
     }
     static const QRegularExpression publish(QStringLiteral(R"(^publish\s+(\S+)\s+(\S+)\s+(.+)$)"));
@@ -224,26 +241,52 @@ QByteArray LocalCloudService::control(const QByteArray& command)
         const qint64 build = match.captured(1).toLongLong(&isNumber);
         const QString refused = isNumber ? m_updates.publish(build, match.captured(2), match.captured(3))
                                          : QStringLiteral("the build is not a number");
-        writeStatus();
+        persist();
         return refused.isEmpty() ? "published " + match.captured(1).toUtf8() : "error " + refused.toUtf8();
     }
     return "error unknown command: " + command;
 }
 
-void LocalCloudService::saveState()
+void LocalCloudService::persist()
+{
+    QString refused = saveState();
+    if (refused.isEmpty())
+        refused = writeStatus();
+    if (!refused.isEmpty()) {
+        if (!m_persistFailing)
+            qWarning("%s; trying again every second", qPrintable(refused));
+        m_persistFailing = true;
+        persistLater();
+        return;
+    }
+    if (m_persistFailing)
+        qWarning("the state and the status are written again");
+    m_persistFailing = false;
+}
+
+void LocalCloudService::persistLater()
+{
+    if (!m_persistAgain->isActive())
+        m_persistAgain->start();
+}
+
+QString LocalCloudService::saveState()
 {
     const QJsonObject accounts = m_accounts.saved();
     const QJsonObject billing = m_billing.saved();
     const QByteArray accountBytes = QJsonDocument(accounts).toJson(QJsonDocument::Compact);
     const QByteArray billingBytes = QJsonDocument(billing).toJson(QJsonDocument::Compact);
     if (accountBytes != m_savedAccounts) {
-        m_store.write(QStringLiteral("accounts"), accounts);
+        if (QString refused = m_store.write(QStringLiteral("accounts"), accounts); !refused.isEmpty())
+            return refused;
         m_savedAccounts = accountBytes;
     }
     if (billingBytes != m_savedBilling) {
-        m_store.write(QStringLiteral("billing"), billing);
+        if (QString refused = m_store.write(QStringLiteral("billing"), billing); !refused.isEmpty())
+            return refused;
         m_savedBilling = billingBytes;
     }
+    return {};
 }
 
 void LocalCloudService::writeInformation()
@@ -280,7 +323,7 @@ void LocalCloudService::watchSockets()
     const int open = openSocketsOnPort(m_realtime->port());
     if (open != m_openSockets) {
         m_openSockets = open;
-        writeStatus();
+        persist();
     }
 }
 
@@ -297,70 +340,96 @@ void LocalCloudService::acceptSession(LoopbackWebSocketSession* session)
         return;
     }
     const QString recording
-        = m_options.stateDirectory.filePath(QStringLiteral("dictation-%1.pcm").arg(m_dictationLog.size()));
+        = m_options.stateDirectory.filePath(QStringLiteral("dictation-%1.pcm").arg(m_dictationsStarted++));
     auto* dictation
         = new EmulatedDictation(session, authorised, std::move(script), m_recognizer, recording, session);
-    m_dictations.insert(session, dictation);
-    m_dictationLog.append(dictation);
-    m_dictationSessions.append(session);
+    m_dictations.append({ session, dictation, recording, {} });
     connect(dictation, &EmulatedDictation::transcriptSent, this, [this](const QString& text) {
         m_transcripts.append(text);
-        writeStatus();
+        if (m_transcripts.size() > keptFinished)
+            m_transcripts.removeFirst();
+        persist();
     });
-    connect(dictation, &EmulatedDictation::changed, this, &LocalCloudService::writeStatus);
+    connect(dictation, &EmulatedDictation::changed, this, &LocalCloudService::persist);
     connect(dictation, &EmulatedDictation::audioArrived, this, [this] {
         ++m_dictationsWithAudio;
-        writeStatus();
+        persist();
     });
-    connect(session, &LoopbackWebSocketSession::disconnected, this, [this, session] {
-        m_dictations.remove(session);
-        writeStatus();
-    });
-    writeStatus();
+    connect(session, &LoopbackWebSocketSession::disconnected, this,
+        [this, session] { dictationEnded(session); });
+    if (!session->isConnected())
+        dictationEnded(session);
+    persist();
 }
 
-void LocalCloudService::writeStatus()
+namespace {
+
+QByteArray dictationRecord(const EmulatedDictation& dictation, bool connected)
+{
+    return QJsonDocument(QJsonObject {
+                             { QStringLiteral("pcm"), dictation.recordingPath() },
+                             { QStringLiteral("sent"), QJsonArray::fromStringList(dictation.sent()) },
+                             { QStringLiteral("finalText"), dictation.finalText() },
+                             { QStringLiteral("connected"), connected },
+                         })
+        .toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+void LocalCloudService::dictationEnded(LoopbackWebSocketSession* session)
+{
+    const auto entry = std::find_if(m_dictations.begin(), m_dictations.end(),
+        [session](const DictationEntry& candidate) { return candidate.session == session; });
+    if (entry == m_dictations.end() || !entry->record.isEmpty())
+        return;
+    // The record no longer changes: its text is kept from now on, so a rewrite of the status
+    // costs about copying the file, and the session (which the server deletes) is let go.
+    entry->record = entry->dictation ? dictationRecord(*entry->dictation, false) : QByteArray("{}");
+    entry->session = nullptr;
+    ++m_endedDictations;
+    for (auto oldest = m_dictations.begin();
+        m_endedDictations > keptFinished && oldest != m_dictations.end();) {
+        if (oldest->record.isEmpty()) {
+            ++oldest;
+            continue;
+        }
+        QFile::remove(oldest->recordingPath);
+        oldest = m_dictations.erase(oldest);
+        --m_endedDictations;
+    }
+    persist();
+}
+
+QString LocalCloudService::writeStatus()
 {
     int open = 0;
     for (const LoopbackWebSocketSession* session : m_realtime->sessions())
         open += session->isConnected() ? 1 : 0;
-    // The record of every dictation so far is most of the file, and the file is written
-    // again after every change. A record no longer changes once its connection has ended, so
-    // its text is kept from then on: a rewrite costs about copying the file, however many
-    // dictations there were.
-    m_dictationRecords.resize(m_dictationLog.size());
     QList<QByteArray> records;
-    records.reserve(m_dictationLog.size());
+    records.reserve(m_dictations.size());
     qsizetype recordBytes = 0;
-    for (qsizetype i = 0; i < m_dictationLog.size(); ++i) {
-        const EmulatedDictation* dictation = m_dictationLog.at(i);
-        if (!dictation) // its session is gone with the server
+    for (const DictationEntry& entry : std::as_const(m_dictations)) {
+        QByteArray record = entry.record;
+        if (record.isEmpty() && entry.dictation)
+            record = dictationRecord(*entry.dictation, entry.session && entry.session->isConnected());
+        if (record.isEmpty())
             continue;
-        QByteArray record = m_dictationRecords.at(i);
-        if (record.isEmpty()) {
-            const bool connected = m_dictationSessions.at(i)->isConnected();
-            record
-                = QJsonDocument(QJsonObject {
-                                    { QStringLiteral("pcm"), dictation->recordingPath() },
-                                    { QStringLiteral("sent"), QJsonArray::fromStringList(dictation->sent()) },
-                                    { QStringLiteral("finalText"), dictation->finalText() },
-                                    { QStringLiteral("connected"), connected },
-                                })
-                      .toJson(QJsonDocument::Compact);
-            if (!connected)
-                m_dictationRecords[i] = record;
-        }
         recordBytes += record.size() + 1;
         records.append(std::move(record));
     }
+    QJsonObject requestCounts;
+    for (auto it = m_requestCounts.cbegin(); it != m_requestCounts.cend(); ++it)
+        requestCounts.insert(it.key(), it.value());
     const QJsonObject status {
         { QStringLiteral("openRealtimeConnections"), open },
         { QStringLiteral("openRealtimeSockets"), m_openSockets },
-        { QStringLiteral("realtimeConnections"), int(m_realtime->sessions().size()) },
+        { QStringLiteral("realtimeConnections"), m_realtime->sessionCount() },
         { QStringLiteral("transcripts"), QJsonArray::fromStringList(m_transcripts) },
         // Dictations that have begun to receive audio: the microphone is open.
         { QStringLiteral("dictationsWithAudio"), m_dictationsWithAudio },
         { QStringLiteral("requests"), QJsonArray::fromStringList(m_requestLog) },
+        { QStringLiteral("requestCounts"), requestCounts },
         // For the suites' checks of where the application keeps it (this file lives
         // outside the application's HOME).
         { QStringLiteral("currentRefreshToken"), m_accounts.currentRefreshToken() },
@@ -380,7 +449,7 @@ void LocalCloudService::writeStatus()
     }
     text += "],";
     text += QByteArrayView(members).sliced(1);
-    replaceFile(m_options.stateDirectory.filePath(QStringLiteral("status.json")), text);
+    return replaceFile(m_options.stateDirectory.filePath(QStringLiteral("status.json")), text);
 }
 
 } // namespace vantro

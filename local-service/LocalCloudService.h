@@ -16,6 +16,8 @@
 
 #include <memory>
 
+class QTimer;
+
 namespace vantro {
 
 class EmulatedDictation;
@@ -44,10 +46,19 @@ class TestCertificateAuthority;
 // the service still holds) and the open TCP sockets on the realtime port (either end, so a
 // client that never closed its side shows too), the number of realtime connections so far,
 // one record per dictation (its audio file "dictation-N.pcm" in the state directory, what
-// the service sent, its final text, whether it is still connected), every final transcript
-// sent, every HTTP request as "METHOD path status", the refresh token currently valid, every
-// order as the API writes it, every diagnostic report received (its file
-// "report-N.json" holds the bytes that arrived) and every release published on the feed.
+// the service sent, its final text, whether it is still connected), the final transcripts
+// sent, the HTTP requests as "METHOD path status" and how often each such line was seen, the
+// refresh token currently valid, every order as the API writes it, every diagnostic report
+// received (its file "report-N.json" holds the bytes that arrived) and every release
+// published on the feed.
+//
+// It serves for as long as a person tries the application, so what grows with every
+// connection is bounded: of the dictations whose connection has ended, the transcripts and
+// the request lines only the most recent keptFinished are kept (an older dictation's record
+// and audio file go), and a connection that does not finish its handshake or send its
+// request in time is closed (LoopbackServiceLimits). A file that cannot be written (the
+// process out of descriptors, a full disk) is logged and written again shortly; it never
+// ends the service.
 //
 // The account with its sessions, the orders with the membership, the published releases and
 // the two ports are kept in the state directory's "saved" folder (ServiceStateStore) after
@@ -75,6 +86,9 @@ public:
         bool fresh = false;
     };
 
+    // What the status keeps of finished dictations, transcripts and requests.
+    static constexpr qsizetype keptFinished = 100;
+
     explicit LocalCloudService(Options options, QObject* parent = nullptr);
     ~LocalCloudService() override;
 
@@ -89,10 +103,19 @@ private:
     LoopbackHttpResponse respond(const LoopbackHttpRequest& request);
     QByteArray control(const QByteArray& command);
     void writeInformation();
-    // Keeps the account and billing state when it changed since it was last kept.
-    void saveState();
+    // Keeps the account and billing state when it changed since it was last kept. Why it could
+    // not; empty when it did (or nothing changed).
+    QString saveState();
     void acceptSession(LoopbackWebSocketSession* session);
-    void writeStatus();
+    // Records a dictation whose connection ended and forgets the oldest ended ones beyond
+    // keptFinished.
+    void dictationEnded(LoopbackWebSocketSession* session);
+    // Why status.json could not be written; empty when it was.
+    QString writeStatus();
+    // What an event changed goes to disk: the saved state, then the status. A failure is
+    // logged and both are tried again shortly.
+    void persist();
+    void persistLater();
     // Rewrites the status when the number of open sockets on the realtime port changed
     // (a socket ends without any event of the service's own when the client closes late).
     void watchSockets();
@@ -111,17 +134,25 @@ private:
     QByteArray m_savedBilling;
     ServiceControl* m_control;
     QSslCertificate m_authorityCertificate;
-    QHash<LoopbackWebSocketSession*, EmulatedDictation*> m_dictations;
-    QList<QPointer<EmulatedDictation>> m_dictationLog; // every dictation, in order
-    QList<LoopbackWebSocketSession*> m_dictationSessions; // the same order
-    // The same order: each dictation's record as status.json holds it, once its connection
-    // has ended (empty before).
-    QList<QByteArray> m_dictationRecords;
+    // The dictations the status shows, in order: every open one, and the most recent ended
+    // ones, whose record no longer changes and is kept as status.json holds it.
+    struct DictationEntry {
+        QPointer<LoopbackWebSocketSession> session; // null once ended
+        QPointer<EmulatedDictation> dictation;
+        QString recordingPath;
+        QByteArray record; // empty while connected
+    };
+    QList<DictationEntry> m_dictations;
+    qsizetype m_endedDictations = 0; // of m_dictations
+    int m_dictationsStarted = 0;
     int m_openSockets = 0;
     QStringList m_transcripts;
     // Dictations whose audio has begun to arrive.
     int m_dictationsWithAudio = 0;
     QStringList m_requestLog;
+    QHash<QString, int> m_requestCounts;
+    QTimer* m_persistAgain;
+    bool m_persistFailing = false;
 };
 
 } // namespace vantro

@@ -19,12 +19,13 @@ void ServiceStateStore::clear()
         throw std::runtime_error("cannot remove " + m_directory.path().toStdString());
 }
 
-void ServiceStateStore::ensureDirectory() const
+QString ServiceStateStore::ensureDirectory() const
 {
     if (!m_directory.exists() && !QDir().mkpath(m_directory.path()))
-        throw std::runtime_error("cannot make " + m_directory.path().toStdString());
+        return QStringLiteral("cannot make ") + m_directory.path();
     if (!QFile::setPermissions(m_directory.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        throw std::runtime_error("cannot make " + m_directory.path().toStdString() + " private");
+        return QStringLiteral("cannot make %1 private").arg(m_directory.path());
+    return {};
 }
 
 QString ServiceStateStore::filePath(const QString& fileName) const
@@ -40,18 +41,20 @@ QJsonObject ServiceStateStore::read(const QString& name) const
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-void ServiceStateStore::write(const QString& name, const QJsonObject& document) const
+QString ServiceStateStore::write(const QString& name, const QJsonObject& document) const
 {
-    writeFile(name + QStringLiteral(".json"), QJsonDocument(document).toJson());
+    return writeFile(name + QStringLiteral(".json"), QJsonDocument(document).toJson());
 }
 
-void ServiceStateStore::writeFile(const QString& fileName, const QByteArray& contents) const
+QString ServiceStateStore::writeFile(const QString& fileName, const QByteArray& contents) const
 {
-    ensureDirectory();
+    if (QString refused = ensureDirectory(); !refused.isEmpty())
+        return refused;
     QSaveFile file(filePath(fileName));
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
         || file.write(contents) != contents.size() || !file.commit())
-        throw std::runtime_error("cannot write " + filePath(fileName).toStdString());
+        return QStringLiteral("cannot write %1: %2").arg(filePath(fileName), file.errorString());
+    return {};
 }
 
 } // namespace vantro

@@ -21,16 +21,18 @@ public:
     // The document kept under `name` ("accounts"); empty when there is none (or it cannot be
     // read as a JSON object: a kept state that broke is started afresh, not fatal).
     QJsonObject read(const QString& name) const;
-    // Keeps `document` under `name`. Throws std::runtime_error when it cannot be written.
-    void write(const QString& name, const QJsonObject& document) const;
+    // Keeps `document` under `name`. Why it could not be written; empty when it was. (An
+    // answer rather than an exception: a service out of descriptors must go on serving.)
+    [[nodiscard]] QString write(const QString& name, const QJsonObject& document) const;
 
     // A file of the store's own, for what is not a JSON document (a release archive): its path,
     // and writing it as write() does.
     QString filePath(const QString& fileName) const;
-    void writeFile(const QString& fileName, const QByteArray& contents) const;
+    [[nodiscard]] QString writeFile(const QString& fileName, const QByteArray& contents) const;
 
 private:
-    void ensureDirectory() const;
+    // Why the folder could not be made its owner's; empty when it is.
+    QString ensureDirectory() const;
 
     QDir m_directory;
 };

@@ -14,11 +14,7 @@ LoopbackHttpConnection::LoopbackHttpConnection(
 {
     m_socket->setParent(this);
     connect(m_socket, &QTcpSocket::readyRead, this, &LoopbackHttpConnection::readAvailable);
-    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
-        m_closing = true;
-        m_playing.clear();
-        Q_EMIT closed();
-    });
+    connect(m_socket, &QTcpSocket::disconnected, this, &LoopbackHttpConnection::ended);
     if (m_socket->bytesAvailable() > 0)
         QTimer::singleShot(0, this, &LoopbackHttpConnection::readAvailable);
 }
@@ -33,6 +29,41 @@ void LoopbackHttpConnection::drop()
     m_closing = true;
     m_playing.clear();
     m_socket->abort();
+}
+
+void LoopbackHttpConnection::ended()
+{
+    m_closing = true;
+    m_playing.clear();
+    if (m_idle)
+        m_idle->stop();
+    if (m_ended)
+        return;
+    m_ended = true;
+    Q_EMIT closed();
+}
+
+void LoopbackHttpConnection::closeWhenIdle(
+    std::chrono::milliseconds firstRequest, std::chrono::milliseconds betweenRequests)
+{
+    m_betweenRequests = betweenRequests;
+    if (!m_idle) {
+        m_idle = new QTimer(this);
+        m_idle->setSingleShot(true);
+        connect(m_idle, &QTimer::timeout, this, &LoopbackHttpConnection::idleTimeout);
+    }
+    m_idle->start(firstRequest);
+}
+
+void LoopbackHttpConnection::idleTimeout()
+{
+    // A long response (a release archive) may take longer than any idle bound to go out.
+    if (m_responding || m_socket->bytesToWrite() > 0) {
+        m_idle->start(m_betweenRequests);
+        return;
+    }
+    drop();
+    ended();
 }
 
 void LoopbackHttpConnection::readAvailable()
@@ -55,6 +86,8 @@ void LoopbackHttpConnection::respondToBufferedRequests()
             return;
         }
         request.connection = m_index;
+        if (m_idle)
+            m_idle->start(m_betweenRequests);
         const bool clientCloses = request.header("Connection").trimmed().toLower() == "close";
         m_playing = m_responder(request).steps();
         if (clientCloses)
@@ -90,6 +123,8 @@ void LoopbackHttpConnection::playNextStep()
         }
     }
     m_responding = false;
+    if (m_idle)
+        m_idle->start(m_betweenRequests);
     // A pipelined request may already be waiting.
     QTimer::singleShot(0, this, &LoopbackHttpConnection::respondToBufferedRequests);
 }

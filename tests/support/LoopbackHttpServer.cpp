@@ -12,9 +12,17 @@ LoopbackHttpServer::LoopbackHttpServer(QObject* parent)
     , m_listener(new LoopbackTcpServer(this))
 {
     connect(m_listener, &LoopbackTcpServer::connectionReady, this, [this](QTcpSocket* socket) {
-        const int index = static_cast<int>(m_connections.size());
-        m_connections.append(new LoopbackHttpConnection(
-            socket, index, [this](const LoopbackHttpRequest& request) { return respond(request); }, this));
+        const int index = m_listener->readyConnectionCount() - 1;
+        auto* connection = new LoopbackHttpConnection(
+            socket, index, [this](const LoopbackHttpRequest& request) { return respond(request); }, this);
+        if (m_serviceLimits) {
+            connection->closeWhenIdle(m_serviceLimits->handshakeTimeout, m_serviceLimits->idleTimeout);
+            connect(connection, &LoopbackHttpConnection::closed, this, [this, connection] {
+                m_connections.removeOne(connection);
+                connection->deleteLater();
+            });
+        }
+        m_connections.append(connection);
     });
     connect(m_listener, &LoopbackTcpServer::handshakeFailed, this, &LoopbackHttpServer::handshakeFailed);
 }
@@ -47,6 +55,12 @@ void LoopbackHttpServer::setHandler(Handler handler)
     m_handler = std::move(handler);
 }
 
+void LoopbackHttpServer::runAsService(const LoopbackServiceLimits& limits)
+{
+    m_serviceLimits = limits;
+    m_listener->setHandshakeTimeout(limits.handshakeTimeout);
+}
+
 int LoopbackHttpServer::connectionCount() const
 {
     return m_listener->readyConnectionCount();
@@ -59,7 +73,9 @@ int LoopbackHttpServer::failedHandshakeCount() const
 
 void LoopbackHttpServer::dropConnections()
 {
-    for (const auto& connection : std::as_const(m_connections)) {
+    // A copy: a connection of a service leaves the list as it ends.
+    const QList<QPointer<LoopbackHttpConnection>> connections = m_connections;
+    for (const auto& connection : connections) {
         if (connection && connection->isOpen())
             connection->drop();
     }
@@ -80,7 +96,8 @@ QCoro::Task<std::optional<LoopbackHttpRequest>> LoopbackHttpServer::waitForReque
 
 LoopbackHttpResponse LoopbackHttpServer::respond(const LoopbackHttpRequest& request)
 {
-    m_requests.append(request);
+    if (!m_serviceLimits)
+        m_requests.append(request);
     Q_EMIT requestReceived(request);
     if (!m_queue.empty()) {
         LoopbackHttpResponse response = std::move(m_queue.front());

@@ -2,6 +2,7 @@
 
 #include "support/LoopbackHttpRequest.h"
 #include "support/LoopbackHttpResponse.h"
+#include "support/LoopbackServiceLimits.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -41,8 +42,12 @@ public:
 
     void enqueue(LoopbackHttpResponse response);
     void setHandler(Handler handler);
+    // Before listen(), for a server that runs as a service (see LoopbackServiceLimits):
+    // requests() stays empty, a connection is deleted once it ended, and one that is slow to
+    // finish its handshake or to send a request is closed.
+    void runAsService(const LoopbackServiceLimits& limits);
 
-    // Every request received so far, in order of arrival.
+    // Every request received so far, in order of arrival (none when run as a service).
     const QList<LoopbackHttpRequest>& requests() const { return m_requests; }
     int connectionCount() const;
     int failedHandshakeCount() const;
@@ -66,6 +71,7 @@ private:
     Handler m_handler;
     QList<LoopbackHttpRequest> m_requests;
     QList<QPointer<LoopbackHttpConnection>> m_connections;
+    std::optional<LoopbackServiceLimits> m_serviceLimits;
 };
 
 } // namespace vantro

@@ -19,6 +19,18 @@ LoopbackWebSocketServer::LoopbackWebSocketServer(QObject* parent)
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { inspectUpgrade(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        if (m_serviceLimits) {
+            // Ended by inspectUpgrade once the request is in; until then the client holds a
+            // descriptor for nothing.
+            auto* upgradeDue = new QTimer(socket);
+            upgradeDue->setObjectName(QStringLiteral("upgrade due"));
+            upgradeDue->setSingleShot(true);
+            connect(upgradeDue, &QTimer::timeout, socket, [socket] {
+                socket->abort();
+                socket->deleteLater();
+            });
+            upgradeDue->start(m_serviceLimits->handshakeTimeout);
+        }
         if (socket->bytesAvailable() > 0)
             inspectUpgrade(socket);
     });
@@ -32,6 +44,12 @@ LoopbackWebSocketServer::~LoopbackWebSocketServer()
     m_sessions.clear();
 }
 
+void LoopbackWebSocketServer::runAsService(const LoopbackServiceLimits& limits)
+{
+    m_serviceLimits = limits;
+    m_listener->setHandshakeTimeout(limits.handshakeTimeout);
+}
+
 bool LoopbackWebSocketServer::listen(std::optional<QSslConfiguration> tls, quint16 preferredPort)
 {
     // The TLS handshake happens in our listener; QWebSocketServer only ever sees sockets
@@ -40,6 +58,8 @@ bool LoopbackWebSocketServer::listen(std::optional<QSslConfiguration> tls, quint
     m_webSockets = new QWebSocketServer(QStringLiteral("Vantro loopback"), mode, this);
     if (tls)
         m_webSockets->setSslConfiguration(*tls);
+    if (m_serviceLimits)
+        m_webSockets->setHandshakeTimeout(m_serviceLimits->handshakeTimeout);
     connect(m_webSockets, &QWebSocketServer::newConnection, this,
         &LoopbackWebSocketServer::acceptPendingSessions);
     return m_listener->listenOnLoopback(std::move(tls), preferredPort);
@@ -113,12 +133,14 @@ void LoopbackWebSocketServer::inspectUpgrade(QTcpSocket* socket)
     if (status == LoopbackHttpRequest::ParseStatus::incomplete)
         return;
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    delete socket->findChild<QTimer*>(QStringLiteral("upgrade due"), Qt::FindDirectChildrenOnly);
     if (status == LoopbackHttpRequest::ParseStatus::malformed) {
         socket->abort();
         return;
     }
     request.connection = m_listener->readyConnectionCount() - 1;
-    m_upgradeRequests.append(request);
+    if (!m_serviceLimits)
+        m_upgradeRequests.append(request);
 
     if (!m_rejections.empty()) {
         const LoopbackHttpResponse response = std::move(m_rejections.front());
@@ -179,8 +201,8 @@ void LoopbackWebSocketServer::acceptPendingSessions()
             script = std::move(m_scripts.front());
             m_scripts.pop_front();
         }
-        auto* session = new LoopbackWebSocketSession(
-            socket, m_handshaking.take(socket->peerPort()), static_cast<int>(m_sessions.size()),
+        auto* session = new LoopbackWebSocketSession(socket, m_handshaking.take(socket->peerPort()),
+            m_sessionsStarted++,
             std::move(script),
             [this](LoopbackWebSocketSession& current, const LoopbackWebSocketMessage& message) {
                 if (m_handler)
@@ -188,9 +210,18 @@ void LoopbackWebSocketServer::acceptPendingSessions()
             },
             this);
         m_sessions.append(session);
+        if (m_serviceLimits) {
+            session->keepNoMessages();
+            // Deleted later: whoever else follows the session's end hears of it first.
+            connect(session, &LoopbackWebSocketSession::disconnected, this, [this, session] {
+                m_sessions.removeOne(session);
+                session->deleteLater();
+            });
+        }
         connect(session, &LoopbackWebSocketSession::messageReceived, this,
             [this, session](const LoopbackWebSocketMessage& message) {
-                m_receivedMessages.append(message);
+                if (!m_serviceLimits)
+                    m_receivedMessages.append(message);
                 Q_EMIT messageReceived(session, message);
             });
         Q_EMIT sessionStarted(session);

@@ -2,6 +2,7 @@
 
 #include "support/LoopbackHttpRequest.h"
 #include "support/LoopbackHttpResponse.h"
+#include "support/LoopbackServiceLimits.h"
 #include "support/LoopbackWebSocketMessage.h"
 #include "support/LoopbackWebSocketScript.h"
 #include "support/LoopbackWebSocketSession.h"
@@ -46,6 +47,13 @@ public:
     // ws(s)://127.0.0.1:<port><pathAndQuery>
     QUrl url(const QString& pathAndQuery = QStringLiteral("/")) const;
 
+    // Before listen(), for a server that runs as a service (see LoopbackServiceLimits): it
+    // keeps no upgrade requests or messages (upgradeRequests() and receivedMessages() stay
+    // empty, and its sessions keep none either), deletes a session once its connection ended
+    // (sessions() holds the open ones), and closes a connection that is slow to finish its TLS
+    // handshake or to send its upgrade request.
+    void runAsService(const LoopbackServiceLimits& limits);
+
     void enqueue(LoopbackWebSocketScript script);
     void setDefaultScript(LoopbackWebSocketScript script);
     // Called for every message any session receives, before that session's script goes on.
@@ -63,6 +71,8 @@ public:
     // Every upgrade request received, accepted or rejected, in order of arrival.
     const QList<LoopbackHttpRequest>& upgradeRequests() const { return m_upgradeRequests; }
     const QList<LoopbackWebSocketSession*>& sessions() const { return m_sessions; }
+    // Sessions started so far, including any deleted since.
+    int sessionCount() const { return m_sessionsStarted; }
     // Every message received on any session, in order of arrival.
     const QList<LoopbackWebSocketMessage>& receivedMessages() const { return m_receivedMessages; }
     int connectionCount() const;
@@ -94,6 +104,8 @@ private:
     QHash<quint16, LoopbackHttpRequest> m_handshaking; // by the client's port
     QList<LoopbackHttpRequest> m_upgradeRequests;
     QList<LoopbackWebSocketSession*> m_sessions;
+    int m_sessionsStarted = 0;
+    std::optional<LoopbackServiceLimits> m_serviceLimits;
     QList<LoopbackWebSocketMessage> m_receivedMessages;
 };
 

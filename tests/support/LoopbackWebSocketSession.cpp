@@ -81,7 +81,8 @@ QCoro::Task<std::optional<LoopbackWebSocketMessage>> LoopbackWebSocketSession::w
 
 void LoopbackWebSocketSession::receive(LoopbackWebSocketMessage message)
 {
-    m_received.append(message);
+    if (m_keepsMessages)
+        m_received.append(message);
     Q_EMIT messageReceived(message);
     if (m_handler)
         m_handler(*this, message);

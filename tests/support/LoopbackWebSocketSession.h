@@ -32,6 +32,10 @@ public:
     int index() const { return m_index; }
     const LoopbackHttpRequest& upgradeRequest() const { return m_upgradeRequest; }
     const QList<LoopbackWebSocketMessage>& received() const { return m_received; }
+    // From now on a received message goes to the handler and messageReceived() only:
+    // received(), waitForMessage() and the script's waits no longer see it. For a session
+    // that lasts long and carries much (a service's), and plays no script.
+    void keepNoMessages() { m_keepsMessages = false; }
     bool isConnected() const;
     // Whether the script ran to its end.
     bool scriptFinished() const;
@@ -69,6 +73,7 @@ private:
     qsizetype m_consumed = 0; // messages already matched by a wait
     bool m_delaying = false;
     bool m_connected = true;
+    bool m_keepsMessages = true;
     std::optional<QWebSocketProtocol::CloseCode> m_closeCode;
     QString m_closeReason;
 };

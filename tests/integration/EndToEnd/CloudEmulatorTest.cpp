@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -44,6 +45,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -64,6 +67,8 @@ using Code = RealtimeDictationError::Code;
 using Mode = RealtimeSessionMode;
 
 constexpr qsizetype frameBytes = 3200; // 100 ms
+// The ended dictations, transcripts and request lines the service's status keeps.
+constexpr qsizetype keptFinished = 100;
 
 TextOptimizationPrompt testPrompt()
 {
@@ -848,15 +853,35 @@ private:
     quint16 m_port;
 };
 
+// The resident memory of process `pid` in bytes (VmRSS of /proc/PID/status); 0 when unknown.
+qint64 residentBytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.simplified().split(' ').value(1).toLongLong() * 1024;
+    }
+    return 0;
+}
+
 // A service that runs for many connections holds no file of one once it ended, however it
-// ended: limited to 256 open files, it serves 2,000 connections one after another (signed in
-// and not, closed and dropped), still answers the API and records a dictation after them,
-// and then holds as many files as it did before the first.
+// ended, and no more of it than the status shows: limited to 256 open files, it serves 2,000
+// connections one after another (signed in and not, closed and dropped), still answers the
+// API and records a dictation after them, and then holds as many files as it did before the
+// first. Its memory and its status stop growing once it has served the most recent
+// connections it keeps.
 TEST(CloudEmulatorConnectionsTest, HoldsNoFileOfAConnectionOnceItEnded)
 {
     constexpr int connections = 2000;
+    constexpr int warmUp = 400; // beyond the dictations the status keeps
     test::EmulatorProcess emulator;
     emulator.limitOpenFiles(256);
+    // A sanitized service holds freed memory back for a while; without that hold its resident
+    // memory shows what it keeps.
+    emulator.setEnvironmentValue(QStringLiteral("ASAN_OPTIONS"),
+        qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":quarantine_size_mb=0"));
     ASSERT_TRUE(emulator.start()) << emulator.error().toStdString();
     const qint64 pid = emulator.processId();
     ASSERT_EQ(openFileLimitLine(pid), QByteArray("Max open files 256 256 files"));
@@ -882,13 +907,31 @@ TEST(CloudEmulatorConnectionsTest, HoldsNoFileOfAConnectionOnceItEnded)
 
         const RawRealtimeClient client(
             emulator.authorityPath(), static_cast<quint16>(emulator.realtimeOrigin().port()));
+        qint64 residentAfterWarmUp = 0;
+        qint64 statusAfterWarmUp = 0;
         for (int i = 0; i < connections; ++i) {
             const bool signedIn = i % 2 == 0;
             const bool dropped = i % 4 >= 2;
             const QByteArray answer = client.connectOnce(signedIn ? accessToken : QByteArray(), dropped);
             ASSERT_TRUE(answer.contains(signedIn ? "session.started" : "session.failed"))
                 << "connection " << i << " was answered with \"" << answer.toStdString() << "\"";
+            if (i + 1 == warmUp) {
+                ASSERT_TRUE(test::runUntil([&] { return emulator.openRealtimeSockets() == 0; }, 10s));
+                residentAfterWarmUp = residentBytes(pid);
+                statusAfterWarmUp = QFileInfo(emulator.path(QStringLiteral("status.json"))).size();
+            }
         }
+        ASSERT_TRUE(test::runUntil([&] { return emulator.openRealtimeSockets() == 0; }, 10s));
+        const qint64 resident = residentBytes(pid);
+        const qint64 statusBytes = QFileInfo(emulator.path(QStringLiteral("status.json"))).size();
+        std::cout << "resident memory after " << warmUp << " connections: " << residentAfterWarmUp / 1'000'000
+                  << " MB, after " << connections << ": " << resident / 1'000'000 << " MB; status.json "
+                  << statusAfterWarmUp << " then " << statusBytes << " bytes\n";
+        // 1,600 more connections kept whole would add tens of megabytes (a session with its TLS
+        // state is tens of kilobytes) and about 150 kB of status.
+        EXPECT_LT(resident - residentAfterWarmUp, 16'000'000);
+        EXPECT_LT(statusBytes, statusAfterWarmUp + 2'000);
+        EXPECT_EQ(emulator.status().value(QStringLiteral("realtimeConnections")).toInt(), connections);
 
         // Still serving: the API signs in again, and a dictation is answered and recorded.
         const QString laterToken = signIn().accessToken.reveal();
@@ -904,16 +947,108 @@ TEST(CloudEmulatorConnectionsTest, HoldsNoFileOfAConnectionOnceItEnded)
         for (qsizetype offset = 0; offset < pcm.size(); offset += frameBytes)
             test::runUntilFinished(dictation->send(pcm.mid(offset, frameBytes)));
         EXPECT_EQ(test::runUntilFinished(dictation->finishResult(), 20s).text, QStringLiteral("still here"));
+        // The most recent ended dictations and the open one are shown; the audio files of the
+        // ones forgotten are gone.
         const QJsonArray dictations = emulator.dictations();
-        ASSERT_EQ(dictations.size(), connections + 1);
+        ASSERT_GE(dictations.size(), keptFinished);
+        ASSERT_LE(dictations.size(), keptFinished + 1);
         QFile recorded(dictations.last().toObject().value(QStringLiteral("pcm")).toString());
         ASSERT_TRUE(recorded.open(QIODevice::ReadOnly)) << recorded.fileName().toStdString();
         EXPECT_TRUE(recorded.readAll() == pcm);
+        EXPECT_EQ(recorded.fileName(), emulator.path(QStringLiteral("dictation-%1.pcm").arg(connections)));
+        const auto recordings = [&] {
+            return QFileInfo(emulator.path(QStringLiteral("status.json")))
+                .dir()
+                .entryList({ QStringLiteral("dictation-*.pcm") })
+                .size();
+        };
+        // The last dictation may end meanwhile, and the oldest kept one go with it.
+        EXPECT_TRUE(test::runUntil([&] { return recordings() == emulator.dictations().size(); }, 10s))
+            << recordings() << " recordings, " << emulator.dictations().size() << " records";
     }
 
     // Every client is gone: the service holds what it held before the first connection.
     EXPECT_TRUE(test::runUntil([&] { return openFiles(pid) == filesAtStart; }, 10s))
         << openFiles(pid) << " files open, " << filesAtStart << " at the start";
+}
+
+// Clients that connect and never say a word (not even the TLS handshake's first) hold a file
+// of the service each. Limited to 128 open files, the service is sent 140 of them at once, half
+// on each port (so that those it cannot take yet fit in the ports' queues): it runs out of files, and a status it cannot write then must not end it. It
+// closes each silent connection once its handshake is overdue, takes the ones that waited in
+// the queue, and afterwards signs in and shows the request in its status as before.
+TEST(CloudEmulatorConnectionsTest, OutlivesSilentConnectionsThatTakeEveryFile)
+{
+    constexpr int limit = 128;
+    constexpr int silentConnections = 140;
+    test::EmulatorProcess emulator;
+    emulator.limitOpenFiles(limit);
+    ASSERT_TRUE(emulator.start()) << emulator.error().toStdString();
+    const qint64 pid = emulator.processId();
+    const qsizetype filesAtStart = openFiles(pid);
+
+    std::vector<int> silent;
+    const auto closeSilent = qScopeGuard([&] {
+        for (const int socket : silent)
+            ::close(socket);
+    });
+    for (int i = 0; i < silentConnections; ++i) {
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ASSERT_GE(socket, 0);
+        silent.push_back(socket);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<quint16>(
+            (i % 2 == 0 ? emulator.apiOrigin() : emulator.realtimeOrigin()).port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
+    EXPECT_TRUE(test::runUntil([&] { return openFiles(pid) >= limit - 2; }, 10s))
+        << "the service holds " << openFiles(pid) << " files";
+
+    // Every silent connection is closed by the service: its end reads as the end of the
+    // stream, or as a reset.
+    const auto closedByTheService = [](int socket) {
+        char byte = 0;
+        const ssize_t got = ::recv(socket, &byte, 1, MSG_DONTWAIT);
+        return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN);
+    };
+    EXPECT_TRUE(test::runUntil(
+        [&] { return std::all_of(silent.begin(), silent.end(), closedByTheService); }, 60s))
+        << std::count_if(silent.begin(), silent.end(), closedByTheService) << " of " << silentConnections
+        << " silent connections were closed";
+    ASSERT_NE(emulator.processId(), 0) << "the service ended:\n" << emulator.errorOutput().toStdString();
+    const QByteArray log = emulator.errorOutput();
+    EXPECT_TRUE(log.contains("trying again every second")) << log.toStdString();
+    EXPECT_TRUE(log.contains("written again")) << log.toStdString();
+    EXPECT_TRUE(test::runUntil([&] { return openFiles(pid) <= filesAtStart; }, 10s))
+        << openFiles(pid) << " files open, " << filesAtStart << " at the start";
+
+    // Serving as before: a sign-in is answered and shows in the status.
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(emulator.authorityPath()));
+    NetworkAPITransport::Options options;
+    options.sslConfiguration = tls;
+    const auto service = std::make_shared<OpenAPIAuthenticationService>(emulator.apiOrigin(),
+        std::make_shared<NetworkAPITransport>(options),
+        AuthenticationDiagnosticLogger([](auto, const QString&, const QString&) {}),
+        std::make_shared<SystemWallClock>());
+    const SMSChallenge challenge
+        = test::runUntilFinished(service->requestSMSChallenge(MainlandPhone(u"13800138000"), {}));
+    EXPECT_FALSE(test::runUntilFinished(service->verifySMSChallenge(
+                     challenge, SMSVerificationCode(test::EmulatorProcess::verificationCode()), {}))
+                     .accessToken.reveal()
+                     .isEmpty());
+    EXPECT_TRUE(test::runUntil(
+        [&] {
+            return emulator.status()
+                       .value(QStringLiteral("requestCounts"))
+                       .toObject()
+                       .value(QStringLiteral("POST /v1/auth/sms/verify 200"))
+                       .toInt()
+                == 1;
+        },
+        10s));
 }
 
 } // namespace

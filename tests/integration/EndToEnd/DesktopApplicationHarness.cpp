@@ -614,10 +614,7 @@ bool DesktopApplicationHarness::serviceSaw(const QString& request, std::chrono::
 
 int DesktopApplicationHarness::serviceCount(const QString& request)
 {
-    int count = 0;
-    for (const QJsonValue& seen : m_emulator.status().value(QStringLiteral("requests")).toArray())
-        count += seen.toString() == request ? 1 : 0;
-    return count;
+    return m_emulator.status().value(QStringLiteral("requestCounts")).toObject().value(request).toInt();
 }
 
 QStringList DesktopApplicationHarness::filesUnderHomeHolding(const QByteArray& needle) const

@@ -39,6 +39,15 @@ EmulatorProcess::~EmulatorProcess()
     }
 }
 
+void EmulatorProcess::setEnvironmentValue(const QString& name, const QString& value)
+{
+    QProcessEnvironment environment = m_process.processEnvironment();
+    if (environment.isEmpty())
+        environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(name, value);
+    m_process.setProcessEnvironment(environment);
+}
+
 bool EmulatorProcess::start(std::chrono::milliseconds bound)
 {
     if (!m_directory.isValid()) {
@@ -77,6 +86,12 @@ bool EmulatorProcess::start(std::chrono::milliseconds bound)
     m_error = QStringLiteral("the local service did not start: ")
         + QString::fromLocal8Bit(m_process.readAllStandardError());
     return false;
+}
+
+QByteArray EmulatorProcess::errorOutput()
+{
+    m_errorOutput += m_process.readAllStandardError();
+    return m_errorOutput;
 }
 
 bool EmulatorProcess::attach(const QString& stateDirectory, std::chrono::milliseconds bound)

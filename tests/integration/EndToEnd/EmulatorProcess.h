@@ -32,12 +32,17 @@ public:
     // Before start(): the most files the service may hold open at once (its RLIMIT_NOFILE,
     // soft and hard); 0 leaves its limit as inherited.
     void limitOpenFiles(int count) { m_openFileLimit = count; }
+    // Before start(): sets `name` to `value` in the service's environment (the test's own,
+    // otherwise).
+    void setEnvironmentValue(const QString& name, const QString& value);
     // The service's process id; 0 when this object did not start it or it is not running.
     qint64 processId() const { return m_process.processId(); }
     // Reads the files of a service another program started on `stateDirectory` once it
     // wrote them (within `bound`); this object then neither owns nor stops that service.
     bool attach(const QString& stateDirectory, std::chrono::milliseconds bound = std::chrono::seconds(60));
     const QString& error() const { return m_error; }
+    // What the service this object started wrote to its standard error so far (its log).
+    QByteArray errorOutput();
 
     QString authorityPath() const;
     QString informationPath() const;
@@ -55,7 +60,8 @@ public:
     QString publish(const QString& archive, qint64 build, const QString& version) const;
     // status.json as last written.
     QJsonObject status() const;
-    // The record of every dictation so far, in order (see CloudServiceEmulator).
+    // The records of the open dictations and the most recent ended ones, in order (see
+    // LocalCloudService).
     QJsonArray dictations() const;
     // TCP sockets on the realtime port still open at either end (-1 when unknown).
     int openRealtimeSockets() const;
@@ -69,6 +75,7 @@ private:
     QJsonObject m_information;
     QString m_updateKey; // empty: no update feed
     int m_openFileLimit = 0;
+    QByteArray m_errorOutput;
 };
 
 } // namespace vantro::test
