@@ -976,7 +976,8 @@ TEST(CloudEmulatorConnectionsTest, HoldsNoFileOfAConnectionOnceItEnded)
 // of the service each. Limited to 128 open files, the service is sent 140 of them at once, half
 // on each port (so that those it cannot take yet fit in the ports' queues): it runs out of files, and a status it cannot write then must not end it. It
 // closes each silent connection once its handshake is overdue, takes the ones that waited in
-// the queue, and afterwards signs in and shows the request in its status as before.
+// the queue, and afterwards closes one that is silent after its handshake too, signs in and
+// shows the request in its status as before.
 TEST(CloudEmulatorConnectionsTest, OutlivesSilentConnectionsThatTakeEveryFile)
 {
     constexpr int limit = 128;
@@ -1023,6 +1024,46 @@ TEST(CloudEmulatorConnectionsTest, OutlivesSilentConnectionsThatTakeEveryFile)
     EXPECT_TRUE(log.contains("written again")) << log.toStdString();
     EXPECT_TRUE(test::runUntil([&] { return openFiles(pid) <= filesAtStart; }, 10s))
         << openFiles(pid) << " files open, " << filesAtStart << " at the start";
+
+    // A client that finishes the TLS handshake and then sends no request (nor WebSocket
+    // upgrade) is closed as well.
+    {
+        const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(
+            SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+        SSL_CTX_load_verify_locations(
+            context.get(), QFile::encodeName(emulator.authorityPath()).constData(), nullptr);
+        SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+        std::vector<std::unique_ptr<SSL, decltype(&SSL_free)>> encrypted;
+        std::vector<int> quiet;
+        const auto closeQuiet = qScopeGuard([&] {
+            encrypted.clear();
+            for (const int socket : quiet)
+                ::close(socket);
+        });
+        for (const QUrl& origin : { emulator.apiOrigin(), emulator.realtimeOrigin() }) {
+            const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            ASSERT_GE(socket, 0);
+            quiet.push_back(socket);
+            sockaddr_in address {};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<quint16>(origin.port()));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ASSERT_EQ(::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            encrypted.emplace_back(SSL_new(context.get()), SSL_free);
+            SSL_set_fd(encrypted.back().get(), socket);
+            ASSERT_EQ(SSL_connect(encrypted.back().get()), 1) << origin.toString().toStdString();
+        }
+        // What the handshake left unread (session tickets) is read past first.
+        const auto drainedAndClosed = [](int socket) {
+            char bytes[512];
+            ssize_t got = 0;
+            while ((got = ::recv(socket, bytes, sizeof bytes, MSG_DONTWAIT)) > 0) { }
+            return got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        };
+        EXPECT_TRUE(test::runUntil(
+            [&] { return std::all_of(quiet.begin(), quiet.end(), drainedAndClosed); }, 30s))
+            << "a connection that sent no request after its handshake stayed open";
+    }
 
     // Serving as before: a sign-in is answered and shows in the status.
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
