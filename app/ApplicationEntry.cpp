@@ -24,12 +24,14 @@
 #include "UI/ThemedMenu.h"
 #include "UI/VantroFontRegistry.h"
 #include "UI/WindowShape.h"
+#include "Updates/SoftwareUpdateInstaller.h"
 
 #ifdef VANTRO_TESTING
 #include "Authentication/SessionManager.h"
 #endif
 
 #include <QAction>
+#include <QFile>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QIcon>
@@ -308,17 +310,30 @@ int ApplicationShell::exec()
     return code;
 }
 
+// The build installed in the prefix Vantro runs from (which an update replaced), when it says.
+std::optional<std::int64_t> installedReleaseBuild()
+{
+    QFile file(SoftwareUpdateInstaller::runningPrefix() + u'/' + SoftwareUpdateInstaller::releaseBuildPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return SoftwareUpdateInstaller::parseReleaseBuild(file.read(64));
+}
+
 // The product's diagnostic lines go to its log file, next to the sign-in records, stamped with
-// the version and build the information dictionary names.
+// the version the information dictionary names and the running build: the installed tree's
+// where it names one (a trial hands over an information dictionary of the build it first
+// installed), else the dictionary's.
 void writeDiagnosticsToLogFile(DiagnosticOutput& output, const QJsonObject& information)
 {
     const auto text = [&information](const QString& key) {
         const QJsonValue value = information.value(key);
         return value.isString() ? value.toString() : QStringLiteral("unknown");
     };
+    const std::optional<std::int64_t> installed = installedReleaseBuild();
     output.writeTo(LogFile(AuthenticationDiagnosticLogger::defaultFileURL(),
                        AuthenticationDiagnosticLogger::productionMaximumBytes),
-        text(QStringLiteral("CFBundleShortVersionString")), text(QStringLiteral("CFBundleVersion")),
+        text(QStringLiteral("CFBundleShortVersionString")),
+        installed ? QString::number(*installed) : text(QStringLiteral("CFBundleVersion")),
         std::shared_ptr<const WallClock>(&SystemWallClock::shared(), [](const WallClock*) {}));
 }
 

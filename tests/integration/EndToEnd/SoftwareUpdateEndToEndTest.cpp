@@ -234,6 +234,9 @@ private:
         if (!logged(running, 90s))
             return ::testing::AssertionFailure()
                 << "the release started again did not report build " << build;
+        // Its every line is stamped with the build it runs, not the trial's first one.
+        if (!log().contains(" build=" + number + " channel=vantro.updates level=info " + running + '\n'))
+            return ::testing::AssertionFailure() << "the log of build " << build << " is stamped otherwise";
         return ::testing::AssertionSuccess();
     }
 
