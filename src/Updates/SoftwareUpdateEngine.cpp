@@ -261,8 +261,13 @@ QCoro::Task<> SoftwareUpdateEngine::download(SoftwareUpdateFeedItem item, std::s
         if (!prepared)
             throw SoftwareUpdateStepError(prepared.error());
         if (token.stop_requested()) {
-            // Cancelled after the job's last look at the token: what it staged goes too.
-            m_worker->post([installer = m_installer, staged = *prepared] { installer->discard(staged); });
+            // Cancelled after the job's last look at the token: what it staged goes too, before
+            // the engine says it is idle again.
+            QCoro::Task<> discarding = m_worker->run<void>(
+                [installer = m_installer, staged = *prepared] { installer->discard(staged); });
+            co_await discarding;
+            if (alive.expired())
+                co_return;
             throw CancellationError();
         }
         qCInfo(
