@@ -1,5 +1,7 @@
 #include "FocusedField.h"
 
+#include "AtspiReading.h"
+
 #include <QElapsedTimer>
 #include <QList>
 
@@ -12,42 +14,25 @@ namespace {
 
 constexpr int maximumDepth = 60;
 
-QString take(gchar* value)
-{
-    const QString text = value ? QString::fromUtf8(value) : QString();
-    g_free(value);
-    return text;
-}
-
-bool hasState(AtspiAccessible* element, AtspiStateType state)
-{
-    AtspiStateSet* states = atspi_accessible_get_state_set(element);
-    if (!states)
-        return false;
-    const bool present = atspi_state_set_contains(states, state);
-    g_object_unref(states);
-    return present;
-}
-
 bool isShown(AtspiAccessible* element)
 {
-    return hasState(element, ATSPI_STATE_SHOWING) || hasState(element, ATSPI_STATE_VISIBLE);
+    return hasAtspiState(element, ATSPI_STATE_SHOWING) || hasAtspiState(element, ATSPI_STATE_VISIBLE);
 }
 
 bool takesText(AtspiAccessible* element)
 {
-    return hasState(element, ATSPI_STATE_EDITABLE)
+    return hasAtspiState(element, ATSPI_STATE_EDITABLE)
         || atspi_accessible_get_role(element, nullptr) == ATSPI_ROLE_TERMINAL;
 }
 
 FocusedField describe(AtspiAccessible* element)
 {
     FocusedField field;
-    field.role = take(atspi_accessible_get_role_name(element, nullptr));
-    field.name = take(atspi_accessible_get_name(element, nullptr));
+    field.role = takeAtspiText(atspi_accessible_get_role_name(element, nullptr));
+    field.name = takeAtspiText(atspi_accessible_get_name(element, nullptr));
     field.secure = atspi_accessible_get_role(element, nullptr) == ATSPI_ROLE_PASSWORD_TEXT;
     if (AtspiText* text = atspi_accessible_get_text_iface(element)) {
-        field.text = take(atspi_text_get_text(text, 0, -1, nullptr));
+        field.text = takeAtspiText(atspi_text_get_text(text, 0, -1, nullptr));
         g_object_unref(text);
     }
     field.path = QString::fromUtf8(element->parent.path);
@@ -86,7 +71,7 @@ QList<AtspiAccessible*> focusedBelow(AtspiAccessible* window)
     const std::function<void(AtspiAccessible*, int)> walk = [&](AtspiAccessible* element, int depth) {
         if (depth > maximumDepth || !isShown(element))
             return;
-        if (hasState(element, ATSPI_STATE_FOCUSED))
+        if (hasAtspiState(element, ATSPI_STATE_FOCUSED))
             found.append(static_cast<AtspiAccessible*>(g_object_ref(element)));
         const gint children = atspi_accessible_get_child_count(element, nullptr);
         for (gint i = 0; i < children; ++i) {
@@ -133,7 +118,7 @@ std::optional<FocusedField> focusedField(qint64 pid)
                 AtspiAccessible* window = atspi_accessible_get_child_at_index(application, w, nullptr);
                 if (!window)
                     continue;
-                if (hasState(window, ATSPI_STATE_ACTIVE)) {
+                if (hasAtspiState(window, ATSPI_STATE_ACTIVE)) {
                     const QList<AtspiAccessible*> focused = focusedBelow(window);
                     // The last in tree order of the nested focused objects is the deepest.
                     for (auto it = focused.crbegin(); it != focused.crend() && !result; ++it) {
@@ -168,7 +153,7 @@ QString describeAccessibility(qint64 pid)
             continue;
         const qint64 process = qint64(atspi_accessible_get_process_id(application, nullptr));
         others.append(QStringLiteral("%1 (process %2)")
-                          .arg(take(atspi_accessible_get_name(application, nullptr)))
+                          .arg(takeAtspiText(atspi_accessible_get_name(application, nullptr)))
                           .arg(process));
         if (process == pid) {
             atspi_accessible_clear_cache(application);
@@ -178,16 +163,16 @@ QString describeAccessibility(qint64 pid)
                 AtspiAccessible* window = atspi_accessible_get_child_at_index(application, w, nullptr);
                 if (!window)
                     continue;
-                const bool active = hasState(window, ATSPI_STATE_ACTIVE);
+                const bool active = hasAtspiState(window, ATSPI_STATE_ACTIVE);
                 description += QStringLiteral("; \"%1\"%2")
-                                   .arg(take(atspi_accessible_get_name(window, nullptr)),
+                                   .arg(takeAtspiText(atspi_accessible_get_name(window, nullptr)),
                                        active ? QStringLiteral(" (active)") : QString());
                 if (active) {
                     const QList<AtspiAccessible*> focused = focusedBelow(window);
                     for (AtspiAccessible* element : focused) {
                         description
                             += QStringLiteral(" [%1%2%3]")
-                                   .arg(take(atspi_accessible_get_role_name(element, nullptr)),
+                                   .arg(takeAtspiText(atspi_accessible_get_role_name(element, nullptr)),
                                        isShown(element) ? QStringLiteral(" shown") : QString(),
                                        takesText(element) ? QStringLiteral(" takes text") : QString());
                         g_object_unref(element);

@@ -1,5 +1,7 @@
 #include "AccessibleSnapshot.h"
 
+#include "AtspiReading.h"
+
 #include <atspi/atspi.h>
 
 #include <functional>
@@ -10,28 +12,11 @@ namespace {
 // Elements deeper than this are beyond any window these suites read.
 constexpr int maximumDepth = 40;
 
-QString take(gchar* value)
-{
-    const QString text = value ? QString::fromUtf8(value) : QString();
-    g_free(value);
-    return text;
-}
-
-bool isShowing(AtspiAccessible* element)
-{
-    AtspiStateSet* states = atspi_accessible_get_state_set(element);
-    if (!states)
-        return false;
-    const bool showing = atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
-    g_object_unref(states);
-    return showing;
-}
-
 // Calls `visit` for every showing element under `element` (itself included) until it
 // answers false; false when the walk was stopped.
 bool walk(AtspiAccessible* element, int depth, const std::function<bool(AtspiAccessible*)>& visit)
 {
-    if (depth > maximumDepth || !isShowing(element))
+    if (depth > maximumDepth || !hasAtspiState(element, ATSPI_STATE_SHOWING))
         return true;
     if (!visit(element))
         return false;
@@ -91,11 +76,11 @@ QList<AccessibleNode> accessibleSnapshot(qint64 pid)
     QList<AccessibleNode> nodes;
     visitApplication(pid, [&](AtspiAccessible* element) {
         AccessibleNode node;
-        node.role = take(atspi_accessible_get_role_name(element, nullptr));
-        node.name = take(atspi_accessible_get_name(element, nullptr));
+        node.role = takeAtspiText(atspi_accessible_get_role_name(element, nullptr));
+        node.name = takeAtspiText(atspi_accessible_get_name(element, nullptr));
         if (AtspiText* text = atspi_accessible_get_text_iface(element)) {
             const gint length = atspi_text_get_character_count(text, nullptr);
-            node.text = take(atspi_text_get_text(text, 0, length, nullptr));
+            node.text = takeAtspiText(atspi_text_get_text(text, 0, length, nullptr));
             node.caret = atspi_text_get_caret_offset(text, nullptr);
             g_object_unref(text);
         }
@@ -125,8 +110,8 @@ bool pressAccessibleButton(qint64 pid, const QStringList& names)
 {
     bool pressed = false;
     visitApplication(pid, [&](AtspiAccessible* element) {
-        if (take(atspi_accessible_get_role_name(element, nullptr)) != u"push button"
-            || !names.contains(take(atspi_accessible_get_name(element, nullptr))))
+        if (takeAtspiText(atspi_accessible_get_role_name(element, nullptr)) != u"push button"
+            || !names.contains(takeAtspiText(atspi_accessible_get_name(element, nullptr))))
             return true;
         if (AtspiAction* action = atspi_accessible_get_action_iface(element)) {
             pressed = atspi_action_do_action(action, 0, nullptr);
