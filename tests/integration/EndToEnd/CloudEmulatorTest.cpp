@@ -75,6 +75,26 @@ TextOptimizationPrompt testPrompt()
     return { QStringLiteral("v1"), QStringLiteral("abc123"), 5, QStringLiteral("tidy.") };
 }
 
+// TLS that trusts the service's private authority, as the product's clients are given it.
+QSslConfiguration trustingServiceOf(const test::EmulatorProcess& emulator)
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(emulator.authorityPath()));
+    return tls;
+}
+
+// The product's own sign-in client, talking to the service over `tls`.
+std::shared_ptr<OpenAPIAuthenticationService> authenticationServiceOf(
+    const test::EmulatorProcess& emulator, const QSslConfiguration& tls)
+{
+    NetworkAPITransport::Options options;
+    options.sslConfiguration = tls;
+    return std::make_shared<OpenAPIAuthenticationService>(emulator.apiOrigin(),
+        std::make_shared<NetworkAPITransport>(options),
+        AuthenticationDiagnosticLogger([](auto, const QString&, const QString&) {}),
+        std::make_shared<SystemWallClock>());
+}
+
 class CloudEmulatorTest : public ::testing::Test {
 protected:
     // One service for the whole suite: loading the speech model is its slow part. Each
@@ -95,16 +115,9 @@ protected:
         if (!started)
             GTEST_FAIL() << emulator.error().toStdString();
         emulator.setFaults({});
-        const QList<QSslCertificate> authority = QSslCertificate::fromPath(emulator.authorityPath());
-        ASSERT_EQ(authority.size(), 1);
-        tls = QSslConfiguration::defaultConfiguration();
-        tls.setCaCertificates(authority);
-        NetworkAPITransport::Options options;
-        options.sslConfiguration = tls;
-        service = std::make_shared<OpenAPIAuthenticationService>(emulator.apiOrigin(),
-            std::make_shared<NetworkAPITransport>(options),
-            AuthenticationDiagnosticLogger([](auto, const QString&, const QString&) {}),
-            std::make_shared<SystemWallClock>());
+        tls = trustingServiceOf(emulator);
+        ASSERT_EQ(tls.caCertificates().size(), 1);
+        service = authenticationServiceOf(emulator, tls);
     }
 
     void TearDown() override
@@ -667,8 +680,7 @@ TEST(CloudEmulatorUpdateFeedTest, PublishedReleasesAreSignedWithTheGivenTestKey)
         }
         EXPECT_EQ(configuration->publicKeyBytes(), firstKey);
 
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setCaCertificates(QSslCertificate::fromPath(emulator.authorityPath()));
+        const QSslConfiguration tls = trustingServiceOf(emulator);
         const auto [emptyStatus, emptyFeed] = fetch(configuration->feedURL, tls);
         EXPECT_EQ(emptyStatus, 200);
         const auto none = SoftwareUpdateFeedParser::parse(emptyFeed);
@@ -888,15 +900,9 @@ TEST(CloudEmulatorConnectionsTest, HoldsNoFileOfAConnectionOnceItEnded)
     const qsizetype filesAtStart = openFiles(pid);
     ASSERT_GT(filesAtStart, 0);
 
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(QSslCertificate::fromPath(emulator.authorityPath()));
+    const QSslConfiguration tls = trustingServiceOf(emulator);
     {
-        NetworkAPITransport::Options options;
-        options.sslConfiguration = tls;
-        const auto service = std::make_shared<OpenAPIAuthenticationService>(emulator.apiOrigin(),
-            std::make_shared<NetworkAPITransport>(options),
-            AuthenticationDiagnosticLogger([](auto, const QString&, const QString&) {}),
-            std::make_shared<SystemWallClock>());
+        const auto service = authenticationServiceOf(emulator, tls);
         const auto signIn = [&] {
             const SMSChallenge challenge
                 = test::runUntilFinished(service->requestSMSChallenge(MainlandPhone(u"13800138000"), {}));
@@ -1066,14 +1072,7 @@ TEST(CloudEmulatorConnectionsTest, OutlivesSilentConnectionsThatTakeEveryFile)
     }
 
     // Serving as before: a sign-in is answered and shows in the status.
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(QSslCertificate::fromPath(emulator.authorityPath()));
-    NetworkAPITransport::Options options;
-    options.sslConfiguration = tls;
-    const auto service = std::make_shared<OpenAPIAuthenticationService>(emulator.apiOrigin(),
-        std::make_shared<NetworkAPITransport>(options),
-        AuthenticationDiagnosticLogger([](auto, const QString&, const QString&) {}),
-        std::make_shared<SystemWallClock>());
+    const auto service = authenticationServiceOf(emulator, trustingServiceOf(emulator));
     const SMSChallenge challenge
         = test::runUntilFinished(service->requestSMSChallenge(MainlandPhone(u"13800138000"), {}));
     EXPECT_FALSE(test::runUntilFinished(service->verifySMSChallenge(
