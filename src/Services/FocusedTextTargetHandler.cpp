@@ -10,9 +10,11 @@
 #include "Services/SystemPasteboardTransaction.h"
 #include "Services/TextPasteCapabilityProbe.h"
 #include "Services/TransientPasteInserter.h"
+#include "Support/Sleep.h"
 #include "Support/SystemMonotonicClock.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QScopeGuard>
 #include <QThread>
@@ -43,6 +45,7 @@ FocusedTextTargetHandler::FocusedTextTargetHandler(Collaborators collaborators)
     , m_own(collaborators.ownProcessIdentifier.value_or(static_cast<qint32>(::getpid())))
     , m_pause(std::move(collaborators.pause))
     , m_clock(std::move(collaborators.clock))
+    , m_self(std::make_shared<FocusedTextTargetHandler*>(this))
 {
     if (!m_clock)
         m_clock = std::make_shared<SystemMonotonicClock>();
@@ -66,7 +69,10 @@ FocusedTextTargetHandler::~FocusedTextTargetHandler() = default;
 
 void FocusedTextTargetHandler::record(InsertionDiagnosticEvent event)
 {
-    m_diagnostics->record(event);
+    if (m_heldEvents)
+        m_heldEvents->append(event);
+    else
+        m_diagnostics->record(event);
 }
 
 std::optional<AccessibleElement> FocusedTextTargetHandler::lookUp(const QList<qint32>& candidates,
@@ -252,6 +258,7 @@ std::optional<FocusedTextTargetHandler::CaptureFamily> FocusedTextTargetHandler:
 
 DictationTargetCaptureOutcome FocusedTextTargetHandler::capture()
 {
+    const int unansweredBefore = m_desktop->unansweredQuestions();
     startCheck();
     const auto lifted = qScopeGuard([this] { m_desktop->limitQuestions(std::nullopt); });
     if (std::optional<DictationTargetCaptureOutcome> refused = refusal())
@@ -271,6 +278,14 @@ DictationTargetCaptureOutcome FocusedTextTargetHandler::capture()
         return DictationTargetCaptureOutcome::unavailable();
     }
     if (!canPaste(family->candidates)) {
+        // Too slow to answer is not "no field": the microphone cannot wait, so the field is
+        // looked for at the paste, which refuses anything but a field that takes text.
+        if (m_desktop->unansweredQuestions() > unansweredBefore) {
+            StoredTarget later { family->canonical, family->canonical, AnchorKind::element, {}, false,
+                std::nullopt, frontmostIsTerminal() };
+            later.fieldFoundAtPaste = true;
+            return store(std::move(later), false);
+        }
         record(Event::captureFocusedElementUnavailable);
         return DictationTargetCaptureOutcome::unavailable();
     }
@@ -356,10 +371,34 @@ DictationTargetCaptureOutcome FocusedTextTargetHandler::captureWindowFallback(
     return DictationTargetCaptureOutcome::unavailable();
 }
 
-QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& text, const DictationTarget& target)
+QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& dictated, const DictationTarget& captured)
 {
+    // Copied before the first pause: the caller's text and target need not outlive it.
+    const QString text = dictated;
+    const DictationTarget target = captured;
     m_lastCheckPassed.reset();
-    const std::optional<Paste> paste = checkedPaste(text, target);
+    const std::weak_ptr<FocusedTextTargetHandler*> alive = m_self;
+    std::optional<Paste> paste;
+    for (int check = 1;; ++check) {
+        const int unansweredBefore = m_desktop->unansweredQuestions();
+        m_heldEvents.emplace();
+        paste = checkedPaste(text, target);
+        const QList<Event> events = *std::exchange(m_heldEvents, std::nullopt);
+        const bool tooSlow = !paste && m_desktop->unansweredQuestions() > unansweredBefore;
+        if (!tooSlow || check == pasteChecks) {
+            for (const Event event : events)
+                record(event);
+            break;
+        }
+        // The clock stays with this call should the handler go during the pause.
+        const std::shared_ptr<MonotonicClock> clock = m_clock;
+        co_await sleepFor(pasteCheckPause, {}, *clock);
+        if (alive.expired())
+            co_return false;
+    }
+    // The target serves one paste, whatever its check found; empty text leaves it for the next.
+    if (!text.isEmpty())
+        m_targets.remove(target.id);
     if (!paste)
         co_return false;
     m_lastCheckPassed = std::chrono::steady_clock::now();
@@ -383,7 +422,6 @@ std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::checked
         return std::nullopt;
     }
     const StoredTarget stored = *found;
-    m_targets.erase(found);
     const qint32 h = stored.frontmostProcessIdentifier;
     if (h != target.processIdentifier) {
         record(Event::insertionTargetIdentityMismatch);
@@ -476,7 +514,8 @@ std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::insertT
         }
     }
     const qint32 h = stored.frontmostProcessIdentifier;
-    const qint32 l = stored.focusedProcessIdentifier;
+    const qint32 l
+        = stored.fieldFoundAtPaste && targetProcess ? *targetProcess : stored.focusedProcessIdentifier;
     const bool accepted = h >= 1 && l >= 1 && targetProcess && *targetProcess >= 1
         && ((h != m_own && l != m_own && *targetProcess != m_own
                 && ProcessAncestry::related(*targetProcess, h, m_parentOf))

@@ -69,6 +69,11 @@ public:
     static constexpr std::chrono::milliseconds checkBound { 200 };
     // The menus' time when the focused field takes text by itself.
     static constexpr std::chrono::milliseconds menuGlance { 20 };
+    // A check before a paste that an application was too slow to answer (a starved machine, a
+    // long document) is made again after a pause, with the main thread free meanwhile, before
+    // the text goes to the result window; a check answered "no" is not.
+    static constexpr int pasteChecks = 4;
+    static constexpr std::chrono::milliseconds pasteCheckPause { 150 };
 
     explicit FocusedTextTargetHandler(Collaborators collaborators);
     ~FocusedTextTargetHandler() override;
@@ -94,6 +99,9 @@ private:
         bool requiresSystemPasteCapabilityValidation = false;
         std::optional<QString> ownProcessTargetIdentifier;
         bool terminal = false;
+        // The application was too slow to say where its focus was at the press: the field is
+        // found, and checked as any other, at the paste.
+        bool fieldFoundAtPaste = false;
         // The application's process family as the first press found it: the process of the
         // active window then, the processes whose focus is asked, every process of the
         // family, and the parent lookup they were found with. Reused at the insertion while
@@ -192,6 +200,11 @@ private:
     QHash<QUuid, StoredTarget> m_targets;
     // When the last insertion's continuity check passed.
     std::optional<PasteStepTimes::Instant> m_lastCheckPassed;
+    // While a check that may be made again runs, its events wait here: only the last check's
+    // are recorded.
+    std::optional<QList<InsertionDiagnosticEvent>> m_heldEvents;
+    // Lets an insertion that paused see whether the handler is still there.
+    std::shared_ptr<FocusedTextTargetHandler*> m_self;
 };
 
 } // namespace vantro

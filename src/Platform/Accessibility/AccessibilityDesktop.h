@@ -37,6 +37,10 @@ public:
     // From now on no question to another application runs past `budget` from now (the whole
     // of a capture or of a check before a paste); nothing lifts the limit.
     virtual void limitQuestions(std::optional<std::chrono::milliseconds> budget) = 0;
+    // How many questions to other applications have gone unanswered so far because a deadline
+    // or the limit came first: a slow application, not one that answered "no". Questions
+    // never sent to a hung application do not count.
+    virtual int unansweredQuestions() const = 0;
 
     // While `follow` holds, keeps track of the objects each application announces as focused,
     // so a look-up finds the field at once instead of searching for it. Followed while a

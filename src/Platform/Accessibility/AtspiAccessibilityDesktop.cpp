@@ -89,6 +89,11 @@ void AtspiAccessibilityDesktop::limitQuestions(std::optional<std::chrono::millis
     m_bus.limit(budget ? QDeadlineTimer(*budget) : QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
+int AtspiAccessibilityDesktop::unansweredQuestions() const
+{
+    return m_bus.unansweredCount();
+}
+
 void AtspiAccessibilityDesktop::followFocus(bool follow)
 {
     const bool started = follow && !m_followFocus;

@@ -69,6 +69,7 @@ public:
     QList<qint32> windowOwnerProcesses() override;
     QList<qint32> accessibleProcesses() override;
     void limitQuestions(std::optional<std::chrono::milliseconds> budget) override;
+    int unansweredQuestions() const override;
     void followFocus(bool follow) override;
     std::optional<AccessibleElement> focusedElement(
         qint32 processIdentifier, std::chrono::milliseconds budget) override;

@@ -58,6 +58,8 @@ std::optional<QDBusMessage> AtspiBus::answer(const QString& busName, const QDBus
             || reply.errorName() == "org.freedesktop.DBus.Error.Timeout"_L1;
         if (timedOut && timeout >= callTimeout.count())
             m_hungUntil.insert(busName, QDeadlineTimer(hungBackoff));
+        else if (timedOut)
+            ++m_unansweredCount;
         return std::nullopt;
     }
     if (reply.type() != QDBusMessage::ReplyMessage)
@@ -85,8 +87,12 @@ QList<std::optional<QDBusMessage>> AtspiBus::callAll(
     for (qsizetype i = 0; i < requests.size(); ++i) {
         const Request& request = requests[i];
         const int timeout = timeoutFor(deadline);
-        if (request.target.busName.isEmpty() || timeout <= 0 || isHung(request.target.busName))
+        if (request.target.busName.isEmpty() || isHung(request.target.busName))
             continue;
+        if (timeout <= 0) {
+            ++m_unansweredCount;
+            continue;
+        }
         QDBusMessage message = QDBusMessage::createMethodCall(
             request.target.busName, request.target.path, request.interface, request.method);
         message.setArguments(request.arguments);

@@ -70,6 +70,9 @@ public:
     void forget(const QString& busName) { m_hungUntil.remove(busName); }
     // How many calls went to applications or the registry so far.
     int callCount() const { return m_callCount; }
+    // How many calls to applications were cut short, or not sent, because the caller's
+    // deadline or the limit came first (calls a hung application was spared do not count).
+    int unansweredCount() const { return m_unansweredCount; }
 
     // The (so) references of an AT-SPI answer: one structure or an array of them.
     static QList<AccessibleElement> references(const QVariant& value);
@@ -84,6 +87,7 @@ private:
     QHash<QString, QDeadlineTimer> m_hungUntil;
     QDeadlineTimer m_limit { QDeadlineTimer::Forever };
     int m_callCount = 0;
+    int m_unansweredCount = 0;
 };
 
 } // namespace vantro

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <gtest/gtest.h>
@@ -50,10 +51,11 @@ public:
     {
     }
 
-    // Until the window manager has made this program's window the active one.
+    // Until the window manager has made this program's window the active one (a first start
+    // on a loaded machine included).
     bool waitUntilActive(AccessibilityDesktop& desktop)
     {
-        return test::runUntil([&] { return desktop.frontmostProcessIdentifier() == pid(); }, 10s);
+        return test::runUntil([&] { return desktop.frontmostProcessIdentifier() == pid(); }, 30s);
     }
 
 private:
@@ -148,6 +150,36 @@ TEST_F(FocusCaptureIntegrationTest, QtLineEditIsCapturedAndReceivesTheText)
     EXPECT_EQ(attributes.enabled, true);
 
     EXPECT_TRUE(test::runUntilFinished(handler->insert(dictated, *outcome.target()), 10s));
+    EXPECT_TRUE(qt.waitForLine(u"TEXT "_s + QString::fromLatin1(dictated.toUtf8().toHex())));
+    test::runFor(1s);
+}
+
+// An application that cannot answer at the press (stopped here; in life busy on a loaded
+// machine) is captured all the same, and the microphone does not wait for it. Still silent
+// when the paste begins, it is asked again after a pause instead of being given up on, and
+// its text lands in its field once it answers.
+TEST_F(FocusCaptureIntegrationTest, AnApplicationTooSlowToAnswerStillGetsItsText)
+{
+    Child qt(helper(), { u"--entry"_s });
+    ASSERT_TRUE(qt.waitForLine(u"FOCUSED"_s));
+    ASSERT_TRUE(qt.waitUntilActive(*desktop));
+    // Registered on the bus and answering, as before any press.
+    ASSERT_NE(captureWhenReady().target(), std::nullopt);
+    ASSERT_EQ(::kill(qt.pid(), SIGSTOP), 0);
+    const auto resumed = qScopeGuard([&] { ::kill(qt.pid(), SIGCONT); });
+
+    diagnostics->events.clear();
+    const DictationTargetCaptureOutcome outcome = handler->capture();
+    ASSERT_EQ(outcome.kind(), DictationTargetCaptureOutcome::Kind::captured)
+        << testing::PrintToString(diagnostics->events);
+    EXPECT_EQ(outcome.target()->processIdentifier, qt.pid());
+    EXPECT_EQ(diagnostics->events.value(diagnostics->events.size() - 1), Event::captureSucceeded);
+
+    // The first check at the paste finds it still stopped; it answers again in the pause.
+    diagnostics->events.clear();
+    QTimer::singleShot(0, [&] { ::kill(qt.pid(), SIGCONT); });
+    EXPECT_TRUE(test::runUntilFinished(handler->insert(dictated, *outcome.target()), 10s));
+    EXPECT_EQ(diagnostics->events, (QList<Event> { Event::pasteFallbackStarted, Event::pasteAccepted }));
     EXPECT_TRUE(qt.waitForLine(u"TEXT "_s + QString::fromLatin1(dictated.toUtf8().toHex())));
     test::runFor(1s);
 }

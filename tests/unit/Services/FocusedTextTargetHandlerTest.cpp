@@ -89,6 +89,7 @@ struct World {
     }
 
     void disablePasteCommand() { desktop->objects[u"/paste"_s].attributes.enabled = false; }
+    void dropHandler() { m_handler.reset(); }
 
     FocusedTextTargetHandler& handler()
     {
@@ -540,14 +541,14 @@ TEST(FocusedTextTargetHandlerTest, SlowApplicationCostsTheBoundsAtMost)
         QList<Event> events;
         std::chrono::milliseconds spent;
     } cases[] = {
-        { 60ms, 0ms, Outcome::captured, { Event::captureSystemPasteCapabilityAccepted, Event::captureSucceeded },
-            60ms },
+        { 60ms, 0ms, Outcome::captured,
+            { Event::captureSystemPasteCapabilityAccepted, Event::captureSucceeded }, 60ms },
         { 700ms, 0ms, Outcome::captured,
             { Event::accessibilityPreparationStarted, Event::captureSystemPasteCapabilityAccepted,
                 Event::captureWindowFallbackSucceeded, Event::captureSucceeded },
             FocusedTextTargetHandler::lookUpBound },
-        { 700ms, 30ms, Outcome::unavailable,
-            { Event::accessibilityPreparationStarted, Event::captureFocusedElementUnavailable },
+        // Neither the focus nor the menus answered in time: the field is looked for at the paste.
+        { 700ms, 30ms, Outcome::captured, { Event::accessibilityPreparationStarted, Event::captureSucceeded },
             FocusedTextTargetHandler::checkBound },
     };
     for (const auto& c : cases) {
@@ -597,6 +598,125 @@ TEST(FocusedTextTargetHandlerTest, AFieldThatTakesTextGivesTheMenusAGlance)
     EXPECT_EQ(world.handler().capture().kind(), DictationTargetCaptureOutcome::Kind::captured);
     EXPECT_EQ(world.diagnostics->events,
         (QList<Event> { Event::captureSystemPasteCapabilityAccepted, Event::captureSucceeded }));
+}
+
+// At the paste, an application too slow to answer within the check's bound (a starved
+// machine) is asked again after a pause, and its text lands once it answers; only the last
+// check's events are recorded. An application that answers "the focus is gone" is not asked
+// again, and one that stays too slow gives up after the last check.
+TEST(FocusedTextTargetHandlerTest, ASlowApplicationIsAskedAgainBeforeThePasteGivesUp)
+{
+    using namespace std::chrono_literals;
+    const struct {
+        std::string name;
+        int slowChecks; // how many checks the application is too slow for
+        bool focusLost;
+        bool result;
+        int checks;
+        QList<Event> events;
+    } cases[] = {
+        { "slow once", 1, false, true, 2, { Event::pasteFallbackStarted, Event::pasteAccepted } },
+        { "slow for all but the last", FocusedTextTargetHandler::pasteChecks - 1, false, true,
+            FocusedTextTargetHandler::pasteChecks, { Event::pasteFallbackStarted, Event::pasteAccepted } },
+        { "always slow", FocusedTextTargetHandler::pasteChecks, false, false,
+            FocusedTextTargetHandler::pasteChecks,
+            { Event::accessibilityPreparationStarted, Event::insertionFocusedProcessChanged } },
+        { "focus lost", 0, true, false, 1,
+            { Event::accessibilityPreparationStarted, Event::insertionFocusedProcessChanged } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        const DictationTargetCaptureOutcome captured = world.handler().capture();
+        ASSERT_TRUE(captured.target());
+        world.diagnostics->events.clear();
+        const qsizetype limitsBefore = world.desktop->limits.size();
+        const auto checks = [&] {
+            return static_cast<int>(
+                world.desktop->limits.mid(limitsBefore).count(FocusedTextTargetHandler::checkBound));
+        };
+        if (c.slowChecks > 0)
+            world.desktop->applications[editor].focusTakes = 700ms;
+        if (c.focusLost)
+            world.desktop->applications[editor].focusedElement.reset();
+
+        QCoro::Task<bool> inserting = world.handler().insert(u"dictated"_s, *captured.target());
+        while (!inserting.isReady() && checks() < FocusedTextTargetHandler::pasteChecks) {
+            if (checks() >= c.slowChecks)
+                world.desktop->applications[editor].focusTakes.reset();
+            world.clock->advance(FocusedTextTargetHandler::pasteCheckPause);
+        }
+        EXPECT_EQ(world.finish(std::move(inserting)), c.result);
+
+        EXPECT_EQ(checks(), c.checks);
+        EXPECT_EQ(world.diagnostics->events, c.events);
+        EXPECT_EQ(world.poster->posted.size(), c.result ? 1 : 0);
+        EXPECT_EQ(world.handler().storedTargetCount(), 0) << "the target serves one paste";
+        EXPECT_EQ(world.selection->contents, userClipboard);
+    }
+}
+
+// An application too slow to say where its focus is at the press (no answer from its tree or
+// its menus within the capture's bound) is captured all the same, the microphone not kept
+// waiting; at the paste its focused field is found and checked as any other, so the text lands
+// only in a field of the same application that takes text and is no password field.
+TEST(FocusedTextTargetHandlerTest, AFieldTooSlowToFindAtThePressIsLookedForAtThePaste)
+{
+    using namespace std::chrono_literals;
+    const struct {
+        std::string name;
+        std::function<void(World&)> atPaste;
+        bool result;
+        QList<Event> events;
+    } cases[] = {
+        { "answers at the paste", {}, true, { Event::pasteFallbackStarted, Event::pasteAccepted } },
+        { "a password field by then",
+            [](World& w) { w.desktop->objects[u"/entry"_s].attributes.subrole = u"AXSecureTextField"_s; },
+            false, { Event::insertionFocusedProcessChanged } },
+        { "no field that takes text",
+            [](World& w) { w.desktop->objects[u"/entry"_s].attributes = plain(u"AXGroup"_s); }, false,
+            { Event::insertionFocusedProcessChanged } },
+        { "another application in front", [](World& w) { w.desktop->frontmost = stranger; }, false,
+            { Event::insertionFrontmostChanged } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.desktop->applications[editor].focusTakes = 700ms;
+        world.desktop->onQuery = [&] { world.clock->advance(30ms); };
+        const DictationTargetCaptureOutcome captured = world.handler().capture();
+        ASSERT_EQ(captured.kind(), DictationTargetCaptureOutcome::Kind::captured);
+        EXPECT_EQ(world.diagnostics->events,
+            (QList<Event> { Event::accessibilityPreparationStarted, Event::captureSucceeded }));
+        world.diagnostics->events.clear();
+        world.desktop->applications[editor].focusTakes.reset();
+        world.desktop->onQuery = {};
+        if (c.atPaste)
+            c.atPaste(world);
+
+        EXPECT_EQ(world.finish(world.handler().insert(u"dictated"_s, *captured.target())), c.result);
+        EXPECT_EQ(world.diagnostics->events, c.events);
+        EXPECT_EQ(world.poster->posted.size(), c.result ? 1 : 0);
+        EXPECT_EQ(world.selection->contents, userClipboard);
+    }
+}
+
+// The handler can go while a paste waits to check again; the paste then ends without text.
+TEST(FocusedTextTargetHandlerTest, APasteWaitingToCheckAgainEndsWhenTheHandlerGoes)
+{
+    using namespace std::chrono_literals;
+    World world;
+    const DictationTargetCaptureOutcome captured = world.handler().capture();
+    ASSERT_TRUE(captured.target());
+    world.desktop->applications[editor].focusTakes = 700ms;
+    QCoro::Task<bool> inserting = world.handler().insert(u"dictated"_s, *captured.target());
+    ASSERT_FALSE(inserting.isReady());
+    world.dropHandler();
+    world.desktop->applications[editor].focusTakes.reset();
+    world.clock->advance(FocusedTextTargetHandler::pasteCheckPause);
+    ASSERT_TRUE(inserting.isReady());
+    EXPECT_FALSE(test::runUntilFinished(std::move(inserting)));
+    EXPECT_TRUE(world.poster->posted.isEmpty());
 }
 
 TEST(FocusedTextTargetHandlerTest, FollowsTheFocusWhileTheShortcutIsArmed)

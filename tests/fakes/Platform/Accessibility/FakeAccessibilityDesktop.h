@@ -46,6 +46,7 @@ public:
     QList<qint32> accessibleProcesses() override { return applications.keys(); }
 
     void limitQuestions(std::optional<std::chrono::milliseconds> budget) override { limits.append(budget); }
+    int unansweredQuestions() const override { return unanswered; }
     void followFocus(bool follow) override { followed.append(follow); }
     std::optional<AccessibleElement> focusedElement(qint32 pid, std::chrono::milliseconds budget) override
     {
@@ -53,8 +54,10 @@ public:
         if (const auto it = applications.constFind(pid); it != applications.cend() && it->focusTakes) {
             if (spend)
                 spend(std::min(*it->focusTakes, budget));
-            if (*it->focusTakes > budget)
+            if (*it->focusTakes > budget) {
+                ++unanswered;
                 return std::nullopt;
+            }
         }
         return lookUp(pid, &Application::focusedElement);
     }
@@ -119,6 +122,8 @@ public:
     QList<std::chrono::milliseconds> budgets;
     QList<std::chrono::milliseconds> menuBudgets;
     QList<std::optional<std::chrono::milliseconds>> limits;
+    // Look-ups a slow application (`focusTakes`) could not answer within their budget.
+    int unanswered = 0;
     std::function<void()> onQuery;
     // Lets time pass on the test's clock while a slow application is asked.
     std::function<void(std::chrono::milliseconds)> spend;
