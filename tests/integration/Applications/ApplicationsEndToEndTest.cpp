@@ -158,19 +158,9 @@ protected:
 
     void TearDown() override
     {
-        if (HasFailure() && harness) {
-            DesktopApplicationHarness::screenshot(QStringLiteral("applications-")
+        if (HasFailure() && harness)
+            harness->reportFailure(QStringLiteral("applications-")
                 + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-            std::cerr << QJsonDocument(harness->emulator().status()).toJson().toStdString();
-            // The application's own account of its captures and insertions.
-            QFile log(harness->home() + QStringLiteral("/.local/state/Vantro/Vantro.log"));
-            if (log.open(QIODevice::ReadOnly)) {
-                for (const QByteArray& line : log.readAll().split('\n')) {
-                    if (line.contains("text-insertion"))
-                        std::cerr << line.toStdString() << '\n';
-                }
-            }
-        }
     }
 
     // The application, started; nothing (and the test skipped, or failed under CI) when its

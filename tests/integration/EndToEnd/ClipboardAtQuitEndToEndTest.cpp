@@ -210,11 +210,9 @@ protected:
     {
         if (!app)
             return;
-        if (HasFailure()) {
-            DesktopApplicationHarness::screenshot(
+        if (HasFailure())
+            app->reportFailure(
                 QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-            std::cerr << QJsonDocument(app->emulator().status()).toJson().toStdString();
-        }
         app->emulator().setFaults({});
     }
 

@@ -648,6 +648,19 @@ void DesktopApplicationHarness::screenshot(const QString& name)
             QDir(directory).filePath(name + QStringLiteral(".png")) });
 }
 
+void DesktopApplicationHarness::reportFailure(const QString& name)
+{
+    screenshot(name);
+    std::fprintf(stderr, "%s", QJsonDocument(m_emulator.status()).toJson().constData());
+    QFile log(home() + QStringLiteral("/.local/state/Vantro/Vantro.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        if (line.contains("text-insertion"))
+            std::fprintf(stderr, "%s\n", line.constData());
+    }
+}
+
 QByteArray DesktopApplicationHarness::run(const QString& program, const QStringList& arguments, int* exitCode)
 {
     QProcess process;

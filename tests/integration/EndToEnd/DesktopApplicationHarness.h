@@ -157,6 +157,9 @@ public:
     static QByteArray keyringSessionItems();
     // A screenshot of the whole screen into the build's screenshots/ directory.
     static void screenshot(const QString& name);
+    // After a failed case: a screenshot named `name`, what the service saw, and the
+    // application's own account of its captures and insertions (its log holds no content).
+    void reportFailure(const QString& name);
 
     EmulatorProcess& emulator() { return m_emulator; }
     QProcess& application() { return m_application; }

@@ -65,7 +65,8 @@ protected:
     void TearDown() override
     {
         if (HasFailure() && app)
-            std::cerr << QJsonDocument(app->emulator().status()).toJson().toStdString();
+            app->reportFailure(
+                QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     }
 
     // The dictionary file as the dictionary editor's Save writes it.

@@ -159,9 +159,9 @@ protected:
     {
         if (!HasFailure())
             return;
-        DesktopApplicationHarness::screenshot(
-            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::cerr << QJsonDocument(emulator().status()).toJson().toStdString();
+        if (harness)
+            harness->reportFailure(
+                QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         // Whatever a failed case left behind must not spoil the next one.
         pressAccessibleButtonOfApplication(fallbackCloseButtons);
     }

@@ -164,7 +164,11 @@ TEST_F(ClipboardTransactionTest, StoppedOwnerNeverBlocksTheMainThreadAndKeepsIts
     EXPECT_FALSE(delivered);
     EXPECT_EQ(paste.diagnostics->events, QList<Event> { Event::pasteboardSnapshotFailed });
     EXPECT_LT(longestGap, 100);
-    EXPECT_EQ(clipboardNow(), std::optional(userCopy));
+    // Resumed, the owner first works through the requests that waited for it; then it answers
+    // with the user's copy, still its own.
+    std::optional<ClipboardContents> kept;
+    EXPECT_TRUE(test::runUntil([&] { return (kept = clipboardNow()) == std::optional(userCopy); }, 10s));
+    EXPECT_EQ(kept, std::optional(userCopy));
     EXPECT_FALSE(owner.lines.contains(u"LOST"_s));
     EXPECT_TRUE(target.lines.filter(u"TEXT"_s).isEmpty());
 }

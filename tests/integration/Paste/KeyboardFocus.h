@@ -11,8 +11,9 @@ namespace vantro::test {
 // Until the X server gives the keyboard to a window of the program with process id `pid` (the
 // input focus, not only the window manager's active window): from then on every synthetic key
 // reaches that program, after the focus change it has been told of, whatever it still has to
-// draw. False when that does not happen within the bound.
-inline bool waitForKeyboardFocus(qint64 pid, std::chrono::milliseconds bound = std::chrono::seconds(10))
+// draw. False when that does not happen within the bound, which allows for a program's first
+// start in a fresh home (its toolkit builds the font cache) on a loaded machine.
+inline bool waitForKeyboardFocus(qint64 pid, std::chrono::milliseconds bound = std::chrono::seconds(30))
 {
     return runUntil(
         [&] {
