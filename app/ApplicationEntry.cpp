@@ -10,6 +10,7 @@
 #include "Authentication/AuthenticationDiagnosticLogger.h"
 #include "Platform/Appearance/FontConfigurationPreload.h"
 #include "Platform/Appearance/SystemColorSchemeSource.h"
+#include "Platform/Clipboard/X11ClipboardSelection.h"
 #include "Platform/Display/X11CompositorPresence.h"
 #include "Product/ProductCoordinator.h"
 #include "Product/ProductPresentation.h"
@@ -55,6 +56,8 @@ namespace {
 // Once the termination work has ended (or its bound, ProductRuntime::terminationBound, has
 // passed), the process is gone within this, however long tearing it down takes.
 constexpr std::chrono::seconds teardownDeadline { 5 };
+// The user's copy is handed on at the quit, before the teardown's end cuts anything short.
+static_assert(X11ClipboardSelection::handOverBound + X11ClipboardSelection::keeperBound < teardownDeadline);
 
 // --- test hooks -----------------------------------------------------------------------------
 

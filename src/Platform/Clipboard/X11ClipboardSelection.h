@@ -36,8 +36,11 @@ class X11ClipboardSelection final : public QObject, public ClipboardSelection {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds readBound { 500 };
+    // At the quit, the window already gone: a clipboard manager's confirmation, then the
+    // keeper's. A keeper started on a starved machine took up to 1.5 s to take the clipboard,
+    // so it gets twice that; both together stay within the application's teardown deadline.
     static constexpr std::chrono::milliseconds handOverBound { 1500 };
-    static constexpr std::chrono::milliseconds keeperBound { 1500 };
+    static constexpr std::chrono::milliseconds keeperBound { 3000 };
 
     // `keeperProgram`: the clipboard keeper's executable; none disables the keeper.
     explicit X11ClipboardSelection(QString keeperProgram = installedKeeperProgram());

@@ -134,6 +134,16 @@ bool ended(qint32 pid)
     return afterName < 0 || stat.mid(afterName + 2, 1) == "Z";
 }
 
+// What a process is doing, for a failure's report: its state and where it waits.
+QString processState(qint32 pid)
+{
+    const auto read = [pid](const char* name) {
+        QFile file(u"/proc/%1/%2"_s.arg(pid).arg(QLatin1String(name)));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).simplified() : u"-"_s;
+    };
+    return u"stat "_s + read("stat") + u", wchan "_s + read("wchan") + u", syscall "_s + read("syscall");
+}
+
 // The clipboard keeper's name as the process table shows it (cut to 15 characters).
 const QByteArray keeperCommand = "vantro-clipboar";
 
@@ -267,8 +277,12 @@ protected:
         ChildProgram copier(
             qEnvironmentVariable("CLIPBOARD_OWNER"), ownerArguments(plainTextTargets(u"new"_s)));
         ASSERT_TRUE(copier.waitForLine(u"READY"_s));
-        EXPECT_TRUE(DesktopApplicationHarness::waitFor([&] { return ended(*holder); }, 5s))
-            << "the keeper still runs after another program took the clipboard";
+        // Built with the leak checker, whose pass at the exit a starved machine can stretch
+        // (the keeper was seen running, in system calls, 5 s after losing the clipboard).
+        EXPECT_TRUE(DesktopApplicationHarness::waitFor([&] { return ended(*holder); }, 20s))
+            << "the keeper still runs after another program took the clipboard: "
+            << processState(*holder).toStdString() << "; the clipboard's owner is "
+            << selectionOwnerProcess("CLIPBOARD").value_or(0);
         EXPECT_EQ(readable(), describe(plainTextTargets(u"new"_s)));
     }
 
