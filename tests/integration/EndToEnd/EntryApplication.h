@@ -17,8 +17,9 @@ public:
     ~EntryApplication();
 
     // Starts it and waits for its window; false (with the reason in error()) when it does
-    // not appear within `bound`.
-    bool start(std::chrono::milliseconds bound = std::chrono::seconds(10));
+    // not appear within `bound` (a first GTK start in a fresh home builds the font cache,
+    // which on a loaded machine took over 10 s).
+    bool start(std::chrono::milliseconds bound = std::chrono::seconds(30));
     const QString& error() const { return m_error; }
     qint64 processId() const { return m_process.processId(); }
     const QByteArray& window() const { return m_window; }
