@@ -10,6 +10,19 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// In sanitizer builds, no leak check when the keeper ends. The check stops the world by
+// tracing this process, which is not dumpable. On a starved machine it was caught spinning
+// in sched_yield for over 20 s after the keeper had lost the clipboard. Everything the keeper
+// holds is wiped before it ends.
+extern "C" int __lsan_is_turned_off()
+{
+    return 1;
+}
+#endif
+#endif
+
 int main()
 {
     // What it holds may be a password: no core file of it, and no other process of the user

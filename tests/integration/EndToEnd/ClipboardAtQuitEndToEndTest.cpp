@@ -277,9 +277,7 @@ protected:
         ChildProgram copier(
             qEnvironmentVariable("CLIPBOARD_OWNER"), ownerArguments(plainTextTargets(u"new"_s)));
         ASSERT_TRUE(copier.waitForLine(u"READY"_s));
-        // Built with the leak checker, whose pass at the exit a starved machine can stretch
-        // (the keeper was seen running, in system calls, 5 s after losing the clipboard).
-        EXPECT_TRUE(DesktopApplicationHarness::waitFor([&] { return ended(*holder); }, 20s))
+        EXPECT_TRUE(DesktopApplicationHarness::waitFor([&] { return ended(*holder); }, 5s))
             << "the keeper still runs after another program took the clipboard: "
             << processState(*holder).toStdString() << "; the clipboard's owner is "
             << selectionOwnerProcess("CLIPBOARD").value_or(0);

@@ -243,9 +243,7 @@ TEST_P(ClipboardAtQuitTest, TheUserContentOutlivesTheApplicationAndAPasteNeverDo
     // Someone copies: the keeper gives way and ends.
     ChildProgram copier(test::clipboardOwner(), test::ownerArguments(plainTextTargets(u"a new copy"_s)));
     ASSERT_TRUE(copier.waitForLine(u"READY"_s));
-    // A generous bound: the keeper is built with the leak checker, whose pass at the exit a
-    // starved machine can stretch.
-    EXPECT_TRUE(childEnded(*keeper, 20s)) << "the keeper still runs after another program took the clipboard";
+    EXPECT_TRUE(childEnded(*keeper, 5s)) << "the keeper still runs after another program took the clipboard";
     EXPECT_EQ(test::clipboardNow(), std::optional(plainTextTargets(u"a new copy"_s)));
 }
 
