@@ -16,7 +16,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
@@ -24,7 +23,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <iostream>
 #include <optional>
 
 namespace vantro {

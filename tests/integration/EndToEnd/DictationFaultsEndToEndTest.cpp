@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <iostream>
 
 namespace vantro {
 namespace {
