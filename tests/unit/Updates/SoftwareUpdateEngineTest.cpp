@@ -1078,46 +1078,56 @@ TEST_F(EngineFixture, AKillDuringTheUnpackLeavesNothingAfterTheNextLaunch)
             && QFile::exists(root.filePath(trees.front() + QStringLiteral("/share/vantro/data/0")));
     };
 
-    test::ForkedChild run([&](const std::function<void()>&) {
-        auto updater = engine(
-            {}, SoftwareUpdateEngine::defaultMaximumArchiveSize, releases.url(QStringLiteral("/feed.xml")));
-        if (!updater->start())
-            return;
-        updater->checkInBackground();
-        test::runUntil([&] { return driver.settled(); }, std::chrono::minutes(5));
-    });
-    // Waited for without this process's event loop: the forked run shares its wake-up
-    // descriptors, and an event loop here would take the run's wake-ups from it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!unpacking() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    const auto downloaded = [&] {
-        const QStringList present = downloads();
-        return present.isEmpty()
-            ? qint64 { -1 }
-            : QFileInfo(
-                root.filePath(QStringLiteral("cache/") + present.front() + QStringLiteral("/archive")))
-                  .size();
-    };
-    ASSERT_TRUE(unpacking()) << "the run began to unpack; downloaded " << downloaded() << " of "
-                             << archive.size();
-    const int status = run.kill();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    const QStringList left = staged();
-    ASSERT_EQ(left.size(), 1);
-    EXPECT_FALSE(QFile::exists(
-        root.filePath(left.front() + QStringLiteral("/share/vantro/data/") + QString::number(files - 1))))
-        << "killed before the unpack ended";
-    EXPECT_EQ(downloads().size(), 1) << "the killed run's download is left behind";
-    EXPECT_EQ(snapshot(prefix), prefixBefore);
+    // The kill has to land between the first and the last file of the unpack, and a busy machine
+    // can let the whole unpack pass between seeing its first file and the kill. Such a late kill
+    // still leaves a (complete) staged tree that the next launch must remove, so the round is
+    // checked all the same and then played again, until one kill lands in the middle.
+    const auto killedRound = [&](bool& landedMidUnpack) {
+        test::ForkedChild run([&](const std::function<void()>&) {
+            auto updater = engine({}, SoftwareUpdateEngine::defaultMaximumArchiveSize,
+                releases.url(QStringLiteral("/feed.xml")));
+            if (!updater->start())
+                return;
+            updater->checkInBackground();
+            test::runUntil([&] { return driver.settled(); }, std::chrono::minutes(5));
+        });
+        // Waited for without this process's event loop: the forked run shares its wake-up
+        // descriptors, and an event loop here would take the run's wake-ups from it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!unpacking() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto downloaded = [&] {
+            const QStringList present = downloads();
+            return present.isEmpty()
+                ? qint64 { -1 }
+                : QFileInfo(
+                    root.filePath(QStringLiteral("cache/") + present.front() + QStringLiteral("/archive")))
+                      .size();
+        };
+        ASSERT_TRUE(unpacking()) << "the run began to unpack; downloaded " << downloaded() << " of "
+                                 << archive.size();
+        const int status = run.kill();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const QStringList left = staged();
+        ASSERT_EQ(left.size(), 1);
+        landedMidUnpack = !QFile::exists(
+            root.filePath(left.front() + QStringLiteral("/share/vantro/data/") + QString::number(files - 1)));
+        EXPECT_EQ(downloads().size(), 1) << "the killed run's download is left behind";
+        EXPECT_EQ(snapshot(prefix), prefixBefore);
 
-    auto next = engine();
-    ASSERT_TRUE(next->start());
-    EXPECT_TRUE(staged().isEmpty()) << staged().join(u',').toStdString();
-    EXPECT_TRUE(downloads().isEmpty()) << downloads().join(u',').toStdString();
-    EXPECT_EQ(snapshot(prefix), prefixBefore);
-    EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-        (QStringList { QStringLiteral("cache"), QStringLiteral("prefix") }));
+        auto next = engine();
+        ASSERT_TRUE(next->start());
+        EXPECT_TRUE(staged().isEmpty()) << staged().join(u',').toStdString();
+        EXPECT_TRUE(downloads().isEmpty()) << downloads().join(u',').toStdString();
+        EXPECT_EQ(snapshot(prefix), prefixBefore);
+        EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList { QStringLiteral("cache"), QStringLiteral("prefix") }));
+    };
+    constexpr int rounds = 5;
+    bool landedMidUnpack = false;
+    for (int round = 0; round < rounds && !landedMidUnpack && !HasFailure(); ++round)
+        killedRound(landedMidUnpack);
+    EXPECT_TRUE(landedMidUnpack) << "none of " << rounds << " kills came before the unpack ended";
     EXPECT_TRUE(relaunched.isEmpty());
     EXPECT_EQ(terminations, 0);
 }
