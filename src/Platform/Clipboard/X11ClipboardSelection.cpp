@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -25,6 +26,8 @@
 namespace vantro {
 
 namespace {
+
+Q_LOGGING_CATEGORY(clipboardLog, "vantro.clipboard")
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -111,8 +114,15 @@ void X11ClipboardSelection::keepUserContent()
     if (xcb_connection_has_error(m_connection) || !m_owning || m_delivery || m_contents.isEmpty()
         || !owns(m_serial))
         return;
-    if (!handOver(handOverBound))
-        launchClipboardKeeper(m_keeperProgram, m_window, m_contents, keeperBound);
+    if (handOver(handOverBound))
+        return;
+    const SteadyClock::time_point launched = SteadyClock::now();
+    if (!launchClipboardKeeper(m_keeperProgram, m_window, m_contents, keeperBound)) {
+        qCWarning(clipboardLog)
+            << "the clipboard keeper did not take the clipboard after"
+            << std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - launched).count()
+            << "ms; the copy ends with the application";
+    }
 }
 
 X11SelectionServer& X11ClipboardSelection::server()

@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -444,8 +443,24 @@ bool DesktopApplicationHarness::passOnboardingToReady()
     const QStringList save { QStringLiteral("保存"), QStringLiteral("Save") };
     if (!repeatUntil([&] { inSheet(captureField); },
             [&] { return findAccessible(accessibleSnapshot(pid), pushButton, waitingForKeys).has_value(); },
-            20s))
-        return fail(QStringLiteral("the shortcut editor's capture field did not start waiting for keys"));
+            20s)) {
+        // What the application showed instead, for the next time this happens.
+        QStringList buttons;
+        const QList<AccessibleNode> nodes = accessibleSnapshot(pid);
+        for (const AccessibleNode& node : nodes) {
+            if (node.role == pushButton)
+                buttons << node.name;
+        }
+        return fail(
+            QStringLiteral("the shortcut editor's capture field did not start waiting for keys; "
+                           "%1 accessible elements of process %2, buttons: %3; active window %4, sheet %5")
+                .arg(nodes.size())
+                .arg(pid)
+                .arg(buttons.join(QStringLiteral(", ")),
+                    QString::fromLatin1(
+                        run(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") }).trimmed()),
+                    QString::fromLatin1(sheet)));
+    }
     pressKeys(QLatin1String(dictationKeys));
     if (!waitFor(
             [&] {
