@@ -350,13 +350,15 @@ bool DesktopApplicationHarness::quitWithKeys()
 
 bool DesktopApplicationHarness::endedCleanly(const QString& how)
 {
-    // The trial script ends once its Vantro (a sanitized build, whose exit runs a leak check)
-    // and then its service have ended.
-    const bool ended = m_application.waitForFinished(m_runsTheTrialScript ? 30000 : 8000);
+    // The trial script ends once its Vantro and then its service have ended. Vantro's own
+    // termination work may take up to its bound (ProductRuntime::terminationBound, the
+    // keyring's 60 s), and the teardown after it 5 s more.
+    const bool ended = m_application.waitForFinished(m_runsTheTrialScript ? 75000 : 8000);
     if (!ended) {
+        const QString left = m_runsTheTrialScript ? stillRunning() : QString();
         m_application.kill();
         m_application.waitForFinished(2000);
-        return fail(QStringLiteral("the application did not end on ") + how);
+        return fail(QStringLiteral("the application did not end on ") + how + left);
     }
     if (m_application.exitStatus() != QProcess::NormalExit || m_application.exitCode() != 0)
         return fail(QStringLiteral("the application ended with status %1").arg(m_application.exitCode()));
@@ -712,6 +714,32 @@ QList<QByteArray> DesktopApplicationHarness::windowsNamed(const QString& pattern
             windows.append(line.trimmed());
     }
     return windows;
+}
+
+// The trial script's children and the trial's Vantro, each with its state and where it waits,
+// for a failure's report.
+QString DesktopApplicationHarness::stillRunning() const
+{
+    const auto read = [](qint64 pid, const char* name) {
+        QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).simplified() : QString();
+    };
+    QList<qint64> pids = processesRunning(home() + QStringLiteral("/.local/share/vantro/trial/bin/vantro"));
+    const QString script = QString::number(m_application.processId());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        const QString stat = isPid ? read(pid, "stat") : QString();
+        // The parent's pid is the field after the state, which follows the name's ')'.
+        const QStringList afterName = stat.mid(stat.lastIndexOf(u')') + 2).split(u' ');
+        if (afterName.size() > 1 && afterName[1] == script && !pids.contains(pid))
+            pids << pid;
+    }
+    QString report;
+    for (const qint64 pid : std::as_const(pids))
+        report += QStringLiteral("; still running: %1, wchan %2")
+                      .arg(read(pid, "stat").left(60), read(pid, "wchan"));
+    return report;
 }
 
 QList<qint64> DesktopApplicationHarness::processesRunning(const QString& executable)
