@@ -107,8 +107,12 @@ DesktopApplicationHarness::~DesktopApplicationHarness()
     if (m_application.state() != QProcess::NotRunning) {
         m_application.terminate();
         if (!m_application.waitForFinished(8000)) {
-            m_application.kill();
-            m_application.waitForFinished(2000);
+            if (m_runsTheTrialScript) {
+                endTrialLeftovers();
+            } else {
+                m_application.kill();
+                m_application.waitForFinished(2000);
+            }
         }
     }
 }
@@ -285,6 +289,14 @@ QProcessEnvironment DesktopApplicationHarness::trialEnvironment() const
     environment.remove(QStringLiteral("VANTRO_API_BASE_URL"));
     environment.remove(QStringLiteral("VANTRO_REALTIME_BASE_URL"));
     environment.insert(QStringLiteral("VANTRO_TRIAL_BUILD_DIR"), QStringLiteral(VANTRO_BUILD_DIRECTORY));
+    // A trial quits and starts its Vantro again and again (updates, scripts/run started anew).
+    // In a sanitized build each exit's leak check stops every thread and scans the whole heap,
+    // which on two starved cores took tens of seconds and ran into the relaunch's waits. The
+    // same binary's exits are leak-checked by the suites that launch it directly.
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+        sanitizer.isEmpty() ? QStringLiteral("detect_leaks=0")
+                            : sanitizer + QStringLiteral(":detect_leaks=0"));
     // Where the commands the script prints put their files.
     const QString temporary = m_scratch.filePath(QStringLiteral("tmp"));
     QDir().mkpath(temporary);
@@ -355,10 +367,11 @@ bool DesktopApplicationHarness::endedCleanly(const QString& how)
     // keyring's 60 s), and the teardown after it 5 s more.
     const bool ended = m_application.waitForFinished(m_runsTheTrialScript ? 75000 : 8000);
     if (!ended) {
-        const QString left = m_runsTheTrialScript ? stillRunning() : QString();
+        if (m_runsTheTrialScript)
+            return fail(QStringLiteral("the application did not end on ") + how + endTrialLeftovers());
         m_application.kill();
         m_application.waitForFinished(2000);
-        return fail(QStringLiteral("the application did not end on ") + how + left);
+        return fail(QStringLiteral("the application did not end on ") + how);
     }
     if (m_application.exitStatus() != QProcess::NormalExit || m_application.exitCode() != 0)
         return fail(QStringLiteral("the application ended with status %1").arg(m_application.exitCode()));
@@ -409,8 +422,12 @@ bool DesktopApplicationHarness::passOnboardingToReady()
     const bool opened = clickUntil(
         actionCardButton,
         [&] {
+            // While the focus passes from the window to the sheet no window may be active, and
+            // xdotool then prints an error instead of a window's number: that is no sheet.
             sheet = run(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") }).trimmed();
-            return !sheet.isEmpty() && sheet != m_window;
+            bool isWindow = false;
+            sheet.toULongLong(&isWindow);
+            return isWindow && sheet != m_window;
         },
         20s);
     if (!opened)
@@ -716,29 +733,45 @@ QList<QByteArray> DesktopApplicationHarness::windowsNamed(const QString& pattern
     return windows;
 }
 
-// The trial script's children and the trial's Vantro, each with its state and where it waits,
-// for a failure's report.
-QString DesktopApplicationHarness::stillRunning() const
+// The trial script's children (its Vantro and its service) and the trial's Vantro an update
+// started again, which is no child of the script.
+QList<qint64> DesktopApplicationHarness::trialProcesses() const
 {
-    const auto read = [](qint64 pid, const char* name) {
-        QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
-        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).simplified() : QString();
-    };
     QList<qint64> pids = processesRunning(home() + QStringLiteral("/.local/share/vantro/trial/bin/vantro"));
     const QString script = QString::number(m_application.processId());
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool isPid = false;
         const qint64 pid = entry.toLongLong(&isPid);
-        const QString stat = isPid ? read(pid, "stat") : QString();
+        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QString stat
+            = isPid && file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
         // The parent's pid is the field after the state, which follows the name's ')'.
         const QStringList afterName = stat.mid(stat.lastIndexOf(u')') + 2).split(u' ');
         if (afterName.size() > 1 && afterName[1] == script && !pids.contains(pid))
             pids << pid;
     }
+    return pids;
+}
+
+// Ends what is left of a trial that did not end by itself, and says what that was: each
+// process with its state and where it waited. Left running, a service keeps its speech model
+// in memory through every later case.
+QString DesktopApplicationHarness::endTrialLeftovers()
+{
+    const auto read = [](qint64 pid, const char* name) {
+        QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).simplified() : QString();
+    };
     QString report;
-    for (const qint64 pid : std::as_const(pids))
+    const QList<qint64> pids = trialProcesses();
+    for (const qint64 pid : pids) {
         report += QStringLiteral("; still running: %1, wchan %2")
                       .arg(read(pid, "stat").left(60), read(pid, "wchan"));
+    }
+    m_application.kill();
+    m_application.waitForFinished(2000);
+    for (const qint64 pid : pids)
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
     return report;
 }
 

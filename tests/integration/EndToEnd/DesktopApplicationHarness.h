@@ -179,8 +179,8 @@ public:
     static QList<qint64> processesRunning(const QString& executable);
 
 private:
-    // What of the trial still runs (the script's children and its Vantro), for a failure.
-    QString stillRunning() const;
+    QList<qint64> trialProcesses() const;
+    QString endTrialLeftovers();
     bool install();
     QProcessEnvironment applicationEnvironment() const;
     bool waitForWindow(std::chrono::milliseconds bound = std::chrono::seconds(20));
