@@ -122,7 +122,8 @@ QByteArray commandOf(qint32 pid)
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
 }
 
-// Gone, or ended and waiting to be reaped by whoever inherited it.
+// Gone, ended and waiting to be reaped by whoever inherited it, or past the point of no return:
+// its memory already given back (a starved machine may take seconds to finish the exit).
 bool ended(qint32 pid)
 {
     QFile file(u"/proc/%1/stat"_s.arg(pid));
@@ -130,7 +131,11 @@ bool ended(qint32 pid)
         return true;
     const QByteArray stat = file.readAll();
     const qsizetype afterName = stat.lastIndexOf(')');
-    return afterName < 0 || stat.mid(afterName + 2, 1) == "Z";
+    if (afterName < 0 || stat.mid(afterName + 2, 1) == "Z")
+        return true;
+    // After the name: state, then fields 4 onwards; the virtual size is field 23.
+    const QList<QByteArray> fields = stat.mid(afterName + 2).split(' ');
+    return fields.size() > 20 && fields[20] == "0";
 }
 
 // What a process is doing, for a failure's report: its state and where it waits.
@@ -347,9 +352,11 @@ TEST_P(ClipboardToolAtQuitTest, EveryTypeOfTheUserCopyOutlivesTheApplication)
 INSTANTIATE_TEST_SUITE_P(Tools, ClipboardToolAtQuitTest,
     ::testing::Values(QuitCase { "NoToolCtrlQ", Tool::none, true },
         QuitCase { "NoToolSigterm", Tool::none, false }, QuitCase { "CopyQCtrlQ", Tool::copyq, true },
-        QuitCase { "CopyQSigterm", Tool::copyq, false }, QuitCase { "ParcelliteCtrlQ", Tool::parcellite, true },
-        QuitCase { "ParcelliteSigterm", Tool::parcellite, false }, QuitCase { "DiodonCtrlQ", Tool::diodon, true },
-        QuitCase { "DiodonSigterm", Tool::diodon, false }, QuitCase { "XfsettingsdCtrlQ", Tool::xfsettingsd, true },
+        QuitCase { "CopyQSigterm", Tool::copyq, false },
+        QuitCase { "ParcelliteCtrlQ", Tool::parcellite, true },
+        QuitCase { "ParcelliteSigterm", Tool::parcellite, false },
+        QuitCase { "DiodonCtrlQ", Tool::diodon, true }, QuitCase { "DiodonSigterm", Tool::diodon, false },
+        QuitCase { "XfsettingsdCtrlQ", Tool::xfsettingsd, true },
         QuitCase { "XfsettingsdSigterm", Tool::xfsettingsd, false }),
     [](const ::testing::TestParamInfo<QuitCase>& info) { return info.param.name; });
 
