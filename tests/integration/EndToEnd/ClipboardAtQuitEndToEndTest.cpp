@@ -15,10 +15,10 @@
 #include "Platform/Clipboard/X11ClipboardReader.h"
 #include "Platform/Clipboard/X11WindowProcess.h"
 #include "support/ChildProgram.h"
+#include "support/ProcessStatus.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
@@ -116,36 +116,12 @@ std::optional<qint32> selectionOwnerProcess(const char* selection)
     return pid;
 }
 
-QByteArray commandOf(qint32 pid)
-{
-    QFile file(u"/proc/%1/comm"_s.arg(pid));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
-}
-
 // Gone, ended and waiting to be reaped by whoever inherited it, or past the point of no return:
 // its memory already given back (a starved machine may take seconds to finish the exit).
 bool ended(qint32 pid)
 {
-    QFile file(u"/proc/%1/stat"_s.arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray stat = file.readAll();
-    const qsizetype afterName = stat.lastIndexOf(')');
-    if (afterName < 0 || stat.mid(afterName + 2, 1) == "Z")
-        return true;
-    // After the name: state, then fields 4 onwards; the virtual size is field 23.
-    const QList<QByteArray> fields = stat.mid(afterName + 2).split(' ');
-    return fields.size() > 20 && fields[20] == "0";
-}
-
-// What a process is doing, for a failure's report: its state and where it waits.
-QString processState(qint32 pid)
-{
-    const auto read = [pid](const char* name) {
-        QFile file(u"/proc/%1/%2"_s.arg(pid).arg(QLatin1String(name)));
-        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).simplified() : u"-"_s;
-    };
-    return u"stat "_s + read("stat") + u", wchan "_s + read("wchan") + u", syscall "_s + read("syscall");
+    const QList<QByteArray> fields = test::processStatFields(pid);
+    return fields.isEmpty() || fields[0] == "Z" || (fields.size() > 20 && fields[20] == "0");
 }
 
 // The clipboard keeper's name as the process table shows it (cut to 15 characters).
@@ -274,16 +250,17 @@ protected:
         ASSERT_TRUE(holder) << "nobody owns the clipboard";
         EXPECT_EQ(readable(), describe(expected));
         if (tool.isManager()) {
-            EXPECT_EQ(holder, selectionOwnerProcess("CLIPBOARD_MANAGER")) << commandOf(*holder).toStdString();
+            EXPECT_EQ(holder, selectionOwnerProcess("CLIPBOARD_MANAGER"))
+                << test::processCommand(*holder).toStdString();
             return;
         }
-        ASSERT_EQ(commandOf(*holder), keeperCommand);
+        ASSERT_EQ(test::processCommand(*holder), keeperCommand);
         ChildProgram copier(
             qEnvironmentVariable("CLIPBOARD_OWNER"), ownerArguments(plainTextTargets(u"new"_s)));
         ASSERT_TRUE(copier.waitForLine(u"READY"_s));
         EXPECT_TRUE(DesktopApplicationHarness::waitFor([&] { return ended(*holder); }, 5s))
             << "the keeper still runs after another program took the clipboard: "
-            << processState(*holder).toStdString() << "; the clipboard's owner is "
+            << test::describeProcess(*holder).toStdString() << "; the clipboard's owner is "
             << selectionOwnerProcess("CLIPBOARD").value_or(0);
         EXPECT_EQ(readable(), describe(plainTextTargets(u"new"_s)));
     }

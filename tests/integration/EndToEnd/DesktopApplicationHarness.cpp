@@ -3,6 +3,7 @@
 #include "AccessibleSnapshot.h"
 #include "PcmComparison.h"
 #include "SpokenPhrase.h"
+#include "support/ProcessStatus.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,6 +72,18 @@ public:
 [[maybe_unused]] ::testing::Environment* const sharedHarnessRelease
     = ::testing::AddGlobalTestEnvironment(new SharedHarnessRelease);
 
+// The window the window manager names active; empty while none is, as when the focus passes
+// from one window to another (xdotool then prints an error, not a window's number).
+QByteArray activeWindow()
+{
+    const QByteArray window
+        = DesktopApplicationHarness::run(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") })
+              .trimmed();
+    bool isWindow = false;
+    window.toULongLong(&isWindow);
+    return isWindow ? window : QByteArray();
+}
+
 } // namespace
 
 DesktopApplicationHarness* DesktopApplicationHarness::signedInAndReady(QString* error)
@@ -107,12 +120,7 @@ DesktopApplicationHarness::~DesktopApplicationHarness()
     if (m_application.state() != QProcess::NotRunning) {
         m_application.terminate();
         if (!m_application.waitForFinished(8000)) {
-            if (m_runsTheTrialScript) {
-                endTrialLeftovers();
-            } else {
-                m_application.kill();
-                m_application.waitForFinished(2000);
-            }
+            killApplication();
         }
     }
 }
@@ -367,11 +375,7 @@ bool DesktopApplicationHarness::endedCleanly(const QString& how)
     // keyring's 60 s), and the teardown after it 5 s more.
     const bool ended = m_application.waitForFinished(m_runsTheTrialScript ? 75000 : 8000);
     if (!ended) {
-        if (m_runsTheTrialScript)
-            return fail(QStringLiteral("the application did not end on ") + how + endTrialLeftovers());
-        m_application.kill();
-        m_application.waitForFinished(2000);
-        return fail(QStringLiteral("the application did not end on ") + how);
+        return fail(QStringLiteral("the application did not end on ") + how + killApplication());
     }
     if (m_application.exitStatus() != QProcess::NormalExit || m_application.exitCode() != 0)
         return fail(QStringLiteral("the application ended with status %1").arg(m_application.exitCode()));
@@ -422,12 +426,8 @@ bool DesktopApplicationHarness::passOnboardingToReady()
     const bool opened = clickUntil(
         actionCardButton,
         [&] {
-            // While the focus passes from the window to the sheet no window may be active, and
-            // xdotool then prints an error instead of a window's number: that is no sheet.
-            sheet = run(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") }).trimmed();
-            bool isWindow = false;
-            sheet.toULongLong(&isWindow);
-            return isWindow && sheet != m_window;
+            sheet = activeWindow();
+            return !sheet.isEmpty() && sheet != m_window;
         },
         20s);
     if (!opened)
@@ -475,9 +475,7 @@ bool DesktopApplicationHarness::passOnboardingToReady()
                            "%1 accessible elements of process %2, buttons: %3; active window %4, sheet %5")
                 .arg(nodes.size())
                 .arg(pid)
-                .arg(buttons.join(QStringLiteral(", ")),
-                    QString::fromLatin1(
-                        run(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") }).trimmed()),
+                .arg(buttons.join(QStringLiteral(", ")), QString::fromLatin1(activeWindow()),
                     QString::fromLatin1(sheet)));
     }
     pressKeys(QLatin1String(dictationKeys));
@@ -490,12 +488,7 @@ bool DesktopApplicationHarness::passOnboardingToReady()
             10s))
         return fail(QStringLiteral("the shortcut editor recorded no shortcut from the keys"));
     inSheet(saveButton);
-    if (!waitFor(
-            [&] {
-                return run(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") }).trimmed()
-                    == m_window;
-            },
-            10s))
+    if (!waitFor([&] { return activeWindow() == m_window; }, 10s))
         return fail(QStringLiteral("the shortcut editor did not close after Save"));
 
     // The flow moves on to the voice test at its next permission poll (every 0.75 s); until
@@ -738,39 +731,32 @@ QList<QByteArray> DesktopApplicationHarness::windowsNamed(const QString& pattern
 QList<qint64> DesktopApplicationHarness::trialProcesses() const
 {
     QList<qint64> pids = processesRunning(home() + QStringLiteral("/.local/share/vantro/trial/bin/vantro"));
-    const QString script = QString::number(m_application.processId());
+    const QByteArray script = QByteArray::number(m_application.processId());
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool isPid = false;
         const qint64 pid = entry.toLongLong(&isPid);
-        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-        const QString stat
-            = isPid && file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
-        // The parent's pid is the field after the state, which follows the name's ')'.
-        const QStringList afterName = stat.mid(stat.lastIndexOf(u')') + 2).split(u' ');
-        if (afterName.size() > 1 && afterName[1] == script && !pids.contains(pid))
+        if (!isPid || pids.contains(pid))
+            continue;
+        const QList<QByteArray> fields = processStatFields(pid);
+        if (fields.size() > 1 && fields[1] == script)
             pids << pid;
     }
     return pids;
 }
 
-// Ends what is left of a trial that did not end by itself, and says what that was: each
-// process with its state and where it waited. Left running, a service keeps its speech model
-// in memory through every later case.
-QString DesktopApplicationHarness::endTrialLeftovers()
+// Kills the application that did not end by itself, and says what was left. For the trial
+// script that is also what it started (its Vantro, its service, the release an update
+// started), each with what it was doing: left running, a service keeps its speech model in
+// memory through every later case.
+QString DesktopApplicationHarness::killApplication()
 {
-    const auto read = [](qint64 pid, const char* name) {
-        QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
-        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).simplified() : QString();
-    };
+    const QList<qint64> left = m_runsTheTrialScript ? trialProcesses() : QList<qint64>();
     QString report;
-    const QList<qint64> pids = trialProcesses();
-    for (const qint64 pid : pids) {
-        report += QStringLiteral("; still running: %1, wchan %2")
-                      .arg(read(pid, "stat").left(60), read(pid, "wchan"));
-    }
+    for (const qint64 pid : left)
+        report += QStringLiteral("; still running: ") + describeProcess(pid);
     m_application.kill();
     m_application.waitForFinished(2000);
-    for (const qint64 pid : pids)
+    for (const qint64 pid : left)
         ::kill(static_cast<pid_t>(pid), SIGKILL);
     return report;
 }

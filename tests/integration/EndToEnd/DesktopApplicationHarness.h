@@ -180,7 +180,7 @@ public:
 
 private:
     QList<qint64> trialProcesses() const;
-    QString endTrialLeftovers();
+    QString killApplication();
     bool install();
     QProcessEnvironment applicationEnvironment() const;
     bool waitForWindow(std::chrono::milliseconds bound = std::chrono::seconds(20));

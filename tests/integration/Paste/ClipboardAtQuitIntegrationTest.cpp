@@ -16,6 +16,7 @@
 #include "Support/SystemMonotonicClock.h"
 #include "support/ChildProgram.h"
 #include "support/EventLoop.h"
+#include "support/ProcessStatus.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,12 +110,6 @@ QStringList sharedOutputs(qint32 pid)
         }
     }
     return shared;
-}
-
-QByteArray commandOf(qint32 pid)
-{
-    QFile file(u"/proc/%1/comm"_s.arg(pid));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
 }
 
 // Reaps the child `pid` once it has ended; false when it still runs after `bound`.
@@ -231,7 +226,7 @@ TEST_P(ClipboardAtQuitTest, TheUserContentOutlivesTheApplicationAndAPasteNeverDo
     }
     ASSERT_TRUE(keeper);
     ASSERT_NE(*keeper, ourselves);
-    EXPECT_EQ(commandOf(*keeper), QFileInfo(test::clipboardKeeper()).fileName().left(15).toUtf8());
+    EXPECT_EQ(test::processCommand(*keeper), QFileInfo(test::clipboardKeeper()).fileName().left(15).toUtf8());
     // It outlives the application, so it holds none of the application's output open: a
     // pipeline or a launcher reading that output sees its end when the application ends.
     const QStringList shared = sharedOutputs(*keeper);
