@@ -65,9 +65,11 @@ public:
     }
 
 private:
+    // The inactivity bound is the server's silence: it counts from the end of the last
+    // chunk's handling, since writing to a busy disk can take longer than the bound itself.
     void read()
     {
-        m_inactivity.start();
+        m_inactivity.stop();
         while (!m_failure && m_reply->bytesAvailable() > 0) {
             const QByteArray chunk = m_reply->read(64 * 1024);
             if (isRedirect())
@@ -84,6 +86,8 @@ private:
             if (m_onProgress)
                 m_onProgress(chunk.size());
         }
+        if (!m_failure)
+            m_inactivity.start();
     }
     void stop(SoftwareUpdateErrorCode code)
     {

@@ -113,7 +113,14 @@ struct RecordingDriver final : SoftwareUpdateUserDriving {
     // The cancellation the last download handed over.
     Action cancelDownload;
     void expectedContentLength(std::uint64_t) override { }
-    void downloadReceived(std::uint64_t length) override { received += length; }
+    // Runs on every piece received, where the engine writes it.
+    std::function<void()> onReceived;
+    void downloadReceived(std::uint64_t length) override
+    {
+        received += length;
+        if (onReceived)
+            onReceived();
+    }
     void extractionStarted() override { calls << QStringLiteral("extract"); }
     void extractionProgress(double) override { }
     void readyToInstallAndRelaunch(ChoiceReply reply) override
@@ -347,6 +354,7 @@ struct EngineFixture : ::testing::Test {
     int terminations = 0;
     QStringList relaunched;
     std::shared_ptr<FakeContinuousClock> clock = std::make_shared<FakeContinuousClock>();
+    std::optional<std::chrono::milliseconds> inactivityTimeout;
 
     void SetUp() override
     {
@@ -399,6 +407,8 @@ struct EngineFixture : ::testing::Test {
         options.installPrefix = prefix;
         options.downloadRoot = root.filePath(QStringLiteral("cache"));
         options.sslConfiguration = authority.clientConfiguration();
+        if (inactivityTimeout)
+            options.inactivityTimeout = *inactivityTimeout;
         options.defaults = defaults;
         options.relaunch = [this](const QString& executable) {
             relaunched << executable;
@@ -761,6 +771,41 @@ TEST_F(EngineFixture, AnEndlessDownloadStopsAtTheCapWithFlatMemory)
     EXPECT_LE(driver.received, static_cast<std::uint64_t>(cap));
     EXPECT_LT(peak - before, cap / 3) << "the body went to the file, not to memory";
     expectOldInstallIntact();
+}
+
+// Writing a piece to a busy disk can take longer than the inactivity bound while the server
+// goes on sending: only the server's silence counts against the bound.
+TEST_F(EngineFixture, SlowWritesOfADownloadAreNotTakenForASilentServer)
+{
+    auto entries = goodRelease();
+    QByteArray padding(4 * 1024 * 1024, '\0');
+    QRandomGenerator::global()->fillRange(
+        reinterpret_cast<quint32*>(padding.data()), padding.size() / sizeof(quint32));
+    entries.push_back({ "share/vantro/padding", padding });
+    QTemporaryDir served;
+    const QByteArray archive = makeArchive(entries);
+    writeFile(served.filePath(QStringLiteral("release.tar.gz")), archive);
+    // A process of its own, so it sends on while this one is held up.
+    FileTlsServer releases(authority.serverConfiguration(), served.path());
+    ASSERT_TRUE(releases.isListening()) << releases.errors();
+    writeFile(served.filePath(QStringLiteral("feed.xml")),
+        feedFor(releases.url(QStringLiteral("/release.tar.gz")), archive.size(), signingKey.sign(archive)));
+    // The bound also covers the feed's request, which a busy machine must still answer in time.
+    inactivityTimeout = std::chrono::seconds(3);
+    int stalls = 0;
+    driver.onReceived = [&] {
+        if (stalls++ < 2)
+            std::this_thread::sleep_for(std::chrono::seconds(4));
+    };
+    auto updater = engine(
+        {}, SoftwareUpdateEngine::defaultMaximumArchiveSize, releases.url(QStringLiteral("/feed.xml")));
+    ASSERT_TRUE(updater->start());
+    updater->checkInBackground();
+    ASSERT_TRUE(
+        test::runUntil([&] { return driver.settled() && !updater->isBusy(); }, std::chrono::seconds(60)));
+    EXPECT_FALSE(driver.failure) << "failed with " << driver.failure.value_or(0);
+    EXPECT_EQ(driver.received, static_cast<std::uint64_t>(archive.size()));
+    EXPECT_EQ(relaunched, QStringList { prefix + QStringLiteral("/bin/vantro") });
 }
 
 TEST_F(EngineFixture, NoNewerBuildAndASkippedBuildAreNotOffered)
