@@ -62,15 +62,18 @@ bool EntryApplication::start(std::chrono::milliseconds bound)
     QElapsedTimer elapsed;
     elapsed.start();
     while (elapsed.elapsed() < bound.count()) {
-        m_window = xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-            QString::number(m_process.processId()) })
+        m_window = xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                               QStringLiteral("--pid"), QString::number(m_process.processId()) })
                        .split('\n')
                        .value(0);
         if (!m_window.isEmpty())
             return true;
         QThread::msleep(100);
     }
-    m_error = QStringLiteral("the window of yad did not appear");
+    m_error = QStringLiteral("the window of yad did not appear within %1 s; ").arg(bound.count() / 1000)
+        + (m_process.state() == QProcess::Running
+                ? QStringLiteral("yad still runs")
+                : QStringLiteral("yad ended: ") + QString::fromLocal8Bit(m_process.readAllStandardError()));
     return false;
 }
 

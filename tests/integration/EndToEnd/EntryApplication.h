@@ -18,8 +18,8 @@ public:
 
     // Starts it and waits for its window; false (with the reason in error()) when it does
     // not appear within `bound` (a first GTK start in a fresh home builds the font cache,
-    // which on a loaded machine took over 10 s).
-    bool start(std::chrono::milliseconds bound = std::chrono::seconds(30));
+    // which on a loaded machine took over 10 s, and once over 30 s beside a busy test run).
+    bool start(std::chrono::milliseconds bound = std::chrono::seconds(60));
     const QString& error() const { return m_error; }
     qint64 processId() const { return m_process.processId(); }
     const QByteArray& window() const { return m_window; }

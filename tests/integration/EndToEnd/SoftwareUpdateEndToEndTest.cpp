@@ -212,8 +212,7 @@ private:
                 << "the release notes of " << version.toStdString() << " are not shown";
         if (!test::pressAccessibleButton(pid, updateNow))
             return ::testing::AssertionFailure() << "Update Now could not be pressed";
-        const bool downloaded
-            = logged("build " + number + " is verified and ready to install", 180s)
+        const bool downloaded = logged("build " + number + " is verified and ready to install", 180s)
             && DesktopApplicationHarness::waitFor(
                 [&] { return shows(pid, installAndRestart) && showsNow(pid, installLater); }, 30s);
         DesktopApplicationHarness::screenshot(screenshot + QStringLiteral("-ready"));
@@ -224,12 +223,19 @@ private:
         const QByteArray running = "the installed build is " + number;
         if (log().contains("channel=vantro.updates level=info " + running + '\n'))
             return ::testing::AssertionFailure() << "build " << build << " ran before it was installed";
+        // Every install leaves this line; the earlier releases' lines are already there.
+        const QByteArray installed = "level=info the installed release starts once this one has quit\n";
+        const qsizetype installedBefore = log().count(installed);
         if (!test::pressAccessibleButton(pid, installAndRestart))
             return ::testing::AssertionFailure() << "Install and Restart could not be pressed";
-        // The relaunch waits for the old process to be gone, and a sanitized build's exit (its
-        // leak check) and start each take many seconds on a loaded two-core machine.
+        // The install walks and replaces the whole prefix before the old Vantro quits, and then
+        // the quit has Vantro's own bound (its termination work, then the teardown); a
+        // sanitized build's exit and start each take many seconds on a loaded two-core machine.
         if (!DesktopApplicationHarness::waitFor(
-                [&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }, 60s))
+                [&] { return log().count(installed) > installedBefore; }, 180s))
+            return ::testing::AssertionFailure() << "build " << build << " was not installed";
+        if (!DesktopApplicationHarness::waitFor(
+                [&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }, 75s))
             return ::testing::AssertionFailure() << "the old Vantro did not quit to install";
         if (!logged(running, 90s))
             return ::testing::AssertionFailure()

@@ -36,7 +36,7 @@ endforeach()
 vantro_add_integration_suite(integration_EndToEnd
   SOURCES ${VANTRO_E2E_CASES} ${VANTRO_E2E_HARNESS_SOURCES}
   FACILITIES wm atspi keyring pulse
-  TIMEOUT 900)
+  TIMEOUT 1200)
 target_compile_definitions(integration_EndToEnd PRIVATE
   VANTRO_LOCAL_SERVICE="$<TARGET_FILE:vantro-local-service>"
   VANTRO_BUILD_DIRECTORY="${CMAKE_BINARY_DIR}"
