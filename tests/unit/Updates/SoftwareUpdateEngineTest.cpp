@@ -388,6 +388,29 @@ struct EngineFixture : ::testing::Test {
         file.write(bytes);
     }
 
+    // Random bytes do not compress: an archive holding them is as large as they are.
+    static QByteArray randomBytes(qsizetype size)
+    {
+        QByteArray bytes(size, '\0');
+        QRandomGenerator::global()->fillRange(
+            reinterpret_cast<quint32*>(bytes.data()), bytes.size() / sizeof(quint32));
+        return bytes;
+    }
+
+    // `archive` and its feed served from `served` by a server in a process of its own, which
+    // goes on sending however this process is held up.
+    std::unique_ptr<FileTlsServer> serveFromProcess(const QByteArray& archive, const QTemporaryDir& served)
+    {
+        writeFile(served.filePath(QStringLiteral("release.tar.gz")), archive);
+        auto releases = std::make_unique<FileTlsServer>(authority.serverConfiguration(), served.path());
+        if (releases->isListening()) {
+            writeFile(served.filePath(QStringLiteral("feed.xml")),
+                feedFor(releases->url(QStringLiteral("/release.tar.gz")), archive.size(),
+                    signingKey.sign(archive)));
+        }
+        return releases;
+    }
+
     void usePackage(const QByteArray& archive, std::optional<QByteArray> signature = std::nullopt,
         std::optional<qint64> declaredLength = std::nullopt)
     {
@@ -778,18 +801,12 @@ TEST_F(EngineFixture, AnEndlessDownloadStopsAtTheCapWithFlatMemory)
 TEST_F(EngineFixture, SlowWritesOfADownloadAreNotTakenForASilentServer)
 {
     auto entries = goodRelease();
-    QByteArray padding(4 * 1024 * 1024, '\0');
-    QRandomGenerator::global()->fillRange(
-        reinterpret_cast<quint32*>(padding.data()), padding.size() / sizeof(quint32));
-    entries.push_back({ "share/vantro/padding", padding });
+    entries.push_back({ "share/vantro/padding", randomBytes(4 * 1024 * 1024) });
     QTemporaryDir served;
     const QByteArray archive = makeArchive(entries);
-    writeFile(served.filePath(QStringLiteral("release.tar.gz")), archive);
-    // A process of its own, so it sends on while this one is held up.
-    FileTlsServer releases(authority.serverConfiguration(), served.path());
+    const auto servedFromProcess = serveFromProcess(archive, served);
+    FileTlsServer& releases = *servedFromProcess;
     ASSERT_TRUE(releases.isListening()) << releases.errors();
-    writeFile(served.filePath(QStringLiteral("feed.xml")),
-        feedFor(releases.url(QStringLiteral("/release.tar.gz")), archive.size(), signingKey.sign(archive)));
     // The bound also covers the feed's request, which a busy machine must still answer in time.
     inactivityTimeout = std::chrono::seconds(3);
     int stalls = 0;
@@ -1092,21 +1109,16 @@ TEST_F(EngineFixture, AKillDuringTheUnpackLeavesNothingAfterTheNextLaunch)
     auto entries = goodRelease();
     entries.push_back({ "share/vantro/data/", {}, S_IFDIR, 0755 });
     for (int i = 0; i < files; ++i) {
-        // Random bytes do not compress: the unpacked size stays within the unpack limit and the
-        // unpack takes long enough to be caught in the middle.
-        QByteArray contents(64 * 1024, '\0');
-        QRandomGenerator::global()->fillRange(
-            reinterpret_cast<quint32*>(contents.data()), contents.size() / sizeof(quint32));
-        entries.push_back({ "share/vantro/data/" + QByteArray::number(i), contents });
+        // The unpacked size stays within the unpack limit and the unpack takes long enough to
+        // be caught in the middle.
+        entries.push_back({ "share/vantro/data/" + QByteArray::number(i), randomBytes(64 * 1024) });
     }
     // Served by a process of its own: the forked run must not share a server with the test.
     QTemporaryDir served;
     const QByteArray archive = makeArchive(entries);
-    writeFile(served.filePath(QStringLiteral("release.tar.gz")), archive);
-    FileTlsServer releases(authority.serverConfiguration(), served.path());
+    const auto servedFromProcess = serveFromProcess(archive, served);
+    FileTlsServer& releases = *servedFromProcess;
     ASSERT_TRUE(releases.isListening()) << releases.errors();
-    writeFile(served.filePath(QStringLiteral("feed.xml")),
-        feedFor(releases.url(QStringLiteral("/release.tar.gz")), archive.size(), signingKey.sign(archive)));
     driver.answerReady = false;
     const QStringList prefixBefore = snapshot(prefix);
     const auto staged = [this] {
