@@ -8,14 +8,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <unistd.h>
 
 namespace vantro {
@@ -302,11 +304,34 @@ bool SoftwareUpdateInstaller::launchAfterExit(pid_t waitFor, const QString& exec
     if (!QFileInfo(executable).isAbsolute())
         return false;
     // The waiting is a tiny shell loop; the pid and the path reach it as positional arguments.
-    static const QString script
-        = QStringLiteral("while kill -0 \"$1\" 2>/dev/null; do sleep 0.1; done; exec \"$2\"");
-    return QProcess::startDetached(QStringLiteral("/bin/sh"),
-        { QStringLiteral("-c"), script, QStringLiteral("vantro-relaunch"), QString::number(waitFor),
-            executable });
+    static const char script[] = "while kill -0 \"$1\" 2>/dev/null; do sleep 0.1; done; exec \"$2\"";
+    const QByteArray pid = QByteArray::number(waitFor);
+    const QByteArray path = QFile::encodeName(executable);
+    std::array<char*, 7> arguments { const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
+        const_cast<char*>(script), const_cast<char*>("vantro-relaunch"), const_cast<char*>(pid.constData()),
+        const_cast<char*>(path.constData()), nullptr };
+
+    // The new release takes the old one's place: same session and process group, no
+    // inherited signal mask, and the signals this process ignores back at their defaults. A
+    // new session would also be a new scheduling group (Linux's autogroup), and one born that
+    // way on a loaded machine was seen to wait minutes for the processor before its first
+    // window.
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0)
+        return false;
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal : { SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGCHLD, SIGUSR1, SIGUSR2 })
+        sigaddset(&defaults, signal);
+    posix_spawnattr_setsigmask(&attributes, &noSignals);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t started = 0;
+    const int failed = posix_spawn(&started, "/bin/sh", nullptr, &attributes, arguments.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    return failed == 0;
 }
 
 } // namespace vantro

@@ -62,9 +62,9 @@ public:
     // no longer the one claimed or the swap cannot be made.
     bool install(const QString& stagingDirectory);
 
-    // Starts `executable` (an absolute path) as soon as process `waitFor` has ended, detached
-    // from this process; the arguments reach the program as they are, never through a shell's
-    // parsing of a command line.
+    // Starts `executable` (an absolute path) as soon as process `waitFor` has ended, in this
+    // process's session and process group, outliving this process; the arguments reach the
+    // program as they are, never through a shell's parsing of a command line.
     static bool launchAfterExit(pid_t waitFor, const QString& executable);
 
     // The relative paths carried from the old install into the new one (with their modes).

@@ -1302,18 +1302,29 @@ TEST(SoftwareUpdateInstallerTest, RelaunchWaitsForTheProcessToEnd)
     ASSERT_TRUE(waitedFor.waitForStarted());
     const QByteArray waitedPid = QByteArray::number(waitedFor.processId());
     {
-        // Says whether the process waited for was still there when it ran; the marker appears
-        // whole, by a rename.
+        // Says whether the process waited for was still there when it ran, then its process
+        // group and session and the signals it ignores; the marker appears whole, by a rename.
         const QByteArray target = QFile::encodeName(marker);
         QFile file(program);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\nif kill -0 " + waitedPid
-            + " 2>/dev/null; then echo early; else echo after; fi > \"" + target + ".part\" && mv \"" + target
-            + ".part\" \"" + target + "\"\n");
+        file.write("#!/bin/sh\n{ if kill -0 " + waitedPid
+            + " 2>/dev/null; then echo early; else echo after; fi\n"
+              "  cut -d' ' -f5,6 /proc/$$/stat\n"
+              "  sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status; } > \""
+            + target + ".part\" && mv \"" + target + ".part\" \"" + target + "\"\n");
     }
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    ASSERT_TRUE(SoftwareUpdateInstaller::launchAfterExit(static_cast<pid_t>(waitedFor.processId()), program));
+    // A broken pipe is ignored by the application (as by most network programs); the release
+    // it starts gets the default back.
+    struct sigaction ignore { };
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous { };
+    ASSERT_EQ(sigaction(SIGPIPE, &ignore, &previous), 0);
+    const bool launched
+        = SoftwareUpdateInstaller::launchAfterExit(static_cast<pid_t>(waitedFor.processId()), program);
+    sigaction(SIGPIPE, &previous, nullptr);
+    ASSERT_TRUE(launched);
     EXPECT_FALSE(SoftwareUpdateInstaller::launchAfterExit(1, QStringLiteral("relative/path")));
     // The relaunch looks, finds the process alive and sleeps before it looks again: two of its
     // sleeps seen while the process lives show it waiting (and no fixed wait is needed to see it).
@@ -1332,7 +1343,17 @@ TEST(SoftwareUpdateInstallerTest, RelaunchWaitsForTheProcessToEnd)
     EXPECT_TRUE(test::runUntil([&] { return QFile::exists(marker); }));
     QFile ran(marker);
     ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
-    EXPECT_EQ(ran.readAll(), QByteArray("after\n"));
+    // The new release takes the old one's place: same process group and session (a new
+    // session is a new scheduling group, which a loaded machine starved), nothing ignored
+    // that the shell would not ignore of its own.
+    const QByteArrayList lines = ran.readAll().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], "after");
+    EXPECT_EQ(lines[1], QByteArray::number(getpgrp()) + ' ' + QByteArray::number(getsid(0)));
+    bool parsed = false;
+    const qulonglong ignored = lines[2].toULongLong(&parsed, 16);
+    ASSERT_TRUE(parsed) << lines[2].toStdString();
+    EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0U) << "SIGPIPE is still ignored";
 }
 
 } // namespace
