@@ -117,16 +117,20 @@ bool launchClipboardKeeper(
     // It outlives the application: holding the application's error output open would keep
     // whoever reads that (a terminal's pipeline, a launcher's log) waiting for its end.
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    // A session of its own, so that nothing aimed at the application's process group or
-    // terminal reaches it, with every signal at its default and none blocked.
+    // A process group of its own, so that nothing aimed at the application's process group or
+    // sent by its terminal reaches it, with every signal at its default and none blocked. Not a
+    // session of its own: on Linux that is also a new scheduling group (autogroup), and on a
+    // loaded machine such a group's threads were seen runnable for seconds without running,
+    // past the time the keeper has to take the clipboard.
     sigset_t none;
     sigset_t all;
     sigemptyset(&none);
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(
-        &attributes, static_cast<short>(POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes,
+        static_cast<short>(POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
     const QByteArray path = QFile::encodeName(program);
     char* const arguments[] = { const_cast<char*>(path.constData()), nullptr };
     pid_t pid = 0;

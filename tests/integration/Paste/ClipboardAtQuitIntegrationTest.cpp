@@ -28,6 +28,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -226,6 +227,11 @@ TEST_P(ClipboardAtQuitTest, TheUserContentOutlivesTheApplicationAndAPasteNeverDo
     }
     ASSERT_TRUE(keeper);
     ASSERT_NE(*keeper, ourselves);
+    // A process group of its own (nothing aimed at the application's group reaches it), in the
+    // application's session (a session of its own is a scheduling group of its own, which a
+    // loaded machine left without the processor).
+    EXPECT_EQ(::getpgid(*keeper), *keeper);
+    EXPECT_EQ(::getsid(*keeper), ::getsid(0));
     EXPECT_EQ(test::processCommand(*keeper), QFileInfo(test::clipboardKeeper()).fileName().left(15).toUtf8());
     // It outlives the application, so it holds none of the application's output open: a
     // pipeline or a launcher reading that output sees its end when the application ends.
