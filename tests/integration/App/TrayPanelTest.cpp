@@ -14,6 +14,7 @@
 
 #include "X11TestWindows.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -134,6 +135,52 @@ protected:
         return std::nullopt;
     }
 
+    // The windows under the pointer, from the root's child down to the deepest.
+    std::vector<xcb_window_t> windowsUnderPointer()
+    {
+        std::vector<xcb_window_t> chain;
+        xcb_window_t window = m_root;
+        for (;;) {
+            Reply<xcb_query_pointer_reply_t> pointer(
+                xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, window), nullptr),
+                &free);
+            if (!pointer || pointer->child == XCB_WINDOW_NONE)
+                return chain;
+            window = pointer->child;
+            chain.push_back(window);
+        }
+    }
+
+    // Clicks the application's tray icon where it is at the click: the icon found, the pointer
+    // moved onto its middle, and the click made once the pointer rests on it. The tray host
+    // lays its icons out again when one comes or goes (the previous case's icon, say), and on
+    // a loaded machine that can end after the icon was first seen, somewhere else. The icon
+    // clicked, or nothing when the pointer never rested on it within the time.
+    std::optional<Window> clickTrayIcon(std::string* tried)
+    {
+        QDeadlineTimer deadline(20'000);
+        while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+            const std::optional<Window> icon = trayIcon();
+            if (icon
+                && xdotool({ QStringLiteral("mousemove"), QString::number(icon->geometry.center().x()),
+                    QString::number(icon->geometry.center().y()) })) {
+                const std::vector<xcb_window_t> under = windowsUnderPointer();
+                const std::optional<Window> now = trayIcon();
+                if (std::ranges::find(under, icon->id) != under.end() && now
+                    && now->geometry == icon->geometry)
+                    return xdotool({ QStringLiteral("click"), QStringLiteral("1") }) ? icon : std::nullopt;
+                *tried = QStringLiteral("icon 0x%1 at %2,%3, pointer on 0x%4")
+                             .arg(icon->id, 0, 16)
+                             .arg(icon->geometry.center().x())
+                             .arg(icon->geometry.center().y())
+                             .arg(under.empty() ? m_root : under.back(), 0, 16)
+                             .toStdString();
+            }
+            QThread::msleep(100);
+        }
+        return std::nullopt;
+    }
+
     bool waitUntil(const std::function<bool()>& condition, int milliseconds = 20'000)
     {
         return waitFor(
@@ -205,12 +252,14 @@ TEST_F(TrayPanelTest, AClickOnTheTrayIconShowsThePanelWhoseOpenRowBringsBackTheW
     ASSERT_TRUE(waitUntil([&] { return !mainWindow(true); })) << describeTopLevels();
     ASSERT_EQ(m_process.state(), QProcess::Running) << "closing the window quit the application";
 
-    ASSERT_TRUE(click(icon->geometry.center()));
-    const std::optional<Window> shown = waitFor([&] { return panel(); }, 10'000);
-    ASSERT_TRUE(shown.has_value()) << "no 360 x 220 panel appeared after the click";
+    std::string tried;
+    const std::optional<Window> clicked = clickTrayIcon(&tried);
+    ASSERT_TRUE(clicked.has_value()) << "the pointer never rested on the tray icon: " << tried;
+    const std::optional<Window> shown = waitFor([&] { return panel(); });
+    ASSERT_TRUE(shown.has_value()) << "no 360 x 220 panel appeared after the click\n" << describeTopLevels();
     // The tray sits at the top of the screen: the panel hangs below the icon, inside the screen.
-    EXPECT_GT(shown->geometry.top(), icon->geometry.bottom());
-    EXPECT_LE(shown->geometry.top() - icon->geometry.bottom(), 12);
+    EXPECT_GT(shown->geometry.top(), clicked->geometry.bottom());
+    EXPECT_LE(shown->geometry.top() - clicked->geometry.bottom(), 12);
     EXPECT_GE(shown->geometry.left(), 0);
     EXPECT_LE(shown->geometry.right(), 1280);
     EXPECT_TRUE(waitUntil(
@@ -247,9 +296,10 @@ TEST_P(TrayPanelQuitTest, QuitsThroughTheDeferredQuitWithCodeZero)
     closeWindow(main->id);
     ASSERT_TRUE(waitUntil([&] { return !mainWindow(true); })) << describeTopLevels();
 
-    ASSERT_TRUE(click(icon->geometry.center()));
-    const std::optional<Window> shown = waitFor([&] { return panel(); }, 10'000);
-    ASSERT_TRUE(shown.has_value()) << "no panel after the click";
+    std::string tried;
+    ASSERT_TRUE(clickTrayIcon(&tried).has_value()) << "the pointer never rested on the tray icon: " << tried;
+    const std::optional<Window> shown = waitFor([&] { return panel(); });
+    ASSERT_TRUE(shown.has_value()) << "no panel after the click\n" << describeTopLevels();
     if (GetParam() == QuitWay::quitRow) {
         // The quit row, the lower of the two.
         ASSERT_TRUE(click(shown->geometry.topLeft() + QPoint(180, 157 + 26)));

@@ -70,10 +70,13 @@ std::optional<QByteArray> run(const QString& program, const QStringList& argumen
 }
 
 // Starts `script`'s shell in a process group of its own, so that stopAnswering() ends the
-// xdotool it is waiting in too: one left behind would answer the next test's dialogs.
+// xdotool it is waiting in too: one left behind would answer the next test's dialogs. It stays
+// in this session: a new session is a new scheduling group (Linux's autogroup), and on a loaded
+// machine such a group's processes were runnable for many seconds without running, which left
+// a dialog unanswered until its deadline.
 void startAnswering(QProcess& process, const QStringList& arguments)
 {
-    process.setChildProcessModifier([] { ::setsid(); });
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start(QStringLiteral("sh"), arguments);
 }
 
