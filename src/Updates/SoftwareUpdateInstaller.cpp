@@ -1,5 +1,6 @@
 #include "Updates/SoftwareUpdateInstaller.h"
 
+#include "Platform/Process/OutlivingSpawnAttributes.h"
 #include "Support/SecureFile.h"
 #include "Updates/SoftwareUpdateManifest.h"
 #include "Updates/SoftwareUpdateTree.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -311,27 +311,12 @@ bool SoftwareUpdateInstaller::launchAfterExit(pid_t waitFor, const QString& exec
         const_cast<char*>(script), const_cast<char*>("vantro-relaunch"), const_cast<char*>(pid.constData()),
         const_cast<char*>(path.constData()), nullptr };
 
-    // The new release takes the old one's place: same session and process group, no
-    // inherited signal mask, and the signals this process ignores back at their defaults. A
-    // new session would also be a new scheduling group (Linux's autogroup), and one born that
-    // way on a loaded machine was seen to wait minutes for the processor before its first
-    // window.
-    posix_spawnattr_t attributes;
-    if (posix_spawnattr_init(&attributes) != 0)
+    // The new release takes the old one's place: this process's session and process group.
+    const OutlivingSpawnAttributes attributes(false);
+    if (!attributes.get())
         return false;
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (const int signal : { SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGCHLD, SIGUSR1, SIGUSR2 })
-        sigaddset(&defaults, signal);
-    posix_spawnattr_setsigmask(&attributes, &noSignals);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t started = 0;
-    const int failed = posix_spawn(&started, "/bin/sh", nullptr, &attributes, arguments.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    return failed == 0;
+    return posix_spawn(&started, "/bin/sh", nullptr, attributes.get(), arguments.data(), environ) == 0;
 }
 
 } // namespace vantro

@@ -1,6 +1,7 @@
 #include "Platform/Clipboard/ClipboardKeeperLaunch.h"
 
 #include "Platform/Clipboard/ClipboardKeeperHandOver.h"
+#include "Platform/Process/OutlivingSpawnAttributes.h"
 
 #include <QFile>
 
@@ -108,35 +109,22 @@ bool launchClipboardKeeper(
     Descriptor answerRead(fromKeeper[0]);
     Descriptor answerWrite(fromKeeper[1]);
 
+    // A process group of its own, in the application's session.
+    const OutlivingSpawnAttributes attributes(true);
+    if (!attributes.get())
+        return false;
     posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
     posix_spawn_file_actions_adddup2(&actions, handOverRead.get(), STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, answerWrite.get(), STDOUT_FILENO);
     // It outlives the application: holding the application's error output open would keep
     // whoever reads that (a terminal's pipeline, a launcher's log) waiting for its end.
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    // A process group of its own, so that nothing aimed at the application's process group or
-    // sent by its terminal reaches it, with every signal at its default and none blocked. Not a
-    // session of its own: on Linux that is also a new scheduling group (autogroup), and on a
-    // loaded machine such a group's threads were seen runnable for seconds without running,
-    // past the time the keeper has to take the clipboard.
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes,
-        static_cast<short>(POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
     const QByteArray path = QFile::encodeName(program);
     char* const arguments[] = { const_cast<char*>(path.constData()), nullptr };
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, path.constData(), &actions, &attributes, arguments, environ);
+    const int spawned = ::posix_spawn(&pid, path.constData(), &actions, attributes.get(), arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
     handOverRead.reset();
     answerWrite.reset();
     if (spawned != 0)
