@@ -5,6 +5,7 @@
 // no connection left open and the next dictation working, a final text that arrives after
 // the focus moved elsewhere waits in the result-fallback window instead of going into the
 // other application, and nothing the person said is kept in a file under HOME.
+#include "AccessibleNameChanges.h"
 #include "AccessibleSnapshot.h"
 #include "DesktopApplicationHarness.h"
 #include "EntryApplication.h"
@@ -60,7 +61,8 @@ bool holdsAWordOf(const QString& written, const QString& finalText)
 constexpr auto endStateBound = 10s;
 
 // What the application showed while a dictation ran, gathered by polling the
-// accessibility bus (a failure's HUD stays on screen only for a moment).
+// accessibility bus and from the names it announced there (a failure's HUD stays on screen
+// only for a moment, shorter than a look at a busy bus may take).
 struct Seen {
     bool listening = false;
     bool failed = false;
@@ -122,6 +124,7 @@ protected:
             startError = error;
             return;
         }
+        announcements = new test::AccessibleNameChanges;
         // GTK applications register on the accessibility bus once it is enabled, which the
         // onboarding did: the target starts after it.
         target = new test::EntryApplication(QStringLiteral("Dictation target"));
@@ -133,6 +136,8 @@ protected:
     {
         delete target;
         target = nullptr;
+        delete announcements;
+        announcements = nullptr;
         harness = nullptr; // shared with the other cases of the program
         delete scratch;
         scratch = nullptr;
@@ -158,9 +163,10 @@ protected:
     {
         if (!HasFailure())
             return;
-        if (harness)
-            harness->reportFailure(
-                QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        if (!harness)
+            return;
+        harness->reportFailure(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         // Whatever a failed case left behind must not spoil the next one.
         pressAccessibleButtonOfApplication(fallbackCloseButtons);
     }
@@ -180,8 +186,11 @@ protected:
             { QStringLiteral("key"), QString::fromLatin1(DesktopApplicationHarness::dictationKeys) });
     }
 
-    // Adds what the application shows now to `seen`.
-    static void look(Seen& seen)
+    // Adds what the application shows now to `seen`, and what it announced since the
+    // dictation began.
+    static void look(Seen& seen) { look(seen, true); }
+
+    static void look(Seen& seen, bool withAnnouncements)
     {
         bool copyButton = false;
         for (const test::AccessibleNode& node : test::accessibleSnapshot(applicationPid())) {
@@ -195,6 +204,13 @@ protected:
                 seen.texts.append(node.text);
         }
         seen.fallback = seen.fallback || copyButton;
+        if (!withAnnouncements || !announcements)
+            return;
+        const qint64 pid = applicationPid();
+        seen.listening = seen.listening || announcements->announced(pid, listeningTitles);
+        seen.failed = seen.failed || announcements->announced(pid, failedTitles);
+        seen.noVoice = seen.noVoice || announcements->announced(pid, noVoiceTitles);
+        seen.done = seen.done || announcements->announced(pid, doneTitles);
     }
 
     // Looks at the application until `until` holds or `bound` passed; whether it held.
@@ -215,6 +231,16 @@ protected:
     static QStringList sentBy(qsizetype index)
     {
         return dictationRecord(index).value(QStringLiteral("sent")).toVariant().toStringList();
+    }
+
+    // Whether the service already broke the dictation it recorded at `index` (closed it or
+    // sent a message that is no JSON).
+    static bool faultWentOut(qsizetype index)
+    {
+        if (index < 0)
+            return false;
+        const QStringList sent = sentBy(index);
+        return sent.contains(QStringLiteral("close")) || sent.contains(QStringLiteral("malformed"));
     }
 
     static bool noConnectionLeft()
@@ -243,7 +269,7 @@ protected:
         DesktopApplicationHarness::waitFor(
             [] {
                 Seen now;
-                look(now);
+                look(now, false);
                 return !now.failed && !now.noVoice && !now.done && !now.listening;
             },
             8s);
@@ -256,6 +282,8 @@ protected:
     static Dictation dictate(const QByteArray& pcm, const std::function<void()>& afterStop = {})
     {
         waitUntilTheHudSettled();
+        if (announcements)
+            announcements->clear();
         Dictation dictation;
         const qsizetype before = emulator().dictations().size();
         const QSet<int> streams = test::VirtualMicrophone::recordingStreams();
@@ -275,9 +303,15 @@ protected:
                 dictation.seen, [&] { return microphone.waitUntilPlayed(0ms); },
                 test::VirtualMicrophone::duration(pcm) + 5s);
         }
+        // On a busy machine the connection can come up after the speech was played.
+        watch(
+            dictation.seen, [&] { return emulator().dictations().size() > before || dictation.seen.failed; },
+            endStateBound);
         dictation.record = emulator().dictations().size() > before ? before : -1;
-        // A second press after the dictation ended would start the next one.
-        if (!dictation.seen.failed) {
+        // A second press after the dictation ended would start the next one: none once the
+        // failure showed, or once the service's injected fault went out, which ends the
+        // dictation without a press.
+        if (!dictation.seen.failed && !faultWentOut(dictation.record)) {
             watch(
                 dictation.seen, [&] { return dictation.seen.listening || dictation.seen.failed; }, 5s);
             if (!dictation.seen.failed) {
@@ -332,6 +366,7 @@ protected:
     static inline QTemporaryDir* scratch = nullptr;
     static inline DesktopApplicationHarness* harness = nullptr;
     static inline test::EntryApplication* target = nullptr;
+    static inline test::AccessibleNameChanges* announcements = nullptr;
     struct Phrases {
         test::SpokenPhrase longer;
         test::SpokenPhrase shorter;
@@ -382,8 +417,13 @@ TEST_F(DictationFaultsEndToEndTest, TheFirstWordsSurviveASlowHandshake)
 // nothing into the target, leaves no socket open, and the next dictation works.
 TEST_F(DictationFaultsEndToEndTest, EveryFaultEndsInADefinedStateAndTheNextDictationWorks)
 {
+    // The service's text is scripted: what a recogniser makes of the phrase on a busy machine
+    // is not the point here, and a first second it could not read would leave the partial
+    // out and shift the indexes below.
+    const QJsonObject scripted { { QStringLiteral("transcript"), phrases.shorter.text } };
     // A clean dictation first: how many messages the service sends in the application's
     // mode names the indexes to break.
+    emulator().setFaults(scripted);
     expectAWorkingDictation(phrases.shorter);
     ASSERT_FALSE(HasFailure());
     const QStringList clean = sentBy(emulator().dictations().size() - 1);
@@ -393,7 +433,9 @@ TEST_F(DictationFaultsEndToEndTest, EveryFaultEndsInADefinedStateAndTheNextDicta
         for (int index = 0; index < clean.size(); ++index) {
             SCOPED_TRACE(std::string(fault) + " " + std::to_string(index) + " ("
                 + clean.at(index).toStdString() + ")");
-            emulator().setFaults(QJsonObject { { QLatin1String(fault), index } });
+            QJsonObject faults = scripted;
+            faults.insert(QLatin1String(fault), index);
+            emulator().setFaults(faults);
             const QString before = target->text();
             const Dictation dictation = dictate(phrases.shorter.pcm);
             ASSERT_GE(dictation.record, 0) << "the service saw no dictation";
@@ -408,7 +450,7 @@ TEST_F(DictationFaultsEndToEndTest, EveryFaultEndsInADefinedStateAndTheNextDicta
             if (dictation.seen.fallback)
                 EXPECT_TRUE(pressAccessibleButtonOfApplication(fallbackCloseButtons));
 
-            emulator().setFaults({});
+            emulator().setFaults(scripted);
             ASSERT_TRUE(target->activate());
             expectAWorkingDictation(phrases.shorter);
             if (HasFailure())

@@ -29,7 +29,7 @@ list(APPEND VANTRO_E2E_CASES ${VANTRO_E2E_DIR}/AbnormalExitReportEndToEndTest.cp
 # The harness that drives the real application on the test desktop; the latency probe
 # (suites/LatencyProbe.cmake) stands on it too.
 set(VANTRO_E2E_HARNESS_SOURCES "")
-foreach(name DesktopApplicationHarness EmulatorProcess SpokenPhrase AccessibleSnapshot EntryApplication
+foreach(name DesktopApplicationHarness EmulatorProcess SpokenPhrase AccessibleSnapshot AccessibleNameChanges EntryApplication
     FilesHolding PcmComparison VirtualMicrophone)
   list(APPEND VANTRO_E2E_HARNESS_SOURCES ${VANTRO_E2E_DIR}/${name}.cpp ${VANTRO_E2E_DIR}/${name}.h)
 endforeach()
