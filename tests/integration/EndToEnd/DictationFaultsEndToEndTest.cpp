@@ -243,6 +243,19 @@ protected:
         return sent.contains(QStringLiteral("close")) || sent.contains(QStringLiteral("malformed"));
     }
 
+    // Whether the service's recording of the dictation at `index` holds the speech of `played`
+    // from its first to its last spoken half second (true where there is nothing to wait for).
+    static bool heardWhole(qsizetype index, const QByteArray& played)
+    {
+        if (index < 0)
+            return true;
+        QFile received(dictationRecord(index).value(QStringLiteral("pcm")).toString());
+        if (!received.open(QIODevice::ReadOnly))
+            return false;
+        const test::PcmComparison comparison = test::PcmComparison::compare(played, received.readAll());
+        return comparison.speechStart < 0 || comparison.complete();
+    }
+
     static bool noConnectionLeft()
     {
         return DesktopApplicationHarness::waitFor(
@@ -260,6 +273,7 @@ protected:
         qint64 recordingAfterMs = -1; // from the press to the application's recording stream
         bool serviceStartedBeforePlaying = false; // "session.started" was out when playing began
         bool stopped = false; // the second press was given
+        qint64 endedAfterMs = -1; // from the press to the end state seen (or to the bound)
     };
 
     // Waits until the HUD no longer shows the end of an earlier dictation, which would pass
@@ -304,17 +318,33 @@ protected:
                 test::VirtualMicrophone::duration(pcm) + 5s);
         }
         // On a busy machine the connection can come up after the speech was played.
-        watch(
-            dictation.seen, [&] { return emulator().dictations().size() > before || dictation.seen.failed; },
-            endStateBound);
-        dictation.record = emulator().dictations().size() > before ? before : -1;
+        qsizetype recorded = emulator().dictations().size();
+        if (recorded <= before) {
+            watch(
+                dictation.seen,
+                [&] {
+                    recorded = emulator().dictations().size();
+                    return recorded > before || dictation.seen.failed;
+                },
+                endStateBound);
+        }
+        dictation.record = recorded > before ? before : -1;
         // A second press after the dictation ended would start the next one: none once the
         // failure showed, or once the service's injected fault went out, which ends the
         // dictation without a press.
         if (!dictation.seen.failed && !faultWentOut(dictation.record)) {
             watch(
                 dictation.seen, [&] { return dictation.seen.listening || dictation.seen.failed; }, 5s);
-            if (!dictation.seen.failed) {
+            // The second press comes once the service heard the phrase whole, as a person stops
+            // once they finished speaking: on a busy machine its end can still be on its way.
+            watch(
+                dictation.seen,
+                [&] {
+                    return dictation.seen.failed || faultWentOut(dictation.record)
+                        || heardWhole(dictation.record, pcm);
+                },
+                5s);
+            if (!dictation.seen.failed && !faultWentOut(dictation.record)) {
                 pressShortcut();
                 dictation.stopped = true;
                 if (afterStop)
@@ -331,6 +361,7 @@ protected:
                     || dictation.seen.fallbackHolds(finalText);
             },
             endStateBound);
+        dictation.endedAfterMs = sincePress.elapsed();
         return dictation;
     }
 
@@ -382,8 +413,6 @@ TEST_F(DictationFaultsEndToEndTest, TheFirstWordsSurviveASlowHandshake)
 {
     emulator().setFaults(QJsonObject { { QStringLiteral("handshakeDelayMs"), 2000 } });
     const QString before = target->text();
-    QElapsedTimer sinceStart;
-    sinceStart.start();
     const Dictation dictation = dictate(phrases.longer.pcm);
     ASSERT_GE(dictation.record, 0) << "the service saw no dictation";
     EXPECT_TRUE(dictation.seen.done) << dictation.seen.describe();
@@ -392,8 +421,9 @@ TEST_F(DictationFaultsEndToEndTest, TheFirstWordsSurviveASlowHandshake)
     EXPECT_GE(dictation.recordingAfterMs, 0) << "the application never recorded";
     EXPECT_FALSE(dictation.serviceStartedBeforePlaying)
         << "the recording began only " << dictation.recordingAfterMs << " ms after the press";
+    // Timed from the press: the look at the desktop before it is the test's own time.
     EXPECT_LT(
-        sinceStart.elapsed(), (test::VirtualMicrophone::duration(phrases.longer.pcm) + 2s + 15s).count());
+        dictation.endedAfterMs, (test::VirtualMicrophone::duration(phrases.longer.pcm) + 2s + 15s).count());
 
     QFile received(dictationRecord(dictation.record).value(QStringLiteral("pcm")).toString());
     ASSERT_TRUE(received.open(QIODevice::ReadOnly)) << received.fileName().toStdString();
