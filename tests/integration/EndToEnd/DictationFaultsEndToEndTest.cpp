@@ -186,11 +186,9 @@ protected:
             { QStringLiteral("key"), QString::fromLatin1(DesktopApplicationHarness::dictationKeys) });
     }
 
-    // Adds what the application shows now to `seen`, and what it announced since the
-    // dictation began.
-    static void look(Seen& seen) { look(seen, true); }
-
-    static void look(Seen& seen, bool withAnnouncements)
+    // Adds what the application shows now to `seen`, and (unless told not to) what it
+    // announced since the dictation began.
+    static void look(Seen& seen, bool withAnnouncements = true)
     {
         bool copyButton = false;
         for (const test::AccessibleNode& node : test::accessibleSnapshot(applicationPid())) {
