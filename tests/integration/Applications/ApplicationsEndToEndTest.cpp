@@ -295,6 +295,10 @@ protected:
         const qint64 since = recordings.now();
         for (int press = 1; press <= presses; ++press) {
             SCOPED_TRACE(press);
+            // As before a dictation: the application answers about its field in time, so the
+            // press finds the password field. One that cannot say which field has the focus is
+            // rightly not refused; its text would go to the result window, never into the field.
+            EXPECT_TRUE(target.waitUntilSettled(30s, lookUpBound)) << "the application never settled";
             QElapsedTimer sincePress;
             sincePress.start();
             harness->pressKeys(QLatin1String(DesktopApplicationHarness::dictationKeys));
