@@ -20,6 +20,10 @@ SymbolTextButton::SymbolTextButton(Style style, QSize frame, QWidget* parent)
 
 void SymbolTextButton::setCaption(const QString& caption)
 {
+    // Views pass their captions again on every render; an unchanged name set again would
+    // still be announced to every assistive tool listening.
+    if (caption == text() && caption == accessibleName())
+        return;
     setText(caption);
     setAccessibleName(caption);
     update();

@@ -54,6 +54,12 @@ bool AccessibleNameChanges::announced(qint64 pid, const QStringList& names)
     });
 }
 
+int AccessibleNameChanges::count(qint64 pid, const QString& name)
+{
+    takeInArrived();
+    return int(std::count(m_names.begin(), m_names.end(), QPair<qint64, QString>(pid, name)));
+}
+
 void AccessibleNameChanges::clear()
 {
     takeInArrived();

@@ -24,6 +24,10 @@ public:
     // Announcements that reached this process are taken in first.
     bool announced(qint64 pid, const QStringList& names);
 
+    // How many times an element of the application `pid` was announced with the name `name`
+    // since the last clear().
+    int count(qint64 pid, const QString& name);
+
     // Takes in what has arrived, then forgets it: a later announced() sees only what comes
     // after. Whatever the application announced before it answered a look at the bus has
     // arrived by then (one sender's messages keep their order).

@@ -43,6 +43,8 @@ const QStringList noVoiceTitles { QStringLiteral("No Clear Voice Detected"),
 const QStringList doneTitles { QStringLiteral("Done"), QStringLiteral("已完成") };
 const QStringList fallbackCopyButtons { QStringLiteral("Copy & Close"), QStringLiteral("复制并关闭") };
 const QStringList fallbackCloseButtons { QStringLiteral("Close"), QStringLiteral("关闭") };
+// The signed-in account as the ready screen names it: the harness's phone number, masked.
+const QString accountLabel = QStringLiteral("138****8000");
 
 // Whether `written` holds a word (four letters or more) of the service's final text: what
 // the application writes is that text after its correction dictionary, which another
@@ -388,6 +390,10 @@ protected:
             5s))
             << "the target holds: " << target->text().toStdString();
         EXPECT_TRUE(noConnectionLeft());
+        // The ready screen renders again at every step of the dictation; the account it names
+        // stayed the same, so assistive tools were not told of it again.
+        if (announcements)
+            EXPECT_EQ(announcements->count(applicationPid(), accountLabel), 0);
     }
 
     static inline QString missing;
