@@ -28,7 +28,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
@@ -271,12 +270,8 @@ protected:
         EXPECT_EQ(played, 0) << "paplay could not play into the virtual sink";
         DesktopApplicationHarness::waitFor(
             [&] {
-                const QJsonArray dictations = harness->emulator().dictations();
-                if (dictations.isEmpty())
-                    return false;
-                QFile recording(dictations.last().toObject().value(QStringLiteral("pcm")).toString());
-                return recording.open(QIODevice::ReadOnly)
-                    && test::PcmComparison::compare(phrase.pcm, recording.readAll()).complete();
+                return test::PcmComparison::compare(phrase.pcm, harness->emulator().recordedAudio())
+                    .complete();
             },
             5s);
         harness->pressKeys(QLatin1String(DesktopApplicationHarness::dictationKeys));

@@ -557,12 +557,7 @@ bool DesktopApplicationHarness::dictate(const SpokenPhrase& phrase)
     PcmComparison heard;
     const bool whole = waitFor(
         [&] {
-            const QJsonArray dictations = m_emulator.dictations();
-            if (dictations.isEmpty())
-                return false;
-            QFile recording(dictations.last().toObject().value(QStringLiteral("pcm")).toString());
-            heard = PcmComparison::compare(
-                phrase.pcm, recording.open(QIODevice::ReadOnly) ? recording.readAll() : QByteArray());
+            heard = PcmComparison::compare(phrase.pcm, m_emulator.recordedAudio());
             return heard.complete();
         },
         5s);

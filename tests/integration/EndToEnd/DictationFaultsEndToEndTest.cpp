@@ -249,10 +249,7 @@ protected:
     {
         if (index < 0)
             return true;
-        QFile received(dictationRecord(index).value(QStringLiteral("pcm")).toString());
-        if (!received.open(QIODevice::ReadOnly))
-            return false;
-        const test::PcmComparison comparison = test::PcmComparison::compare(played, received.readAll());
+        const auto comparison = test::PcmComparison::compare(played, emulator().recordedAudio(index));
         return comparison.speechStart < 0 || comparison.complete();
     }
 

@@ -180,6 +180,17 @@ QJsonArray EmulatorProcess::dictations() const
     return status().value(QStringLiteral("dictations")).toArray();
 }
 
+QByteArray EmulatorProcess::recordedAudio(qsizetype index) const
+{
+    const QJsonArray records = dictations();
+    if (index < 0)
+        index = records.size() - 1;
+    if (index < 0 || index >= records.size())
+        return {};
+    QFile recording(records.at(index).toObject().value(QStringLiteral("pcm")).toString());
+    return recording.open(QIODevice::ReadOnly) ? recording.readAll() : QByteArray();
+}
+
 int EmulatorProcess::openRealtimeSockets() const
 {
     return status().value(QStringLiteral("openRealtimeSockets")).toInt(-1);

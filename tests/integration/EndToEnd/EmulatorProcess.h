@@ -63,6 +63,9 @@ public:
     // The records of the open dictations and the most recent ended ones, in order (see
     // LocalCloudService).
     QJsonArray dictations() const;
+    // The audio the service received in the dictation at `index` of dictations() (the newest
+    // when negative); empty when there is no such dictation or its file cannot be read.
+    QByteArray recordedAudio(qsizetype index = -1) const;
     // TCP sockets on the realtime port still open at either end (-1 when unknown).
     int openRealtimeSockets() const;
     QString path(const QString& name) const;
