@@ -382,10 +382,12 @@ QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& dictated, cons
     for (int check = 1;; ++check) {
         const int unansweredBefore = m_desktop->unansweredQuestions();
         m_heldEvents.emplace();
+        m_focusMayReturn = false;
         paste = checkedPaste(text, target);
         const QList<Event> events = *std::exchange(m_heldEvents, std::nullopt);
-        const bool tooSlow = !paste && m_desktop->unansweredQuestions() > unansweredBefore;
-        if (!tooSlow || check == pasteChecks) {
+        const bool askAgain
+            = !paste && (m_desktop->unansweredQuestions() > unansweredBefore || m_focusMayReturn);
+        if (!askAgain || check == pasteChecks) {
             for (const Event event : events)
                 record(event);
             break;
@@ -468,6 +470,8 @@ std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::insertT
     const std::optional<AccessibleElement> window = focusedWindow(candidates);
     const std::optional<qint32> windowProcess = window ? m_desktop->processIdentifier(*window) : std::nullopt;
     if (!window || !windowProcess) {
+        // No window of the application in front is active: it may not have the focus back yet.
+        m_focusMayReturn = !window;
         record(Event::insertionFocusedProcessChanged);
         return std::nullopt;
     }
@@ -490,6 +494,7 @@ std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::insertT
     const QList<qint32>& candidates = family.candidates;
     const std::optional<AccessibleElement> element = focusedElement(candidates);
     if (!element) {
+        m_focusMayReturn = true;
         record(Event::insertionFocusedProcessChanged);
         return std::nullopt;
     }
@@ -500,6 +505,10 @@ std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::insertT
     const std::optional<AccessibleElement> target
         = pasteTarget(*element, stored.requiresSystemPasteCapabilityValidation);
     if (!target) {
+        // A password field is a final answer; anything else may be the field not having its
+        // focus back yet.
+        const AccessibleElementAttributes focused = m_desktop->attributes(*element);
+        m_focusMayReturn = !AccessibilityPolicy::isSecure(focused.role, focused.subrole);
         record(Event::insertionFocusedProcessChanged);
         return std::nullopt;
     }

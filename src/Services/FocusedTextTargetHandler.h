@@ -69,9 +69,12 @@ public:
     static constexpr std::chrono::milliseconds checkBound { 200 };
     // The menus' time when the focused field takes text by itself.
     static constexpr std::chrono::milliseconds menuGlance { 20 };
-    // A check before a paste that an application was too slow to answer (a starved machine, a
-    // long document) is made again after a pause, with the main thread free meanwhile, before
-    // the text goes to the result window; a check answered "no" is not.
+    // A check before a paste is made again after a pause, with the main thread free meanwhile,
+    // before the text goes to the result window, when the application was too slow to answer (a
+    // starved machine, a long document) or, still in front, had no field focused: the shortcut's
+    // key grab takes the keyboard focus from it for a moment, and some toolkits give their
+    // field the focus back only a while after the keys are up. Any other "no" (another
+    // application in front, a password field) is final.
     static constexpr int pasteChecks = 4;
     static constexpr std::chrono::milliseconds pasteCheckPause { 150 };
 
@@ -203,6 +206,8 @@ private:
     // While a check that may be made again runs, its events wait here: only the last check's
     // are recorded.
     std::optional<QList<InsertionDiagnosticEvent>> m_heldEvents;
+    // Set by a check that found the application still in front with no field focused.
+    bool m_focusMayReturn = false;
     // Lets an insertion that paused see whether the handler is still there.
     std::shared_ptr<FocusedTextTargetHandler*> m_self;
 };

@@ -1,7 +1,9 @@
 // Captures the focused field of real applications over the accessibility bus, with a
 // window manager deciding which window is active, and pastes through the continuity check:
 // a GTK entry (yad) and a Qt line edit in a program of its own.
+#include "Domain/ProductShortcut.h"
 #include "Platform/Accessibility/AtspiAccessibilityDesktop.h"
+#include "Platform/Keyboard/X11ProductStandardShortcutRegistrar.h"
 #include "Platform/Process/ProcfsProcessTable.h"
 #include "Services/FakeInsertionDiagnosticRecorder.h"
 #include "Services/FocusedTextTargetHandler.h"
@@ -9,6 +11,7 @@
 #include "support/ChildProgram.h"
 #include "support/EventLoop.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScopeGuard>
@@ -33,6 +36,8 @@ using namespace Qt::StringLiterals;
 using Event = InsertionDiagnosticEvent;
 
 constexpr quint8 returnKey = 36;
+// Space, as the shortcut names its key.
+constexpr quint16 spaceKey = 0x31;
 
 void pressReturn()
 {
@@ -181,6 +186,73 @@ TEST_F(FocusCaptureIntegrationTest, AnApplicationTooSlowToAnswerStillGetsItsText
     EXPECT_TRUE(test::runUntilFinished(handler->insert(dictated, *outcome.target()), 10s));
     EXPECT_EQ(diagnostics->events, (QList<Event> { Event::pasteFallbackStarted, Event::pasteAccepted }));
     EXPECT_TRUE(qt.waitForLine(u"TEXT "_s + QString::fromLatin1(dictated.toUtf8().toHex())));
+    test::runFor(1s);
+}
+
+// While the shortcut's keys are down its key grab holds the keyboard, and the application in
+// front counts that as losing the focus: its field is not focused until the keys are up and the
+// application has taken the focus back, which a busy one does late. A paste checked in that
+// moment is checked again after a pause and lands once the field has its focus back; a field
+// that never gets it back is given up on after the last check, and nothing is typed.
+TEST_F(FocusCaptureIntegrationTest, AFieldWhoseFocusTheShortcutsGrabTookIsCheckedAgain)
+{
+    X11ProductStandardShortcutRegistrar shortcut;
+    int presses = 0;
+    ASSERT_TRUE(shortcut
+                    .start(*ProductShortcut::make(ProductShortcut::Key::standard(spaceKey, u"Space"_s),
+                               { ProductShortcut::Modifier::control, ProductShortcut::Modifier::option }),
+                        [&] { ++presses; })
+                    .isRegistered());
+    const auto keys = [](const QString& action) {
+        return QProcess::execute(u"xdotool"_s, { action, u"ctrl+alt+space"_s }) == 0;
+    };
+    const struct {
+        const char* name;
+        bool keysUpInThePause;
+    } cases[] = { { "the keys come up in the pause", true }, { "the keys stay down", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Child yad(u"yad"_s, { u"--entry"_s, u"--title=gtk target"_s });
+        ASSERT_TRUE(yad.waitUntilActive(*desktop));
+        const DictationTargetCaptureOutcome outcome = captureWhenReady();
+        ASSERT_NE(outcome.target(), std::nullopt) << testing::PrintToString(diagnostics->events);
+
+        const int pressesBefore = presses;
+        ASSERT_TRUE(keys(u"keydown"_s));
+        const auto up = qScopeGuard([&] { keys(u"keyup"_s); });
+        ASSERT_TRUE(test::runUntil([&] { return presses > pressesBefore; }, 10s)) << "the shortcut was not pressed";
+        ASSERT_TRUE(test::runUntil(
+            [&] {
+                const std::optional<AccessibleElement> focused = desktop->focusedElement(yad.pid(), budget);
+                return !focused || !desktop->attributes(*focused).valueSettable;
+            },
+            10s))
+            << "the entry kept its focus while the shortcut's keys were down";
+
+        // The first check runs at once, the keys down.
+        diagnostics->events.clear();
+        if (c.keysUpInThePause)
+            QTimer::singleShot(0, [&] { keys(u"keyup"_s); });
+        QElapsedTimer sinceInsert;
+        sinceInsert.start();
+        EXPECT_EQ(test::runUntilFinished(handler->insert(dictated, *outcome.target()), 10s), c.keysUpInThePause);
+        EXPECT_GE(sinceInsert.elapsed(), FocusedTextTargetHandler::pasteCheckPause.count())
+            << "the paste was not checked again";
+        if (c.keysUpInThePause) {
+            EXPECT_EQ(diagnostics->events, (QList<Event> { Event::pasteFallbackStarted, Event::pasteAccepted }));
+        } else {
+            EXPECT_GE(sinceInsert.elapsed(),
+                ((FocusedTextTargetHandler::pasteChecks - 1) * FocusedTextTargetHandler::pasteCheckPause).count());
+            EXPECT_EQ(diagnostics->events.value(diagnostics->events.size() - 1),
+                Event::insertionFocusedProcessChanged);
+            ASSERT_TRUE(keys(u"keyup"_s));
+            ASSERT_TRUE(test::waitForKeyboardFocus(yad.pid()));
+        }
+        pressReturn();
+        ASSERT_TRUE(yad.waitForExit());
+        EXPECT_EQ(yad.lines, QStringList { c.keysUpInThePause ? dictated : QString() });
+    }
+    shortcut.stop();
     test::runFor(1s);
 }
 

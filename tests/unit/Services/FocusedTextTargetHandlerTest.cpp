@@ -84,6 +84,9 @@ struct World {
     // Lets an insertion run to its end: the fetch is answered, the grace passes.
     bool finish(QCoro::Task<bool> inserting)
     {
+        // A check made again waits for its pause on this clock.
+        for (int check = 1; check < FocusedTextTargetHandler::pasteChecks && !inserting.isReady(); ++check)
+            clock->advance(FocusedTextTargetHandler::pasteCheckPause);
         clock->advance(TransientPasteInserter::secondRequestGrace);
         return test::runUntilFinished(std::move(inserting));
     }
@@ -602,31 +605,54 @@ TEST(FocusedTextTargetHandlerTest, AFieldThatTakesTextGivesTheMenusAGlance)
 
 // At the paste, an application too slow to answer within the check's bound (a starved
 // machine) is asked again after a pause, and its text lands once it answers; only the last
-// check's events are recorded. An application that answers "the focus is gone" is not asked
-// again, and one that stays too slow gives up after the last check.
-TEST(FocusedTextTargetHandlerTest, ASlowApplicationIsAskedAgainBeforeThePasteGivesUp)
+// check's events are recorded. So is one still in front whose field does not have the focus
+// (the shortcut's key grab took it for a moment), or none of whose windows is active. A
+// password field or another application in front is a final answer, and one that stays slow
+// or away gives up after the last check.
+TEST(FocusedTextTargetHandlerTest, APasteIsCheckedAgainWhileTheFocusMayStillComeBack)
 {
     using namespace std::chrono_literals;
+    const auto slow = [](World& w, bool on) {
+        w.desktop->applications[editor].focusTakes = on ? std::optional(700ms) : std::nullopt;
+    };
+    const auto fieldUnfocused = [](World& w, bool on) {
+        w.desktop->applications[editor].focusedElement = on ? std::nullopt : std::optional(u"/entry"_s);
+    };
+    const auto noWindowActive = [](World& w, bool on) {
+        w.desktop->applications[editor].focusedWindow = on ? std::nullopt : std::optional(u"/window"_s);
+    };
+    const auto passwordField = [](World& w, bool on) {
+        w.desktop->objects[u"/entry"_s].attributes.subrole
+            = on ? std::optional(u"AXSecureTextField"_s) : std::nullopt;
+    };
+    const auto strangerInFront = [](World& w, bool on) { w.desktop->frontmost = on ? stranger : editor; };
+    const QList<Event> pasted { Event::pasteFallbackStarted, Event::pasteAccepted };
+    const QList<Event> noField { Event::accessibilityPreparationStarted, Event::insertionFocusedProcessChanged };
+    constexpr int last = FocusedTextTargetHandler::pasteChecks;
     const struct {
         std::string name;
-        int slowChecks; // how many checks the application is too slow for
-        bool focusLost;
+        std::function<void(World&, bool)> away; // the application's state during the first checks, or not
+        int checksAway;
+        bool windowAnchor; // captured through its window, its focused object taking no text
         bool result;
         int checks;
         QList<Event> events;
     } cases[] = {
-        { "slow once", 1, false, true, 2, { Event::pasteFallbackStarted, Event::pasteAccepted } },
-        { "slow for all but the last", FocusedTextTargetHandler::pasteChecks - 1, false, true,
-            FocusedTextTargetHandler::pasteChecks, { Event::pasteFallbackStarted, Event::pasteAccepted } },
-        { "always slow", FocusedTextTargetHandler::pasteChecks, false, false,
-            FocusedTextTargetHandler::pasteChecks,
-            { Event::accessibilityPreparationStarted, Event::insertionFocusedProcessChanged } },
-        { "focus lost", 0, true, false, 1,
-            { Event::accessibilityPreparationStarted, Event::insertionFocusedProcessChanged } },
+        { "slow once", slow, 1, false, true, 2, pasted },
+        { "slow for all but the last", slow, last - 1, false, true, last, pasted },
+        { "always slow", slow, last, false, false, last, noField },
+        { "the field's focus back after a pause", fieldUnfocused, 1, false, true, 2, pasted },
+        { "the field's focus never back", fieldUnfocused, last, false, false, last, noField },
+        { "its window active again after a pause", noWindowActive, 2, true, true, 3, pasted },
+        { "a password field", passwordField, last, false, false, 1, { Event::insertionFocusedProcessChanged } },
+        { "another application in front", strangerInFront, last, false, false, 1,
+            { Event::insertionFrontmostChanged } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         World world;
+        if (c.windowAnchor)
+            world.desktop->applications[editor].focusedElement.reset();
         const DictationTargetCaptureOutcome captured = world.handler().capture();
         ASSERT_TRUE(captured.target());
         world.diagnostics->events.clear();
@@ -635,15 +661,12 @@ TEST(FocusedTextTargetHandlerTest, ASlowApplicationIsAskedAgainBeforeThePasteGiv
             return static_cast<int>(
                 world.desktop->limits.mid(limitsBefore).count(FocusedTextTargetHandler::checkBound));
         };
-        if (c.slowChecks > 0)
-            world.desktop->applications[editor].focusTakes = 700ms;
-        if (c.focusLost)
-            world.desktop->applications[editor].focusedElement.reset();
+        c.away(world, true);
 
         QCoro::Task<bool> inserting = world.handler().insert(u"dictated"_s, *captured.target());
         while (!inserting.isReady() && checks() < FocusedTextTargetHandler::pasteChecks) {
-            if (checks() >= c.slowChecks)
-                world.desktop->applications[editor].focusTakes.reset();
+            if (checks() >= c.checksAway)
+                c.away(world, false);
             world.clock->advance(FocusedTextTargetHandler::pasteCheckPause);
         }
         EXPECT_EQ(world.finish(std::move(inserting)), c.result);
