@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <utility>
@@ -673,14 +674,20 @@ void DesktopApplicationHarness::screenshot(const QString& name)
 void DesktopApplicationHarness::reportFailure(const QString& name)
 {
     screenshot(name);
-    std::fprintf(stderr, "%s", QJsonDocument(m_emulator.status()).toJson().constData());
+    // The application's latest insertion events first and the service's record on one line:
+    // a report cut short keeps what the failure needs.
     QFile log(home() + QStringLiteral("/.local/state/Vantro/Vantro.log"));
-    if (!log.open(QIODevice::ReadOnly))
-        return;
-    for (const QByteArray& line : log.readAll().split('\n')) {
-        if (line.contains("text-insertion"))
+    if (log.open(QIODevice::ReadOnly)) {
+        QList<QByteArray> insertion;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            if (line.contains("text-insertion"))
+                insertion.append(line);
+        }
+        constexpr qsizetype latest = 40;
+        for (const QByteArray& line : insertion.mid(std::max<qsizetype>(0, insertion.size() - latest)))
             std::fprintf(stderr, "%s\n", line.constData());
     }
+    std::fprintf(stderr, "%s\n", QJsonDocument(m_emulator.status()).toJson(QJsonDocument::Compact).constData());
 }
 
 QByteArray DesktopApplicationHarness::run(const QString& program, const QStringList& arguments, int* exitCode)
