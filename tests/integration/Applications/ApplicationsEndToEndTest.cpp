@@ -175,10 +175,22 @@ protected:
             return nullptr;
         }
         const std::string program = launch.program.toStdString();
-        auto application = std::make_unique<TargetApplication>(std::move(launch));
+        auto application = std::make_unique<TargetApplication>(launch);
         if (!application->start(bound)) {
             ADD_FAILURE() << application->error().toStdString();
             return nullptr;
+        }
+        // On a starved machine a Qt 5 program now and then shows its window and never joins
+        // the accessibility bus, which no dictation can help: it is started once more.
+        if (!DesktopApplicationHarness::waitFor(
+                [&] { return test::joinedAccessibilityBus(application->windowProcess()); }, bound)) {
+            std::printf("%s never joined the accessibility bus; started once more\n", program.c_str());
+            std::fflush(stdout);
+            application = std::make_unique<TargetApplication>(std::move(launch));
+            if (!application->start(bound)) {
+                ADD_FAILURE() << application->error().toStdString();
+                return nullptr;
+            }
         }
         // Its start-up work done (as a person waits for a program to come up).
         EXPECT_TRUE(application->waitUntilSettled(bound, lookUpBound))

@@ -137,6 +137,25 @@ std::optional<FocusedField> focusedField(qint64 pid)
     return result;
 }
 
+bool joinedAccessibilityBus(qint64 pid)
+{
+    initialise();
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop)
+        return false;
+    atspi_accessible_clear_cache(desktop);
+    bool joined = false;
+    const gint applications = atspi_accessible_get_child_count(desktop, nullptr);
+    for (gint a = 0; a < applications && !joined; ++a) {
+        if (AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, a, nullptr)) {
+            joined = qint64(atspi_accessible_get_process_id(application, nullptr)) == pid;
+            g_object_unref(application);
+        }
+    }
+    g_object_unref(desktop);
+    return joined;
+}
+
 QString describeAccessibility(qint64 pid)
 {
     initialise();

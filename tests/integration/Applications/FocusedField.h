@@ -24,6 +24,9 @@ struct FocusedField {
 // active window or a focused field cannot be found. Blocking; for test processes.
 std::optional<FocusedField> focusedField(qint64 pid);
 
+// Whether the application is among those the accessibility registry lists.
+bool joinedAccessibilityBus(qint64 pid);
+
 // What the accessibility bus shows of the application, for a failure's message: whether it is
 // there, its windows with their names and whether each is active, and the focused objects of
 // the active one with their roles and whether they are shown and take text.
