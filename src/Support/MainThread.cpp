@@ -15,8 +15,9 @@ bool isMainThread()
 
 void onMainThread(std::function<void()> function)
 {
+    // Once the application object is gone (the process ending while the audio server's thread
+    // still delivers) no event loop will ever run it: it is dropped.
     QCoreApplication* application = QCoreApplication::instance();
-    Q_ASSERT_X(application, "onMainThread", "needs a QCoreApplication");
     if (!application)
         return;
     QMetaObject::invokeMethod(application, std::move(function), Qt::QueuedConnection);
