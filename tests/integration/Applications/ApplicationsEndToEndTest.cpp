@@ -175,22 +175,28 @@ protected:
             return nullptr;
         }
         const std::string program = launch.program.toStdString();
-        auto application = std::make_unique<TargetApplication>(launch);
-        if (!application->start(bound)) {
-            ADD_FAILURE() << application->error().toStdString();
-            return nullptr;
-        }
-        // On a starved machine a Qt 5 program now and then shows its window and never joins
-        // the accessibility bus, which no dictation can help: it is started once more.
-        if (!DesktopApplicationHarness::waitFor(
-                [&] { return test::joinedAccessibilityBus(application->windowProcess()); }, bound)) {
-            std::printf("%s never joined the accessibility bus; started once more\n", program.c_str());
-            std::fflush(stdout);
-            application = std::make_unique<TargetApplication>(std::move(launch));
-            if (!application->start(bound)) {
-                ADD_FAILURE() << application->error().toStdString();
+        // On a starved machine a program now and then never comes up as it should: a Qt 5
+        // program showed its window and never joined the accessibility bus, a terminal kept
+        // its window's first title with no shell behind it. No dictation can help that, so
+        // such a program is started once more.
+        std::unique_ptr<TargetApplication> application;
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            application = nullptr; // the first attempt's program ends before the second starts
+            application = std::make_unique<TargetApplication>(launch);
+            const bool started = application->start(bound);
+            if (started
+                && DesktopApplicationHarness::waitFor(
+                    [&] { return test::joinedAccessibilityBus(application->windowProcess()); }, bound))
+                break;
+            const std::string why = !application->error().isEmpty() ? application->error().toStdString()
+                : started ? program + " never joined the accessibility bus"
+                          : program + "'s window could not be made the active one";
+            if (attempt == 2) {
+                ADD_FAILURE() << why;
                 return nullptr;
             }
+            std::printf("%s; started once more\n", why.c_str());
+            std::fflush(stdout);
         }
         // Its start-up work done (as a person waits for a program to come up).
         EXPECT_TRUE(application->waitUntilSettled(bound, lookUpBound))
