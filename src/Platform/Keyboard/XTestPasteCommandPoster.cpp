@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QThread>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
@@ -105,6 +106,10 @@ bool XTestPasteCommandPoster::post(PasteChord chord)
     const bool needsShift = chord == PasteChord::controlShiftV;
     if (!keys || (needsShift && keys->shift == 0))
         return false;
+
+    // A browser learns of the clipboard's new owner from the X server's notice and answers a
+    // paste from its own copy of the old clipboard until it has read it: the keys wait a moment.
+    QThread::msleep(static_cast<unsigned long>(ownerNoticePause.count()));
 
     QList<xcb_void_cookie_t> cookies;
     for (const quint8 code : pressedModifierKeycodes(connection))

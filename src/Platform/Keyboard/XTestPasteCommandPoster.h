@@ -6,6 +6,7 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <chrono>
 #include <optional>
 
 struct xcb_connection_t;
@@ -25,6 +26,9 @@ public:
     XTestPasteCommandPoster();
     // A poster on another connection (tests); it reads the keymap there on every paste.
     explicit XTestPasteCommandPoster(xcb_connection_t* connection);
+
+    // How long the keys wait after the clipboard changed hands (the caller has just taken it).
+    static constexpr std::chrono::milliseconds ownerNoticePause { 100 };
 
     bool post(PasteChord chord) override;
 
