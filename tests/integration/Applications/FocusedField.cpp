@@ -94,66 +94,66 @@ void initialise()
     Q_UNUSED(initialised);
 }
 
+// The applications of process `pid` in the registry's list as it is now (the library's own
+// copy follows the registry's announcements, which a busy test process may not have read yet),
+// each with a reference the caller gives back.
+QList<AtspiAccessible*> applicationsOf(qint64 pid)
+{
+    initialise();
+    QList<AtspiAccessible*> found;
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop)
+        return found;
+    atspi_accessible_clear_cache(desktop);
+    const gint applications = atspi_accessible_get_child_count(desktop, nullptr);
+    for (gint a = 0; a < applications; ++a) {
+        AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, a, nullptr);
+        if (!application)
+            continue;
+        if (qint64(atspi_accessible_get_process_id(application, nullptr)) == pid)
+            found.append(application);
+        else
+            g_object_unref(application);
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
 } // namespace
 
 std::optional<FocusedField> focusedField(qint64 pid)
 {
-    initialise();
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    if (!desktop)
-        return std::nullopt;
-    // The registry's list as it is now: the library's own copy follows the registry's
-    // announcements, which a busy test process may not have read yet.
-    atspi_accessible_clear_cache(desktop);
     std::optional<FocusedField> result;
-    const gint applications = atspi_accessible_get_child_count(desktop, nullptr);
-    for (gint a = 0; a < applications && !result; ++a) {
-        AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, a, nullptr);
-        if (!application)
-            continue;
-        if (qint64(atspi_accessible_get_process_id(application, nullptr)) == pid) {
-            atspi_accessible_clear_cache(application);
-            const gint windows = atspi_accessible_get_child_count(application, nullptr);
-            for (gint w = 0; w < windows && !result; ++w) {
-                AtspiAccessible* window = atspi_accessible_get_child_at_index(application, w, nullptr);
-                if (!window)
-                    continue;
-                if (hasAtspiState(window, ATSPI_STATE_ACTIVE)) {
-                    const QList<AtspiAccessible*> focused = focusedBelow(window);
-                    // The last in tree order of the nested focused objects is the deepest.
-                    for (auto it = focused.crbegin(); it != focused.crend() && !result; ++it) {
-                        if (isShown(*it) && takesText(*it))
-                            result = describe(*it);
-                    }
-                    for (AtspiAccessible* element : focused)
-                        g_object_unref(element);
+    for (AtspiAccessible* application : applicationsOf(pid)) {
+        atspi_accessible_clear_cache(application);
+        const gint windows = atspi_accessible_get_child_count(application, nullptr);
+        for (gint w = 0; w < windows && !result; ++w) {
+            AtspiAccessible* window = atspi_accessible_get_child_at_index(application, w, nullptr);
+            if (!window)
+                continue;
+            if (hasAtspiState(window, ATSPI_STATE_ACTIVE)) {
+                const QList<AtspiAccessible*> focused = focusedBelow(window);
+                // The last in tree order of the nested focused objects is the deepest.
+                for (auto it = focused.crbegin(); it != focused.crend() && !result; ++it) {
+                    if (isShown(*it) && takesText(*it))
+                        result = describe(*it);
                 }
-                g_object_unref(window);
+                for (AtspiAccessible* element : focused)
+                    g_object_unref(element);
             }
+            g_object_unref(window);
         }
         g_object_unref(application);
     }
-    g_object_unref(desktop);
     return result;
 }
 
 bool joinedAccessibilityBus(qint64 pid)
 {
-    initialise();
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    if (!desktop)
-        return false;
-    atspi_accessible_clear_cache(desktop);
-    bool joined = false;
-    const gint applications = atspi_accessible_get_child_count(desktop, nullptr);
-    for (gint a = 0; a < applications && !joined; ++a) {
-        if (AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, a, nullptr)) {
-            joined = qint64(atspi_accessible_get_process_id(application, nullptr)) == pid;
-            g_object_unref(application);
-        }
-    }
-    g_object_unref(desktop);
-    return joined;
+    const QList<AtspiAccessible*> applications = applicationsOf(pid);
+    for (AtspiAccessible* application : applications)
+        g_object_unref(application);
+    return !applications.isEmpty();
 }
 
 QString describeAccessibility(qint64 pid)
