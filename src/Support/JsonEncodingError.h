@@ -10,6 +10,7 @@ enum class JsonEncodingErrorCode {
     loneSurrogate, // a text holds a surrogate without its pair
     invalidDate, // a date that is not valid, or that the chosen date format cannot write
     promptDoesNotMatchMode, // a realtime start whose prompt does not match its mode
+    notJSONValue, // a CBOR value of a kind JSON has no form for, or a map key that is not unique text
 };
 
 // A value that has no JSON form under the chosen format (a non-finite number, a date
@@ -31,6 +32,8 @@ public:
             return "The date has no JSON form.";
         case Code::promptDoesNotMatchMode:
             return "Smart mode requires exactly one Desktop prompt";
+        case Code::notJSONValue:
+            return "The value is of a kind JSON has no form for.";
         }
         return "The value has no JSON form.";
     }

@@ -2,13 +2,16 @@
 
 #include "Support/JsonEncodingError.h"
 
+#include <QCborArray>
+#include <QCborMap>
 #include <QCborValue>
-#include <QJsonArray>
-#include <QJsonObject>
+#include <QJsonValue>
 #include <QLocale>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace vantro {
 
@@ -23,42 +26,57 @@ public:
 
     QByteArray take() { return std::move(m_output); }
 
-    void writeValue(const QJsonValue& value, int depth)
+    // Values come as CBOR, which a QJsonValue converts to without loss and which alone keeps
+    // a double's negative zero.
+    void writeValue(const QCborValue& value, int depth)
     {
         switch (value.type()) {
-        case QJsonValue::Null:
-        case QJsonValue::Undefined:
+        case QCborValue::Null:
+        case QCborValue::Undefined:
             m_output += "null";
             break;
-        case QJsonValue::Bool:
-            m_output += value.toBool() ? "true" : "false";
+        case QCborValue::False:
+            m_output += "false";
             break;
-        case QJsonValue::Double:
-            writeNumber(value);
+        case QCborValue::True:
+            m_output += "true";
             break;
-        case QJsonValue::String:
+        case QCborValue::Integer:
+            m_output += QByteArray::number(value.toInteger());
+            break;
+        case QCborValue::Double:
+            writeDouble(value.toDouble());
+            break;
+        case QCborValue::String:
             writeString(value.toString());
             break;
-        case QJsonValue::Array:
+        case QCborValue::Array:
             writeArray(value.toArray(), depth);
             break;
-        case QJsonValue::Object:
-            writeObject(value.toObject(), depth);
+        case QCborValue::Map:
+            writeObject(value.toMap(), depth);
             break;
+        default:
+            throw JsonEncodingError(JsonEncodingError::Code::notJSONValue);
         }
     }
 
 private:
-    void writeNumber(const QJsonValue& value)
+    // A whole number that a QJsonValue stores as an integer (one a double holds exactly, up to
+    // 2^53) is written as that integer, so both forms of a value give the same bytes; a
+    // negative zero as "-0", which the reader reads back as that double (and as the integer 0).
+    void writeDouble(double d)
     {
-        const QCborValue number = QCborValue::fromJsonValue(value);
-        if (number.isInteger()) {
-            m_output += QByteArray::number(number.toInteger());
-            return;
-        }
-        const double d = value.toDouble();
         if (!std::isfinite(d))
             throw JsonEncodingError(JsonEncodingError::Code::nonFiniteNumber);
+        if (d == 0 && std::signbit(d)) {
+            m_output += "-0";
+            return;
+        }
+        if (const QCborValue stored = QCborValue::fromJsonValue(QJsonValue(d)); stored.isInteger()) {
+            m_output += QByteArray::number(stored.toInteger());
+            return;
+        }
         m_output += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
     }
 
@@ -137,24 +155,37 @@ private:
         m_output += '"';
     }
 
-    void writeArray(const QJsonArray& array, int depth)
+    void writeArray(const QCborArray& array, int depth)
     {
         writeContainer('[', ']', array, depth,
-            [this, depth](const QJsonValue& element) { writeValue(element, depth + 1); });
+            [this, depth](const QCborValue& element) { writeValue(element, depth + 1); });
     }
 
-    void writeObject(const QJsonObject& object, int depth)
+    void writeObject(const QCborMap& map, int depth)
     {
-        QStringList keys = object.keys();
+        using Member = std::pair<QString, QCborValue>;
+        std::vector<Member> members;
+        members.reserve(static_cast<std::size_t>(map.size()));
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            // JSON names members by text only, and the reader refuses a name given twice.
+            if (!it.key().isString())
+                throw JsonEncodingError(JsonEncodingError::Code::notJSONValue);
+            members.emplace_back(it.key().toString(), it.value());
+        }
         // UTF-16 code-unit order, stated rather than left to QString's operator<.
-        std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
-            return std::lexicographical_compare(
-                a.utf16(), a.utf16() + a.size(), b.utf16(), b.utf16() + b.size());
-        });
-        writeContainer('{', '}', keys, depth, [this, &object, depth](const QString& key) {
-            writeString(key);
+        const auto before = [](const QString& a, const QString& b) {
+            return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(), b.utf16() + b.size());
+        };
+        std::sort(members.begin(), members.end(),
+            [&before](const Member& a, const Member& b) { return before(a.first, b.first); });
+        if (std::adjacent_find(members.begin(), members.end(),
+                [](const Member& a, const Member& b) { return a.first == b.first; })
+            != members.end())
+            throw JsonEncodingError(JsonEncodingError::Code::notJSONValue);
+        writeContainer('{', '}', members, depth, [this, depth](const Member& member) {
+            writeString(member.first);
             m_output += m_options.prettyPrinted ? " : " : ":";
-            writeValue(object.value(key), depth + 1);
+            writeValue(member.second, depth + 1);
         });
     }
 
@@ -165,7 +196,7 @@ private:
     void writeContainer(char open, char close, const Members& members, int depth, WriteMember writeMember)
     {
         m_output += open;
-        if (members.isEmpty()) {
+        if (members.empty()) {
             m_output += close;
             return;
         }
@@ -196,6 +227,11 @@ private:
 } // namespace
 
 QByteArray JsonWriter::write(const QJsonValue& value, Options options)
+{
+    return writeCborValue(QCborValue::fromJsonValue(value), options);
+}
+
+QByteArray JsonWriter::writeCborValue(const QCborValue& value, Options options)
 {
     Writer writer(options);
     writer.writeValue(value, 0);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCborArray>
+#include <QCborMap>
 #include <QCborValue>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -98,6 +100,72 @@ TEST(JsonWriterTest, TextTheReaderWouldRefuseIsNotWritten)
     EXPECT_EQ(JsonWriter::write(highSurrogate + lowSurrogate, {}), QByteArray("\"\xF0\x9F\x98\x80\""));
 }
 
+// Numbers as each form of value gives them to the writer. A QJsonValue stores every whole
+// double as an integer, -0.0 included (the sign is gone before the writer sees it); a value
+// built as CBOR keeps the double, and its negative zero is written as one.
+TEST(JsonWriterTest, NumberGoldenTexts)
+{
+    struct Case {
+        const char* name;
+        QCborValue value;
+        QByteArray written;
+    };
+    const Case cases[] = {
+        { "negative zero", QCborValue(-0.0), "-0" },
+        { "zero", QCborValue(0.0), "0" },
+        { "integer zero", QCborValue(qint64 { 0 }), "0" },
+        { "half", QCborValue(0.5), "0.5" },
+        { "negative fraction", QCborValue(-1.25), "-1.25" },
+        { "whole double", QCborValue(9007199254740992.0), "9007199254740992" },
+        { "whole double past 2^53", QCborValue(1e18), "1e+18" },
+        { "negative whole double", QCborValue(-3.0), "-3" },
+        { "least integer", QCborValue(std::numeric_limits<qint64>::min()), "-9223372036854775808" },
+        { "double past the integers", QCborValue(0x1p63), "9223372036854776000" },
+        { "large double", QCborValue(1e300), "1e+300" },
+        { "smallest double", QCborValue(5e-324), "5e-324" },
+        { "tiny negative", QCborValue(-5e-324), "-5e-324" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(JsonWriter::writeCborValue(c.value, {}), c.written);
+        EXPECT_EQ(JsonWriter::writeCborValue(QCborArray { c.value }, {}), "[" + c.written + "]");
+    }
+    // Through a QJsonValue, the same numbers as before; the negative zero has no form there.
+    EXPECT_EQ(JsonWriter::write(QJsonArray { -0.0, 0.5, 9007199254740992.0, 1e18, 1e300 }, {}),
+        "[0,0.5,9007199254740992,1e+18,1e+300]");
+
+    // The negative zero reads back as itself, and as the integer 0.
+    const QByteArray bytes = JsonWriter::writeCborValue(QCborMap { { QStringLiteral("gain"), -0.0 } }, {});
+    ASSERT_EQ(bytes, R"({"gain":-0})");
+    const JsonKeyedContainer read = JsonReader::read(bytes, bytes.size()).keyedContainer();
+    EXPECT_TRUE(std::signbit(read.decodeDouble(QStringLiteral("gain"))));
+    EXPECT_EQ(read.decodeInteger(QStringLiteral("gain")), 0);
+}
+
+// A value built as CBOR may hold what JSON has no form for; it is refused, never written in a
+// form the reader would refuse or read otherwise.
+TEST(JsonWriterTest, CborValuesWithoutAJsonFormAreRefused)
+{
+    // insert() replaces a key; a decoded map keeps a key given twice: {"a": 1, "a": 2}.
+    const QCborMap duplicateKeys = QCborValue::fromCbor(QByteArray::fromHex("a2616101616102")).toMap();
+    ASSERT_EQ(duplicateKeys.size(), 2);
+    const std::pair<const char*, QCborValue> cases[] = {
+        { "bytes", QCborValue(QByteArray("raw")) },
+        { "a tag", QCborValue(QCborKnownTags::DateTimeString, QStringLiteral("2026-12-17T00:00:00Z")) },
+        { "a simple value", QCborValue(QCborSimpleType(40)) },
+        { "a number as a key", QCborMap { { 1, QStringLiteral("one") } } },
+        { "a key twice", duplicateKeys },
+        { "deep inside", QCborArray { 1, QCborMap { { QStringLiteral("k"), QCborValue(QByteArray("raw")) } } } },
+        { "not finite", QCborArray { std::numeric_limits<double>::infinity() } },
+    };
+    for (const auto& [name, value] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(JsonWriter::writeCborValue(value, {}), JsonEncodingError);
+    }
+    // Undefined is null, as a QJsonValue's is.
+    EXPECT_EQ(JsonWriter::writeCborValue(QCborArray { QCborValue(), QCborValue(nullptr) }, {}), "[null,null]");
+}
+
 TEST(JsonWriterTest, NonFiniteNumbersAreRefused)
 {
     EXPECT_THROW(JsonWriter::write(QJsonArray { std::nan("") }, {}), JsonEncodingError);
@@ -150,9 +218,11 @@ void expectReadsBack(const QJsonValue& written, const JsonDecoder& read)
     case QJsonValue::Double: {
         const QCborValue number = QCborValue::fromJsonValue(written);
         const double d = written.toDouble();
-        // The writer gives the shortest text that reads back as the same double.
+        // The writer gives the shortest text that reads back as the same double, a zero's
+        // sign included.
         if (!number.isInteger())
             EXPECT_EQ(read.decodeDouble(), d) << where.toStdString();
+        EXPECT_EQ(std::signbit(read.decodeDouble()), std::signbit(d)) << where.toStdString();
         std::optional<qint64> whole;
         if (number.isInteger())
             whole = number.toInteger();
