@@ -28,6 +28,10 @@ public:
     virtual std::optional<qint64> writeTransientText(
         const QString& text, const PasteboardSnapshot& preserving, const QList<qint32>& recipients)
         = 0;
+    // Returns once one of the recipients has looked at the new clipboard (asked what it
+    // offers), or once `bound` passes without that; false only when someone else has taken
+    // the clipboard meanwhile.
+    virtual QCoro::Task<bool> ownerNoticed(qint64 owned, std::chrono::milliseconds bound) = 0;
     // True once one of the recipients has fetched the text (anyone else may read it too, but
     // that proves nothing); false after `bound`, or when someone else has taken the
     // clipboard first.

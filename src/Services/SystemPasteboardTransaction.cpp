@@ -38,6 +38,11 @@ std::optional<qint64> SystemPasteboardTransaction::writeTransientText(
             QSet<qint32>(recipients.cbegin(), recipients.cend()) });
 }
 
+QCoro::Task<bool> SystemPasteboardTransaction::ownerNoticed(qint64 owned, std::chrono::milliseconds bound)
+{
+    co_return co_await m_selection->noticed(owned, bound);
+}
+
 QCoro::Task<bool> SystemPasteboardTransaction::textFetched(qint64 owned, std::chrono::milliseconds bound)
 {
     co_return co_await m_selection->fetched(owned, bound);

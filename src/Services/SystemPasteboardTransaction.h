@@ -28,6 +28,7 @@ public:
     QCoro::Task<std::optional<PasteboardSnapshot>> snapshot() override;
     std::optional<qint64> writeTransientText(
         const QString& text, const PasteboardSnapshot& preserving, const QList<qint32>& recipients) override;
+    QCoro::Task<bool> ownerNoticed(qint64 owned, std::chrono::milliseconds bound) override;
     QCoro::Task<bool> textFetched(qint64 owned, std::chrono::milliseconds bound) override;
     bool restore(const PasteboardSnapshot& snapshot, qint64 ifOwned) override;
 

@@ -73,7 +73,25 @@ QCoro::Task<bool> TransientPasteInserter::insert(
     m_steps.clipboardSet = std::chrono::steady_clock::now();
     m_pending = Pending { identifier, std::move(*snapshot), *owned };
 
-    if (!m_poster->post(chord)) {
+    // Targets learn of the new owner from the X server's notice and look at it on their own
+    // time; until they have, some answer the keys from what they knew before (a browser
+    // pastes its copy of the old clipboard, a terminal drops a paste while its question to
+    // the new owner is unanswered). The keys wait for that look, up to a bound for the
+    // targets that look only when asked to paste; the event loop answers the look meanwhile.
+    const bool stillOwned = co_await m_pasteboard->ownerNoticed(*owned, ownerNoticeBound);
+    if (alive.expired() || m_activeTransactionIdentifier != identifier)
+        co_return false;
+    if (!stillOwned) {
+        // Someone copied in the meantime: the keys would paste their content, not ours.
+        m_diagnostics->record(InsertionDiagnosticEvent::pasteEventFailed);
+        finishRestore(identifier);
+        co_return false;
+    }
+
+    const bool posted = co_await m_poster->post(chord);
+    if (alive.expired() || m_activeTransactionIdentifier != identifier)
+        co_return false;
+    if (!posted) {
         m_diagnostics->record(InsertionDiagnosticEvent::pasteEventFailed);
         finishRestore(identifier);
         co_return false;

@@ -23,8 +23,8 @@ class PasteCommandPosting;
 class PasteboardTransactionServing;
 
 // Pastes a text into whatever has the keyboard focus: saves the clipboard (read off the
-// main thread), serves the text from the clipboard, types the paste combination and waits
-// until the target has actually fetched the text. The saved content goes back only then,
+// main thread), serves the text from the clipboard, lets the target look at its new owner,
+// types the paste combination and waits until the target has actually fetched the text. The saved content goes back only then,
 // after a short grace for a second request, or once the wait for a fetch runs out; never
 // while the target may still ask for the text. Someone else's copy made meanwhile stays.
 //
@@ -33,6 +33,8 @@ class PasteboardTransactionServing;
 // is under way every other insertion is refused, never queued. Main thread only.
 class TransientPasteInserter {
 public:
+    // The longest the keys wait for the target to look at the clipboard's new owner.
+    static constexpr std::chrono::milliseconds ownerNoticeBound { 100 };
     static constexpr std::chrono::milliseconds fetchBound { 5000 };
     static constexpr std::chrono::milliseconds secondRequestGrace { 300 };
 

@@ -43,6 +43,12 @@ public:
     // Whether the ownership of that serial still holds (nobody has taken the clipboard since).
     virtual bool owns(qint64 serial) = 0;
 
+    // Returns once one of the delivery's processes has asked anything of that ownership
+    // (a toolkit asks for the list of targets as soon as it learns of a new owner) and been
+    // answered, or once `bound` passes without that; false only when the ownership has
+    // ended meanwhile.
+    virtual QCoro::Task<bool> noticed(qint64 serial, std::chrono::milliseconds bound) = 0;
+
     // True as soon as the delivery of that ownership has happened; false when `bound`
     // passes first or the ownership ends.
     virtual QCoro::Task<bool> fetched(qint64 serial, std::chrono::milliseconds bound) = 0;

@@ -267,19 +267,22 @@ bool X11ClipboardSelection::owns(qint64 serial)
     return false;
 }
 
-QCoro::Task<bool> X11ClipboardSelection::fetched(qint64 serial, std::chrono::milliseconds bound)
+QCoro::Task<bool> X11ClipboardSelection::waitFor(
+    qint64 serial, std::chrono::milliseconds bound, std::function<bool()> done)
 {
     const std::shared_ptr<bool> alive = m_alive;
     // The wait resumes on a later turn of the event loop, never inside the emission.
     std::stop_source expiry;
     QTimer timer;
     timer.setSingleShot(true);
+    // A coarse timer may end a wait of a tenth of a second several milliseconds early.
+    timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, [&expiry] { expiry.request_stop(); });
     timer.start(bound);
     for (;;) {
         if (!*alive)
             co_return false;
-        if (m_fetchedSerial >= serial)
+        if (done())
             co_return true;
         if (!m_owning || serial != m_serial || expiry.stop_requested())
             co_return false;
@@ -289,6 +292,18 @@ QCoro::Task<bool> X11ClipboardSelection::fetched(qint64 serial, std::chrono::mil
             // Expired, or this object is going: the checks above tell which.
         }
     }
+}
+
+QCoro::Task<bool> X11ClipboardSelection::noticed(qint64 serial, std::chrono::milliseconds bound)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const bool looked = co_await waitFor(serial, bound, [this, serial] { return m_noticedSerial >= serial; });
+    co_return looked || (*alive && m_owning && serial == m_serial);
+}
+
+QCoro::Task<bool> X11ClipboardSelection::fetched(qint64 serial, std::chrono::milliseconds bound)
+{
+    co_return co_await waitFor(serial, bound, [this, serial] { return m_fetchedSerial >= serial; });
 }
 
 void X11ClipboardSelection::release(qint64 serial)
@@ -354,6 +369,7 @@ void X11ClipboardSelection::handle(const void* raw)
     case XCB_SELECTION_REQUEST:
         // Never owned means never asked; a request that still comes is refused.
         server().answer(*static_cast<const xcb_selection_request_event_t*>(raw));
+        noteLook(raw);
         break;
     case XCB_SELECTION_CLEAR: {
         const auto* clear = static_cast<const xcb_selection_clear_event_t*>(raw);
@@ -379,7 +395,25 @@ void X11ClipboardSelection::handle(const void* raw)
 
 bool X11ClipboardSelection::countsAsDelivery(quint32 requestor)
 {
-    if (!m_delivery || m_fetchedSerial >= m_serial)
+    return m_fetchedSerial < m_serial && isRecipient(requestor);
+}
+
+void X11ClipboardSelection::noteLook(const void* raw)
+{
+    const auto* request = static_cast<const xcb_selection_request_event_t*>(raw);
+    // A request stamped before the ownership was meant for the owner before us.
+    if (!m_owning || m_noticedSerial >= m_serial || request->owner != m_window
+        || request->selection != m_clipboard
+        || (request->time != XCB_CURRENT_TIME && request->time < m_ownedSince)
+        || !isRecipient(request->requestor))
+        return;
+    m_noticedSerial = m_serial;
+    QMetaObject::invokeMethod(this, &X11ClipboardSelection::stateChanged, Qt::QueuedConnection);
+}
+
+bool X11ClipboardSelection::isRecipient(quint32 requestor)
+{
+    if (!m_delivery)
         return false;
     auto found = m_requestors.constFind(requestor);
     if (found == m_requestors.constEnd()) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 
 class QSocketNotifier;
@@ -50,6 +51,7 @@ public:
     std::optional<qint64> own(
         ClipboardContents contents, std::optional<ClipboardDelivery> delivery = std::nullopt) override;
     bool owns(qint64 serial) override;
+    QCoro::Task<bool> noticed(qint64 serial, std::chrono::milliseconds bound) override;
     QCoro::Task<bool> fetched(qint64 serial, std::chrono::milliseconds bound) override;
     void release(qint64 serial) override;
 
@@ -73,6 +75,13 @@ private:
     void handle(const void* event);
     void lose();
     bool countsAsDelivery(quint32 requestor);
+    // Whether the requestor window belongs to one of the delivery's processes.
+    bool isRecipient(quint32 requestor);
+    // Notes a request of the current ownership answered for one of the delivery's processes.
+    void noteLook(const void* request);
+    // Until `done()` holds of the current state, the ownership of `serial` ends, or `bound`
+    // passes; then whether `done()` holds.
+    QCoro::Task<bool> waitFor(qint64 serial, std::chrono::milliseconds bound, std::function<bool()> done);
     void delivered();
     // The atoms of `names`, asked together; cached, within a bound.
     QList<quint32> atoms(const QList<QByteArray>& names);
@@ -105,6 +114,8 @@ private:
     quint32 m_ownedSince = 0;
     qint64 m_serial = 0;
     qint64 m_fetchedSerial = 0;
+    // The last ownership one of whose recipients has asked something of it.
+    qint64 m_noticedSerial = 0;
     std::optional<bool> m_handOverConfirmed;
     // Cleared at destruction, so that a fetched() wait still pending ends with false
     // instead of waiting forever on a gone object.

@@ -2,10 +2,10 @@
 #include "Platform/X11/X11Connection.h"
 
 #include "Platform/Keyboard/X11KeyboardLayout.h"
+#include "Platform/Keyboard/X11KeymapWatch.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QThread>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
@@ -28,16 +28,6 @@ xcb_void_cookie_t fakeKey(xcb_connection_t* connection, quint8 type, quint8 keyc
 }
 
 } // namespace
-
-XTestPasteCommandPoster::XTestPasteCommandPoster()
-    : m_connection(nullptr)
-{
-}
-
-XTestPasteCommandPoster::XTestPasteCommandPoster(xcb_connection_t* connection)
-    : m_connection(connection)
-{
-}
 
 QList<quint8> XTestPasteCommandPoster::pressedModifierKeycodes(xcb_connection_t* connection)
 {
@@ -77,61 +67,90 @@ std::optional<XTestPasteCommandPoster::ChordKeys> chordKeysOf(const XkbKeyboardL
 
 } // namespace
 
-std::optional<XTestPasteCommandPoster::ChordKeys> XTestPasteCommandPoster::chordKeys(
-    xcb_connection_t* connection)
-{
-    const XkbKeyboardLayout* watched = m_connection ? nullptr : m_keymap.current();
-    if (watched) {
-        if (m_keysRead != m_keymap.reads()) {
-            m_keys = chordKeysOf(*watched);
-            m_keysRead = m_keymap.reads();
+struct XTestPasteCommandPoster::Keyboard {
+    // Watches the application's display; unused on another connection.
+    X11KeymapWatch keymap;
+    // Which of the watch's reads the kept keycodes come from; 0 when none.
+    int keysRead = 0;
+    std::optional<ChordKeys> keys;
+
+    // The chord's keycodes in the server's current keymap; nothing when a key is missing.
+    std::optional<ChordKeys> chordKeys(xcb_connection_t* connection, bool watched)
+    {
+        const XkbKeyboardLayout* layout = watched ? keymap.current() : nullptr;
+        if (layout) {
+            if (keysRead != keymap.reads()) {
+                keys = chordKeysOf(*layout);
+                keysRead = keymap.reads();
+            }
+            return keys;
         }
-        return m_keys;
+        // Without a watch (another connection, or no XKB on a connection of our own) the
+        // keymap is read on every paste.
+        const std::unique_ptr<XkbKeyboardLayout> read = keyboardLayoutOfX11(connection);
+        return read ? chordKeysOf(*read) : std::nullopt;
     }
-    // Without a watch (another connection, or no XKB on a connection of our own) the
-    // keymap is read on every paste.
-    const std::unique_ptr<XkbKeyboardLayout> layout = keyboardLayoutOfX11(connection);
-    return layout ? chordKeysOf(*layout) : std::nullopt;
+
+    bool send(xcb_connection_t* connection, bool watched, PasteChord chord)
+    {
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_test_id);
+        if (!extension || !extension->present)
+            return false;
+        const std::optional<ChordKeys> found = chordKeys(connection, watched);
+        const bool needsShift = chord == PasteChord::controlShiftV;
+        if (!found || (needsShift && found->shift == 0))
+            return false;
+
+        QList<xcb_void_cookie_t> cookies;
+        for (const quint8 code : pressedModifierKeycodes(connection))
+            cookies.append(fakeKey(connection, XCB_KEY_RELEASE, code));
+        QList<quint8> chordKeys { found->control };
+        if (needsShift)
+            chordKeys.append(found->shift);
+        chordKeys.append(found->v);
+        for (const quint8 code : chordKeys)
+            cookies.append(fakeKey(connection, XCB_KEY_PRESS, code));
+        // Released again in reverse order, whatever the server makes of the presses.
+        for (qsizetype i = chordKeys.size() - 1; i >= 0; --i)
+            cookies.append(fakeKey(connection, XCB_KEY_RELEASE, chordKeys[i]));
+        xcb_flush(connection);
+        // The first check waits for the server to have handled every event; the rest are
+        // answered by then.
+        bool sent = true;
+        for (const xcb_void_cookie_t cookie : cookies) {
+            Reply<xcb_generic_error_t> error(xcb_request_check(connection, cookie), &std::free);
+            sent = sent && !error;
+        }
+        return sent;
+    }
+};
+
+XTestPasteCommandPoster::XTestPasteCommandPoster()
+    : m_connection(nullptr)
+    , m_keyboard(std::make_shared<Keyboard>())
+    , m_worker(QStringLiteral("paste keys"))
+{
 }
 
-bool XTestPasteCommandPoster::post(PasteChord chord)
+XTestPasteCommandPoster::XTestPasteCommandPoster(xcb_connection_t* connection)
+    : m_connection(connection)
+    , m_keyboard(std::make_shared<Keyboard>())
+    , m_worker(QStringLiteral("paste keys"))
 {
+}
+
+XTestPasteCommandPoster::~XTestPasteCommandPoster() = default;
+
+QCoro::Task<bool> XTestPasteCommandPoster::post(PasteChord chord)
+{
+    // The application's connection lives until the application object goes, after every
+    // worker has been joined.
     xcb_connection_t* connection = m_connection ? m_connection : applicationX11Connection();
     if (!connection || xcb_connection_has_error(connection))
-        return false;
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_test_id);
-    if (!extension || !extension->present)
-        return false;
-    const std::optional<ChordKeys> keys = chordKeys(connection);
-    const bool needsShift = chord == PasteChord::controlShiftV;
-    if (!keys || (needsShift && keys->shift == 0))
-        return false;
-
-    // A browser learns of the clipboard's new owner from the X server's notice and answers a
-    // paste from its own copy of the old clipboard until it has read it: the keys wait a moment.
-    QThread::msleep(static_cast<unsigned long>(ownerNoticePause.count()));
-
-    QList<xcb_void_cookie_t> cookies;
-    for (const quint8 code : pressedModifierKeycodes(connection))
-        cookies.append(fakeKey(connection, XCB_KEY_RELEASE, code));
-    QList<quint8> chordKeys { keys->control };
-    if (needsShift)
-        chordKeys.append(keys->shift);
-    chordKeys.append(keys->v);
-    for (const quint8 code : chordKeys)
-        cookies.append(fakeKey(connection, XCB_KEY_PRESS, code));
-    // Released again in reverse order, whatever the server makes of the presses.
-    for (qsizetype i = chordKeys.size() - 1; i >= 0; --i)
-        cookies.append(fakeKey(connection, XCB_KEY_RELEASE, chordKeys[i]));
-    xcb_flush(connection);
-    // The first check waits for the server to have handled every event; the rest are
-    // answered by then.
-    bool sent = true;
-    for (const xcb_void_cookie_t cookie : cookies) {
-        Reply<xcb_generic_error_t> error(xcb_request_check(connection, cookie), &std::free);
-        sent = sent && !error;
-    }
-    return sent;
+        co_return false;
+    const bool watched = m_connection == nullptr;
+    co_return co_await m_worker.run<bool>(
+        [keyboard = m_keyboard, connection, watched, chord] { return keyboard->send(connection, watched, chord); });
 }
 
 } // namespace vantro

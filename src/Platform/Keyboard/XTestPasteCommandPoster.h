@@ -1,13 +1,12 @@
 #pragma once
 
 #include "Platform/Keyboard/PasteCommandPosting.h"
-#include "Platform/Keyboard/X11KeymapWatch.h"
+#include "Support/Worker.h"
 
 #include <QList>
 #include <QtGlobal>
 
-#include <chrono>
-#include <optional>
+#include <memory>
 
 struct xcb_connection_t;
 
@@ -21,16 +20,18 @@ namespace vantro {
 // group is active; lock states do not change what Control+V means to the target. The
 // keycodes are found once per keymap (X11KeymapWatch says when it changed), and the key
 // events go out together with one round trip at the end that collects the server's verdict.
+//
+// Everything that waits for the server (the modifiers' state, a keymap read after a change,
+// the verdict) happens on a worker thread of its own: a busy server delays the paste, never
+// the main thread. xcb connections may be used from any thread.
 class XTestPasteCommandPoster final : public PasteCommandPosting {
 public:
     XTestPasteCommandPoster();
     // A poster on another connection (tests); it reads the keymap there on every paste.
     explicit XTestPasteCommandPoster(xcb_connection_t* connection);
+    ~XTestPasteCommandPoster() override;
 
-    // How long the keys wait after the clipboard changed hands (the caller has just taken it).
-    static constexpr std::chrono::milliseconds ownerNoticePause { 100 };
-
-    bool post(PasteChord chord) override;
+    QCoro::Task<bool> post(PasteChord chord) override;
 
     // The keycodes of modifiers the server reports as pressed on the connection.
     static QList<quint8> pressedModifierKeycodes(xcb_connection_t* connection);
@@ -43,15 +44,13 @@ public:
     };
 
 private:
-    // The chord's keycodes in the server's current keymap; nothing when a key is missing.
-    std::optional<ChordKeys> chordKeys(xcb_connection_t* connection);
+    // The keymap watch and the keycodes found in it, used by one paste at a time on the
+    // worker; shared with the jobs, which may outlive the poster.
+    struct Keyboard;
 
     xcb_connection_t* m_connection;
-    // Watches the application's display; unused on another connection.
-    X11KeymapWatch m_keymap;
-    // Which of the watch's reads the kept keycodes come from; 0 when none.
-    int m_keysRead = 0;
-    std::optional<ChordKeys> m_keys;
+    std::shared_ptr<Keyboard> m_keyboard;
+    Worker m_worker;
 };
 
 } // namespace vantro

@@ -4,6 +4,7 @@
 // incremental transfer gets nothing more once the paste is over, and one MULTIPLE request of
 // 30,000 pairs costs the main thread no noticeable stall.
 #include "ClipboardTestPrograms.h"
+#include "StallMeter.h"
 
 #include "Platform/Clipboard/X11ClipboardSelection.h"
 #include "Platform/Keyboard/XTestPasteCommandPoster.h"
@@ -35,6 +36,7 @@ using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 using Event = InsertionDiagnosticEvent;
 using test::ChildProgram;
+using test::StallMeter;
 
 // The user's copy: text under two names (one not UTF-8), an image and 32-bit data.
 const ClipboardContents userCopy {
@@ -50,25 +52,6 @@ struct Paste {
     std::unique_ptr<TransientPasteInserter> inserter = std::make_unique<TransientPasteInserter>(
         std::make_shared<SystemPasteboardTransaction>(std::make_shared<X11ClipboardSelection>()),
         std::make_shared<XTestPasteCommandPoster>(), std::make_shared<SystemMonotonicClock>(), diagnostics);
-};
-
-// The longest stretch the event loop goes without turning while it runs.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        m_ticker.setInterval(5);
-        QObject::connect(
-            &m_ticker, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_since.restart()); });
-        m_since.start();
-        m_ticker.start();
-    }
-    qint64 longest() { return std::max(m_longest, m_since.elapsed()); }
-
-private:
-    QTimer m_ticker;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
 };
 
 class ClipboardDeliveryTest : public testing::Test {
@@ -120,6 +103,60 @@ INSTANTIATE_TEST_SUITE_P(Readers, ClipboardHistoryReaderTest,
         HistoryCase { "PollingReaderTarget600ms", { u"--history"_s, u"--poll"_s, u"100"_s }, 600 },
         HistoryCase { "PollingReaderTarget1500ms", { u"--history"_s, u"--poll"_s, u"100"_s }, 1500 }),
     [](const testing::TestParamInfo<HistoryCase>& info) { return info.param.name; });
+
+// The paste keys wait for the target's own look at the new owner. A client that reads every
+// new clipboard stands in for a toolkit that asks for the targets as soon as it learns of an
+// owner: its look ends the wait at once when it is the paste's target, and not at all when
+// it is anyone else (the wait then lasts its bound). A copy made meanwhile ends the wait
+// with the ownership, and says so.
+TEST_F(ClipboardDeliveryTest, OnlyTheTargetsLookAtTheNewOwnerEndsTheWaitForIt)
+{
+    enum class Looker { target, bystander, nobodyButACopy };
+    const struct {
+        const char* name;
+        Looker looker;
+        std::chrono::milliseconds bound;
+        bool stillOwned;
+    } cases[] = {
+        { "TheTargetLooks", Looker::target, 5s, true },
+        { "OnlyABystanderLooks", Looker::bystander, 600ms, true },
+        { "SomeoneCopiesMeanwhile", Looker::nobodyButACopy, 5s, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProgram owner(test::clipboardOwner(), test::ownerArguments(userCopy));
+        ASSERT_TRUE(owner.waitForLine(u"READY"_s));
+        std::unique_ptr<ChildProgram> history;
+        if (c.looker != Looker::nobodyButACopy) {
+            history = std::make_unique<ChildProgram>(test::clipboardRequestor(), QStringList { u"--history"_s });
+            ASSERT_TRUE(history->waitForLine(u"READ "_s + QString::fromLatin1(userCopy[0].bytes.toHex())));
+        }
+        const qint32 recipient = c.looker == Looker::target ? static_cast<qint32>(history->pid())
+                                                            : static_cast<qint32>(::getppid());
+        X11ClipboardSelection selection;
+        const std::optional<qint64> owned = selection.own(
+            SystemPasteboardTransaction::transientTargets(u"looked at"_s),
+            ClipboardDelivery { { "UTF8_STRING" }, { recipient } });
+        ASSERT_TRUE(owned);
+        std::unique_ptr<ChildProgram> copier;
+        if (c.looker == Looker::nobodyButACopy)
+            copier = std::make_unique<ChildProgram>(test::clipboardOwner(), test::ownerArguments(userCopy));
+
+        QElapsedTimer waited;
+        waited.start();
+        const bool stillOwned = test::runUntilFinished(selection.noticed(*owned, c.bound), 10s);
+        const auto elapsed = std::chrono::milliseconds(waited.elapsed());
+        EXPECT_EQ(stillOwned, c.stillOwned);
+        if (c.looker == Looker::bystander)
+            EXPECT_GE(elapsed, c.bound);
+        else
+            EXPECT_LT(elapsed, c.bound);
+        if (history)
+            EXPECT_TRUE(test::runUntil(
+                [&] { return history->lines.contains(u"READ "_s + QString::fromLatin1("looked at"_ba.toHex())); },
+                5s));
+    }
+}
 
 // 300 KB go out in two chunks. A reader that took the first and resumes 4 s later, after
 // the paste ended, gets nothing more: the transfer ended with the ownership it began in.

@@ -112,6 +112,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, TransientPasteTransactionTest,
         TransactionCase { "TextNobodyFetchedIsNotReportedAsPastedAndTheClipboardComesBack", richClipboard(),
             [](Fixture& f) { f.selection->fetchAnswers = { false }; }, false, { Event::pasteEventFailed }, 1,
             richClipboard(), 2 },
+        TransactionCase { "CopyMadeBeforeTheKeysIsNeverPasted", richClipboard(),
+            [](Fixture& f) {
+                // The user copies while the keys wait for the target's look.
+                f.selection->noticeGate.close();
+                f.alarm = f.clock->schedule(f.clock->now() + 1ms, [&f] {
+                    f.selection->copyFromElsewhere(userCopy);
+                    f.selection->noticeGate.open();
+                });
+            },
+            false, { Event::pasteEventFailed }, 0, userCopy, 1 },
         TransactionCase { "CopyMadeBeforeTheTargetFetchedIsKept", richClipboard(),
             [](Fixture& f) { f.poster->onPost = [&f] { f.selection->copyFromElsewhere(userCopy); }; }, false,
             { Event::pasteEventFailed }, 1, userCopy, 1 },
@@ -146,6 +156,31 @@ TEST(TransientPasteInserterTest, TheClipboardComesBackOnlyAfterTheTargetFetchedA
     EXPECT_EQ(f.selection->contents, served);
     f.clock->advance(1ms);
     EXPECT_TRUE(test::runUntilFinished(std::move(inserting)));
+    EXPECT_EQ(f.selection->contents, richClipboard());
+}
+
+// The keys go out only once the target has looked at the clipboard's new owner (or the
+// wait for that look has run out), and the event loop turns meanwhile.
+TEST(TransientPasteInserterTest, TheKeysWaitForTheTargetsLookAtTheNewOwner)
+{
+    Fixture f;
+    f.selection->contents = richClipboard();
+    f.selection->noticeGate.close();
+    f.selection->fetchAnswers = { true };
+    QCoro::Task<bool> inserting = f.inserter->insert(u"looked"_s, 7);
+    ASSERT_TRUE(test::runUntil([&] { return f.selection->noticeGate.waitingCount() == 1; }));
+    EXPECT_EQ(f.selection->contents, SystemPasteboardTransaction::transientTargets(u"looked"_s));
+    EXPECT_EQ(f.selection->noticeBounds,
+        QList<std::chrono::milliseconds> { TransientPasteInserter::ownerNoticeBound });
+    test::drain();
+    EXPECT_TRUE(f.poster->posted.isEmpty());
+    EXPECT_TRUE(f.selection->fetchBounds.isEmpty());
+
+    f.selection->noticeGate.open();
+    EXPECT_EQ(f.poster->posted, QList<PasteChord> { PasteChord::controlV });
+    f.clock->advance(TransientPasteInserter::secondRequestGrace);
+    EXPECT_TRUE(test::runUntilFinished(std::move(inserting)));
+    EXPECT_EQ(f.diagnostics->events, QList<Event> { Event::pasteAccepted });
     EXPECT_EQ(f.selection->contents, richClipboard());
 }
 
@@ -278,20 +313,29 @@ TEST(TransientPasteInserterTest, DestroyedInserterPutsTheSavedClipboardBackAtOnc
 // at once, whatever keeps the waiting paste alive past the event loop.
 TEST(TransientPasteInserterTest, QuitDuringAPastePutsTheSavedClipboardBack)
 {
-    Fixture f;
-    f.selection->contents = richClipboard();
-    QCoro::Task<bool> inserting = f.inserter->insert(u"quitting"_s, 7);
-    ASSERT_EQ(f.selection->contents, SystemPasteboardTransaction::transientTargets(u"quitting"_s));
+    // Quitting while the keys wait for the target's look sends no keys at all.
+    for (const bool beforeTheKeys : { true, false }) {
+        SCOPED_TRACE(beforeTheKeys ? "waiting for the look" : "waiting for the fetch");
+        Fixture f;
+        f.selection->contents = richClipboard();
+        if (beforeTheKeys)
+            f.selection->noticeGate.close();
+        QCoro::Task<bool> inserting = f.inserter->insert(u"quitting"_s, 7);
+        ASSERT_EQ(f.selection->contents, SystemPasteboardTransaction::transientTargets(u"quitting"_s));
 
-    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        ASSERT_TRUE(
+            QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
 
-    EXPECT_EQ(f.selection->contents, richClipboard());
-    EXPECT_FALSE(f.selection->delivery);
-    EXPECT_FALSE(f.inserter->activeTransactionIdentifier());
-    f.selection->answerFetch(true);
-    test::runUntilFinished(std::move(inserting));
-    EXPECT_EQ(f.selection->contents, richClipboard());
-    EXPECT_EQ(f.selection->ownings.size(), 2);
+        EXPECT_EQ(f.selection->contents, richClipboard());
+        EXPECT_FALSE(f.selection->delivery);
+        EXPECT_FALSE(f.inserter->activeTransactionIdentifier());
+        f.selection->noticeGate.open();
+        f.selection->answerFetch(true);
+        EXPECT_FALSE(test::runUntilFinished(std::move(inserting)));
+        EXPECT_EQ(f.poster->posted.size(), beforeTheKeys ? 0 : 1);
+        EXPECT_EQ(f.selection->contents, richClipboard());
+        EXPECT_EQ(f.selection->ownings.size(), 2);
+    }
 }
 
 class ScriptedPasteCommandQuery final : public TextPasteCommandCapabilityQuerying {

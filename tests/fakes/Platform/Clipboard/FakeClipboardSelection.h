@@ -13,7 +13,8 @@ namespace vantro::test {
 // A clipboard in memory. read() answers the contents, or nothing when `readFails`; it can be
 // held at a gate like a slow owner. Each own() starts a new ownership that lasts until
 // someone copies (copyFromElsewhere) or it is released. fetched() waits until the test
-// answers it (answerFetch), or answers at once from `fetchAnswers`.
+// answers it (answerFetch), or answers at once from `fetchAnswers`; noticed() answers at
+// once unless `noticeGate` is closed.
 class FakeClipboardSelection final : public ClipboardSelection {
 public:
     QCoro::Task<std::optional<ClipboardContents>> read() override
@@ -42,6 +43,14 @@ public:
     }
 
     bool owns(qint64 s) override { return ownedSerial == s; }
+
+    // Held at `noticeGate` (open unless a test closes it), like a target slow to look.
+    QCoro::Task<bool> noticed(qint64 s, std::chrono::milliseconds bound) override
+    {
+        noticeBounds.append(bound);
+        co_await noticeGate.wait();
+        co_return owns(s);
+    }
 
     QCoro::Task<bool> fetched(qint64 s, std::chrono::milliseconds bound) override
     {
@@ -87,6 +96,8 @@ public:
     bool readFails = false;
     Gate readGate;
     Gate fetchGate;
+    Gate noticeGate;
+    QList<std::chrono::milliseconds> noticeBounds;
     bool fetchAnswer = false;
     std::deque<bool> fetchAnswers;
     QList<std::chrono::milliseconds> fetchBounds;
@@ -97,7 +108,11 @@ public:
     int readCount = 0;
     int releaseCount = 0;
 
-    FakeClipboardSelection() { readGate.open(); }
+    FakeClipboardSelection()
+    {
+        readGate.open();
+        noticeGate.open();
+    }
 };
 
 } // namespace vantro::test

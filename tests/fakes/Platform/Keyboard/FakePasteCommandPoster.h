@@ -11,12 +11,12 @@ namespace vantro {
 // Records the chords it is asked to post and answers `succeeds`.
 class FakePasteCommandPoster final : public PasteCommandPosting {
 public:
-    bool post(PasteChord chord) override
+    QCoro::Task<bool> post(PasteChord chord) override
     {
         posted.append(chord);
         if (onPost)
             onPost();
-        return succeeds;
+        co_return succeeds;
     }
 
     QList<PasteChord> posted;
