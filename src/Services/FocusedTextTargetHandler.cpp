@@ -505,11 +505,13 @@ std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::insertT
     const std::optional<AccessibleElement> target
         = pasteTarget(*element, stored.requiresSystemPasteCapabilityValidation);
     if (!target) {
-        // A password field is a final answer; anything else may be the field not having its
-        // focus back yet.
+        // A password field is a final answer, whether the focus moved to one or the captured
+        // field became one (an entry that starts hiding its text); anything else may be the
+        // field not having its focus back yet.
         const AccessibleElementAttributes focused = m_desktop->attributes(*element);
-        m_focusMayReturn = !AccessibilityPolicy::isSecure(focused.role, focused.subrole);
-        record(Event::insertionFocusedProcessChanged);
+        const bool secure = AccessibilityPolicy::isSecure(focused.role, focused.subrole);
+        m_focusMayReturn = !secure;
+        record(secure ? Event::insertionSecureInput : Event::insertionFocusedProcessChanged);
         return std::nullopt;
     }
     const std::optional<qint32> targetProcess = m_desktop->processIdentifier(*target);

@@ -183,12 +183,12 @@ QList<AccessibleElement> AtspiAccessibilityDesktop::children(const AccessibleEle
 }
 
 void AtspiAccessibilityDesktop::consider(FocusChoice& choice, const AccessibleElement& element,
-    const std::optional<FixedFacts>& fixed, const QList<quint32>& words, const QDeadlineTimer& deadline)
+    const std::optional<Kind>& kind, const QList<quint32>& words, const QDeadlineTimer& deadline)
 {
-    if (!fixed || !holdsFocus(words))
+    if (!kind || !holdsFocus(words))
         return;
-    m_reader.rememberStates(element, words);
-    const AtspiObjectFacts facts = m_reader.objectFacts(element, *fixed, words, deadline);
+    m_reader.remember(element, *kind, words);
+    const AtspiObjectFacts facts = m_reader.objectFacts(element, *kind, words, deadline);
     if (isSecureObject(facts)) {
         if (!choice.secure)
             choice.secure = element;
@@ -209,10 +209,9 @@ std::optional<AccessibleElement> AtspiAccessibilityDesktop::focusIn(
     for (const QString& path : m_focus.recent(application))
         announced.append({ application, path });
     if (!announced.isEmpty()) {
-        const QList<QList<quint32>> words = m_reader.freshStates(announced, deadline);
-        const QList<std::optional<FixedFacts>> fixed = m_reader.fixedFacts(announced, deadline);
+        const QList<AtspiObjectReader::Look> seen = m_reader.look(announced, deadline);
         for (qsizetype i = 0; i < announced.size(); ++i)
-            consider(choice, announced[i], fixed[i], words[i], deadline);
+            consider(choice, announced[i], seen[i].kind, seen[i].states, deadline);
         if (choice.secure)
             return choice.secure;
         if (choice.editable)
@@ -246,19 +245,18 @@ AtspiAccessibilityDesktop::FocusChoice AtspiAccessibilityDesktop::searchFocus(
     if (std::optional<QList<AccessibleElement>> focused = m_reader.focusedObjects(window, deadline)) {
         // In tree order: the last of the nested focused objects is the deepest.
         std::reverse(focused->begin(), focused->end());
-        const QList<QList<quint32>> words = m_reader.freshStates(*focused, deadline);
-        const QList<std::optional<FixedFacts>> fixed = m_reader.fixedFacts(*focused, deadline);
+        const QList<AtspiObjectReader::Look> seen = m_reader.look(*focused, deadline);
         for (qsizetype i = 0; i < focused->size(); ++i)
-            consider(choice, (*focused)[i], fixed[i], words[i], deadline);
+            consider(choice, (*focused)[i], seen[i].kind, seen[i].states, deadline);
         return choice;
     }
     m_reader.walkShown(window, deadline, false,
-        [&](const AccessibleElement& element, const std::optional<FixedFacts>&, const QList<quint32>& words) {
+        [&](const AccessibleElement& element, const std::optional<Kind>&, const QList<quint32>& words) {
             if (!hasAtspiState(words, ATSPI_STATE_FOCUSED))
                 return Walk::descend;
             // A level deeper than the last: what it finds replaces what was found above.
             FocusChoice here;
-            consider(here, element, m_reader.fixedFacts({ element }, deadline).value(0), words, deadline);
+            consider(here, element, m_reader.kinds({ element }, deadline).value(0), words, deadline);
             if (here.secure) {
                 choice.secure = here.secure;
                 return Walk::stop;
@@ -422,12 +420,11 @@ AccessibleElementAttributes AtspiAccessibilityDesktop::attributes(const Accessib
         return widget ? ownWidgetAttributes(widget) : AccessibleElementAttributes {};
     }
     const QDeadlineTimer unbounded(QDeadlineTimer::Forever);
-    const std::optional<FixedFacts> fixed = m_reader.fixedFacts({ element }, unbounded).value(0);
-    if (!fixed)
+    const AtspiObjectReader::Look seen = m_reader.lookAt(element, unbounded);
+    if (!seen.kind)
         return {};
-    const QList<quint32> words = m_reader.states(element, unbounded);
     AccessibleElementAttributes result
-        = describeAtspiObject(m_reader.objectFacts(element, *fixed, words, unbounded));
+        = describeAtspiObject(m_reader.objectFacts(element, *seen.kind, seen.states, unbounded));
     if (result.role == u"AXMenuItem"_s) {
         const auto reply = m_bus.call(
             request(element, QStringLiteral(ATSPI_DBUS_INTERFACE_ACTION), u"GetKeyBinding"_s, { 0 }));
@@ -466,9 +463,8 @@ std::optional<AccessibleElement> AtspiAccessibilityDesktop::menuBar(
         const std::optional<AccessibleElement> window = m_reader.activeWindow(application, deadline);
         std::optional<AccessibleElement> found;
         m_reader.walkShown(window.value_or(AccessibleElement { application, rootPath }), deadline, true,
-            [&](const AccessibleElement& element, const std::optional<FixedFacts>& fixed,
-                const QList<quint32>&) {
-                if (!fixed || fixed->role != ATSPI_ROLE_MENU_BAR)
+            [&](const AccessibleElement& element, const std::optional<Kind>& kind, const QList<quint32>&) {
+                if (!kind || kind->role != ATSPI_ROLE_MENU_BAR)
                     return Walk::descend;
                 found = element;
                 return Walk::stop;

@@ -106,7 +106,7 @@ private Q_SLOTS:
     void onNameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
 private:
-    using FixedFacts = AtspiObjectReader::FixedFacts;
+    using Kind = AtspiObjectReader::Kind;
     using Walk = AtspiObjectReader::Walk;
     // The best of the focused objects seen so far.
     struct FocusChoice {
@@ -120,7 +120,7 @@ private:
     void unsubscribeFromFocus();
     // Takes `element` into `choice` if it still holds the focus.
     void consider(FocusChoice& choice, const AccessibleElement& element,
-        const std::optional<FixedFacts>& fixed, const QList<quint32>& words, const QDeadlineTimer& deadline);
+        const std::optional<Kind>& kind, const QList<quint32>& words, const QDeadlineTimer& deadline);
     std::optional<AccessibleElement> focusIn(const QString& application, const QDeadlineTimer& deadline);
     FocusChoice searchFocus(const AccessibleElement& window, const QDeadlineTimer& deadline);
     // Sends the scout to `application` after `delay` (see above).

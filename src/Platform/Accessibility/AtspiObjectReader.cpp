@@ -33,6 +33,18 @@ QList<AccessibleElement> elements(const std::optional<QDBusMessage>& reply)
     return result;
 }
 
+std::optional<AtspiObjectReader::Kind> kindOf(
+    const std::optional<QDBusMessage>& role, const std::optional<QDBusMessage>& interfaces)
+{
+    if (!role || role->arguments().isEmpty() || !interfaces)
+        return std::nullopt;
+    AtspiObjectReader::Kind kind { role->arguments().first().toUInt() };
+    const QStringList names = interfaces->arguments().value(0).toStringList();
+    kind.editableText = names.contains(QStringLiteral(ATSPI_DBUS_INTERFACE_EDITABLE_TEXT));
+    kind.collection = names.contains(QStringLiteral(ATSPI_DBUS_INTERFACE_COLLECTION));
+    return kind;
+}
+
 } // namespace
 
 AtspiObjectReader::AtspiObjectReader(AtspiBus& bus)
@@ -73,43 +85,70 @@ QList<QVariant> AtspiObjectReader::focusedObjectsQuery()
          << static_cast<int>(ATSPI_Collection_MATCH_ALL) << QStringList {}
          << static_cast<int>(ATSPI_Collection_MATCH_ALL) << false;
     rule.endStructure();
-    // The rule, tree order, no limit on the count, through every descendant.
-    return { QVariant::fromValue(rule), static_cast<uint>(ATSPI_Collection_SORT_ORDER_CANONICAL), 0, true };
+    // The rule, tree order, the count, through every descendant.
+    return { QVariant::fromValue(rule), static_cast<uint>(ATSPI_Collection_SORT_ORDER_CANONICAL),
+        focusedMatchLimit, true };
 }
 
-QList<std::optional<AtspiObjectReader::FixedFacts>> AtspiObjectReader::fixedFacts(
+QList<std::optional<QDBusMessage>> AtspiObjectReader::ask(const QList<AccessibleElement>& elements,
+    const QDeadlineTimer& deadline, bool withStates, bool withKinds)
+{
+    QList<AtspiBus::Request> requests;
+    for (const AccessibleElement& element : elements) {
+        if (withStates)
+            requests.append(request(element, accessibleInterface, u"GetState"_s));
+        if (withKinds) {
+            requests.append(request(element, accessibleInterface, u"GetRole"_s));
+            requests.append(request(element, accessibleInterface, u"GetInterfaces"_s));
+        }
+    }
+    return m_bus.callAll(requests, deadline);
+}
+
+QList<AtspiObjectReader::Look> AtspiObjectReader::look(
     const QList<AccessibleElement>& elements, const QDeadlineTimer& deadline)
 {
-    QList<std::optional<FixedFacts>> result(elements.size());
-    QList<qsizetype> unknown;
-    QList<AtspiBus::Request> requests;
+    const QList<std::optional<QDBusMessage>> answers = ask(elements, deadline, true, true);
+    QList<Look> result;
+    for (qsizetype i = 0; i < elements.size(); ++i)
+        result.append({ kindOf(answers[3 * i + 1], answers[3 * i + 2]), stateWords(answers[3 * i]) });
+    return result;
+}
+
+QList<std::optional<AtspiObjectReader::Kind>> AtspiObjectReader::kinds(
+    const QList<AccessibleElement>& elements, const QDeadlineTimer& deadline)
+{
+    QList<std::optional<Kind>> result(elements.size());
+    QList<AccessibleElement> unknown;
+    QList<qsizetype> unknownAt;
     for (qsizetype i = 0; i < elements.size(); ++i) {
-        const auto application = m_fixed.constFind(elements[i].busName);
-        if (application != m_fixed.cend()) {
-            if (const auto known = application->constFind(elements[i].path); known != application->cend()) {
-                result[i] = *known;
-                continue;
-            }
+        if (const RecentAnswer* known = recent(elements[i]); known && known->kind) {
+            result[i] = known->kind;
+        } else {
+            unknown.append(elements[i]);
+            unknownAt.append(i);
         }
-        unknown.append(i);
-        requests.append(request(elements[i], accessibleInterface, u"GetRole"_s));
-        requests.append(request(elements[i], accessibleInterface, u"GetInterfaces"_s));
     }
-    const QList<std::optional<QDBusMessage>> answers = m_bus.callAll(requests, deadline);
+    if (unknown.isEmpty())
+        return result;
+    const QList<std::optional<QDBusMessage>> answers = ask(unknown, deadline, false, true);
     for (qsizetype k = 0; k < unknown.size(); ++k) {
-        const std::optional<QDBusMessage>& role = answers[2 * k];
-        const std::optional<QDBusMessage>& interfaces = answers[2 * k + 1];
-        if (!role || role->arguments().isEmpty() || !interfaces)
-            continue;
-        FixedFacts fixed { role->arguments().first().toUInt() };
-        const QStringList names = interfaces->arguments().value(0).toStringList();
-        fixed.editableText = names.contains(QStringLiteral(ATSPI_DBUS_INTERFACE_EDITABLE_TEXT));
-        fixed.collection = names.contains(QStringLiteral(ATSPI_DBUS_INTERFACE_COLLECTION));
-        const AccessibleElement& element = elements[unknown[k]];
-        m_fixed[element.busName].insert(element.path, fixed);
-        result[unknown[k]] = fixed;
+        const std::optional<Kind> kind = kindOf(answers[2 * k], answers[2 * k + 1]);
+        if (kind)
+            keep(unknown[k]).kind = kind;
+        result[unknownAt[k]] = kind;
     }
     return result;
+}
+
+AtspiObjectReader::Look AtspiObjectReader::lookAt(const AccessibleElement& element, const QDeadlineTimer& deadline)
+{
+    if (const RecentAnswer* known = recent(element); known && known->kind && !known->words.isEmpty())
+        return { known->kind, known->words };
+    const Look seen = look({ element }, deadline).value(0);
+    if (seen.kind && !seen.states.isEmpty())
+        remember(element, *seen.kind, seen.states);
+    return seen;
 }
 
 AtspiObjectReader::RecentAnswer* AtspiObjectReader::recent(const AccessibleElement& element)
@@ -121,44 +160,51 @@ AtspiObjectReader::RecentAnswer* AtspiObjectReader::recent(const AccessibleEleme
     return found != application->end() && !found->fresh.hasExpired() ? &*found : nullptr;
 }
 
-void AtspiObjectReader::rememberStates(const AccessibleElement& element, const QList<quint32>& words)
+AtspiObjectReader::RecentAnswer& AtspiObjectReader::keep(const AccessibleElement& element)
 {
-    if (words.isEmpty())
-        return;
+    if (RecentAnswer* known = recent(element))
+        return *known;
     QHash<QString, RecentAnswer>& application = m_recent[element.busName];
     // What is older than a moment is of no use: dropped as new answers come.
     application.removeIf([](const auto& entry) { return entry.value().fresh.hasExpired(); });
-    application.insert(element.path, { words, std::nullopt, QDeadlineTimer(recentAnswer) });
+    return *application.insert(element.path, { std::nullopt, {}, std::nullopt, QDeadlineTimer(recentAnswer) });
+}
+
+void AtspiObjectReader::remember(const AccessibleElement& element, const Kind& kind, const QList<quint32>& words)
+{
+    if (words.isEmpty())
+        return;
+    RecentAnswer& entry = keep(element);
+    entry.kind = kind;
+    entry.words = words;
 }
 
 QList<quint32> AtspiObjectReader::states(const AccessibleElement& element, const QDeadlineTimer& deadline)
 {
-    if (const RecentAnswer* known = recent(element))
+    if (const RecentAnswer* known = recent(element); known && !known->words.isEmpty())
         return known->words;
     const QList<quint32> words
         = stateWords(m_bus.call(request(element, accessibleInterface, u"GetState"_s), deadline));
-    rememberStates(element, words);
+    if (!words.isEmpty())
+        keep(element).words = words;
     return words;
 }
 
 QList<QList<quint32>> AtspiObjectReader::freshStates(
     const QList<AccessibleElement>& elements, const QDeadlineTimer& deadline)
 {
-    QList<AtspiBus::Request> requests;
-    for (const AccessibleElement& element : elements)
-        requests.append(request(element, accessibleInterface, u"GetState"_s));
     QList<QList<quint32>> result;
-    for (const std::optional<QDBusMessage>& answer : m_bus.callAll(requests, deadline))
+    for (const std::optional<QDBusMessage>& answer : ask(elements, deadline, true, false))
         result.append(stateWords(answer));
     return result;
 }
 
-AtspiObjectFacts AtspiObjectReader::objectFacts(const AccessibleElement& element, const FixedFacts& fixed,
+AtspiObjectFacts AtspiObjectReader::objectFacts(const AccessibleElement& element, const Kind& kind,
     const QList<quint32>& words, const QDeadlineTimer& deadline)
 {
-    AtspiObjectFacts facts { fixed.role, words, fixed.editableText, false };
+    AtspiObjectFacts facts { kind.role, words, kind.editableText, false };
     // A page may give a password input another role; the input's type still says what it is.
-    if (fixed.role != ATSPI_ROLE_ENTRY)
+    if (kind.role != ATSPI_ROLE_ENTRY)
         return facts;
     RecentAnswer* known = recent(element);
     if (known && known->passwordInput) {
@@ -187,10 +233,14 @@ std::optional<AccessibleElement> AtspiObjectReader::activeWindow(
     const QString& application, const QDeadlineTimer& deadline)
 {
     const QList<AccessibleElement> windows = children({ application, rootPath }, deadline);
-    const QList<QList<quint32>> words = freshStates(windows, deadline);
+    // The kinds come in the same wait: a search of the window asks for it next.
+    const QList<Look> seen = look(windows, deadline);
     for (qsizetype i = 0; i < windows.size(); ++i) {
-        if (hasAtspiState(words[i], ATSPI_STATE_ACTIVE))
+        if (hasAtspiState(seen[i].states, ATSPI_STATE_ACTIVE)) {
+            if (seen[i].kind)
+                remember(windows[i], *seen[i].kind, seen[i].states);
             return windows[i];
+        }
     }
     return std::nullopt;
 }
@@ -198,19 +248,20 @@ std::optional<AccessibleElement> AtspiObjectReader::activeWindow(
 std::optional<QList<AccessibleElement>> AtspiObjectReader::focusedObjects(
     const AccessibleElement& window, const QDeadlineTimer& deadline)
 {
-    const std::optional<FixedFacts> facts = fixedFacts({ window }, deadline).value(0);
-    if (!facts || !facts->collection)
+    const std::optional<Kind> kind = kinds({ window }, deadline).value(0);
+    if (!kind || !kind->collection)
         return std::nullopt;
     const auto reply = m_bus.call(request(window, QStringLiteral(ATSPI_DBUS_INTERFACE_COLLECTION),
                                       u"GetMatches"_s, focusedObjectsQuery()),
         deadline);
     if (!reply)
         return std::nullopt;
-    return elements(reply);
+    // An application may answer with more than it was asked for.
+    return elements(reply).mid(0, focusedMatchLimit);
 }
 
 void AtspiObjectReader::walkShown(
-    const AccessibleElement& root, const QDeadlineTimer& deadline, bool withFacts, const Visit& visit)
+    const AccessibleElement& root, const QDeadlineTimer& deadline, bool withKinds, const Visit& visit)
 {
     QList<AccessibleElement> level { root };
     QSet<QString> seen;
@@ -222,15 +273,18 @@ void AtspiObjectReader::walkShown(
                 current.append(element);
             }
         }
-        const QList<QList<quint32>> words = freshStates(current, deadline);
-        const QList<std::optional<FixedFacts>> fixed
-            = withFacts ? fixedFacts(current, deadline) : QList<std::optional<FixedFacts>>(current.size());
+        // The level's states, and kinds when asked for, in one wait.
+        const QList<std::optional<QDBusMessage>> answers = ask(current, deadline, true, withKinds);
+        const qsizetype stride = withKinds ? 3 : 1;
         QList<AtspiBus::Request> below;
         for (qsizetype i = 0; i < current.size(); ++i) {
+            const QList<quint32> words = stateWords(answers[stride * i]);
             // Only objects on screen hold the focus a person sees, or the window's menu bar.
-            if (!isShown(words[i]))
+            if (!isShown(words))
                 continue;
-            const Walk next = visit(current[i], fixed[i], words[i]);
+            const std::optional<Kind> kind
+                = withKinds ? kindOf(answers[stride * i + 1], answers[stride * i + 2]) : std::nullopt;
+            const Walk next = visit(current[i], kind, words);
             if (next == Walk::stop)
                 return;
             if (next == Walk::descend)
@@ -262,22 +316,22 @@ QList<AccessibleElement> AtspiObjectReader::editableAncestors(
     std::optional<AccessibleElement> current = parentIn(m_bus.call(parentOf(element), deadline));
     for (int depth = 0; current && depth < 32 && current->path != rootPath && !deadline.hasExpired();
          ++depth) {
-        // The object's states and the next parent, in one wait.
+        // The object's states, kind and the next parent, in one wait.
         const QList<std::optional<QDBusMessage>> answers = m_bus.callAll(
-            { request(*current, accessibleInterface, u"GetState"_s), parentOf(*current) }, deadline);
-        const std::optional<FixedFacts> fixed = fixedFacts({ *current }, deadline).value(0);
-        if (fixed
-            && acceptsText(
-                AtspiObjectFacts { fixed->role, stateWords(answers[0]), fixed->editableText, false }))
+            { request(*current, accessibleInterface, u"GetState"_s),
+                request(*current, accessibleInterface, u"GetRole"_s),
+                request(*current, accessibleInterface, u"GetInterfaces"_s), parentOf(*current) },
+            deadline);
+        const std::optional<Kind> kind = kindOf(answers[1], answers[2]);
+        if (kind && acceptsText(AtspiObjectFacts { kind->role, stateWords(answers[0]), kind->editableText, false }))
             result.append(*current);
-        current = parentIn(answers[1]);
+        current = parentIn(answers[3]);
     }
     return result;
 }
 
 void AtspiObjectReader::forget(const QString& busName)
 {
-    m_fixed.remove(busName);
     m_recent.remove(busName);
 }
 

@@ -140,14 +140,14 @@ TEST_F(FocusCaptureIntegrationTest, QtLineEditIsCapturedAndReceivesTheText)
     ASSERT_NE(outcome.target(), std::nullopt) << testing::PrintToString(diagnostics->events);
     EXPECT_EQ(outcome.target()->processIdentifier, qt.pid());
 
-    // The field's role and interfaces were kept at the capture, and its states were just read:
-    // a look at the field asks the application for its states at most, and the answer is the
-    // one the application gives.
+    // What the look-up read of the field serves the look at it that follows, and a look after
+    // that moment asks again, all in one wait: its states, role and interfaces, and at most
+    // its attributes. The answer is the one the application gives.
     const std::optional<AccessibleElement> field = desktop->focusedElement(qt.pid(), budget);
     ASSERT_NE(field, std::nullopt);
     const int calls = desktop->callCount();
     const AccessibleElementAttributes attributes = desktop->attributes(*field);
-    EXPECT_LE(desktop->callCount(), calls + 1);
+    EXPECT_LE(desktop->callCount(), calls + 4);
     EXPECT_TRUE(attributes.role == u"AXTextField"_s || attributes.role == u"AXTextArea"_s)
         << attributes.role.value_or(u"none"_s).toStdString();
     EXPECT_EQ(attributes.subrole, std::nullopt);
@@ -334,8 +334,9 @@ TEST_F(FocusCaptureIntegrationTest, AnnouncedFocusIsTakenWithoutASearchAndForgot
     const int calls = desktop->callCount();
     const std::optional<AccessibleElement> field = desktop->focusedElement(yad.pid(), budget);
     ASSERT_NE(field, std::nullopt);
-    // Its states, its attributes (an entry may be a web page's password input): no walk.
-    EXPECT_LE(desktop->callCount() - calls, 3);
+    // Its states, role and interfaces, asked at once, and its attributes (an entry may be a
+    // web page's password input): no walk.
+    EXPECT_LE(desktop->callCount() - calls, 4);
     const AccessibleElementAttributes attributes = desktop->attributes(*field);
     EXPECT_TRUE(attributes.role == u"AXTextField"_s || attributes.role == u"AXTextArea"_s)
         << attributes.role.value_or(u"none"_s).toStdString();
@@ -366,8 +367,9 @@ TEST_F(FocusCaptureIntegrationTest, AFieldFocusedBeforeFollowingIsFoundByTheScou
     const int calls = desktop->callCount();
     const std::optional<AccessibleElement> field = desktop->focusedElement(qt.pid(), budget);
     ASSERT_NE(field, std::nullopt);
-    // Its states and no more: the field is the one the scout found.
-    EXPECT_LE(desktop->callCount() - calls, 2);
+    // Its states, role and interfaces, asked at once, and its attributes (an entry may be a
+    // web page's password input): the field is the one the scout found, and no walk.
+    EXPECT_LE(desktop->callCount() - calls, 4);
     EXPECT_TRUE(desktop->attributes(*field).valueSettable);
     handler->followFocus(false);
 }
@@ -393,10 +395,52 @@ TEST_F(FocusCaptureIntegrationTest, AScoutThatFoundTheApplicationBusyComesAgain)
     const int calls = desktop->callCount();
     const std::optional<AccessibleElement> field = desktop->focusedElement(qt.pid(), budget);
     ASSERT_NE(field, std::nullopt);
-    // Its states, role and interfaces, asked at once: no walk.
-    EXPECT_LE(desktop->callCount() - calls, 3);
+    // Its states, role and interfaces, asked at once, and its attributes: no walk.
+    EXPECT_LE(desktop->callCount() - calls, 4);
     EXPECT_EQ(desktop->focusAnnouncements(), 0);
     handler->followFocus(false);
+}
+
+// A GTK entry that starts hiding its text (a dialog's "show password" switch turned off) is a
+// password field from then on, though it stays the same object on the bus. Hidden between the
+// capture and the paste, nothing is pasted into it; hidden after a capture looked at it, the
+// next capture refuses it. It prints every change of its text: nothing is typed once hidden.
+TEST_F(FocusCaptureIntegrationTest, AnEntryThatStartsHidingItsTextIsAPasswordFieldFromThenOn)
+{
+    const QString program = qEnvironmentVariable("VANTRO_SOURCE_DIR")
+        + u"/tests/integration/Applications/hiding_entry.py"_s;
+    // The system's own interpreter, the one its GTK bindings are installed for.
+    Child entry(u"/usr/bin/python3"_s, { program, u"hiding entry"_s });
+    ASSERT_TRUE(entry.waitForLine(u"READY"_s));
+    ASSERT_TRUE(entry.waitUntilActive(*desktop));
+    const DictationTargetCaptureOutcome outcome = captureWhenReady();
+    ASSERT_EQ(outcome.kind(), DictationTargetCaptureOutcome::Kind::captured)
+        << testing::PrintToString(diagnostics->events);
+
+    ASSERT_EQ(::kill(entry.pid(), SIGUSR1), 0);
+    ASSERT_TRUE(entry.waitForLine(u"HIDDEN"_s));
+    diagnostics->events.clear();
+    EXPECT_FALSE(test::runUntilFinished(handler->insert(dictated, *outcome.target()), 10s));
+    EXPECT_EQ(diagnostics->events, QList<Event> { Event::insertionSecureInput });
+
+    diagnostics->events.clear();
+    EXPECT_EQ(handler->capture().kind(), DictationTargetCaptureOutcome::Kind::blocked);
+    EXPECT_EQ(diagnostics->events, QList<Event> { Event::captureSecureInput });
+
+    // Shown again, it takes text once more.
+    ASSERT_EQ(::kill(entry.pid(), SIGUSR2), 0);
+    ASSERT_TRUE(entry.waitForLine(u"SHOWN"_s));
+    diagnostics->events.clear();
+    EXPECT_EQ(handler->capture().kind(), DictationTargetCaptureOutcome::Kind::captured)
+        << testing::PrintToString(diagnostics->events);
+    // Everything it printed while hidden was read by the time it said it was shown.
+    const QStringList lines = entry.lines.mid(0, entry.lines.indexOf(u"SHOWN"_s));
+    QStringList typed;
+    for (qsizetype i = lines.indexOf(u"HIDDEN"_s) + 1; i > 0 && i < lines.size(); ++i) {
+        if (lines[i].startsWith(u"TEXT ") && lines[i].size() > 5)
+            typed.append(lines[i]);
+    }
+    EXPECT_EQ(typed, QStringList {}) << "typed into the hidden entry";
 }
 
 TEST_F(FocusCaptureIntegrationTest, PasswordFieldsAreBlocked)
