@@ -491,6 +491,34 @@ TEST_F(ApplicationsEndToEndTest, Konsole)
     EXPECT_FALSE(QFile::exists(marker)) << "a line break of the text ran a command";
 }
 
+// GNOME Terminal as a person starts it: the command asks the session bus for the terminal
+// server, which owns the window and runs only in a UTF-8 locale. It asks every new clipboard
+// owner what it offers, and a paste that comes before the answer does nothing: the text
+// lands only when the paste keys wait for that look. As in every terminal, the two dictated
+// lines arrive as one, at the prompt, run by nobody.
+TEST_F(ApplicationsEndToEndTest, GnomeTerminal)
+{
+    const QString marker = scratch->filePath(QStringLiteral("ran-in-gnome-terminal"));
+    QProcessEnvironment locale;
+    locale.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    const QStringList arguments { QStringLiteral("--title=Dictation terminal"),
+        QStringLiteral("--working-directory=") + scratch->path() };
+    TargetApplication::Launch launch { QStringLiteral("gnome-terminal"), arguments, locale,
+        QStringLiteral("^Dictation terminal$") };
+    launch.serverStartedByTheBus = true;
+    const std::unique_ptr<TargetApplication> terminal = startApplication(launch, 60s);
+    if (!terminal)
+        return;
+    // The shell's prompt is up.
+    ASSERT_TRUE(terminal->waitForField(
+        [](const FocusedField& f) { return f.role == u"terminal" && !f.text.trimmed().isEmpty(); }, 30s));
+    const QString transcript = QStringLiteral("touch ") + marker + QStringLiteral("\necho dictated");
+    const QString joined = QStringLiteral("touch ") + marker + QStringLiteral(" echo dictated");
+    dictateInto(*terminal, transcript, [&](const FocusedField& f) { return f.text.contains(joined); });
+    DesktopApplicationHarness::waitFor([] { return false; }, 500ms);
+    EXPECT_FALSE(QFile::exists(marker)) << "a line break of the text ran a command";
+}
+
 TEST_F(ApplicationsEndToEndTest, Gedit)
 {
     const QString note = scratch->filePath(QStringLiteral("gedit-notes.txt"));

@@ -2,6 +2,8 @@
 
 #include "DesktopApplicationHarness.h"
 
+#include <QFile>
+
 #include <csignal>
 #include <unistd.h>
 
@@ -24,8 +26,10 @@ TargetApplication::~TargetApplication()
 
 void TargetApplication::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
+    if (m_process.state() == QProcess::NotRunning) {
+        stopServer();
         return;
+    }
     const auto group = static_cast<pid_t>(m_process.processId());
     ::kill(-group, SIGTERM);
     if (!m_process.waitForFinished(5000)) {
@@ -34,6 +38,35 @@ void TargetApplication::stop()
     }
     // Helpers that outlived the launcher still belong to its group.
     ::kill(-group, SIGKILL);
+    stopServer();
+}
+
+namespace {
+
+// Gone, or ended and only waiting to be reaped by whoever its parent is now.
+bool ended(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype name = line.lastIndexOf(')');
+    return name < 0 || line.mid(name + 2, 1) == "Z";
+}
+
+} // namespace
+
+void TargetApplication::stopServer()
+{
+    // The window's process is the server the bus started, outside the program's group.
+    const auto server = static_cast<pid_t>(m_windowProcess);
+    if (!m_launch.serverStartedByTheBus || server <= 0)
+        return;
+    ::kill(server, SIGTERM);
+    if (!DesktopApplicationHarness::waitFor([&] { return ended(server); }, 5s))
+        ::kill(server, SIGKILL);
+    DesktopApplicationHarness::waitFor([&] { return ended(server); }, 3s);
+    m_windowProcess = 0;
 }
 
 bool TargetApplication::start(std::chrono::milliseconds bound)
@@ -45,6 +78,17 @@ bool TargetApplication::start(std::chrono::milliseconds bound)
     environment.insert(QStringLiteral("GNOME_ACCESSIBILITY"), QStringLiteral("1"));
     environment.insert(m_launch.environment);
     m_process.setProcessEnvironment(environment);
+    if (m_launch.serverStartedByTheBus) {
+        QProcess update;
+        update.setProcessEnvironment(environment);
+        update.setProcessChannelMode(QProcess::ForwardedChannels);
+        update.start(QStringLiteral("dbus-update-activation-environment"), { QStringLiteral("--all") });
+        if (!update.waitForFinished(10000) || update.exitStatus() != QProcess::NormalExit
+            || update.exitCode() != 0) {
+            m_error = QStringLiteral("the session bus did not take the environment for ") + m_launch.program;
+            return false;
+        }
+    }
     m_process.start(m_launch.program, m_launch.arguments);
     if (!m_process.waitForStarted(10000)) {
         m_error = m_launch.program + QStringLiteral(" did not start: ") + m_process.errorString();

@@ -17,7 +17,8 @@ namespace vantro::test {
 // A desktop application nobody here wrote (a browser, an editor, a terminal, an office suite),
 // started once for a test as a person starts it, with the switches that make it show its
 // accessibility tree. It runs in a process group of its own, so the helpers it spawns (a
-// browser's renderers, the office suite's real binary behind its launcher script) end with it.
+// browser's renderers, the office suite's real binary behind its launcher script) end with it;
+// a server the session bus started for it is stopped by its process.
 class TargetApplication {
 public:
     struct Launch {
@@ -27,6 +28,10 @@ public:
         QProcessEnvironment environment;
         // The title of its main window, as a regular expression.
         QString windowTitle;
+        // The program only asks the session bus to start the server that shows the window (and
+        // may exit then). The bus starts the server with the environment the program gets, as
+        // a desktop session's bus has the session's, and the server ends with the application.
+        bool serverStartedByTheBus = false;
     };
 
     explicit TargetApplication(Launch launch);
@@ -59,6 +64,8 @@ public:
 
 private:
     void stop();
+    // Stops the server the bus started for it, if any.
+    void stopServer();
 
     Launch m_launch;
     QProcess m_process;
