@@ -103,6 +103,9 @@ public:
     // settings panel to open: the step then says what to do itself. Cleared once
     // accessibility is on.
     bool accessibilitySettingsUnavailable() const { return m_state.accessibilitySettingsUnavailable(); }
+    // Likewise for the microphone: its request left no usable input and the desktop had no sound
+    // panel to open. Cleared once the microphone is ready.
+    bool microphoneSettingsUnavailable() const { return m_state.microphoneSettingsUnavailable(); }
 
     // --- computed ---
     HomePresentation homePresentation() const;

@@ -25,6 +25,8 @@ void ProductFlowState::setPermissionSnapshot(const ProductPermissionSnapshot& sn
     m_permissionSnapshot = snapshot;
     if (snapshot.accessibility == ProductSetupState::ready)
         m_accessibilitySettingsUnavailable = false;
+    if (snapshot.microphone == ProductSetupState::ready)
+        m_microphoneSettingsUnavailable = false;
     publish();
 }
 
@@ -58,6 +60,14 @@ void ProductFlowState::setAccessibilitySettingsUnavailable(bool unavailable)
     if (m_accessibilitySettingsUnavailable == unavailable)
         return;
     m_accessibilitySettingsUnavailable = unavailable;
+    publish();
+}
+
+void ProductFlowState::setMicrophoneSettingsUnavailable(bool unavailable)
+{
+    if (m_microphoneSettingsUnavailable == unavailable)
+        return;
+    m_microphoneSettingsUnavailable = unavailable;
     publish();
 }
 

@@ -35,7 +35,8 @@ public:
     const std::optional<AccountSummary>& account() const { return m_account; }
     void setAccount(std::optional<AccountSummary> account);
     const ProductPermissionSnapshot& permissionSnapshot() const { return m_permissionSnapshot; }
-    // A snapshot with accessibility on also clears accessibilitySettingsUnavailable().
+    // A snapshot with accessibility on also clears accessibilitySettingsUnavailable(), one with
+    // the microphone ready microphoneSettingsUnavailable().
     void setPermissionSnapshot(const ProductPermissionSnapshot& snapshot);
     const MicrophoneCalibrationPhase& microphoneCalibrationPhase() const
     {
@@ -50,6 +51,9 @@ public:
     bool accessibilitySettingsUnavailable() const { return m_accessibilitySettingsUnavailable; }
     // Announces only a change.
     void setAccessibilitySettingsUnavailable(bool unavailable);
+    bool microphoneSettingsUnavailable() const { return m_microphoneSettingsUnavailable; }
+    // Announces only a change.
+    void setMicrophoneSettingsUnavailable(bool unavailable);
     VantroLanguage language() const { return m_language; }
     void toggleLanguage();
 
@@ -80,6 +84,7 @@ private:
     std::optional<ProductMessage> m_formMessage;
     bool m_isPermissionRepairPresented = false;
     bool m_accessibilitySettingsUnavailable = false;
+    bool m_microphoneSettingsUnavailable = false;
     VantroLanguage m_language;
     std::uint64_t m_accountGeneration = 0;
 };

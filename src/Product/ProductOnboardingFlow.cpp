@@ -73,8 +73,16 @@ QCoro::Task<> ProductOnboardingFlow::performOnboardingAction(OnboardingActionKin
 QCoro::Task<> ProductOnboardingFlow::requestPermission(ProductPermissionKind kind)
 {
     if (kind == ProductPermissionKind::microphone) {
-        QCoro::Task<> request = m_parts.permissions.requestMicrophoneOrOpenSettings();
+        // The desktop's sound panel opens only when the request left no usable input, and where
+        // there is none the step says what to do, as the accessibility step does.
+        QCoro::Task<> request = m_parts.permissions.requestMicrophone();
         co_await request;
+        if (m_state.permissionSnapshot().microphone != ProductSetupState::needsSetup)
+            co_return;
+        QCoro::Task<bool> open = m_parts.permissions.openSystemSettings(ProductPermissionKind::microphone);
+        const bool opened = co_await open;
+        if (m_state.permissionSnapshot().microphone == ProductSetupState::needsSetup)
+            m_state.setMicrophoneSettingsUnavailable(!opened);
         co_return;
     }
     if (!m_state.cloudDisclosureAccepted)

@@ -79,10 +79,11 @@ public:
 
     // cloudDisclosure and microphoneCalibration are presented as microphone.
     // `accessibilitySettingsUnavailable`: the accessibility request left it off and the desktop
-    // had no settings panel, so the step says what to do instead.
+    // had no settings panel, so the step says what to do instead; likewise
+    // `microphoneSettingsUnavailable` for the microphone and the desktop's sound panel.
     static OnboardingPresentation onboarding(ProductOnboardingStep step, const ProductShortcut& shortcut,
         const ProductPermissionSnapshot& permissions, VantroLanguage language,
-        bool accessibilitySettingsUnavailable = false);
+        bool accessibilitySettingsUnavailable = false, bool microphoneSettingsUnavailable = false);
 
     static SessionInterruptionPresentation sessionInterruption(
         ProductSessionInterruption interruption, VantroLanguage language);

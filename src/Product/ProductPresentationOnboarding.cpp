@@ -85,7 +85,20 @@ void presentAccessibilityGuidance(OnboardingPresentation& presentation,
     presentation.primaryAction = text(language, u"重新检查", u"Check Again");
 }
 
-OnboardingPresentation microphoneStep(const ProductPermissionSnapshot& permissions, VantroLanguage language)
+// The microphone request found no usable input and there is no sound panel to send the user
+// to: the step names the desktop's own sound tool instead.
+void presentMicrophoneGuidance(OnboardingPresentation& presentation, VantroLanguage language)
+{
+    presentation.detail = text(language, u"无法打开声音设置，请在桌面自带的声音工具中选择并开启麦克风，然后重新检查。",
+        u"Sound settings can't be opened here. Choose a microphone in your desktop's sound tool, then "
+        u"check again.");
+    presentation.cardDetail
+        = text(language, u"未授权 · 请在桌面的声音工具中设置", u"Not authorized · Set it up in your sound tool");
+    presentation.primaryAction = text(language, u"重新检查", u"Check Again");
+}
+
+OnboardingPresentation microphoneStep(
+    const ProductPermissionSnapshot& permissions, VantroLanguage language, bool settingsUnavailable)
 {
     OnboardingPresentation presentation;
     presentation.step = ProductOnboardingStep::microphone;
@@ -102,6 +115,8 @@ OnboardingPresentation microphoneStep(const ProductPermissionSnapshot& permissio
     presentation.footnote = text(
         language, u"权限可随时在系统设置中关闭", u"Permissions can be revoked in System Settings anytime");
     presentation.actionKind = OnboardingActionKind::request(ProductPermissionKind::microphone);
+    if (permissions.microphone != ProductSetupState::ready && settingsUnavailable)
+        presentMicrophoneGuidance(presentation, language);
     return presentation;
 }
 
@@ -177,14 +192,14 @@ OnboardingPresentation getStartedStep(VantroLanguage language)
 
 OnboardingPresentation ProductPresentation::onboarding(ProductOnboardingStep step,
     const ProductShortcut& shortcut, const ProductPermissionSnapshot& permissions, VantroLanguage language,
-    bool accessibilitySettingsUnavailable)
+    bool accessibilitySettingsUnavailable, bool microphoneSettingsUnavailable)
 {
     OnboardingPresentation presentation;
     switch (step) {
     case ProductOnboardingStep::cloudDisclosure:
     case ProductOnboardingStep::microphone:
     case ProductOnboardingStep::microphoneCalibration:
-        presentation = microphoneStep(permissions, language);
+        presentation = microphoneStep(permissions, language, microphoneSettingsUnavailable);
         break;
     case ProductOnboardingStep::accessibility:
         presentation = accessibilityStep(shortcut, permissions, language, accessibilitySettingsUnavailable);

@@ -207,7 +207,7 @@ OnboardingView::Inputs onboardingInputs(const ProductCoordinator& coordinator, c
     OnboardingView::Inputs inputs;
     inputs.presentation = ProductPresentation::onboarding(coordinator.phase().step(),
         coordinator.currentShortcut(), coordinator.permissionSnapshot(), coordinator.language(),
-        coordinator.accessibilitySettingsUnavailable());
+        coordinator.accessibilitySettingsUnavailable(), coordinator.microphoneSettingsUnavailable());
     inputs.message = coordinator.formMessage();
     inputs.accountLabel = accountLabel;
     inputs.voiceTestState = coordinator.dictation().state();

@@ -30,6 +30,64 @@ TEST(ProductCoordinatorActionsTest, MicrophoneStepRequestsThenOpensSettingsWhenS
     EXPECT_EQ(f.permissions->accessibilityRequests, 0);
 }
 
+// Where the desktop has no sound panel, the microphone step is told so, as the accessibility
+// step is; a microphone that becomes usable some other way takes the guidance away.
+TEST(ProductCoordinatorActionsTest, MicrophoneStepSaysWhenThereIsNoSoundPanelToOpen)
+{
+    struct Case {
+        const char* name;
+        bool requestFindsAnInput;
+        bool panelExists;
+        std::vector<ProductPermissionKind> settingsOpened;
+        bool settingsUnavailable;
+        ProductOnboardingStep step;
+    };
+    const std::vector<ProductPermissionKind> none;
+    const std::vector<ProductPermissionKind> microphone { ProductPermissionKind::microphone };
+    const Case cases[] = {
+        { "an input, no panel needed", true, false, none, false, Step::accessibility },
+        { "no input, a panel opens", false, true, microphone, false, Step::microphone },
+        { "no input, no panel", false, false, none, true, Step::microphone },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoordinatorFixture f;
+        f.launchSignedIn(permissionsOf(missing, missing, missing, missing));
+        ASSERT_EQ(f.c().phase(), ProductPhase::onboarding(Step::microphone));
+        f.permissions->settingsPanelExists = c.panelExists;
+        f.permissions->onRequestMicrophone = [&] {
+            if (c.requestFindsAnInput)
+                f.permissions->current.microphone = ready;
+        };
+        const OnboardingPresentation shown = ProductPresentation::onboarding(
+            Step::microphone, ProductShortcut::defaultFn(), f.c().permissionSnapshot(), f.c().language());
+        runUntilFinished(f.c().performOnboardingAction(shown.actionKind));
+        EXPECT_EQ(f.permissions->microphoneRequests, 1);
+        EXPECT_EQ(f.permissions->settingsOpened, c.settingsOpened);
+        EXPECT_EQ(f.c().microphoneSettingsUnavailable(), c.settingsUnavailable);
+        EXPECT_FALSE(f.c().accessibilitySettingsUnavailable());
+        EXPECT_EQ(f.c().phase(), ProductPhase::onboarding(c.step));
+    }
+
+    CoordinatorFixture f;
+    f.launchSignedIn(permissionsOf(missing, missing, missing, missing));
+    f.permissions->settingsPanelExists = false;
+    const auto checkAgain = [&] {
+        runUntilFinished(
+            f.c().performOnboardingAction(OnboardingActionKind::request(ProductPermissionKind::microphone)));
+    };
+    checkAgain();
+    ASSERT_TRUE(f.c().microphoneSettingsUnavailable());
+    // The guidance's button checks again, and the guidance stays while nothing changed.
+    checkAgain();
+    EXPECT_EQ(f.permissions->microphoneRequests, 2);
+    EXPECT_TRUE(f.c().microphoneSettingsUnavailable());
+    // The user set a microphone up in the desktop's own tool: the next reading clears it.
+    f.permissions->current.microphone = ready;
+    runUntilFinished(f.c().refreshPermissions());
+    EXPECT_FALSE(f.c().microphoneSettingsUnavailable());
+}
+
 // The accessibility step's button turns accessibility on first, as the desktop's own switch
 // does; the settings panel opens only when that was not enough, and where the desktop has none
 // the step is told so.

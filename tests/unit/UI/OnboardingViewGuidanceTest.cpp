@@ -56,11 +56,14 @@ struct GuidanceScreen {
     QStringList calls;
 };
 
-TEST(OnboardingViewGuidance, TheAccessibilityStepLeadsOnWithoutASettingsPanel)
+// The permission steps where the desktop has no settings panel to open: the microphone's (no
+// sound panel) and accessibility's (no panel, or no X11 session) say what to do instead.
+TEST(OnboardingViewGuidance, ThePermissionStepsLeadOnWithoutASettingsPanel)
 {
     ProductPermissionSnapshot noX11 { ready, missing, missing, missing, false };
     struct Case {
         const char* name;
+        ProductPermissionKind kind;
         ProductPermissionSnapshot permissions;
         bool settingsUnavailable;
         // What the card's button does: the flow's action, or the host's shortcut editor.
@@ -68,25 +71,51 @@ TEST(OnboardingViewGuidance, TheAccessibilityStepLeadsOnWithoutASettingsPanel)
         bool linkShown;
     };
     const Case cases[] = {
-        { "accessibility-off", { ready, missing, missing, missing, true }, false, false, true },
-        { "accessibility-no-panel", { ready, missing, ready, missing, true }, true, false, false },
-        { "accessibility-no-x11", noX11, true, false, true },
-        { "accessibility-no-fn-key", { ready, ready, missing, missing, true }, false, true, false },
+        { "microphone-off", ProductPermissionKind::microphone, { missing, missing, missing, missing, true },
+            false, false, false },
+        { "microphone-no-sound-panel", ProductPermissionKind::microphone,
+            { missing, missing, missing, missing, true }, true, false, false },
+        { "accessibility-off", ProductPermissionKind::accessibility, { ready, missing, missing, missing, true },
+            false, false, true },
+        { "accessibility-no-panel", ProductPermissionKind::accessibility,
+            { ready, missing, ready, missing, true }, true, false, false },
+        { "accessibility-no-x11", ProductPermissionKind::accessibility, noX11, true, false, true },
+        { "accessibility-no-fn-key", ProductPermissionKind::accessibility,
+            { ready, ready, missing, missing, true }, false, true, false },
+    };
+    // What the guidance names, per language: the desktop's own sound tool, at-spi2-core, X11.
+    const auto guidanceNamed = [](const Case& c, VantroLanguage language) -> QString {
+        const bool english = language == VantroLanguage::english;
+        if (!c.settingsUnavailable)
+            return {};
+        if (c.kind == ProductPermissionKind::microphone)
+            return english ? QStringLiteral("sound tool") : QStringLiteral("声音工具");
+        return c.permissions.accessibilitySessionSupported ? QStringLiteral("at-spi2-core") : QStringLiteral("X11");
     };
     for (const Case& c : cases) {
         for (VantroLanguage language : allVantroLanguages) {
             for (ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
+                const bool microphone = c.kind == ProductPermissionKind::microphone;
                 OnboardingView::Inputs inputs;
-                inputs.presentation = ProductPresentation::onboarding(Step::accessibility,
-                    ProductShortcut::defaultFn(), c.permissions, language, c.settingsUnavailable);
-                inputs.offersShortcutEditor = c.permissions.hotkey == missing;
+                inputs.presentation = ProductPresentation::onboarding(
+                    microphone ? Step::microphone : Step::accessibility, ProductShortcut::defaultFn(),
+                    c.permissions, language, !microphone && c.settingsUnavailable,
+                    microphone && c.settingsUnavailable);
+                inputs.offersShortcutEditor = !microphone && c.permissions.hotkey == missing;
                 GuidanceScreen screen(inputs, language, scheme);
                 SCOPED_TRACE(std::string(c.name) + screen.suffix(language, scheme).toStdString());
                 const OnboardingPresentation& shown = screen.view->inputs().presentation;
 
                 auto* card = qobject_cast<VantroPermissionCard*>(screen.view->stepCard());
                 ASSERT_NE(card, nullptr);
-                EXPECT_EQ(card->objectName(), QStringLiteral("onboarding.accessibility"));
+                EXPECT_EQ(card->objectName(),
+                    microphone ? QStringLiteral("onboarding.microphone") : QStringLiteral("onboarding.accessibility"));
+                if (const QString named = guidanceNamed(c, language); !named.isEmpty()) {
+                    EXPECT_TRUE(shown.detail.contains(named)) << shown.detail.toStdString();
+                    EXPECT_EQ(shown.primaryAction, language == VantroLanguage::english ? u"Check Again" : u"重新检查");
+                } else if (!c.opensShortcutEditor) {
+                    EXPECT_EQ(shown.primaryAction, language == VantroLanguage::english ? u"Open Settings" : u"打开系统设置");
+                }
                 EXPECT_EQ(card->titleLabel()->text(), shown.cardTitle);
                 EXPECT_EQ(card->detailLabel()->text(), shown.cardDetail);
                 EXPECT_EQ(screen.view->titleLabel()->text(), shown.title);
@@ -102,8 +131,7 @@ TEST(OnboardingViewGuidance, TheAccessibilityStepLeadsOnWithoutASettingsPanel)
                     EXPECT_TRUE(screen.performed.empty());
                 } else {
                     EXPECT_TRUE(screen.calls.isEmpty());
-                    EXPECT_EQ(screen.performed,
-                        std::vector { OnboardingActionKind::request(ProductPermissionKind::accessibility) });
+                    EXPECT_EQ(screen.performed, std::vector { OnboardingActionKind::request(c.kind) });
                 }
                 EXPECT_FALSE(test::saveWidgetScreenshot(&screen.root,
                     QStringLiteral("OnboardingView-%1%2")
