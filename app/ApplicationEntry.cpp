@@ -301,13 +301,15 @@ void ApplicationShell::dismissWindows()
 }
 
 // The tray icon gets its picture and appears once the window is on screen: drawing the icon and
-// asking for the tray are not needed for the window's first appearance.
+// asking for the tray are not needed for the window's first appearance. It is shown whether or
+// not a tray host runs now: a shown icon embeds itself in whichever host appears later (a panel
+// that starts after Vantro, or one that restarts), and until then the window stays reachable
+// through a second start.
 int ApplicationShell::exec()
 {
     m_window.present();
     m_tray.setIcon(QIcon(QStringLiteral(":/artwork/VantroLogoSymbol.svg")));
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        m_tray.show();
+    m_tray.show();
     const int code = m_app.exec();
     m_launch.cancel();
     return code;

@@ -24,37 +24,7 @@ namespace {
 
 template <typename T> using Reply = vantro::test::XcbReply<T>;
 using vantro::test::atom;
-
-struct Window {
-    xcb_window_t id = 0;
-    QRect geometry; // in root coordinates
-    bool viewable = false;
-    bool topLevel = false; // a child of the root window
-};
-
-// Every window below `parent`, depth first, with its geometry in root coordinates.
-void collect(xcb_connection_t* c, xcb_window_t root, xcb_window_t parent, std::vector<Window>& out)
-{
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr), &free);
-    if (!tree)
-        return;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        const xcb_window_t child = children[i];
-        Reply<xcb_get_geometry_reply_t> geometry(
-            xcb_get_geometry_reply(c, xcb_get_geometry(c, child), nullptr), &free);
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, child), nullptr), &free);
-        Reply<xcb_translate_coordinates_reply_t> origin(
-            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, child, root, 0, 0), nullptr),
-            &free);
-        if (geometry && attributes && origin) {
-            out.push_back({ child, QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height),
-                attributes->map_state == XCB_MAP_STATE_VIEWABLE, parent == root });
-        }
-        collect(c, root, child, out);
-    }
-}
+using Window = vantro::test::TreeWindow;
 
 bool xdotool(const QStringList& arguments)
 {
@@ -98,7 +68,7 @@ protected:
     std::vector<Window> windows()
     {
         std::vector<Window> all;
-        collect(m_connection, m_root, m_root, all);
+        vantro::test::collectWindows(m_connection, m_root, m_root, all);
         return all;
     }
 
@@ -115,25 +85,7 @@ protected:
         return std::nullopt;
     }
 
-    // The application's icon, embedded in the tray host: a mapped window of the application's
-    // class inside another client's window.
-    std::optional<Window> trayIcon()
-    {
-        const xcb_atom_t wmClass = XCB_ATOM_WM_CLASS;
-        for (const Window& window : windows()) {
-            if (!window.viewable || window.geometry.width() > 64 || window.geometry.height() > 64)
-                continue;
-            Reply<xcb_query_tree_reply_t> tree(
-                xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window.id), nullptr), &free);
-            if (!tree || tree->parent == m_root)
-                continue;
-            if (vantro::test::propertyBytes(m_connection, window.id, wmClass, XCB_ATOM_STRING)
-                    .toLower()
-                    .contains("vantro"))
-                return window;
-        }
-        return std::nullopt;
-    }
+    std::optional<Window> trayIcon() { return vantro::test::embeddedTrayIcon(m_connection, m_root); }
 
     // The windows under the pointer, from the root's child down to the deepest.
     std::vector<xcb_window_t> windowsUnderPointer()

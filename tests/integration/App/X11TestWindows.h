@@ -1,14 +1,17 @@
 #pragma once
 
 // Small xcb helpers the application's desktop tests share: atoms, raw properties, the close
-// request a window manager sends when the user clicks a window's close button, and whether a
-// window shows anything yet.
+// request a window manager sends when the user clicks a window's close button, whether a window
+// shows anything yet, and the window tree with the application's tray icon in it.
 #include <QByteArray>
+#include <QRect>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace vantro::test {
 
@@ -65,6 +68,55 @@ inline bool windowShowsContent(xcb_connection_t* c, xcb_window_t window, uint16_
             return true;
     }
     return false;
+}
+
+struct TreeWindow {
+    xcb_window_t id = 0;
+    QRect geometry; // in root coordinates
+    bool viewable = false;
+    bool topLevel = false; // a child of the root window
+};
+
+// Every window below `parent`, depth first, with its geometry in root coordinates.
+inline void collectWindows(xcb_connection_t* c, xcb_window_t root, xcb_window_t parent, std::vector<TreeWindow>& out)
+{
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr), &free);
+    if (!tree)
+        return;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const xcb_window_t child = children[i];
+        XcbReply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, child), nullptr), &free);
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, child), nullptr), &free);
+        XcbReply<xcb_translate_coordinates_reply_t> origin(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, child, root, 0, 0), nullptr),
+            &free);
+        if (geometry && attributes && origin) {
+            out.push_back({ child, QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height),
+                attributes->map_state == XCB_MAP_STATE_VIEWABLE, parent == root });
+        }
+        collectWindows(c, root, child, out);
+    }
+}
+
+// The application's icon, embedded in a tray host: a mapped, icon-sized window of the
+// application's class inside another client's window.
+inline std::optional<TreeWindow> embeddedTrayIcon(xcb_connection_t* c, xcb_window_t root)
+{
+    std::vector<TreeWindow> all;
+    collectWindows(c, root, root, all);
+    for (const TreeWindow& window : all) {
+        if (!window.viewable || window.geometry.width() > 64 || window.geometry.height() > 64)
+            continue;
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window.id), nullptr), &free);
+        if (!tree || tree->parent == root)
+            continue;
+        if (propertyBytes(c, window.id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).toLower().contains("vantro"))
+            return window;
+    }
+    return std::nullopt;
 }
 
 } // namespace vantro::test

@@ -24,6 +24,13 @@ vantro_add_integration_suite(integration_Tray
   FACILITIES x11 tray)
 add_dependencies(integration_Tray vantro)
 
+# The tray icon when the tray host starts after Vantro, and when it restarts: the suite starts
+# its own hosts.
+vantro_add_integration_suite(integration_TrayLate
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/../App/LateTrayHostTest.cpp
+  FACILITIES x11)
+add_dependencies(integration_TrayLate vantro)
+
 # A second start under a window manager with several workspaces: the first process's window
 # comes back restored, on the user's workspace, active.
 vantro_add_integration_suite(integration_AppWindowManager
