@@ -57,6 +57,23 @@ AtspiAccessibilityDesktop::AtspiAccessibilityDesktop()
             m_focus.focused(application, path);
     })
 {
+    m_bus.whenConnected([this] { onBusConnected(); });
+}
+
+void AtspiAccessibilityDesktop::onBusConnected()
+{
+    // A new bus (the first, or one found again after it was lost): what was known of the last
+    // one is of no use, its unique names being given out again to other programs, and its
+    // watches and subscriptions ended with it.
+    m_applications.reset();
+    m_busProcesses.clear();
+    m_reader.forgetAll();
+    m_menuBars.clear();
+    m_focus.clear();
+    m_scout.stop();
+    m_watchingApplications = false;
+    m_subscribed = false;
+    connectToBus();
 }
 
 AtspiAccessibilityDesktop::~AtspiAccessibilityDesktop()

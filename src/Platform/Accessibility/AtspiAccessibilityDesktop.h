@@ -116,6 +116,7 @@ private:
     };
 
     bool connectToBus();
+    void onBusConnected();
     void subscribeToFocus();
     void unsubscribeFromFocus();
     // Takes `element` into `choice` if it still holds the focus.

@@ -1,5 +1,7 @@
 #include "Platform/Accessibility/AtspiBus.h"
 
+#include "Platform/Accessibility/AtspiBusLocator.h"
+
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 
@@ -11,28 +13,28 @@ using namespace Qt::StringLiterals;
 
 AtspiBus::AtspiBus()
     : m_bus(u"vantro-unconnected"_s)
+    , m_locator(std::make_unique<AtspiBusLocator>([this](const QDBusConnection& connection) {
+        m_bus = connection;
+        ++m_connections;
+        // Bus names of the last bus mean other programs on this one.
+        m_hungUntil.clear();
+        if (m_whenConnected)
+            m_whenConnected();
+    }))
 {
+    // Found while the application starts: the first press finds it there.
+    m_locator->look();
 }
 
-AtspiBus::~AtspiBus()
-{
-    if (m_connected)
-        QDBusConnection::disconnectFromBus(m_bus.name());
-}
+// The locator lets the connection go.
+AtspiBus::~AtspiBus() = default;
 
 bool AtspiBus::connect()
 {
-    if (m_connected)
-        return m_bus.isConnected();
-    QDBusMessage request = QDBusMessage::createMethodCall(
-        u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.a11y.Bus"_s, u"GetAddress"_s);
-    const QDBusMessage reply
-        = QDBusConnection::sessionBus().call(request, QDBus::Block, static_cast<int>(callTimeout.count()));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    m_bus = QDBusConnection::connectToBus(reply.arguments().first().toString(), u"vantro-accessibility"_s);
-    m_connected = true;
-    return m_bus.isConnected();
+    if (m_bus.isConnected())
+        return true;
+    m_locator->look();
+    return false;
 }
 
 bool AtspiBus::isHung(const QString& busName) const

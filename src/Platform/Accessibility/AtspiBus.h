@@ -11,9 +11,13 @@
 #include <QVariant>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace vantro {
+
+class AtspiBusLocator;
 
 // Calls to other applications over the accessibility bus, each bounded in time.
 //
@@ -41,9 +45,16 @@ public:
     AtspiBus(const AtspiBus&) = delete;
     AtspiBus& operator=(const AtspiBus&) = delete;
 
-    // Connects to the accessibility bus the session bus names; true while connected.
+    // True while connected to the accessibility bus. Never waits: a bus that was lost, or never
+    // came up, is looked for (AtspiBusLocator) and the answer is false until it is found, the
+    // calls made meanwhile going unanswered. Each new connection goes to `whenConnected`, on
+    // the main thread; nothing known of the bus before it holds on it (its unique names are
+    // given out again to other programs).
     bool connect();
-    bool isConnected() const { return m_connected && m_bus.isConnected(); }
+    bool isConnected() const { return m_bus.isConnected(); }
+    void whenConnected(std::function<void()> connected) { m_whenConnected = std::move(connected); }
+    // How many connections to the bus were made so far.
+    int connections() const { return m_connections; }
     QDBusConnection& connection() { return m_bus; }
 
     // One call; nothing when the application failed, is hung or let the deadline pass.
@@ -83,7 +94,9 @@ private:
     std::optional<QDBusMessage> answer(const QString& busName, const QDBusMessage& reply, int timeout);
 
     QDBusConnection m_bus;
-    bool m_connected = false;
+    std::unique_ptr<AtspiBusLocator> m_locator;
+    std::function<void()> m_whenConnected;
+    int m_connections = 0;
     QHash<QString, QDeadlineTimer> m_hungUntil;
     QDeadlineTimer m_limit { QDeadlineTimer::Forever };
     int m_callCount = 0;

@@ -114,7 +114,8 @@ constexpr std::chrono::milliseconds budget = FocusedTextTargetHandler::lookUpBou
 
 TEST_F(FocusCaptureIntegrationTest, GtkEntryIsCapturedAndReceivesTheText)
 {
-    ASSERT_TRUE(desktop->isTrusted());
+    // The accessibility bus is found without the caller waiting: a moment after the start.
+    ASSERT_TRUE(test::runUntil([&] { return desktop->isTrusted(); }, 10s));
     Child yad(u"yad"_s, { u"--entry"_s, u"--title=gtk target"_s });
     ASSERT_TRUE(yad.waitUntilActive(*desktop));
     const DictationTargetCaptureOutcome outcome = captureWhenReady();
@@ -286,7 +287,10 @@ TEST_F(FocusCaptureIntegrationTest, ApplicationsThatStartOrQuitAfterTheListWasKe
     ASSERT_NE(first.target(), std::nullopt) << testing::PrintToString(diagnostics->events);
     EXPECT_TRUE(test::runUntilFinished(handler->insert(dictated, *first.target()), 10s));
     EXPECT_TRUE(qt.waitForLine(u"TEXT "_s + QString::fromLatin1(dictated.toUtf8().toHex())));
-    // Another look at the same application is answered from the kept list.
+    // Another look at the same application is answered from the kept list. The registry's
+    // announcement of the application's start may come only after the capture found it, and
+    // rightly has the list read again: the look after it is the one that counts.
+    ASSERT_NE(desktop->focusedElement(qt.pid(), budget), std::nullopt);
     const int reads = desktop->applicationListReads();
     const std::optional<AccessibleElement> field = desktop->focusedElement(qt.pid(), budget);
     ASSERT_NE(field, std::nullopt);

@@ -1,0 +1,222 @@
+// The accessibility bus restarted under the running application, as when the desktop's
+// accessibility is switched off and on or its bus launcher is restarted: the launcher, the bus's
+// daemon and the registry go, a new launcher starts a new bus, and the programs started from
+// then on join the new one. The application finds the new bus by itself, and the next dictation
+// lands in a field there without the application being restarted.
+#include "DesktopApplicationHarness.h"
+#include "SpokenPhrase.h"
+
+#include "support/ChildProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <csignal>
+#include <memory>
+
+namespace vantro {
+namespace {
+
+using namespace std::chrono_literals;
+using test::DesktopApplicationHarness;
+
+// The accessibility bus's address as the session bus gives it; empty while there is none.
+QString accessibilityBusAddress()
+{
+    QProcess ask;
+    ask.start(QStringLiteral("dbus-send"),
+        { QStringLiteral("--session"), QStringLiteral("--print-reply=literal"), QStringLiteral("--reply-timeout=2000"),
+            QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+            QStringLiteral("org.a11y.Bus.GetAddress") });
+    ask.waitForFinished(5000);
+    return ask.exitCode() == 0 ? QString::fromUtf8(ask.readAllStandardOutput()).trimmed() : QString();
+}
+
+// The processes of this test's own session (the machine may run other desktops beside it)
+// whose command line holds `needle`.
+QList<qint64> processesWith(const QByteArray& needle)
+{
+    const QByteArray session = "DBUS_SESSION_BUS_ADDRESS=" + qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    QList<qint64> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!command.open(QIODevice::ReadOnly) || !command.readAll().contains(needle)
+            || !environment.open(QIODevice::ReadOnly))
+            continue;
+        if (environment.readAll().split('\0').contains(session))
+            found.append(pid);
+    }
+    return found;
+}
+
+// The parts of the accessibility bus: its launcher, its daemon and the registry on it.
+QList<qint64> accessibilityBusProcesses()
+{
+    return processesWith("at-spi-bus-launcher") + processesWith("at-spi2/accessibility.conf")
+        + processesWith("at-spi2-registryd");
+}
+
+// A GTK entry on the accessibility bus there is now; it prints every change of its text.
+class Entry : public test::ChildProgram {
+public:
+    explicit Entry(const QString& title)
+        : ChildProgram(QStringLiteral("/usr/bin/python3"), { program(), title }, environment())
+        , m_title(title)
+    {
+    }
+
+    // Until its window is up and holds the keyboard focus.
+    bool activate()
+    {
+        if (!waitForLine(QStringLiteral("READY"), 30s))
+            return false;
+        QList<QByteArray> windows;
+        DesktopApplicationHarness::waitFor(
+            [&] { return !(windows = DesktopApplicationHarness::windowsNamed(m_title)).isEmpty(); }, 10s);
+        return !windows.isEmpty() && DesktopApplicationHarness::activate(windows.first());
+    }
+
+    bool holds(const QString& text, std::chrono::milliseconds bound)
+    {
+        return waitForLine(QStringLiteral("TEXT ") + QString::fromLatin1(text.toUtf8().toHex()), bound);
+    }
+
+private:
+    static QString program()
+    {
+        return QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR"))
+            .filePath(QStringLiteral("tests/integration/Applications/hiding_entry.py"));
+    }
+
+    static QProcessEnvironment environment()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("NO_AT_BRIDGE"));
+        return environment;
+    }
+
+    QString m_title;
+};
+
+class AccessibilityBusRestartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString missing = DesktopApplicationHarness::missingFacility();
+        for (const char* tool : { "xdotool", "paplay", "espeak-ng", "sox", "dbus-send" }) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                missing = QLatin1String(tool) + QStringLiteral(" is not installed");
+        }
+        if (QProcess::execute(QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), QStringLiteral("import gi") })
+            != 0)
+            missing = QStringLiteral("python3-gi is not installed");
+        if (!missing.isEmpty()) {
+            if (qEnvironmentVariable("CI") == u"true")
+                FAIL() << missing.toStdString();
+            GTEST_SKIP() << missing.toStdString();
+        }
+        ASSERT_TRUE(scratch.isValid());
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure() && harness)
+            harness->reportFailure(QStringLiteral("accessibility-bus-restart"));
+    }
+
+    // One dictation whose transcript the service scripts; true once the service sent it.
+    bool dictate(const QString& transcript)
+    {
+        harness->emulator().setFaults(QJsonObject { { QStringLiteral("transcript"), transcript } });
+        const int before = harness->transcripts().size();
+        if (!harness->dictate(phrase)) {
+            ADD_FAILURE() << harness->error().toStdString();
+            return false;
+        }
+        return DesktopApplicationHarness::waitFor([&] { return harness->transcripts().size() > before; }, 20s);
+    }
+
+    QTemporaryDir scratch { QDir(qEnvironmentVariable("VANTRO_TEST_SCRATCH", QDir::tempPath()))
+                                .filePath(QStringLiteral("bus-restart-XXXXXX")) };
+    test::SpokenPhrase phrase;
+    DesktopApplicationHarness* harness = nullptr;
+};
+
+TEST_F(AccessibilityBusRestartTest, TheNextDictationLandsWithoutRestartingTheApplication)
+{
+    QString error;
+    phrase = test::SpokenPhrase::render(QStringLiteral("one two"), scratch.path(), &error);
+    ASSERT_FALSE(phrase.pcm.isEmpty()) << error.toStdString();
+    harness = DesktopApplicationHarness::signedInAndReady(&error);
+    ASSERT_NE(harness, nullptr) << error.toStdString();
+    const qint64 application = harness->application().processId();
+
+    // Before: the application talks to the bus that came up with the desktop.
+    {
+        Entry before(QStringLiteral("Before the restart"));
+        ASSERT_TRUE(before.activate());
+        const QString text = QStringLiteral("before the restart");
+        ASSERT_TRUE(dictate(text)) << "the service sent no transcript";
+        EXPECT_TRUE(before.holds(text, 10s)) << "the text did not land before the restart";
+    }
+
+    // The bus is started again as a desktop starts it: by the session bus for the first program
+    // that asks for its address, with the display in its environment, so the new launcher names
+    // the new bus on the display too, where toolkits look first.
+    QStringList display;
+    for (const char* name : { "DISPLAY", "XAUTHORITY" }) {
+        if (qEnvironmentVariableIsSet(name))
+            display.append(QLatin1String(name) + u',' + qEnvironmentVariable(name));
+    }
+    int updated = -1;
+    DesktopApplicationHarness::run(QStringLiteral("dbus-send"),
+        { QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.DBus"),
+            QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.UpdateActivationEnvironment"),
+            QStringLiteral("dict:string:string:") + display.join(u',') },
+        &updated);
+    ASSERT_EQ(updated, 0);
+    const QString oldAddress = accessibilityBusAddress();
+    ASSERT_FALSE(oldAddress.isEmpty());
+    const QList<qint64> old = accessibilityBusProcesses();
+    ASSERT_FALSE(old.isEmpty());
+    for (const qint64 pid : old)
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ASSERT_TRUE(DesktopApplicationHarness::waitFor(
+        [&] {
+            const QList<qint64> left = accessibilityBusProcesses();
+            return std::none_of(old.begin(), old.end(), [&](qint64 pid) { return left.contains(pid); });
+        },
+        10s))
+        << "the accessibility bus did not go";
+    ASSERT_TRUE(DesktopApplicationHarness::waitFor(
+        [&] {
+            const QString address = accessibilityBusAddress();
+            return !address.isEmpty() && address != oldAddress;
+        },
+        20s))
+        << "no new accessibility bus came up";
+
+    // After: a program started now joins the new bus, and the text lands in it.
+    Entry after(QStringLiteral("After the restart"));
+    ASSERT_TRUE(after.activate());
+    const QString text = QStringLiteral("after the restart");
+    ASSERT_TRUE(dictate(text)) << "the service sent no transcript";
+    EXPECT_TRUE(after.holds(text, 10s)) << "the text did not land after the restart";
+    EXPECT_EQ(harness->application().processId(), application) << "the application was restarted";
+    EXPECT_EQ(harness->application().state(), QProcess::Running);
+}
+
+} // namespace
+} // namespace vantro

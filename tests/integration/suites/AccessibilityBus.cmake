@@ -1,0 +1,24 @@
+# The accessibility bus restarted under the real application, driven through the end-to-end
+# harness against the local service. A suite of its own: the restart leaves every program that
+# joined the old bus without one, which no other case should meet.
+set(VANTRO_ACCESSIBILITY_BUS_DIR ${CMAKE_CURRENT_LIST_DIR}/../AccessibilityBus)
+set(VANTRO_ACCESSIBILITY_BUS_E2E_DIR ${CMAKE_CURRENT_LIST_DIR}/../EndToEnd)
+set(VANTRO_ACCESSIBILITY_BUS_SOURCES ${VANTRO_ACCESSIBILITY_BUS_DIR}/AccessibilityBusRestartTest.cpp)
+foreach(name DesktopApplicationHarness EmulatorProcess SpokenPhrase AccessibleSnapshot EntryApplication
+    FilesHolding PcmComparison VirtualMicrophone)
+  list(APPEND VANTRO_ACCESSIBILITY_BUS_SOURCES
+    ${VANTRO_ACCESSIBILITY_BUS_E2E_DIR}/${name}.cpp ${VANTRO_ACCESSIBILITY_BUS_E2E_DIR}/${name}.h)
+endforeach()
+vantro_add_integration_suite(integration_AccessibilityBus
+  SOURCES ${VANTRO_ACCESSIBILITY_BUS_SOURCES}
+  FACILITIES wm atspi keyring pulse
+  TIMEOUT 600)
+target_include_directories(integration_AccessibilityBus PRIVATE ${VANTRO_ACCESSIBILITY_BUS_E2E_DIR})
+target_compile_definitions(integration_AccessibilityBus PRIVATE
+  VANTRO_LOCAL_SERVICE="$<TARGET_FILE:vantro-local-service>"
+  VANTRO_BUILD_DIRECTORY="${CMAKE_BINARY_DIR}"
+  VANTRO_BUILD_INFORMATION="${CMAKE_BINARY_DIR}/generated/Info.json")
+add_dependencies(integration_AccessibilityBus vantro-local-service vantro paste_target_window)
+set_property(TEST integration_AccessibilityBus APPEND PROPERTY ENVIRONMENT
+  "PASTE_TARGET_WINDOW=$<TARGET_FILE:paste_target_window>"
+  "VANTRO_E2E_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots/AccessibilityBus")
