@@ -81,6 +81,9 @@ X11ClipboardSelection::X11ClipboardSelection(QString keeperProgram)
     m_saveTargets = protocol[2];
     m_saveProperty = protocol[3];
     m_stamp = protocol[4];
+    // What every paste needs, asked now rather than during the first one.
+    atoms(plainTextTargetNames());
+    server();
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &X11ClipboardSelection::drain);
     // The quit is the moment to hand on: a paste still waiting then keeps this object alive
@@ -159,21 +162,48 @@ QList<quint32> X11ClipboardSelection::atoms(const QList<QByteArray>& names)
     return result;
 }
 
-quint32 X11ClipboardSelection::serverTime()
+void X11ClipboardSelection::askServerTime()
 {
     // A zero-length append changes nothing but brings back a PropertyNotify stamped with
-    // the server's time. Only the server is involved, so the wait is short.
+    // the server's time.
+    if (m_timeAsked)
+        return;
     xcb_change_property(
         m_connection, XCB_PROP_MODE_APPEND, m_window, m_stamp, XCB_ATOM_STRING, 8, 0, nullptr);
     xcb_flush(m_connection);
+    m_timeAsked = true;
+}
+
+bool X11ClipboardSelection::tookServerTime(const void* raw)
+{
+    const auto* notify = static_cast<const xcb_property_notify_event_t*>(raw);
+    if (notify->window != m_window || notify->atom != m_stamp)
+        return false;
+    m_timeAsked = false;
+    m_askedTime = AskedTime { notify->time, SteadyClock::now() };
+    return true;
+}
+
+quint32 X11ClipboardSelection::serverTime(bool* askedAhead)
+{
+    // A time asked for ahead (as a paste began) is taken while it is fresh; a taking of the
+    // clipboard stamped with it fails if someone else took it since (own() then tries again).
+    if (m_askedTime && SteadyClock::now() - m_askedTime->received < askedTimeFreshness) {
+        const quint32 time = m_askedTime->time;
+        m_askedTime.reset();
+        if (askedAhead)
+            *askedAhead = true;
+        return time;
+    }
+    m_askedTime.reset();
+    // Otherwise it is waited for here. Only the server is involved, so the wait is short.
+    askServerTime();
     while (xcb_generic_event_t* event = xcb_wait_for_event(m_connection)) {
-        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
-            const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
-            if (notify->window == m_window && notify->atom == m_stamp) {
-                const quint32 time = notify->time;
-                std::free(event);
-                return time;
-            }
+        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && tookServerTime(event)) {
+            std::free(event);
+            const quint32 time = m_askedTime->time;
+            m_askedTime.reset();
+            return time;
         }
         m_queued.push_back(event);
     }
@@ -189,14 +219,9 @@ QCoro::Task<std::optional<ClipboardContents>> X11ClipboardSelection::read()
         ClipboardContents copy = m_contents;
         co_return copy;
     }
-    {
-        // An empty clipboard needs no reader of its own: one question to the server says so.
-        const XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-            m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr));
-        QMetaObject::invokeMethod(this, &X11ClipboardSelection::drain, Qt::QueuedConnection);
-        if (owner && owner->owner == XCB_WINDOW_NONE)
-            co_return ClipboardContents {};
-    }
+    // A paste takes the clipboard right after reading it: the time for that is asked now and
+    // arrives while the reader works, so the taking waits for nothing.
+    askServerTime();
     const QByteArray display = m_display;
     co_return co_await m_worker.run<std::optional<ClipboardContents>>(
         [display] { return readX11Clipboard(display, readBound); });
@@ -210,10 +235,19 @@ std::optional<qint64> X11ClipboardSelection::own(
         return std::nullopt;
     }
     X11SelectionServer& serving = server();
-    const quint32 time = serverTime();
+    bool askedAhead = false;
+    quint32 time = serverTime(&askedAhead);
     xcb_set_selection_owner(m_connection, m_window, m_clipboard, time);
-    const XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+    XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
         m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr));
+    if (askedAhead && owner && owner->owner != m_window) {
+        // Someone took the clipboard after that time was asked for: once more, with the time
+        // of now.
+        time = serverTime();
+        xcb_set_selection_owner(m_connection, m_window, m_clipboard, time);
+        owner.reset(xcb_get_selection_owner_reply(
+            m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr));
+    }
     QMetaObject::invokeMethod(this, &X11ClipboardSelection::drain, Qt::QueuedConnection);
     if (!owner || owner->owner != m_window) {
         zero(contents);
@@ -379,6 +413,8 @@ void X11ClipboardSelection::handle(const void* raw)
         break;
     }
     case XCB_PROPERTY_NOTIFY:
+        if (tookServerTime(raw))
+            break;
         if (m_server)
             m_server->propertyChanged(*static_cast<const xcb_property_notify_event_t*>(raw));
         break;
@@ -429,6 +465,8 @@ void X11ClipboardSelection::delivered()
     if (m_fetchedSerial >= m_serial)
         return;
     m_fetchedSerial = m_serial;
+    // The saved content goes back next.
+    askServerTime();
     QMetaObject::invokeMethod(this, &X11ClipboardSelection::stateChanged, Qt::QueuedConnection);
 }
 

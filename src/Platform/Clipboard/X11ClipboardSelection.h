@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 struct xcb_connection_t;
@@ -42,6 +43,8 @@ public:
     // so it gets twice that; both together stay within the application's teardown deadline.
     static constexpr std::chrono::milliseconds handOverBound { 1500 };
     static constexpr std::chrono::milliseconds keeperBound { 3000 };
+    // How long a server time asked for ahead stays good for taking the clipboard.
+    static constexpr std::chrono::milliseconds askedTimeFreshness { 1000 };
 
     // `keeperProgram`: the clipboard keeper's executable; none disables the keeper.
     explicit X11ClipboardSelection(QString keeperProgram = installedKeeperProgram());
@@ -85,7 +88,13 @@ private:
     void delivered();
     // The atoms of `names`, asked together; cached, within a bound.
     QList<quint32> atoms(const QList<QByteArray>& names);
-    quint32 serverTime();
+    // The server's time now, for stamping a change of owner: one asked for ahead if it is
+    // still fresh (`askedAhead` then says so), otherwise asked and waited for.
+    quint32 serverTime(bool* askedAhead = nullptr);
+    // Asks for the server's time without waiting; the answer comes as an event.
+    void askServerTime();
+    // Takes the server's time from a PropertyNotify `event` if it answers askServerTime().
+    bool tookServerTime(const void* event);
     X11SelectionServer& server();
 
     xcb_connection_t* m_connection = nullptr;
@@ -97,6 +106,13 @@ private:
     quint32 m_saveTargets = 0;
     quint32 m_saveProperty = 0;
     quint32 m_stamp = 0;
+    // A time asked for and not yet answered; the last answer, not yet used.
+    bool m_timeAsked = false;
+    struct AskedTime {
+        quint32 time = 0;
+        std::chrono::steady_clock::time_point received;
+    };
+    std::optional<AskedTime> m_askedTime;
     QSocketNotifier* m_notifier = nullptr;
     QHash<QByteArray, quint32> m_atoms;
     // Events read while waiting for the server's time, handled on the next drain.

@@ -149,8 +149,9 @@ QCoro::Task<bool> XTestPasteCommandPoster::post(PasteChord chord)
     if (!connection || xcb_connection_has_error(connection))
         co_return false;
     const bool watched = m_connection == nullptr;
-    co_return co_await m_worker.run<bool>(
-        [keyboard = m_keyboard, connection, watched, chord] { return keyboard->send(connection, watched, chord); });
+    co_return co_await m_worker.run<bool>([keyboard = m_keyboard, connection, watched, chord] {
+        return keyboard->send(connection, watched, chord);
+    });
 }
 
 } // namespace vantro
