@@ -12,6 +12,7 @@
 #include "Platform/Appearance/SystemColorSchemeSource.h"
 #include "Platform/Clipboard/X11ClipboardSelection.h"
 #include "Platform/Display/X11CompositorPresence.h"
+#include "Product/ProductConfigurationLoader.h"
 #include "Product/ProductCoordinator.h"
 #include "Product/ProductPresentation.h"
 #include "Support/DiagnosticOutput.h"
@@ -25,14 +26,12 @@
 #include "UI/ThemedMenu.h"
 #include "UI/VantroFontRegistry.h"
 #include "UI/WindowShape.h"
-#include "Updates/SoftwareUpdateInstaller.h"
 
 #ifdef VANTRO_TESTING
 #include "Authentication/SessionManager.h"
 #endif
 
 #include <QAction>
-#include <QFile>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QIcon>
@@ -315,30 +314,17 @@ int ApplicationShell::exec()
     return code;
 }
 
-// The build installed in the prefix Vantro runs from (which an update replaced), when it says.
-std::optional<std::int64_t> installedReleaseBuild()
-{
-    QFile file(SoftwareUpdateInstaller::runningPrefix() + u'/' + SoftwareUpdateInstaller::releaseBuildPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return SoftwareUpdateInstaller::parseReleaseBuild(file.read(64));
-}
-
 // The product's diagnostic lines go to its log file, next to the sign-in records, stamped with
-// the version the information dictionary names and the running build: the installed tree's
-// where it names one (a trial hands over an information dictionary of the build it first
-// installed), else the dictionary's.
+// the version and the running build the information dictionary names.
 void writeDiagnosticsToLogFile(DiagnosticOutput& output, const QJsonObject& information)
 {
     const auto text = [&information](const QString& key) {
         const QJsonValue value = information.value(key);
         return value.isString() ? value.toString() : QStringLiteral("unknown");
     };
-    const std::optional<std::int64_t> installed = installedReleaseBuild();
     output.writeTo(LogFile(AuthenticationDiagnosticLogger::defaultFileURL(),
                        AuthenticationDiagnosticLogger::productionMaximumBytes),
-        text(QStringLiteral("CFBundleShortVersionString")),
-        installed ? QString::number(*installed) : text(QStringLiteral("CFBundleVersion")),
+        text(QStringLiteral("CFBundleShortVersionString")), text(QStringLiteral("CFBundleVersion")),
         std::shared_ptr<const WallClock>(&SystemWallClock::shared(), [](const WallClock*) {}));
 }
 
@@ -369,10 +355,12 @@ int runApplication(int argc, char** argv, const std::function<ApplicationOptions
     VantroFontRegistry::registerBundledFont();
     const DesktopLook look;
     const ApplicationOptions options = makeOptions();
-    writeDiagnosticsToLogFile(diagnostics, options.information);
+    // The build that runs is the installed tree's, whatever dictionary the program was given.
+    const QJsonObject information = ProductConfigurationLoader::withInstalledBuild(options.information);
+    writeDiagnosticsToLogFile(diagnostics, information);
     // The environment is passed along, and nothing in it changes what is built.
     const std::unique_ptr<ProductRuntime> runtime
-        = ProductRuntime::bootstrap(options.information, QProcessEnvironment::systemEnvironment());
+        = ProductRuntime::bootstrap(information, QProcessEnvironment::systemEnvironment());
     ApplicationShell shell(app, *runtime, options.content, instance);
     return shell.exec();
 }

@@ -3,6 +3,7 @@
 #include "Support/JsonDecodingError.h"
 #include "Support/JsonReader.h"
 #include "Support/Unicode.h"
+#include "Updates/SoftwareUpdateInstaller.h"
 
 #include <QFile>
 #ifdef VANTRO_TESTING
@@ -222,7 +223,22 @@ QJsonObject ProductConfigurationLoader::bundleInformation()
     } catch (const JsonDecodingError&) {
         return {};
     }
-    return QJsonDocument::fromJson(data).object();
+    return withInstalledBuild(QJsonDocument::fromJson(data).object());
+}
+
+QJsonObject ProductConfigurationLoader::withInstalledBuild(QJsonObject information, const QString& prefix)
+{
+    QFile file(prefix + u'/' + SoftwareUpdateInstaller::releaseBuildPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return information;
+    if (const std::optional<std::int64_t> build = SoftwareUpdateInstaller::parseReleaseBuild(file.read(64)))
+        information.insert(QStringLiteral("CFBundleVersion"), QString::number(*build));
+    return information;
+}
+
+QJsonObject ProductConfigurationLoader::withInstalledBuild(QJsonObject information)
+{
+    return withInstalledBuild(std::move(information), SoftwareUpdateInstaller::runningPrefix());
 }
 
 } // namespace vantro

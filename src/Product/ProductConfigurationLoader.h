@@ -25,9 +25,18 @@ public:
     static std::optional<ProductConfiguration> load(
         const QJsonObject& info, const QProcessEnvironment& environment = QProcessEnvironment());
 
-    // The application's own information dictionary (the Info.json resource); empty when it
-    // cannot be read or is not one strict JSON object.
+    // The application's own information dictionary (the Info.json resource), its build the
+    // running one (withInstalledBuild); empty when it cannot be read or is not one strict JSON
+    // object.
     static QJsonObject bundleInformation();
+
+    // `information` naming the build that runs: the release build the installed tree under
+    // `prefix` holds (the file the updater reads and replaces) where it names one, else the
+    // dictionary's own CFBundleVersion. An update replaces the tree, not the dictionary built
+    // into the program or handed to it, so About, the log and the diagnostics take the build
+    // from here, as the updater does.
+    static QJsonObject withInstalledBuild(QJsonObject information, const QString& prefix);
+    static QJsonObject withInstalledBuild(QJsonObject information);
 
 #ifdef VANTRO_TESTING
     // Testing builds only: a file named by this environment variable replaces the Info.json

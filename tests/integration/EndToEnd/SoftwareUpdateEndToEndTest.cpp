@@ -57,6 +57,17 @@ bool showsNow(qint64 pid, const QStringList& names)
     });
 }
 
+// Whether an element of the application shows a text holding one of `fragments`.
+bool showsTextHolding(qint64 pid, const QStringList& fragments)
+{
+    const QList<test::AccessibleNode> nodes = test::accessibleSnapshot(pid);
+    return std::any_of(nodes.begin(), nodes.end(), [&](const test::AccessibleNode& node) {
+        return std::any_of(fragments.begin(), fragments.end(), [&](const QString& fragment) {
+            return node.name.contains(fragment) || node.text.contains(fragment);
+        });
+    });
+}
+
 QByteArray readFile(const QString& path)
 {
     QFile file(path);
@@ -315,6 +326,18 @@ TEST(SoftwareUpdateEndToEndTest, ReleasesPublishedToTheTrialAreOfferedInstalledA
         [&] { return harness.serviceCount(QStringLiteral("GET /v1/billing/status 200")) > 1; }, 60s))
         << "the release started again did not come back signed in";
     DesktopApplicationHarness::screenshot(QStringLiteral("update-2-relaunched"));
+    // About names the build that runs now, as the log and the updater do, not the build the
+    // program's own dictionary was made for.
+    const qint64 relaunchedPid = trial.runningVantro();
+    ASSERT_NE(relaunchedPid, 0);
+    ASSERT_TRUE(test::pressAccessibleButton(
+        relaunchedPid, { QStringLiteral("关于 Vantro"), QStringLiteral("About Vantro") }))
+        << "About could not be opened";
+    const QStringList aboutBuild2 { QStringLiteral("（构建 2）"), QStringLiteral("(build 2)") };
+    EXPECT_TRUE(DesktopApplicationHarness::waitFor([&] { return showsTextHolding(relaunchedPid, aboutBuild2); }, 20s))
+        << "About does not name build 2";
+    EXPECT_FALSE(showsTextHolding(relaunchedPid, { QStringLiteral("（构建 1）"), QStringLiteral("(build 1)") }));
+    DesktopApplicationHarness::screenshot(QStringLiteral("update-2-about"));
     EXPECT_EQ(harness.serviceCount(QStringLiteral("POST /v1/auth/sms/verify 200")), 0);
     EXPECT_EQ(harness.preferences(), preferences) << "the preferences changed across the update";
 

@@ -1,14 +1,21 @@
 #include "Product/ProductConfigurationLoader.h"
 
+#include "Updates/SoftwareUpdateInstaller.h"
+
 #include "support/PlaintextLoopbackPermit.h"
 #include "support/TestCertificateAuthority.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace vantro {
 namespace {
@@ -249,6 +256,46 @@ TEST(ProductConfigurationLoaderTest, ATestingBuildTrustsTheAuthorityTheEnvironme
     for (const QSslCertificate& certificate : original.caCertificates())
         EXPECT_TRUE(trusted.caCertificates().contains(certificate));
     EXPECT_NE(trusted.peerVerifyMode(), QSslSocket::VerifyNone);
+}
+
+// An update replaces the installed tree and its build file, never the dictionary built into the
+// program: the build that runs is the tree's where it names one.
+TEST(ProductConfigurationLoaderTest, TheInstalledTreesBuildNamesTheRunningBuild)
+{
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> buildFile; // absent: the tree holds no build file
+        QJsonValue dictionaryBuild;
+        QJsonValue expected;
+    };
+    const Case cases[] = {
+        { "no build file", std::nullopt, QStringLiteral("1"), QStringLiteral("1") },
+        { "an updated tree", QByteArray("2\n"), QStringLiteral("1"), QStringLiteral("2") },
+        { "a dictionary without a build", QByteArray(" 17 "), QJsonValue::Undefined, QStringLiteral("17") },
+        { "an empty build file", QByteArray(""), QStringLiteral("1"), QStringLiteral("1") },
+        { "not a number", QByteArray("2a\n"), QStringLiteral("1"), QStringLiteral("1") },
+        { "a negative number", QByteArray("-3\n"), QStringLiteral("1"), QStringLiteral("1") },
+        { "no build anywhere", std::nullopt, QJsonValue::Undefined, QJsonValue::Undefined },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir prefix;
+        ASSERT_TRUE(prefix.isValid());
+        if (c.buildFile) {
+            const QString path = prefix.filePath(SoftwareUpdateInstaller::releaseBuildPath);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(*c.buildFile);
+        }
+        QJsonObject information { { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.0.0") } };
+        if (!c.dictionaryBuild.isUndefined())
+            information.insert(QStringLiteral("CFBundleVersion"), c.dictionaryBuild);
+        const QJsonObject running = Loader::withInstalledBuild(information, prefix.path());
+        EXPECT_EQ(running.value(QStringLiteral("CFBundleVersion")), c.expected);
+        EXPECT_EQ(running.value(QStringLiteral("CFBundleShortVersionString")), QStringLiteral("1.0.0"))
+            << "nothing else changes";
+    }
 }
 
 } // namespace
