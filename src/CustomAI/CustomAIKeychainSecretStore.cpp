@@ -22,6 +22,8 @@ Code codeOf(SecretStoreError::Code code)
     case SecretStoreError::Code::unavailable:
         return Code::unavailable;
     case SecretStoreError::Code::locked:
+    // No keyring made to hold the key: the user makes or unlocks one, as for a locked one.
+    case SecretStoreError::Code::noKeyring:
         return Code::locked;
     case SecretStoreError::Code::denied:
         return Code::denied;

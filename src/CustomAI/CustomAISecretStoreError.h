@@ -13,6 +13,7 @@ namespace vantro {
 //   SecretStoreError::unexpectedData -> unreadableItem (-26275)
 //   SecretStoreError::unavailable    -> unavailable    (-25291)
 //   SecretStoreError::locked         -> locked         (-25308)
+//   SecretStoreError::noKeyring      -> locked         (-25308)
 //   SecretStoreError::denied         -> denied         (-25293)
 //   SecretStoreError::failed         -> failed         (-2070)
 //

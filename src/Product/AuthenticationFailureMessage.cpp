@@ -23,8 +23,17 @@ bool AuthenticationFailureMessage::isKeyringUnavailable(const std::exception_ptr
             || store->code() == SecretStoreError::Code::locked);
 }
 
+bool AuthenticationFailureMessage::isKeyringNeeded(const std::exception_ptr& error)
+{
+    const SecretStoreError* store = exceptionAs<SecretStoreError>(error);
+    return store && store->code() == SecretStoreError::Code::noKeyring;
+}
+
 ProductMessage AuthenticationFailureMessage::forFailure(const std::exception_ptr& error)
 {
+    if (isKeyringNeeded(error))
+        return { QStringLiteral("需要系统密钥环才能保存登录：请创建或解锁密钥环后重新登录"),
+            QStringLiteral("Signing in needs a system keyring. Create or unlock one, then sign in again.") };
     if (isKeyringUnavailable(error))
         return { QStringLiteral("系统密钥环缺失或已锁定，无法读取或保存登录状态"),
             QStringLiteral(

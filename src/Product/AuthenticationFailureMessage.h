@@ -17,6 +17,10 @@ public:
     // The credential store could not keep a session because there is no keyring, or it stayed
     // locked: no later attempt succeeds until the user repairs it.
     static bool isKeyringUnavailable(const std::exception_ptr& error);
+    // The credential store could not keep a session because the desktop has no keyring and the
+    // user did not make one when asked: the user's choice, not a fault, and the next attempt
+    // asks again.
+    static bool isKeyringNeeded(const std::exception_ptr& error);
 
 private:
     static ProductMessage forServiceError(const AuthenticationServiceError& error);

@@ -1,6 +1,7 @@
 #include "Product/AuthenticationIncidentReporter.h"
 
 #include "Authentication/AuthenticationServiceError.h"
+#include "Product/AuthenticationFailureMessage.h"
 #include "Diagnostics/DiagnosticIncidentRecording.h"
 #include "Support/Attempt.h"
 #include "Support/CancellationError.h"
@@ -30,6 +31,9 @@ void AuthenticationIncidentReporter::recordLocalStateFailureIfNeeded(
     const std::exception_ptr& error, DiagnosticStage stage, DiagnosticCode code) const
 {
     if (exceptionAs<AuthenticationServiceError>(error) || exceptionAs<CancellationError>(error))
+        return;
+    // A keyring the user chose not to make is nothing to report.
+    if (AuthenticationFailureMessage::isKeyringNeeded(error))
         return;
     m_recorder->record(
         { DiagnosticCategory::authentication, std::nullopt, stage, code }, m_wallClock->currentDateTime());

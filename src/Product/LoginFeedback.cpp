@@ -34,6 +34,8 @@ const char* debugName(LoginFeedback::Kind kind)
         return "serviceUnavailable";
     case Kind::keyringUnavailable:
         return "keyringUnavailable";
+    case Kind::keyringNeeded:
+        return "keyringNeeded";
     }
     return "?";
 }

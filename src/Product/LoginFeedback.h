@@ -26,6 +26,9 @@ public:
         serviceUnavailable,
         // The verified session could not be kept: the system keyring is missing or locked.
         keyringUnavailable,
+        // The verified session waits to be kept: the desktop has no keyring, and the user did
+        // not make one when asked. Signing in again asks again.
+        keyringNeeded,
     };
 
     LoginFeedback() = default; // none
@@ -59,6 +62,7 @@ public:
     static LoginFeedback sendUnavailable() { return LoginFeedback(Kind::sendUnavailable); }
     static LoginFeedback serviceUnavailable() { return LoginFeedback(Kind::serviceUnavailable); }
     static LoginFeedback keyringUnavailable() { return LoginFeedback(Kind::keyringUnavailable); }
+    static LoginFeedback keyringNeeded() { return LoginFeedback(Kind::keyringNeeded); }
 
     Kind kind() const { return m_kind; }
     // attemptsRemaining or retryAfterSeconds for the cases that carry one; 0 otherwise.

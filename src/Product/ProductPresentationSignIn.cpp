@@ -56,6 +56,10 @@ std::optional<LoginPresentation> compactToast(
         return compact(u"请输入正确的中国大陆手机号", u"Enter a valid mainland China mobile number");
     case Kind::serviceUnavailable:
         return compact(u"服务暂时不可用，请稍后重试", u"Service unavailable. Try again later");
+    case Kind::keyringNeeded:
+        // The verified session is kept: signing in again asks for the keyring again.
+        return compact(u"需要系统密钥环才能保存登录：请创建或解锁密钥环后重新登录",
+            u"Signing in needs a system keyring. Create or unlock one, then sign in again");
     default:
         return std::nullopt;
     }

@@ -101,6 +101,8 @@ QCoro::Task<> SMSSignInFlow::retryPendingInstallation()
     }
     if (installed.failed() && AuthenticationFailureMessage::isKeyringUnavailable(installed.error()))
         abandonUnstorableSession();
+    else if (installed.failed() && AuthenticationFailureMessage::isKeyringNeeded(installed.error()))
+        m_form.setFeedback(LoginFeedback::keyringNeeded());
     else
         m_form.setFeedback(installed.failed() ? LoginFeedback::serviceUnavailable() : LoginFeedback::none());
     m_form.setVerifying(false);
@@ -152,6 +154,12 @@ void SMSSignInFlow::presentVerificationFailure(
     m_incidents.recordProtocolViolationIfNeeded(failure, DiagnosticStage::sessionInstall);
     if (m_form.pendingSession() && AuthenticationFailureMessage::isKeyringUnavailable(failure)) {
         abandonUnstorableSession();
+        return;
+    }
+    // No keyring yet, and the user did not make one when asked: the verified session stays
+    // pending, so signing in again asks again with the same code.
+    if (m_form.pendingSession() && AuthenticationFailureMessage::isKeyringNeeded(failure)) {
+        m_form.setFeedback(LoginFeedback::keyringNeeded());
         return;
     }
     m_form.presentVerificationFailure(failure, verification.code);

@@ -25,7 +25,8 @@ public:
     // keyring that might hold it, that stays locked is a failure, not "none".
     virtual QCoro::Task<std::optional<QByteArray>> load(SecretItemKey key, std::stop_token token) = 0;
     // Writes the item, replacing the secret of an existing one; afterwards exactly one item
-    // has this key.
+    // has this key. Where the desktop has no keyring yet, the user is asked to make one; when
+    // none is made, SecretStoreError::noKeyring.
     virtual QCoro::Task<> replace(SecretItemKey key, SecretItemContent content, std::stop_token token) = 0;
     // Removes every item with this key; removing when there is none succeeds. An item left
     // behind (locked, or its deletion declined) fails the removal.

@@ -301,6 +301,30 @@ QCoro::Task<std::optional<QDBusObjectPath>> SecretServiceConversation::defaultCo
     co_return existing;
 }
 
+QCoro::Task<QDBusObjectPath> SecretServiceConversation::createDefaultCollection(QString label)
+{
+    qCInfo(secretServiceLog, "asking the Secret Service to make a default collection");
+    // Left so when the wait is cut short: the operation's deadline reads it after this has
+    // unwound.
+    m_unansweredFailure = Code::noKeyring;
+    const QVariantMap properties { { QStringLiteral("org.freedesktop.Secret.Collection.Label"), label } };
+    try {
+        // KeePassXC may hold the call while its own dialog is up.
+        const QDBusMessage reply
+            = co_await call(servicePath, serviceInterface, QStringLiteral("CreateCollection"),
+                { properties, QStringLiteral("default") }, QStringLiteral("oo"), Wait::mayAskTheUser);
+        const QDBusObjectPath made = co_await madeObject(reply);
+        m_unansweredFailure = Code::locked;
+        co_return made;
+    } catch (const SecretStoreError& error) {
+        // Whatever kept the user from answering leaves no keyring, which is not a lock: the
+        // next write asks again.
+        if (error.code() == Code::locked)
+            throw SecretStoreError(Code::noKeyring);
+        throw;
+    }
+}
+
 QCoro::Task<QDBusObjectPath> SecretServiceConversation::createItem(QDBusObjectPath collection, QString label,
     Attributes attributes, QByteArray secret, QByteArray contentType, Session& session)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Secrets/SecretStoreError.h"
 #include "Platform/Secrets/SecretTransportCipher.h"
 
 #include <QByteArray>
@@ -83,9 +84,17 @@ public:
     // worker, so a service that sends a huge answer never holds the main thread.
     QCoro::Task<std::optional<QByteArray>> secretOf(QDBusObjectPath item, Session& session);
     // The collection behind the "default" alias; none when the alias is unset, which is what
-    // a Secret Service with no keyring open answers (KeePassXC with its databases closed).
-    // Nothing here ever makes a collection: KeePassXC would offer to create a new database.
+    // a Secret Service with no keyring yet (gnome-keyring where nothing made a login keyring)
+    // or none open (KeePassXC with its databases closed) answers.
     QCoro::Task<std::optional<QDBusObjectPath>> defaultCollection();
+    // Asks the service to make the default collection, labelled `label`; the collection made.
+    // The service asks the user first (gnome-keyring for the new keyring's password, KeePassXC
+    // to create or open a database). Declined, not shown or unanswered until the deadline, it
+    // fails as SecretStoreError::noKeyring.
+    QCoro::Task<QDBusObjectPath> createDefaultCollection(QString label);
+    // What an operation ended by its deadline failed with: SecretStoreError::noKeyring while
+    // the user was being asked to make a keyring, SecretStoreError::locked otherwise.
+    SecretStoreErrorCode unansweredFailure() const { return m_unansweredFailure; }
     // Writes an item into `collection`, replacing one with the same attributes; its path.
     QCoro::Task<QDBusObjectPath> createItem(QDBusObjectPath collection, QString label, Attributes attributes,
         QByteArray secret, QByteArray contentType, Session& session);
@@ -109,6 +118,7 @@ private:
     QDeadlineTimer m_deadline;
     std::shared_ptr<Worker> m_worker;
     std::stop_token m_token;
+    SecretStoreErrorCode m_unansweredFailure = SecretStoreErrorCode::locked;
 };
 
 } // namespace vantro

@@ -25,19 +25,21 @@ Attributes attributesOf(const SecretItemKey& key)
     return { { QStringLiteral("service"), key.service }, { QStringLiteral("account"), key.account } };
 }
 
-// The items with `key`. A search that finds nothing is not trusted while the default
-// collection is locked: KeePassXC searches only open databases, so a locked one answers with
-// nothing at all. The collection is then unlocked (the user is asked) and searched again; if
-// it stays locked, or there is no default collection to ask about, the answer is `locked`,
-// never "nothing stored".
+// The items with `key`. With no default collection there is no keyring that could hold them:
+// nothing is stored, and nothing is searched (KeePassXC with no database open would hold the
+// search and show its unlock dialog, which a launch has no business doing). A search that
+// finds nothing is not trusted while the default collection is locked: KeePassXC searches
+// only open databases, so a locked one answers with nothing at all. The collection is then
+// unlocked (the user is asked) and searched again; if it stays locked, the answer is
+// `locked`, never "nothing stored".
 QCoro::Task<SecretServiceConversation::Found> searchItems(SecretServiceConversation& conversation, SecretItemKey key)
 {
+    const std::optional<QDBusObjectPath> collection = co_await conversation.defaultCollection();
+    if (!collection)
+        co_return SecretServiceConversation::Found {};
     SecretServiceConversation::Found found = co_await conversation.search(attributesOf(key));
     if (!found.isEmpty())
         co_return found;
-    const std::optional<QDBusObjectPath> collection = co_await conversation.defaultCollection();
-    if (!collection)
-        throw SecretStoreError(Code::locked);
     const bool locked = co_await conversation.isLocked(*collection);
     if (!locked)
         co_return found;
@@ -103,11 +105,11 @@ QCoro::Task<std::optional<QByteArray>> loadItem(SecretServiceConversation& conve
 QCoro::Task<> replaceItem(
     SecretServiceConversation& conversation, QByteArray schemaName, SecretItemKey key, SecretItemContent content)
 {
-    const std::optional<QDBusObjectPath> collection = co_await conversation.defaultCollection();
-    // No keyring is open; making one is the user's business (KeePassXC would offer to create a
-    // new database).
+    std::optional<QDBusObjectPath> collection = co_await conversation.defaultCollection();
+    // No keyring yet, or none open: the service makes one once the user agrees (gnome-keyring
+    // asks for its password, KeePassXC offers to create or open a database).
     if (!collection)
-        throw SecretStoreError(Code::locked);
+        collection = co_await conversation.createDefaultCollection(QStringLiteral("Default keyring"));
     const SecretServiceConversation::Paths unlocked = co_await conversation.unlock({ *collection });
     if (!unlocked.contains(*collection))
         throw SecretStoreError(Code::locked);
@@ -145,6 +147,8 @@ QCoro::Task<T> run(std::function<QCoro::Task<T>(SecretServiceConversation&)> ope
     const std::stop_callback onStoreStop(storeToken, [&ended] { ended.request_stop(); });
     QTimer timer;
     timer.setSingleShot(true);
+    // A coarse timer may fire a twentieth early: the user gets the whole deadline.
+    timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, [&timedOut, &ended] {
         timedOut = true;
         ended.request_stop();
@@ -157,7 +161,7 @@ QCoro::Task<T> run(std::function<QCoro::Task<T>(SecretServiceConversation&)> ope
         co_return co_await operation(conversation);
     } catch (const CancellationError&) {
         if (timedOut && !callerToken.stop_requested() && !storeToken.stop_requested())
-            throw SecretStoreError(Code::locked);
+            throw SecretStoreError(conversation.unansweredFailure());
         throw;
     }
 }

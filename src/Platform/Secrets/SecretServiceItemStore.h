@@ -30,11 +30,17 @@ class Worker;
 // collection as locked; KeePassXC lists none while its database is locked (so an empty search
 // is checked against the default collection), holds a search while it asks for the database,
 // and reports items locked to a client it has not yet granted access (so removal unlocks them
-// first). With no default collection (no database open) nothing is created: the operation
-// fails as locked and the user opens their keyring.
+// first).
+//
+// A service with no default collection (gnome-keyring where nothing made a login keyring,
+// KeePassXC with no database open) holds nothing a read could find: a load finds nothing and a
+// removal has nothing to remove, and neither asks the user. A replace asks the service to make
+// the default collection, which asks the user; declined, it fails as
+// SecretStoreError::noKeyring, and the next replace asks again.
 //
 // Nothing here waits on the user without bound: each operation ends with
-// SecretStoreError::locked once `deadline` has passed (no call of it has a shorter time-out),
+// SecretStoreError::locked (noKeyring while the user is asked to make a keyring) once
+// `deadline` has passed (no call of it has a shorter time-out),
 // at once with CancellationError when its stop token stops, and every operation in flight
 // ends with CancellationError when the store is destroyed. The destructor never waits for the
 // Secret Service. A prompt or dialog is left for the user to answer or close (dismissing it

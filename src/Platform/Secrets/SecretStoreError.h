@@ -17,6 +17,10 @@ enum class SecretStoreErrorCode {
     denied = 3,
     // Any other failure of the store.
     failed = 4,
+    // The service has no keyring to write into (no default collection) and none was made:
+    // the user declined to create one, its prompt could not be shown, or it went unanswered
+    // until the deadline. A later write asks again.
+    noKeyring = 5,
 };
 
 // A failure of the secret store. A missing item is not one. Carries nothing but its code: no
@@ -38,6 +42,8 @@ public:
             return "SecretStoreError.denied";
         case Code::failed:
             return "SecretStoreError.failed";
+        case Code::noKeyring:
+            return "SecretStoreError.noKeyring";
         }
         return "SecretStoreError";
     }

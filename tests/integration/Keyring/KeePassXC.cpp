@@ -349,6 +349,18 @@ KeePassXC::Answer KeePassXC::answer(const char* title, const QString& typed)
     return answer;
 }
 
+bool KeePassXC::dismiss(const char* title)
+{
+    for (int attempt = 0; attempt < 5 && showsWindow(title); ++attempt) {
+        run(QStringLiteral("xdotool"),
+            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                QString::fromUtf8(title), QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                QStringLiteral("%1"), QStringLiteral("key"), QStringLiteral("Escape") });
+        waitFor([&] { return !showsWindow(title); }, 3s);
+    }
+    return !showsWindow(title);
+}
+
 void KeePassXC::grantEveryAccessRequest()
 {
     if (m_granting)

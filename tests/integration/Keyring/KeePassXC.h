@@ -68,6 +68,9 @@ public:
         std::shared_ptr<QProcess> m_process;
     };
     Answer answer(const char* title, const QString& typed = {});
+    // Closes the window whose title holds `title` with Escape, as a user cancels a dialog; true
+    // once it has gone.
+    bool dismiss(const char* title);
 
     // Grants every access request from now on, as a user who always clicks "Allow". For the
     // suites that are not about access: KeePassXC 2.7.4 asks even with "confirm access" off

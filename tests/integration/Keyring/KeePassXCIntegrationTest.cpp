@@ -2,8 +2,8 @@
 // each test with a KeePassXC of its own (its settings are read when it starts): "confirm
 // access" answered by the test as a user would, a locked database for every operation and
 // both of its search settings, and no database open at all. Whatever stays locked fails as
-// `locked` at the deadline, never as "nothing stored" or a removal that did not happen, and
-// nothing asks KeePassXC to make a database.
+// `locked` at the deadline, never as "nothing stored" or a removal that did not happen; with no
+// database open nothing is stored, and only a write asks KeePassXC for a database.
 #include "Authentication/CredentialCodec.h"
 #include "Authentication/KeychainCredentialStore.h"
 #include "Authentication/SessionManager.h"
@@ -205,36 +205,36 @@ TEST_F(KeePassXCTest, LockedDatabaseIsUnlockedWhenTheUserAnswersAndLockedAtTheDe
     }
 }
 
-// No database open: the default alias is unset. Every operation fails as `locked` (load and
-// delete once KeePassXC's own unlock dialog goes unanswered), and none makes KeePassXC offer to
-// create a new database.
-TEST_F(KeePassXCTest, ClosedDatabaseIsLockedAndNoNewDatabaseIsOffered)
+// No database open: the default alias is unset, so nothing can be stored. Reading and deleting
+// find nothing and show nothing (a search would bring KeePassXC's unlock dialog, which a
+// launch has no business showing); signing in brings KeePassXC's own offer of a new database.
+// Cancelled, the write ends as `noKeyring` at once.
+TEST_F(KeePassXCTest, ClosedDatabaseHoldsNothingAndAWriteOffersANewDatabase)
 {
     KeePassXC* keepass = start({ .openDatabase = false });
     if (!keepass)
         GTEST_SKIP() << "KeePassXC: " << m_keepass->failure().toStdString();
-    const std::shared_ptr<KeychainCredentialStore> store = credentials(deadline);
-    const struct {
-        const char* name;
-        std::function<QCoro::Task<>()> call;
-    } operations[] = {
-        { "replace",
-            [&]() -> QCoro::Task<> { co_await store->replace(test::CredentialStoreContract::first()); } },
-        { "load", [&]() -> QCoro::Task<> { co_await store->load(); } },
-        { "delete", [&]() -> QCoro::Task<> { co_await store->deleteCredential(); } },
-    };
-    for (const auto& operation : operations) {
-        SCOPED_TRACE(operation.name);
-        try {
-            runUntilFinished(operation.call(), deadline + 10s);
-            ADD_FAILURE() << "succeeded with no database open";
-        } catch (const KeychainCredentialStore::Error& error) {
-            EXPECT_EQ(error.code(), Code::locked);
-        }
-        // A dialog asked for would be up by now.
-        test::runFor(500ms);
-        EXPECT_FALSE(keepass->showsWindow(KeePassXC::newDatabase))
-            << keepass->windowTitles().join(QStringLiteral(", ")).toStdString();
+    const std::shared_ptr<KeychainCredentialStore> reading = credentials(deadline);
+    EXPECT_EQ(runUntilFinished(reading->load(), deadline + 10s), std::nullopt);
+    EXPECT_NO_THROW(runUntilFinished(reading->deleteCredential(), deadline + 10s));
+    // A dialog asked for would be up by now.
+    test::runFor(500ms);
+    EXPECT_FALSE(keepass->showsWindow(KeePassXC::unlockDatabase))
+        << keepass->windowTitles().join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(keepass->showsWindow(KeePassXC::newDatabase))
+        << keepass->windowTitles().join(QStringLiteral(", ")).toStdString();
+
+    // A deadline far past the test's own waits: what ends the write is the user's answer.
+    const std::shared_ptr<KeychainCredentialStore> signIn = credentials(60s);
+    QCoro::Task<> writing = signIn->replace(test::CredentialStoreContract::first());
+    ASSERT_TRUE(test::runUntil([&] { return keepass->showsWindow(KeePassXC::newDatabase); }, 30s))
+        << keepass->windowTitles().join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(keepass->dismiss(KeePassXC::newDatabase));
+    try {
+        runUntilFinished(std::move(writing), 10s);
+        ADD_FAILURE() << "wrote with no database open";
+    } catch (const KeychainCredentialStore::Error& error) {
+        EXPECT_EQ(error.code(), Code::noKeyring);
     }
 }
 

@@ -71,6 +71,10 @@ public:
         if (member == QLatin1String("SearchItems")) {
             reply = message.createReply({ QVariant::fromValue(QList<QDBusObjectPath> { QDBusObjectPath(itemPath) }),
                 QVariant::fromValue(QList<QDBusObjectPath>()) });
+        } else if (member == QLatin1String("ReadAlias")) {
+            // The item's collection is the default one.
+            reply = message.createReply(
+                { QVariant::fromValue(QDBusObjectPath(root + QStringLiteral("/collection/login"))) });
         } else if (member == QLatin1String("OpenSession")) {
             m_cipher = std::make_unique<SecretTransportCipher>();
             m_cipher->agree(message.arguments().at(1).value<QDBusVariant>().variant().toByteArray());

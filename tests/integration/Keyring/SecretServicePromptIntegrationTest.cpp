@@ -1,10 +1,13 @@
 // The secret store through the Secret Service's prompts, against a service of the test's own
-// on a private bus that asks for every unlock, makes its items only through prompts, and
-// answers each prompt before it answers the call that showed it. It can also behave as
-// KeePassXC does: list nothing from a locked collection, have no default collection while no
-// database is open, and keep an item whose deletion the user declined. Answered prompts let
-// the store read, write and remove; every other way ends as `locked` (or `failed` for a
-// declined deletion), never as "nothing stored" or a removal that did not happen.
+// on a private bus that asks for every unlock, makes its items and its collection only through
+// prompts, and answers each prompt before it answers the call that showed it. It can also
+// behave as KeePassXC does: list nothing from a locked collection and keep an item whose
+// deletion the user declined; and have no default collection at all, as a keyring nothing has
+// made yet or KeePassXC with no database open. Answered prompts let the store read, write and
+// remove; a collection that stays locked ends as `locked` (or `failed` for a declined
+// deletion), never as "nothing stored" or a removal that did not happen. With no default
+// collection, nothing is stored, and a write makes the collection through its prompt or ends
+// as `noKeyring`.
 #include "Platform/Secrets/SecretServiceItemStore.h"
 #include "Platform/Secrets/SecretStoreError.h"
 #include "Platform/Secrets/SecretTransportCipher.h"
@@ -22,6 +25,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QElapsedTimer>
 
 #include <chrono>
 #include <functional>
@@ -53,6 +57,8 @@ public:
     struct Behaviour {
         // Prompts are answered; otherwise each is dismissed.
         bool answers = true;
+        // Prompts are shown and never answered, as a dialog nobody looks at.
+        bool neverAnswers = false;
         // The "default" alias names the collection; otherwise it is unset, as with no keyring open.
         bool hasDefaultCollection = true;
         // A search lists nothing of a locked collection (KeePassXC), rather than its items as locked.
@@ -69,7 +75,8 @@ public:
     };
 
     PromptingSecretService(QDBusConnection connection, Behaviour behaviour)
-        : m_connection(std::move(connection))
+        : hasDefaultCollection(behaviour.hasDefaultCollection)
+        , m_connection(std::move(connection))
         , m_behaviour(behaviour)
     {
         qDBusRegisterMetaType<Attributes>();
@@ -86,7 +93,13 @@ public:
 
     bool isRegistered() const { return m_registered; }
     std::map<QString, Item>& items() { return m_items; }
+    Behaviour& behaviour() { return m_behaviour; }
     bool collectionLocked = true;
+    // Whether a collection exists behind the "default" alias; a CreateCollection answered
+    // through its prompt makes it.
+    bool hasDefaultCollection = true;
+    // The (label, alias) of each CreateCollection asked for.
+    QList<std::pair<QString, QString>> collectionsAskedFor;
     int promptsShown() const { return m_promptsShown; }
     int collectionsMade() const { return m_collectionsMade; }
 
@@ -132,12 +145,22 @@ public:
             }
         } else if (member == QLatin1String("ReadAlias")) {
             reply = message.createReply(
-                { QVariant::fromValue(objectPath(m_behaviour.hasDefaultCollection ? collectionPath : "/")) });
+                { QVariant::fromValue(objectPath(hasDefaultCollection ? collectionPath : "/")) });
         } else if (member == QLatin1String("CreateCollection")) {
-            // Counted, and made at once: the store must never ask for one.
-            ++m_collectionsMade;
+            const QVariantMap properties = qdbus_cast<QVariantMap>(in.at(0));
+            collectionsAskedFor.append(
+                { properties.value(QStringLiteral("org.freedesktop.Secret.Collection.Label")).toString(),
+                    in.at(1).toString() });
+            // Made, open, once the user has answered its prompt (gnome-keyring asks for the new
+            // keyring's password).
+            const QString prompt = newPrompt([this] {
+                ++m_collectionsMade;
+                hasDefaultCollection = true;
+                collectionLocked = false;
+                return QVariant::fromValue(objectPath(collectionPath));
+            });
             reply = message.createReply(
-                { QVariant::fromValue(objectPath(collectionPath)), QVariant::fromValue(objectPath("/")) });
+                { QVariant::fromValue(objectPath("/")), QVariant::fromValue(objectPath(prompt)) });
         } else if (member == QLatin1String("Get") && message.path() == collectionPath) {
             reply = message.createReply({ QVariant::fromValue(QDBusVariant(collectionLocked)) });
         } else if (member == QLatin1String("OpenSession")) {
@@ -177,6 +200,10 @@ public:
                 { QVariant::fromValue(objectPath("/")), QVariant::fromValue(objectPath(prompt)) });
         } else if (member == QLatin1String("Prompt")) {
             ++m_promptsShown;
+            if (m_behaviour.neverAnswers) {
+                connection.send(message.createReply());
+                return true;
+            }
             // The answer goes out before the reply to the call that showed the prompt.
             const bool answered = m_behaviour.answers && m_prompts.contains(message.path());
             const QVariant result = answered ? m_prompts[message.path()]() : QVariant::fromValue(QString());
@@ -215,7 +242,7 @@ private:
     }
 
     QDBusConnection m_connection;
-    const Behaviour m_behaviour;
+    Behaviour m_behaviour;
     bool m_registered = false;
     int m_promptsShown = 0;
     int m_collectionsMade = 0;
@@ -259,7 +286,10 @@ protected:
         return *m_service;
     }
 
-    SecretServiceItemStore makeStore() { return SecretServiceItemStore("org.vantro.test.Prompts", 10s, *m_client); }
+    SecretServiceItemStore makeStore(std::chrono::milliseconds deadline = 10s)
+    {
+        return SecretServiceItemStore("org.vantro.test.Prompts", deadline, *m_client);
+    }
 
     // What each operation ends with: a failure's code, or none for a success.
     static std::optional<Code> failureOf(const std::function<void()>& operation)
@@ -311,8 +341,6 @@ TEST_F(SecretServicePromptTest, WhatStaysLockedFailsAsLockedAndKeepsTheItem)
         { "prompts dismissed, locked items listed", { .answers = false } },
         { "prompts dismissed, a locked collection lists nothing",
             { .answers = false, .hidesLockedItems = true } },
-        { "no default collection, a locked collection lists nothing",
-            { .hasDefaultCollection = false, .hidesLockedItems = true } },
     };
     for (const auto& s : services) {
         SCOPED_TRACE(s.name);
@@ -356,6 +384,74 @@ TEST_F(SecretServicePromptTest, RemovalUnlocksLockedItemsFirstAndFailsWhenOneIsL
         EXPECT_EQ(failureOf([&] { runUntilFinished(store.remove(lockedKey, {}), 30s); }), c.expected);
         EXPECT_EQ(service.items().size(), c.itemsLeft);
         EXPECT_GE(service.promptsShown(), 1);
+    }
+}
+
+// No default collection: no keyring made yet (or, with KeePassXC, none open), so nothing can
+// be stored. A load finds nothing and a removal has nothing to remove, neither asking the user;
+// a write asks the service to make the default collection and writes into it once the user has
+// answered.
+TEST_F(SecretServicePromptTest, WithoutADefaultCollectionNothingIsStoredAndAWriteMakesOne)
+{
+    PromptingSecretService& service = startService({ .hasDefaultCollection = false });
+    service.items().clear();
+    SecretServiceItemStore store = makeStore();
+
+    EXPECT_EQ(runUntilFinished(store.load(newKey, {}), 30s), std::nullopt);
+    EXPECT_EQ(failureOf([&] { runUntilFinished(store.remove(newKey, {}), 30s); }), std::nullopt);
+    EXPECT_EQ(service.promptsShown(), 0);
+    EXPECT_TRUE(service.collectionsAskedFor.isEmpty());
+
+    runUntilFinished(store.replace(newKey, { "New", "text/plain", "in a new keyring" }, {}), 30s);
+    EXPECT_EQ(service.collectionsAskedFor,
+        (QList<std::pair<QString, QString>> {
+            { QStringLiteral("Default keyring"), QStringLiteral("default") } }));
+    EXPECT_EQ(service.collectionsMade(), 1);
+    EXPECT_TRUE(service.hasDefaultCollection);
+    // The collection's prompt and the item's.
+    EXPECT_EQ(service.promptsShown(), 2);
+    EXPECT_EQ(runUntilFinished(store.load(newKey, {}), 30s), QByteArray("in a new keyring"));
+    EXPECT_EQ(service.collectionsAskedFor.size(), 1);
+}
+
+// The user does not make the keyring: its prompt dismissed, or left unanswered until the
+// deadline. The write fails as `noKeyring` (not `locked`: there is nothing to unlock), nothing
+// is made or written, and the next write asks again and succeeds once answered.
+TEST_F(SecretServicePromptTest, AKeyringNotMadeFailsAsNoKeyringAndTheNextWriteAsksAgain)
+{
+    const struct {
+        const char* name;
+        PromptingSecretService::Behaviour behaviour;
+        std::chrono::milliseconds deadline;
+    } cases[] = {
+        { "prompt dismissed", { .answers = false, .hasDefaultCollection = false }, 10s },
+        { "prompt unanswered", { .neverAnswers = true, .hasDefaultCollection = false }, 1500ms },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PromptingSecretService& service = startService(c.behaviour);
+        service.items().clear();
+        SecretServiceItemStore store = makeStore(c.deadline);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(failureOf([&] {
+            runUntilFinished(store.replace(newKey, { "New", "text/plain", "x" }, {}), c.deadline + 10s);
+        }),
+            Code::noKeyring);
+        EXPECT_LT(timer.elapsed(), (c.deadline + 3s).count());
+        EXPECT_EQ(service.collectionsAskedFor.size(), 1);
+        EXPECT_EQ(service.collectionsMade(), 0);
+        EXPECT_TRUE(service.items().empty());
+        // Still nothing stored, and reading asks nobody.
+        const int prompts = service.promptsShown();
+        EXPECT_EQ(runUntilFinished(store.load(newKey, {}), 30s), std::nullopt);
+        EXPECT_EQ(service.promptsShown(), prompts);
+
+        service.behaviour() = {};
+        runUntilFinished(store.replace(newKey, { "New", "text/plain", "second attempt" }, {}), 30s);
+        EXPECT_EQ(service.collectionsAskedFor.size(), 2);
+        EXPECT_EQ(service.collectionsMade(), 1);
+        EXPECT_EQ(runUntilFinished(store.load(newKey, {}), 30s), QByteArray("second attempt"));
     }
 }
 

@@ -59,3 +59,11 @@ vantro_add_integration_suite(integration_KeyringKeePassXCDialogs
     ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeyringTestSupport.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeyringTestSupport.h
   FACILITIES x11
   TIMEOUT 180)
+
+# A gnome-keyring of the suite's own with no default collection (no login keyring), whose
+# prompts (gcr-prompter on the suite's X server) the test answers as a user would.
+vantro_add_integration_suite(integration_KeyringBare
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Keyring/BareKeyringIntegrationTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Keyring/BareGnomeKeyring.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/BareGnomeKeyring.h
+  FACILITIES x11
+  TIMEOUT 180)

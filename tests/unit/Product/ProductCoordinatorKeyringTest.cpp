@@ -69,6 +69,75 @@ TEST(ProductCoordinatorKeyringTest, MissingOrLockedKeyringEndsTheNewSessionAndSa
     }
 }
 
+// No keyring yet, and the user did not make one when asked: the form says a keyring must be
+// made or unlocked, nothing is reported, the verified session and the code stay, and pressing
+// Verify again installs again (asking for the keyring again) without a new verification.
+TEST(ProductCoordinatorKeyringTest, AKeyringNotMadeKeepsTheSessionForTheNextAttempt)
+{
+    struct Case {
+        const char* name;
+        std::vector<StoreCode> failures;
+        LoginFeedback afterSecond;
+        std::size_t installs;
+    };
+    const Case cases[] = {
+        { "made on the second attempt", { StoreCode::noKeyring }, LoginFeedback::none(), 2 },
+        { "declined twice, made on the third", { StoreCode::noKeyring, StoreCode::noKeyring },
+            LoginFeedback::keyringNeeded(), 3 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoordinatorFixture f;
+        f.codeSent();
+        f.answerVerificationsWith(verifiedSession);
+        int installs = 0;
+        failInstallationsWith(f, c.failures, installs);
+        f.c().setVerificationCode(QStringLiteral("123456"));
+        runUntilFinished(f.c().verifySMSCode());
+
+        EXPECT_EQ(f.c().loginFeedback(), LoginFeedback::keyringNeeded());
+        EXPECT_EQ(f.c().phase(), ProductPhase::signedOut());
+        EXPECT_TRUE(f.c().activeSMSChallenge());
+        EXPECT_EQ(f.c().verificationCode(), QStringLiteral("123456"));
+        const LoginPresentation chinese = f.c().loginPresentation();
+        EXPECT_EQ(chinese.toastMessage, QStringLiteral("需要系统密钥环才能保存登录：请创建或解锁密钥环后重新登录"));
+        EXPECT_TRUE(chinese.canVerify) << "the form must let the user try again";
+        f.c().toggleLanguage();
+        EXPECT_EQ(f.c().loginPresentation().toastMessage,
+            QStringLiteral("Signing in needs a system keyring. Create or unlock one, then sign in again"));
+        f.c().toggleLanguage();
+
+        runUntilFinished(f.c().verifySMSCode());
+        EXPECT_EQ(f.c().loginFeedback(), c.afterSecond);
+        if (c.afterSecond == LoginFeedback::keyringNeeded())
+            runUntilFinished(f.c().verifySMSCode());
+        EXPECT_EQ(static_cast<std::size_t>(installs), c.installs);
+        EXPECT_EQ(f.verifications, 1); // only the installation was retried
+        EXPECT_NE(f.c().phase(), ProductPhase::signedOut());
+        // The user's choice, not a fault: no report, and the server session is not ended.
+        EXPECT_TRUE(f.incidents().empty());
+        runFor(std::chrono::milliseconds(50));
+        EXPECT_TRUE(f.authentication->logoutTokens.empty());
+    }
+}
+
+// A refused unlock of an existing keyring is still a failure to report.
+TEST(ProductCoordinatorKeyringTest, OnlyAKeyringNotMadeGoesUnreported)
+{
+    for (const StoreCode code : { StoreCode::locked, StoreCode::unavailable, StoreCode::failed }) {
+        SCOPED_TRACE(SecretStoreError::describe(code));
+        CoordinatorFixture f;
+        f.codeSent();
+        f.answerVerificationsWith(verifiedSession);
+        int installs = 0;
+        failInstallationsWith(f, { code }, installs);
+        f.c().setVerificationCode(QStringLiteral("123456"));
+        runUntilFinished(f.c().verifySMSCode());
+        ASSERT_EQ(f.incidents().size(), 1u);
+        EXPECT_EQ(f.incidents().front().code, DiagnosticCode::localStateWriteFailed);
+    }
+}
+
 // A stored sign-in that cannot be read because of the keyring says so, not that the service
 // is unavailable.
 TEST(ProductCoordinatorKeyringTest, RestoreWithoutAKeyringNamesTheKeyring)

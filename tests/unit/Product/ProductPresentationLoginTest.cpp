@@ -40,6 +40,11 @@ TEST(ProductPresentationLoginTest, EveryFeedbackRowInBothLanguages)
         { "service unavailable", LoginFeedback::serviceUnavailable(), V::serviceUnavailable,
             u"服务暂时不可用，请稍后重试", u"Service unavailable. Try again later", P::bottomCompact,
             std::nullopt, std::nullopt, std::nullopt },
+        // The verified session waits for a keyring: the form may be submitted again.
+        { "keyring needed", LoginFeedback::keyringNeeded(), V::serviceUnavailable,
+            u"需要系统密钥环才能保存登录：请创建或解锁密钥环后重新登录",
+            u"Signing in needs a system keyring. Create or unlock one, then sign in again", P::bottomCompact,
+            std::nullopt, std::nullopt, std::nullopt },
         { "verification invalid", LoginFeedback::verificationInvalid(), V::invalidCredential, nullptr,
             nullptr, std::nullopt, std::nullopt, std::nullopt, std::nullopt },
         { "incorrect, one left", LoginFeedback::verificationIncorrect(1), V::invalidCredential,

@@ -1,0 +1,134 @@
+// The credential store against a real gnome-keyring that has no default collection, as on a
+// desktop where nothing makes a login keyring: reading finds nothing and asks nobody; a write
+// asks the keyring to make its default collection, whose prompt the test answers as a user
+// would. Declined or left unanswered, the write fails as `noKeyring`, nothing is made, and the
+// next write asks again; answered, the credential is in the new keyring, for this connection
+// and a later one alike.
+#include "Authentication/KeychainCredentialStore.h"
+#include "Platform/Secrets/SecretServiceItemStore.h"
+#include "Platform/Secrets/SecretStoreError.h"
+
+#include "BareGnomeKeyring.h"
+#include "support/CredentialStoreContract.h"
+#include "support/EventLoop.h"
+
+#include <QDBusConnection>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+#include <memory>
+
+namespace vantro {
+namespace {
+
+using namespace std::chrono_literals;
+using test::BareGnomeKeyring;
+using test::runUntilFinished;
+using Code = SecretStoreError::Code;
+using Reply = BareGnomeKeyring::Reply;
+
+constexpr const char* service = "com.halvorane.Vantro";
+constexpr const char* account = "current-session";
+
+class BareKeyringTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_keyring = std::make_unique<BareGnomeKeyring>();
+        ASSERT_TRUE(m_keyring->failure().isEmpty()) << m_keyring->failure().toStdString();
+        ASSERT_TRUE(m_keyring->defaultCollection().isEmpty()) << "the keyring came with a default collection";
+    }
+
+    void TearDown() override
+    {
+        m_stores.clear();
+        m_keyring.reset();
+        for (const QString& name : std::as_const(m_connections))
+            QDBusConnection::disconnectFromBus(name);
+    }
+
+    // A store on a connection of its own, as a fresh start of the application has.
+    KeychainCredentialStore& store(
+        std::chrono::milliseconds deadline = SecretServiceItemStore::defaultDeadline)
+    {
+        const QString name = QStringLiteral("bare-keyring-client-%1").arg(m_connections.size());
+        m_connections.append(name);
+        auto keyring = std::make_shared<SecretServiceItemStore>(KeychainCredentialStore::schemaName(),
+            deadline, QDBusConnection::connectToBus(QDBusConnection::SessionBus, name));
+        m_stores.push_back(std::make_unique<KeychainCredentialStore>(
+            keyring, QString::fromUtf8(service), QString::fromUtf8(account)));
+        return *m_stores.back();
+    }
+
+    // What a replace ended with: its failure's code, or none.
+    static std::optional<Code> replaceFailure(KeychainCredentialStore& store,
+        const StoredRefreshCredential& credential, std::chrono::milliseconds bound)
+    {
+        try {
+            runUntilFinished(store.replace(credential), bound);
+        } catch (const SecretStoreError& error) {
+            return error.code();
+        }
+        return std::nullopt;
+    }
+
+    std::unique_ptr<BareGnomeKeyring> m_keyring;
+    QStringList m_connections;
+    std::vector<std::unique_ptr<KeychainCredentialStore>> m_stores;
+};
+
+// What a launch does with no keyring: nothing stored, no prompt, no keyring made.
+TEST_F(BareKeyringTest, ReadingAndDeletingFindNothingAndAskNobody)
+{
+    KeychainCredentialStore& first = store();
+    EXPECT_EQ(runUntilFinished(first.load(), 30s), std::nullopt);
+    EXPECT_NO_THROW(runUntilFinished(first.deleteCredential(), 30s));
+    // A prompt asked for would be up by now.
+    test::runFor(1s);
+    EXPECT_FALSE(BareGnomeKeyring::showsPrompt());
+    EXPECT_TRUE(m_keyring->defaultCollection().isEmpty());
+}
+
+// The user cancels the new keyring's prompt, then leaves the next one unanswered past the
+// deadline (and closes it later), then makes the keyring on the third attempt.
+TEST_F(BareKeyringTest, AWriteMakesTheKeyringOnceTheUserAgreesAndAsksAgainUntilThen)
+{
+    KeychainCredentialStore& signIn = store(8s);
+
+    BareGnomeKeyring::Answer cancelled = BareGnomeKeyring::answer(Reply::cancel);
+    EXPECT_EQ(replaceFailure(signIn, test::CredentialStoreContract::first(), 30s), Code::noKeyring);
+    ASSERT_TRUE(cancelled.answered()) << "no prompt to cancel";
+    EXPECT_TRUE(m_keyring->defaultCollection().isEmpty());
+    EXPECT_EQ(runUntilFinished(signIn.load(), 30s), std::nullopt);
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(replaceFailure(signIn, test::CredentialStoreContract::first(), 30s), Code::noKeyring);
+    std::cout << "[ measured ] an unanswered keyring prompt ended the write after " << timer.elapsed()
+              << " ms\n";
+    EXPECT_GE(timer.elapsed(), 8000 - 100);
+    EXPECT_LT(timer.elapsed(), 8000 + 3000);
+    // Left on the screen by the store; the user closes it later.
+    EXPECT_TRUE(BareGnomeKeyring::showsPrompt());
+    ASSERT_TRUE(BareGnomeKeyring::answer(Reply::cancel).answered());
+    EXPECT_TRUE(m_keyring->defaultCollection().isEmpty());
+
+    BareGnomeKeyring::Answer made = BareGnomeKeyring::answer(Reply::make);
+    EXPECT_EQ(replaceFailure(signIn, test::CredentialStoreContract::first(), 30s), std::nullopt);
+    EXPECT_TRUE(made.answered());
+    EXPECT_FALSE(m_keyring->defaultCollection().isEmpty());
+    EXPECT_EQ(runUntilFinished(signIn.load(), 30s), test::CredentialStoreContract::first());
+
+    // A later start of the application reads it without being asked anything.
+    KeychainCredentialStore& relaunched = store();
+    EXPECT_EQ(runUntilFinished(relaunched.load(), 30s), test::CredentialStoreContract::first());
+    runUntilFinished(relaunched.replace(test::CredentialStoreContract::second()), 30s);
+    EXPECT_EQ(runUntilFinished(relaunched.load(), 30s), test::CredentialStoreContract::second());
+    EXPECT_FALSE(BareGnomeKeyring::showsPrompt());
+}
+
+} // namespace
+} // namespace vantro
