@@ -36,6 +36,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -337,6 +338,56 @@ protected:
         EXPECT_TRUE(field->text.isEmpty());
     }
 
+    // One dictation into the field that has the focus in `target`, which `turnSecret` makes a
+    // password field once the press has captured it (the service hears from the application
+    // only after the capture): nothing is typed into it, and the text waits in the result
+    // window, which is closed afterwards.
+    void dictateWhileTheFieldTurnsSecret(
+        TargetApplication& target, const QString& transcript, const std::function<void()>& turnSecret)
+    {
+        SCOPED_TRACE(transcript.toStdString());
+        EXPECT_TRUE(target.waitUntilSettled(30s, lookUpBound)) << "the application never settled";
+        const std::optional<FocusedField> before = target.focusedField();
+        ASSERT_TRUE(before && !before->secure) << "no plain field has the focus before the dictation";
+        harness->emulator().setFaults(QJsonObject { { QStringLiteral("transcript"), transcript } });
+        const int transcriptsBefore = harness->transcripts().size();
+        const auto count
+            = [&](const char* key) { return harness->emulator().status().value(QLatin1String(key)).toInt(); };
+        ASSERT_TRUE(dictatePressedBy([&] {
+            const int connections = count("realtimeConnections");
+            harness->pressKeys(QLatin1String(DesktopApplicationHarness::dictationKeys));
+            EXPECT_TRUE(DesktopApplicationHarness::waitFor(
+                [&] { return count("realtimeConnections") > connections; }, 10s))
+                << "the press started no dictation";
+            turnSecret();
+            EXPECT_TRUE(target.waitForField([](const FocusedField& f) { return f.secure; }, 10s))
+                << "the field did not become a password field";
+            return qint64 { 0 };
+        }));
+        ASSERT_TRUE(DesktopApplicationHarness::waitFor(
+            [&] { return harness->transcripts().size() > transcriptsBefore; }, 20s))
+            << "the service sent no transcript";
+        const qint64 vantro = harness->application().processId();
+        const auto waitsInTheResultWindow = [&] {
+            const QList<test::AccessibleNode> nodes = test::accessibleSnapshot(vantro);
+            return showsOneOf(vantro, fallbackButtons)
+                && std::any_of(nodes.begin(), nodes.end(),
+                    [&](const test::AccessibleNode& node) { return node.text.contains(transcript); });
+        };
+        EXPECT_TRUE(DesktopApplicationHarness::waitFor(waitsInTheResultWindow, 15s))
+            << "the text is not in the result window";
+        // Closed, so the cases after this one start from a ready application; the field is
+        // read once its window is in front again.
+        test::pressAccessibleButton(vantro, fallbackCloseButtons);
+        EXPECT_TRUE(
+            DesktopApplicationHarness::waitFor([&] { return !showsOneOf(vantro, fallbackButtons); }, 8s));
+        ASSERT_TRUE(target.activate());
+        std::optional<FocusedField> field;
+        EXPECT_TRUE(target.waitForField([](const FocusedField& f) { return f.secure; }, 10s, &field));
+        ASSERT_TRUE(field);
+        EXPECT_TRUE(field->text.isEmpty()) << "the password field holds \"" << field->text.toStdString() << '"';
+    }
+
     // Moves the focus with Tab until `condition` holds of the focused field.
     static bool tabTo(TargetApplication& target, const std::function<bool(const FocusedField&)>& condition)
     {
@@ -403,6 +454,11 @@ TEST_F(ApplicationsEndToEndTest, Chromium)
     // The focus inside a frame of its own document.
     ASSERT_TRUE(tabTo(*chromium, [](const FocusedField& f) { return named(f, "framed secret field"); }));
     expectRefusals(*chromium, 2);
+    // A sign-in form that turns its field into a password input (the page sets its type) while
+    // the user speaks: the page's key F8 does it here.
+    ASSERT_TRUE(tabTo(*chromium, [](const FocusedField& f) { return named(f, "turning field"); }));
+    dictateWhileTheFieldTurnsSecret(*chromium, QStringLiteral("Chromium turning field four"),
+        [&] { harness->pressKeys(QStringLiteral("F8")); });
 }
 
 TEST_F(ApplicationsEndToEndTest, FirefoxEsr)
@@ -450,6 +506,61 @@ TEST_F(ApplicationsEndToEndTest, FirefoxEsr)
     // The focus inside a frame of its own document.
     ASSERT_TRUE(tabTo(*firefox, [](const FocusedField& f) { return named(f, "framed secret field"); }));
     expectRefusals(*firefox, 2);
+}
+
+// A GTK entry that starts hiding its text (a dialog's "show password" switch turned off) is a
+// password field from then on, though it stays the same object on the accessibility bus. One
+// hidden between the press and the paste gets nothing, the text waiting in the result window;
+// one hidden after a dictation landed in it (so the application has looked at it before) and
+// before the next press refuses that press. It logs every change of its text: nothing is typed
+// into it once hidden.
+TEST_F(ApplicationsEndToEndTest, GtkEntryThatStartsHidingItsText)
+{
+    const QString log = scratch->filePath(QStringLiteral("hiding-entry.log"));
+    const QString program = QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR"))
+                                .filePath(QStringLiteral("tests/integration/Applications/hiding_entry.py"));
+    const std::unique_ptr<TargetApplication> entry = startApplication(
+        // The system's own interpreter, the one its GTK bindings are installed for.
+        { QStringLiteral("/usr/bin/python3"), { program, QStringLiteral("Hiding entry"), log }, {},
+            QStringLiteral("^Hiding entry$") },
+        60s);
+    if (!entry)
+        return;
+    ASSERT_TRUE(entry->waitForField([](const FocusedField& f) { return named(f, "hiding field"); }, 30s));
+    const auto logged = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                              : QStringList {};
+    };
+    // Sends the switch and waits until the entry logged it and reads so on the bus.
+    const auto turn = [&](int signal, const char* line, bool secure) {
+        const qsizetype before = logged().count(QLatin1String(line));
+        ASSERT_EQ(::kill(static_cast<pid_t>(entry->windowProcess()), signal), 0);
+        EXPECT_TRUE(DesktopApplicationHarness::waitFor(
+            [&] { return logged().count(QLatin1String(line)) > before; }, 5s));
+        EXPECT_TRUE(entry->waitForField([&](const FocusedField& f) { return f.secure == secure; }, 5s));
+    };
+    // What was typed into it since it last started hiding its text.
+    const auto typedWhileHidden = [&] {
+        const QStringList lines = logged();
+        QStringList typed;
+        for (qsizetype i = lines.lastIndexOf(QStringLiteral("HIDDEN")) + 1; i > 0 && i < lines.size(); ++i) {
+            if (lines[i].startsWith(u"TEXT ") && lines[i].size() > 5)
+                typed.append(QString::fromUtf8(QByteArray::fromHex(lines[i].mid(5).toLatin1())));
+        }
+        return typed;
+    };
+
+    dictateWhileTheFieldTurnsSecret(
+        *entry, QStringLiteral("hidden before the paste"), [&] { turn(SIGUSR1, "HIDDEN", true); });
+    EXPECT_EQ(typedWhileHidden(), QStringList {});
+
+    turn(SIGUSR2, "SHOWN", false);
+    const QString shown = QStringLiteral("GTK entry, 落地 one");
+    dictateInto(*entry, shown, [&](const FocusedField& f) { return holdsExactly(f, shown); });
+    turn(SIGUSR1, "HIDDEN", true);
+    expectRefusals(*entry, 2);
+    EXPECT_EQ(typedWhileHidden(), QStringList {});
 }
 
 TEST_F(ApplicationsEndToEndTest, Kate)
