@@ -128,15 +128,16 @@ TEST_F(ClipboardDeliveryTest, OnlyTheTargetsLookAtTheNewOwnerEndsTheWaitForIt)
         ASSERT_TRUE(owner.waitForLine(u"READY"_s));
         std::unique_ptr<ChildProgram> history;
         if (c.looker != Looker::nobodyButACopy) {
-            history = std::make_unique<ChildProgram>(test::clipboardRequestor(), QStringList { u"--history"_s });
+            history
+                = std::make_unique<ChildProgram>(test::clipboardRequestor(), QStringList { u"--history"_s });
             ASSERT_TRUE(history->waitForLine(u"READ "_s + QString::fromLatin1(userCopy[0].bytes.toHex())));
         }
         const qint32 recipient = c.looker == Looker::target ? static_cast<qint32>(history->pid())
                                                             : static_cast<qint32>(::getppid());
         X11ClipboardSelection selection;
-        const std::optional<qint64> owned = selection.own(
-            SystemPasteboardTransaction::transientTargets(u"looked at"_s),
-            ClipboardDelivery { { "UTF8_STRING" }, { recipient } });
+        const std::optional<qint64> owned
+            = selection.own(SystemPasteboardTransaction::transientTargets(u"looked at"_s),
+                ClipboardDelivery { { "UTF8_STRING" }, { recipient } });
         ASSERT_TRUE(owned);
         std::unique_ptr<ChildProgram> copier;
         if (c.looker == Looker::nobodyButACopy)
@@ -153,9 +154,29 @@ TEST_F(ClipboardDeliveryTest, OnlyTheTargetsLookAtTheNewOwnerEndsTheWaitForIt)
             EXPECT_LT(elapsed, c.bound);
         if (history)
             EXPECT_TRUE(test::runUntil(
-                [&] { return history->lines.contains(u"READ "_s + QString::fromLatin1("looked at"_ba.toHex())); },
+                [&] {
+                    return history->lines.contains(u"READ "_s + QString::fromLatin1("looked at"_ba.toHex()));
+                },
                 5s));
     }
+}
+
+// The time that stamps a paste's taking of the clipboard is asked for as the paste reads the
+// clipboard. Someone who copies in between has the later time: the taking is stamped anew
+// rather than lost (a taking stamped before the last change of owner does nothing).
+TEST_F(ClipboardDeliveryTest, ACopyBetweenTheReadAndTheTakingDoesNotLoseTheTaking)
+{
+    ChildProgram owner(test::clipboardOwner(), test::ownerArguments(userCopy));
+    ASSERT_TRUE(owner.waitForLine(u"READY"_s));
+    X11ClipboardSelection selection;
+    EXPECT_EQ(test::runUntilFinished(selection.read(), 10s), std::optional(userCopy));
+
+    X11ClipboardSelection elsewhere;
+    ASSERT_TRUE(elsewhere.own(plainTextTargets(u"copied meanwhile"_s)));
+    const std::optional<qint64> owned = selection.own(plainTextTargets(u"ours"_s));
+    ASSERT_TRUE(owned);
+    EXPECT_TRUE(selection.owns(*owned));
+    EXPECT_EQ(test::clipboardNow(), std::optional(plainTextTargets(u"ours"_s)));
 }
 
 // 300 KB go out in two chunks. A reader that took the first and resumes 4 s later, after
