@@ -22,3 +22,10 @@ add_dependencies(integration_AccessibilityBus vantro-local-service vantro paste_
 set_property(TEST integration_AccessibilityBus APPEND PROPERTY ENVIRONMENT
   "PASTE_TARGET_WINDOW=$<TARGET_FILE:paste_target_window>"
   "VANTRO_E2E_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots/AccessibilityBus")
+
+# The bus found and found again by the application's own bus code, on a session bus of the
+# test's own with a bus launcher the test plays.
+vantro_add_integration_suite(integration_AccessibilityBusLocator
+  SOURCES ${VANTRO_ACCESSIBILITY_BUS_DIR}/AccessibilityBusLocatorTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Keyring/PrivateBus.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/PrivateBus.h
+  TIMEOUT 120)
