@@ -96,28 +96,32 @@ TEST_F(BareKeyringTest, ReadingAndDeletingFindNothingAndAskNobody)
 // deadline (and closes it later), then makes the keyring on the third attempt.
 TEST_F(BareKeyringTest, AWriteMakesTheKeyringOnceTheUserAgreesAndAsksAgainUntilThen)
 {
-    KeychainCredentialStore& signIn = store(8s);
+    // The user's answers end these writes: the deadline is far past the test's own waits.
+    KeychainCredentialStore& signIn = store();
 
     BareGnomeKeyring::Answer cancelled = BareGnomeKeyring::answer(Reply::cancel);
-    EXPECT_EQ(replaceFailure(signIn, test::CredentialStoreContract::first(), 30s), Code::noKeyring);
+    EXPECT_EQ(replaceFailure(signIn, test::CredentialStoreContract::first(), 45s), Code::noKeyring);
     ASSERT_TRUE(cancelled.answered()) << "no prompt to cancel";
     EXPECT_TRUE(m_keyring->defaultCollection().isEmpty());
     EXPECT_EQ(runUntilFinished(signIn.load(), 30s), std::nullopt);
 
+    constexpr auto deadline = 8s;
+    KeychainCredentialStore& unanswered = store(deadline);
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(replaceFailure(signIn, test::CredentialStoreContract::first(), 30s), Code::noKeyring);
+    EXPECT_EQ(
+        replaceFailure(unanswered, test::CredentialStoreContract::first(), deadline + 30s), Code::noKeyring);
     std::cout << "[ measured ] an unanswered keyring prompt ended the write after " << timer.elapsed()
               << " ms\n";
-    EXPECT_GE(timer.elapsed(), 8000 - 100);
-    EXPECT_LT(timer.elapsed(), 8000 + 3000);
+    EXPECT_GE(timer.elapsed(), std::chrono::milliseconds(deadline).count());
+    EXPECT_LT(timer.elapsed(), std::chrono::milliseconds(deadline + 3s).count());
     // Left on the screen by the store; the user closes it later.
     EXPECT_TRUE(BareGnomeKeyring::showsPrompt());
     ASSERT_TRUE(BareGnomeKeyring::answer(Reply::cancel).answered());
     EXPECT_TRUE(m_keyring->defaultCollection().isEmpty());
 
     BareGnomeKeyring::Answer made = BareGnomeKeyring::answer(Reply::make);
-    EXPECT_EQ(replaceFailure(signIn, test::CredentialStoreContract::first(), 30s), std::nullopt);
+    EXPECT_EQ(replaceFailure(signIn, test::CredentialStoreContract::first(), 45s), std::nullopt);
     EXPECT_TRUE(made.answered());
     EXPECT_FALSE(m_keyring->defaultCollection().isEmpty());
     EXPECT_EQ(runUntilFinished(signIn.load(), 30s), test::CredentialStoreContract::first());

@@ -67,3 +67,20 @@ vantro_add_integration_suite(integration_KeyringBare
     ${CMAKE_CURRENT_LIST_DIR}/../Keyring/BareGnomeKeyring.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/BareGnomeKeyring.h
   FACILITIES x11
   TIMEOUT 180)
+
+# The real application signing in on those two desktops with no keyring yet (a gnome-keyring
+# of the test's own with no login keyring, KeePassXC with no database open), driven through its
+# window against the loopback service. VANTRO_E2E_HARNESS_SOURCES comes from
+# suites/EndToEnd.cmake, read before this file.
+vantro_add_integration_suite(integration_KeyringSignIn
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeyringSignInEndToEndTest.cpp ${VANTRO_E2E_HARNESS_SOURCES}
+    ${CMAKE_CURRENT_LIST_DIR}/../Keyring/BareGnomeKeyring.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/BareGnomeKeyring.h
+    ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeePassXC.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeePassXC.h
+  FACILITIES wm atspi pulse
+  TIMEOUT 600)
+target_include_directories(integration_KeyringSignIn PRIVATE ${VANTRO_E2E_DIR})
+target_compile_definitions(integration_KeyringSignIn PRIVATE
+  VANTRO_LOCAL_SERVICE="$<TARGET_FILE:vantro-local-service>"
+  VANTRO_BUILD_DIRECTORY="${CMAKE_BINARY_DIR}"
+  VANTRO_BUILD_INFORMATION="${CMAKE_BINARY_DIR}/generated/Info.json")
+add_dependencies(integration_KeyringSignIn vantro-local-service vantro)
