@@ -420,9 +420,22 @@ TEST_F(FocusCaptureIntegrationTest, AnEntryThatStartsHidingItsTextIsAPasswordFie
     const DictationTargetCaptureOutcome outcome = captureWhenReady();
     ASSERT_EQ(outcome.kind(), DictationTargetCaptureOutcome::Kind::captured)
         << testing::PrintToString(diagnostics->events);
+    // Until the entry, done with the switch, answers about its field within a look-up's bound
+    // (on a loaded machine it lays itself out anew for a while): one too slow to answer is
+    // rightly not typed into either, but for another reason.
+    const auto readsAsPassword = [&](bool password) {
+        return test::runUntil(
+            [&] {
+                const std::optional<AccessibleElement> field = desktop->focusedElement(entry.pid(), budget);
+                return field
+                    && (desktop->attributes(*field).subrole == u"AXSecureTextField"_s) == password;
+            },
+            10s);
+    };
 
     ASSERT_EQ(::kill(entry.pid(), SIGUSR1), 0);
     ASSERT_TRUE(entry.waitForLine(u"HIDDEN"_s));
+    ASSERT_TRUE(readsAsPassword(true));
     diagnostics->events.clear();
     EXPECT_FALSE(test::runUntilFinished(handler->insert(dictated, *outcome.target()), 10s));
     EXPECT_EQ(diagnostics->events, QList<Event> { Event::insertionSecureInput });
@@ -434,6 +447,7 @@ TEST_F(FocusCaptureIntegrationTest, AnEntryThatStartsHidingItsTextIsAPasswordFie
     // Shown again, it takes text once more.
     ASSERT_EQ(::kill(entry.pid(), SIGUSR2), 0);
     ASSERT_TRUE(entry.waitForLine(u"SHOWN"_s));
+    ASSERT_TRUE(readsAsPassword(false));
     diagnostics->events.clear();
     EXPECT_EQ(handler->capture().kind(), DictationTargetCaptureOutcome::Kind::captured)
         << testing::PrintToString(diagnostics->events);
