@@ -92,11 +92,17 @@ std::optional<AccessibleElement> FocusedTextTargetHandler::lookUp(const QList<qi
         }
         return std::nullopt;
     };
+    const int unansweredBefore = m_desktop->unansweredQuestions();
     if (std::optional<AccessibleElement> found = pass())
         return found;
     record(Event::accessibilityPreparationStarted);
     for (const qint32 pid : candidates)
         m_desktop->prepareAccessibility(pid);
+    // The passes after a pause are for an application that answered "nothing" while it builds
+    // its tree. One that let a question go unanswered is slow, not unprepared: asking it again
+    // would only hold the main thread for it once more.
+    if (m_desktop->unansweredQuestions() > unansweredBefore)
+        return std::nullopt;
     for (int attempt = 0; attempt < retryPasses; ++attempt) {
         const milliseconds pause = std::min(retryPause, remaining() - lastLookReserve);
         if (pause <= milliseconds::zero())

@@ -3,6 +3,7 @@
 #include "Platform/X11/X11Connection.h"
 
 #include <QApplication>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -52,10 +53,19 @@ QString text(const std::optional<QDBusMessage>& reply)
 } // namespace
 
 AtspiAccessibilityDesktop::AtspiAccessibilityDesktop()
-    : m_scout(m_bus, [this](const QString& application, const QString& path) {
-        if (m_followFocus)
-            m_focus.focused(application, path);
-    })
+    : m_scout(
+        m_bus,
+        [this](const QString& application, const QString& path) {
+            if (m_followFocus)
+                m_focus.focused(application, path);
+        },
+        [this](const QString& application, qint32 process) {
+            if (application.startsWith(u':'))
+                m_busProcesses.insert(application, process);
+            // Unknown owners (a window manager that names no processes) keep every one a candidate.
+            const QList<qint32> owners = windowOwnerProcesses();
+            return owners.isEmpty() || owners.contains(process);
+        })
 {
     m_bus.whenConnected([this] { onBusConnected(); });
 }
@@ -104,11 +114,13 @@ bool AtspiAccessibilityDesktop::connectToBus()
 void AtspiAccessibilityDesktop::limitQuestions(std::optional<std::chrono::milliseconds> budget)
 {
     m_bus.limit(budget ? QDeadlineTimer(*budget) : QDeadlineTimer(QDeadlineTimer::Forever));
+    // The capture's questions do not queue behind the scout's.
+    m_scout.hold(budget.has_value());
 }
 
 int AtspiAccessibilityDesktop::unansweredQuestions() const
 {
-    return m_bus.unansweredCount();
+    return m_bus.unansweredCount() + m_registryUnanswered;
 }
 
 void AtspiAccessibilityDesktop::followFocus(bool follow)
@@ -122,10 +134,58 @@ void AtspiAccessibilityDesktop::followFocus(bool follow)
     if (!connectToBus() || !started)
         return;
     // The application in front announced its field before anyone listened.
-    if (const std::optional<qint32> front = frontmostProcessIdentifier()) {
-        for (const QString& application : applicationsOf(*front))
-            scout(application, std::chrono::milliseconds::zero());
+    if (const std::optional<qint32> front = frontmostProcessIdentifier())
+        scoutProcess(*front);
+}
+
+void AtspiAccessibilityDesktop::scoutProcess(qint32 process)
+{
+    if (process < 2 || process == static_cast<qint32>(::getpid()))
+        return;
+    // Nothing here is waited for: arming the shortcut goes on while the registry and the bus
+    // answer, however slowly.
+    const auto sendScout = [this, process](const QString& application) {
+        if (const auto known = m_busProcesses.constFind(application); known != m_busProcesses.cend()) {
+            if (*known == process)
+                scout(application, std::chrono::milliseconds::zero());
+            return;
+        }
+        answerLater(m_bus.send(AtspiBus::daemonRequest(u"GetConnectionUnixProcessID"_s, { application }),
+                        AtspiBus::callTimeout),
+            [this, process, application](const QDBusMessage& reply) {
+                const auto owner = static_cast<qint32>(reply.arguments().value(0).toUInt());
+                if (application.startsWith(u':'))
+                    m_busProcesses.insert(application, owner);
+                if (owner == process)
+                    scout(application, std::chrono::milliseconds::zero());
+            });
+    };
+    if (m_applications && m_keepApplications) {
+        for (const QString& application : std::as_const(*m_applications))
+            sendScout(application);
+        return;
     }
+    answerLater(m_bus.send(request({ registryName, rootPath }, accessibleInterface, u"GetChildren"_s),
+                    AtspiBus::callTimeout),
+        [sendScout](const QDBusMessage& reply) {
+            for (const AccessibleElement& application : AtspiBus::references(reply.arguments().value(0)))
+                sendScout(application.busName);
+        });
+}
+
+void AtspiAccessibilityDesktop::answerLater(
+    const std::optional<QDBusPendingCall>& call, std::function<void(const QDBusMessage&)> answered)
+{
+    if (!call)
+        return;
+    auto* watcher = new QDBusPendingCallWatcher(*call, this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+        [answered = std::move(answered)](QDBusPendingCallWatcher* finished) {
+            finished->deleteLater();
+            if (const std::optional<QDBusMessage> reply = AtspiBus::read(finished->reply());
+                reply && !reply->arguments().isEmpty())
+                answered(*reply);
+        });
 }
 
 void AtspiAccessibilityDesktop::scout(const QString& application, std::chrono::milliseconds delay)
@@ -150,9 +210,11 @@ void AtspiAccessibilityDesktop::subscribeToFocus()
         SLOT(onWindowActivated(QDBusMessage)));
     // Toolkits send only the events someone has registered for. The registration names no
     // application: one that names an application (even our own) reaches only that one.
+    // Sent without waiting: a registry that stopped answering must not hold the arming.
     for (const QString& event : { focusEvent, activationEvent })
-        m_bus.call({ { registryName, QStringLiteral(ATSPI_DBUS_PATH_REGISTRY) },
-            QStringLiteral(ATSPI_DBUS_INTERFACE_REGISTRY), u"RegisterEvent"_s, { event } });
+        m_bus.send({ { registryName, QStringLiteral(ATSPI_DBUS_PATH_REGISTRY) },
+                       QStringLiteral(ATSPI_DBUS_INTERFACE_REGISTRY), u"RegisterEvent"_s, { event } },
+            AtspiBus::callTimeout);
 }
 
 void AtspiAccessibilityDesktop::unsubscribeFromFocus()
@@ -167,8 +229,9 @@ void AtspiAccessibilityDesktop::unsubscribeFromFocus()
     m_bus.connection().disconnect(QString(), QString(), windowEventInterface, u"Activate"_s, this,
         SLOT(onWindowActivated(QDBusMessage)));
     for (const QString& event : { focusEvent, activationEvent })
-        m_bus.call({ { registryName, QStringLiteral(ATSPI_DBUS_PATH_REGISTRY) },
-            QStringLiteral(ATSPI_DBUS_INTERFACE_REGISTRY), u"DeregisterEvent"_s, { event } });
+        m_bus.send({ { registryName, QStringLiteral(ATSPI_DBUS_PATH_REGISTRY) },
+                       QStringLiteral(ATSPI_DBUS_INTERFACE_REGISTRY), u"DeregisterEvent"_s, { event } },
+            AtspiBus::callTimeout);
 }
 
 void AtspiAccessibilityDesktop::onWindowActivated(const QDBusMessage& message)
@@ -196,7 +259,8 @@ QList<AccessibleElement> AtspiAccessibilityDesktop::children(const AccessibleEle
 {
     if (element.busName == ownBusName)
         return {};
-    return m_reader.children(element, QDeadlineTimer(QDeadlineTimer::Forever));
+    // Within the capture's limit, and never longer than one call may take.
+    return m_reader.children(element, QDeadlineTimer(AtspiBus::callTimeout));
 }
 
 void AtspiAccessibilityDesktop::consider(FocusChoice& choice, const AccessibleElement& element,
@@ -308,9 +372,19 @@ std::optional<QStringList> AtspiAccessibilityDesktop::registryApplications(bool 
 {
     if (m_applications && !reread && m_keepApplications)
         return m_applications;
-    const auto reply = m_bus.call(request({ registryName, rootPath }, accessibleInterface, u"GetChildren"_s));
-    if (!reply || reply->arguments().isEmpty())
+    // The registry answers at once when it answers at all: one that stopped costs a capture
+    // one short wait, not its whole bound, and is not asked again for a moment.
+    if (!m_registrySilent.hasExpired()) {
+        // Unanswered for being slow, as the capture counts it: not a registry without applications.
+        ++m_registryUnanswered;
         return std::nullopt;
+    }
+    const auto reply = m_bus.call(request({ registryName, rootPath }, accessibleInterface, u"GetChildren"_s),
+        QDeadlineTimer(registryAnswerBound));
+    if (!reply || reply->arguments().isEmpty()) {
+        m_registrySilent = QDeadlineTimer(registryPause);
+        return std::nullopt;
+    }
     ++m_applicationListReads;
     QStringList names;
     for (const AccessibleElement& application : AtspiBus::references(reply->arguments().first()))
@@ -415,12 +489,12 @@ void AtspiAccessibilityDesktop::prepareAccessibility(qint32)
     if (m_prepared)
         return;
     m_prepared = true;
-    // Many toolkits build their accessibility tree only once this is set.
+    // Many toolkits build their accessibility tree only once this is set. Nobody waits for the
+    // answer: the toolkits hear of the change from the bus launcher, not from us.
     QDBusMessage request = QDBusMessage::createMethodCall(
         u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.freedesktop.DBus.Properties"_s, u"Set"_s);
     request << u"org.a11y.Status"_s << u"IsEnabled"_s << QVariant::fromValue(QDBusVariant(true));
-    QDBusConnection::sessionBus().call(
-        request, QDBus::Block, static_cast<int>(AtspiBus::callTimeout.count()));
+    QDBusConnection::sessionBus().asyncCall(request, static_cast<int>(AtspiBus::callTimeout.count()));
 }
 
 std::optional<qint32> AtspiAccessibilityDesktop::processIdentifier(const AccessibleElement& element)

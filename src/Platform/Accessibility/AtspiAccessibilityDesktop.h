@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 
 namespace vantro {
 
@@ -39,7 +40,10 @@ namespace vantro {
 // in front when following starts, for each application a little after it joins the bus, when
 // one of its windows comes to the front (window:activate), after each announcement that names
 // no field, and after a look-up that found none; a scout the application could not answer in
-// full comes again later.
+// full comes again later. A scout walks only an application whose process owns a window (a
+// service in the background holds no focus), asks a bounded number of questions a few dozen
+// at a time, and waits while a capture or a check before a paste asks its own. Arming never
+// waits for an answer: the applications of the process in front are found asynchronously.
 //
 // Our own process is never asked over the bus: Qt answers accessibility calls on this very
 // thread, which would wait for itself. Our own focused widget is read in process instead
@@ -58,6 +62,10 @@ class AtspiAccessibilityDesktop final : public QObject, public AccessibilityDesk
 public:
     // How long the walk up from an object to its editable ancestors may take.
     static constexpr std::chrono::milliseconds ancestorWalkBound { 120 };
+    // How long a read of the registry's list of applications may take, and how long a registry
+    // that let it pass is left alone.
+    static constexpr std::chrono::milliseconds registryAnswerBound { 60 };
+    static constexpr std::chrono::milliseconds registryPause { 1000 };
 
     AtspiAccessibilityDesktop();
     ~AtspiAccessibilityDesktop() override;
@@ -91,13 +99,15 @@ public:
 
     // For tests: how many times the registry's list of applications was read, the bus names
     // it holds now, how many calls went over the bus, whether focus is followed, how many
-    // focus announcements arrived and how many scouts ran to their end.
+    // focus announcements arrived, how many scouts ran to their end and the most questions
+    // they had in flight at once.
     int applicationListReads() const { return m_applicationListReads; }
     QStringList keptApplications() const { return m_applications.value_or(QStringList {}); }
     int callCount() const { return m_bus.callCount(); }
     bool followsFocus() const { return m_followFocus; }
     int focusAnnouncements() const { return m_focusAnnouncements; }
     int completedScouts() const { return m_scout.completed(); }
+    int mostScoutQuestionsInFlight() const { return m_scout.mostInFlight(); }
 
 private Q_SLOTS:
     void onStateChanged(const QDBusMessage& message);
@@ -126,6 +136,10 @@ private:
     FocusChoice searchFocus(const AccessibleElement& window, const QDeadlineTimer& deadline);
     // Sends the scout to `application` after `delay` (see above).
     void scout(const QString& application, std::chrono::milliseconds delay);
+    // Sends the scout to the applications of `process`, found without waiting.
+    void scoutProcess(qint32 process);
+    // Calls `answered` with the reply once `call` has one; nothing when it failed.
+    void answerLater(const std::optional<QDBusPendingCall>& call, std::function<void(const QDBusMessage&)> answered);
     QStringList applicationsOf(qint32 processIdentifier);
     // The bus names of the registry's applications, read from the registry unless kept.
     std::optional<QStringList> registryApplications(bool reread);
@@ -150,6 +164,8 @@ private:
     bool m_keepApplications = true;
     bool m_watchingApplications = false;
     int m_applicationListReads = 0;
+    QDeadlineTimer m_registrySilent; // expired unless the registry let a read pass a moment ago
+    int m_registryUnanswered = 0; // reads not made while the registry was silent
     QHash<QString, QString> m_menuBars; // bus name → the menu bar found last
     X11ActiveWindow m_activeWindow;
     QHash<QString, QPointer<QWidget>> m_ownWidgets;

@@ -18,6 +18,7 @@ AtspiBus::AtspiBus()
         ++m_connections;
         // Bus names of the last bus mean other programs on this one.
         m_hungUntil.clear();
+        m_floodingUntil.clear();
         if (m_whenConnected)
             m_whenConnected();
     }))
@@ -43,6 +44,23 @@ bool AtspiBus::isHung(const QString& busName) const
     return hung != m_hungUntil.cend() && !hung->hasExpired();
 }
 
+bool AtspiBus::isFlooding(const QString& busName, const QString& method) const
+{
+    const auto application = m_floodingUntil.constFind(busName);
+    if (application == m_floodingUntil.cend())
+        return false;
+    const auto flooding = application->constFind(method);
+    return flooding != application->cend() && !flooding->hasExpired();
+}
+
+bool AtspiBus::mayAsk(const Request& request) const
+{
+    const QString& busName = request.target.busName;
+    if (busName.isEmpty() || isHung(busName))
+        return false;
+    return !isFlooding(busName, request.method);
+}
+
 int AtspiBus::timeoutFor(const QDeadlineTimer& deadline) const
 {
     qint64 timeout = callTimeout.count();
@@ -53,8 +71,9 @@ int AtspiBus::timeoutFor(const QDeadlineTimer& deadline) const
     return static_cast<int>(timeout);
 }
 
-std::optional<QDBusMessage> AtspiBus::answer(const QString& busName, const QDBusMessage& reply, int timeout)
+std::optional<QDBusMessage> AtspiBus::answer(const Request& request, const QDBusMessage& reply, int timeout)
 {
+    const QString& busName = request.target.busName;
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const bool timedOut = reply.errorName() == "org.freedesktop.DBus.Error.NoReply"_L1
             || reply.errorName() == "org.freedesktop.DBus.Error.Timeout"_L1;
@@ -66,6 +85,20 @@ std::optional<QDBusMessage> AtspiBus::answer(const QString& busName, const QDBus
     }
     if (reply.type() != QDBusMessage::ReplyMessage)
         return std::nullopt;
+    // Lists of names and texts arrive read in full; one too long to be of use is refused.
+    qsizetype characters = 0;
+    for (const QVariant& argument : reply.arguments()) {
+        if (argument.metaType() == QMetaType::fromType<QString>())
+            characters += argument.toString().size();
+        else if (argument.metaType() == QMetaType::fromType<QStringList>()) {
+            for (const QString& text : argument.toStringList())
+                characters += text.size();
+        }
+    }
+    if (characters > answerCharacterLimit) {
+        flooded(busName, request.method);
+        return std::nullopt;
+    }
     return reply;
 }
 
@@ -85,32 +118,43 @@ QList<std::optional<QDBusMessage>> AtspiBus::callAll(
         QDBusPendingCall pending;
         int timeout;
     };
+    // A window of calls in flight: the next is sent as the oldest is answered.
     QList<Sent> sent;
-    for (qsizetype i = 0; i < requests.size(); ++i) {
-        const Request& request = requests[i];
-        const int timeout = timeoutFor(deadline);
-        if (request.target.busName.isEmpty() || isHung(request.target.busName))
-            continue;
-        if (timeout <= 0) {
-            ++m_unansweredCount;
-            continue;
+    qsizetype next = 0;
+    qsizetype oldest = 0;
+    const auto sendMore = [&] {
+        while (next < requests.size() && sent.size() - oldest < inFlightLimit) {
+            const qsizetype i = next++;
+            const Request& request = requests[i];
+            if (!mayAsk(request))
+                continue;
+            const int timeout = timeoutFor(deadline);
+            if (timeout <= 0) {
+                ++m_unansweredCount;
+                continue;
+            }
+            QDBusMessage message = QDBusMessage::createMethodCall(
+                request.target.busName, request.target.path, request.interface, request.method);
+            message.setArguments(request.arguments);
+            ++m_callCount;
+            sent.append({ i, m_bus.asyncCall(message, timeout), timeout });
         }
-        QDBusMessage message = QDBusMessage::createMethodCall(
-            request.target.busName, request.target.path, request.interface, request.method);
-        message.setArguments(request.arguments);
-        ++m_callCount;
-        sent.append({ i, m_bus.asyncCall(message, timeout), timeout });
-    }
-    for (Sent& call : sent) {
+    };
+    sendMore();
+    while (oldest < sent.size()) {
+        Sent& call = sent[oldest++];
         call.pending.waitForFinished();
-        answers[call.index] = answer(requests[call.index].target.busName, call.pending.reply(), call.timeout);
+        answers[call.index] = answer(requests[call.index], call.pending.reply(), call.timeout);
+        // The answer is read: its message need not be held while the others come.
+        call.pending = QDBusPendingCall::fromCompletedCall(QDBusMessage());
+        sendMore();
     }
     return answers;
 }
 
 std::optional<QDBusPendingCall> AtspiBus::send(const Request& request, std::chrono::milliseconds timeout)
 {
-    if (request.target.busName.isEmpty() || isHung(request.target.busName) || !connect())
+    if (!mayAsk(request) || !connect())
         return std::nullopt;
     QDBusMessage message = QDBusMessage::createMethodCall(
         request.target.busName, request.target.path, request.interface, request.method);
@@ -119,20 +163,20 @@ std::optional<QDBusPendingCall> AtspiBus::send(const Request& request, std::chro
     return m_bus.asyncCall(message, static_cast<int>(timeout.count()));
 }
 
-std::optional<QDBusMessage> AtspiBus::callDaemon(const QString& method, const QList<QVariant>& arguments)
+AtspiBus::Request AtspiBus::daemonRequest(const QString& method, const QList<QVariant>& arguments)
 {
-    if (!connect())
-        return std::nullopt;
-    QDBusMessage request = QDBusMessage::createMethodCall(
-        u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s, method);
-    request.setArguments(arguments);
-    const QDBusMessage reply = m_bus.call(request, QDBus::Block, static_cast<int>(callTimeout.count()));
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return std::nullopt;
-    return reply;
+    return { { u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s }, u"org.freedesktop.DBus"_s, method,
+        arguments };
 }
 
-QList<AccessibleElement> AtspiBus::references(const QVariant& value)
+std::optional<QDBusMessage> AtspiBus::callDaemon(const QString& method, const QList<QVariant>& arguments)
+{
+    // As any other call: bounded by the limit of the capture under way, and a bus daemon that
+    // stopped answering is spared for a while like a hung application.
+    return call(daemonRequest(method, arguments));
+}
+
+QList<AccessibleElement> AtspiBus::references(const QVariant& value, qsizetype limit)
 {
     QList<AccessibleElement> result;
     if (!value.canConvert<QDBusArgument>())
@@ -150,8 +194,9 @@ QList<AccessibleElement> AtspiBus::references(const QVariant& value)
         readOne();
         return result;
     }
+    // What lies past the limit is never read: an application may answer with any number.
     argument.beginArray();
-    while (!argument.atEnd())
+    while (!argument.atEnd() && result.size() < limit)
         readOne();
     argument.endArray();
     return result;

@@ -27,10 +27,23 @@ class AtspiBusLocator;
 // deadline is merely slow and is asked again next time. Many calls can be sent at once and
 // their answers awaited together: a walk through a tree then waits about once per level
 // instead of once per object. Main thread only; the calls block it for their time.
+//
+// QtDBus serves every connection of the process from one thread, Qt's own accessibility
+// bridge included: thousands of questions in flight would keep that thread busy and stall
+// everything that talks over D-Bus. So at most `inFlightLimit` calls are in flight at once,
+// and an answer that lists objects is read up to `referenceLimit` of them, however many the
+// application sent. A question an application answered with more than a look can use (an
+// answer of more than `answerCharacterLimit` characters, more objects than a walk's budget: see
+// `flooded`) is not asked of it again for `floodBackoff`: its huge answers would occupy QtDBus's
+// thread, and every wait behind it, each time.
 class AtspiBus {
 public:
     static constexpr std::chrono::milliseconds callTimeout { 250 };
     static constexpr std::chrono::milliseconds hungBackoff { 2000 };
+    static constexpr int inFlightLimit = 24;
+    static constexpr int referenceLimit = 1024;
+    static constexpr qsizetype answerCharacterLimit = 64 * 1024;
+    static constexpr std::chrono::milliseconds floodBackoff { 60000 };
 
     struct Request {
         AccessibleElement target;
@@ -71,33 +84,53 @@ public:
     {
         return reply.type() == QDBusMessage::ReplyMessage ? std::optional(reply) : std::nullopt;
     }
-    // A call to the bus daemon itself (no application is involved).
+    // A call to the bus daemon itself (no application is involved), waiting no longer than
+    // the limit allows.
     std::optional<QDBusMessage> callDaemon(const QString& method, const QList<QVariant>& arguments);
+    // The same request, as a request `send` and `callAll` take.
+    static Request daemonRequest(const QString& method, const QList<QVariant>& arguments);
+    // Whether the limit of a capture or a check before a paste is set now.
+    bool isLimited() const { return !m_limit.isForever(); }
 
     // No call from now on waits past `limit` (forever: no limit beyond each call's own).
     void limit(const QDeadlineTimer& limit) { m_limit = limit; }
 
     bool isHung(const QString& busName) const;
-    void forget(const QString& busName) { m_hungUntil.remove(busName); }
+    // The application answered `method` with more than a look can use.
+    void flooded(const QString& busName, const QString& method)
+    {
+        m_floodingUntil[busName].insert(method, QDeadlineTimer(floodBackoff));
+    }
+    bool isFlooding(const QString& busName, const QString& method) const;
+    void forget(const QString& busName)
+    {
+        m_hungUntil.remove(busName);
+        m_floodingUntil.remove(busName);
+    }
     // How many calls went to applications or the registry so far.
     int callCount() const { return m_callCount; }
     // How many calls to applications were cut short, or not sent, because the caller's
     // deadline or the limit came first (calls a hung application was spared do not count).
     int unansweredCount() const { return m_unansweredCount; }
 
-    // The (so) references of an AT-SPI answer: one structure or an array of them.
-    static QList<AccessibleElement> references(const QVariant& value);
+    // The (so) references of an AT-SPI answer: one structure or an array of them, the first
+    // `limit` of an array and no more.
+    static QList<AccessibleElement> references(const QVariant& value, qsizetype limit = referenceLimit);
 
 private:
     // The time a call may take now, in milliseconds; 0 when the deadline or the limit has passed.
     int timeoutFor(const QDeadlineTimer& deadline) const;
-    std::optional<QDBusMessage> answer(const QString& busName, const QDBusMessage& reply, int timeout);
+    std::optional<QDBusMessage> answer(const Request& request, const QDBusMessage& reply, int timeout);
+    // Whether the request may be sent to its application now: not to a hung one, nor a
+    // question it flooded us with a while ago.
+    bool mayAsk(const Request& request) const;
 
     QDBusConnection m_bus;
     std::unique_ptr<AtspiBusLocator> m_locator;
     std::function<void()> m_whenConnected;
     int m_connections = 0;
     QHash<QString, QDeadlineTimer> m_hungUntil;
+    QHash<QString, QHash<QString, QDeadlineTimer>> m_floodingUntil; // bus name → method → until
     QDeadlineTimer m_limit { QDeadlineTimer::Forever };
     int m_callCount = 0;
     int m_unansweredCount = 0;

@@ -6,8 +6,11 @@
 #include <QDBusArgument>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QThreadPool>
 
 #include <atspi/atspi-constants.h>
+
+#include <malloc.h>
 
 namespace vantro {
 
@@ -19,6 +22,8 @@ const QString accessibleInterface = QStringLiteral(ATSPI_DBUS_INTERFACE_ACCESSIB
 const QString rootPath = QStringLiteral(ATSPI_DBUS_PATH_ROOT);
 // One question may take this long; the application is slow, not hung, when it does.
 constexpr std::chrono::milliseconds questionTimeout { 1000 };
+// The focused objects a query asks for: the chain from the window down to the field is short.
+constexpr int matchLimit = 32;
 
 QList<quint32> words(const std::optional<QDBusMessage>& reply)
 {
@@ -35,16 +40,21 @@ std::optional<quint32> role(const std::optional<QDBusMessage>& reply)
     return reply->arguments().first().toUInt();
 }
 
-QList<AccessibleElement> elements(const std::optional<QDBusMessage>& reply)
+// The interfaces an object names; `tooLong` is set, and nothing returned, when the answer is
+// too long to be one.
+QStringList interfaceNames(const std::optional<QDBusMessage>& reply, bool& tooLong)
 {
-    QList<AccessibleElement> result;
     if (!reply || reply->arguments().isEmpty())
-        return result;
-    for (const AccessibleElement& element : AtspiBus::references(reply->arguments().first())) {
-        if (!element.busName.isEmpty() && element.path != QLatin1String(ATSPI_DBUS_PATH_NULL))
-            result.append(element);
+        return {};
+    const QStringList names = reply->arguments().first().toStringList();
+    qsizetype characters = 0;
+    for (const QString& name : names)
+        characters += name.size();
+    if (characters > AtspiBus::answerCharacterLimit) {
+        tooLong = true;
+        return {};
     }
-    return result;
+    return names;
 }
 
 bool shown(const QList<quint32>& states)
@@ -71,6 +81,11 @@ struct AtspiFocusScout::Walk {
     std::function<QStringList()> announcedNow;
     QElapsedTimer started;
     QSet<QString> seen;
+    // Objects it may still look at: the children of its levels and the matches of its query.
+    qsizetype budget = walkLimit;
+    // The walk did not see everything it was answered (more objects than the budget, an
+    // answer too long).
+    bool cutShort = false;
     std::optional<QString> field;
     // The application let a question time out: it is busy (loading a document, say), and the
     // walk ends; it is asked again a while later.
@@ -79,10 +94,11 @@ struct AtspiFocusScout::Walk {
     bool complete = false;
 };
 
-AtspiFocusScout::AtspiFocusScout(AtspiBus& bus, Found found, QObject* parent)
+AtspiFocusScout::AtspiFocusScout(AtspiBus& bus, Found found, MayHoldFocus mayHoldFocus, QObject* parent)
     : QObject(parent)
     , m_bus(bus)
     , m_found(std::move(found))
+    , m_mayHoldFocus(std::move(mayHoldFocus))
 {
 }
 
@@ -119,6 +135,8 @@ void AtspiFocusScout::stop()
 {
     ++m_generation;
     m_walks.clear();
+    // The questions of the walks just ended are of no use to anyone.
+    m_waiting.clear();
     for (QTimer* timer : std::as_const(m_due)) {
         timer->stop();
         timer->deleteLater();
@@ -131,6 +149,7 @@ void AtspiFocusScout::stop()
 void AtspiFocusScout::forget(const QString& application)
 {
     m_walks.remove(application);
+    std::erase_if(m_waiting, [&](const Question& question) { return question.walk->application == application; });
     if (QTimer* timer = m_due.take(application)) {
         timer->stop();
         timer->deleteLater();
@@ -143,7 +162,14 @@ bool AtspiFocusScout::current(const std::shared_ptr<Walk>& walk) const
 {
     const auto running = m_walks.constFind(walk->application);
     return walk->generation == m_generation && running != m_walks.cend() && running->get() == walk.get()
-        && !walk->busy && walk->started.elapsed() < walkBound.count() && walk->seen.size() < walkLimit;
+        && !walk->busy && walk->started.elapsed() < walkBound.count();
+}
+
+void AtspiFocusScout::hold(bool held)
+{
+    m_held = held;
+    if (!held)
+        pump();
 }
 
 void AtspiFocusScout::begin(const QString& application)
@@ -156,7 +182,47 @@ void AtspiFocusScout::begin(const QString& application)
         walk->announced = walk->announcedNow();
     walk->started.start();
     m_walks.insert(application, walk);
-    checkAnnounced(walk);
+    checkWindowOwner(walk);
+}
+
+QList<AccessibleElement> AtspiFocusScout::elements(const std::shared_ptr<Walk>& walk,
+    const std::optional<QDBusMessage>& reply, const QString& method, qsizetype limit, qsizetype floodAbove)
+{
+    QList<AccessibleElement> result;
+    if (!reply || reply->arguments().isEmpty())
+        return result;
+    // One more than is used is read, to learn whether the answer held more; past what no look
+    // can use, nothing more is read, and the question is not asked of the application again.
+    const QList<AccessibleElement> references
+        = AtspiBus::references(reply->arguments().first(), std::min(limit, floodAbove) + 1);
+    if (references.size() > floodAbove)
+        m_bus.flooded(walk->application, method);
+    if (references.size() > limit)
+        walk->cutShort = true;
+    for (const AccessibleElement& element : references.first(std::clamp<qsizetype>(limit, 0, references.size()))) {
+        if (!element.busName.isEmpty() && element.path != QLatin1String(ATSPI_DBUS_PATH_NULL))
+            result.append(element);
+    }
+    return result;
+}
+
+void AtspiFocusScout::checkWindowOwner(const std::shared_ptr<Walk>& walk)
+{
+    if (!m_mayHoldFocus) {
+        checkAnnounced(walk);
+        return;
+    }
+    ask(walk, { AtspiBus::daemonRequest(u"GetConnectionUnixProcessID"_s, { walk->application }) },
+        [this, walk](const Answers& answers) {
+            const std::optional<QDBusMessage>& reply = answers.value(0);
+            // A program without a window the focus could be in (a service in the background, a
+            // program whose window is not up yet) is not walked; it is looked at again later.
+            if (reply && !reply->arguments().isEmpty()
+                && m_mayHoldFocus(walk->application, static_cast<qint32>(reply->arguments().first().toUInt())))
+                checkAnnounced(walk);
+            else
+                finish(walk);
+        });
 }
 
 void AtspiFocusScout::checkAnnounced(const std::shared_ptr<Walk>& walk)
@@ -187,7 +253,8 @@ void AtspiFocusScout::findWindow(const std::shared_ptr<Walk>& walk)
 {
     ask(walk, { { { walk->application, rootPath }, accessibleInterface, u"GetChildren"_s, {} } },
         [this, walk](const Answers& answers) {
-            const QList<AccessibleElement> windows = elements(answers.value(0));
+            const QList<AccessibleElement> windows = elements(walk, answers.value(0), u"GetChildren"_s, walk->budget, walkLimit);
+            walk->budget -= windows.size();
             QList<AtspiBus::Request> requests;
             for (const AccessibleElement& window : windows)
                 requests.append({ window, accessibleInterface, u"GetState"_s, {} });
@@ -207,23 +274,31 @@ void AtspiFocusScout::searchWindow(const std::shared_ptr<Walk>& walk, const Acce
 {
     ask(walk, { { window, accessibleInterface, u"GetInterfaces"_s, {} } },
         [this, walk, window](const Answers& answers) {
-            const QStringList interfaces = answers.value(0) && !answers[0]->arguments().isEmpty()
-                ? answers[0]->arguments().first().toStringList()
-                : QStringList {};
+            bool tooLong = false;
+            const QStringList interfaces = interfaceNames(answers.value(0), tooLong);
+            if (tooLong) {
+                m_bus.flooded(walk->application, u"GetInterfaces"_s);
+                walk->cutShort = true;
+                finish(walk);
+                return;
+            }
             if (!interfaces.contains(QStringLiteral(ATSPI_DBUS_INTERFACE_COLLECTION))) {
                 walkLevel(walk, { window });
                 return;
             }
-            // The toolkit answers for the whole window at once.
-            ask(walk,
-                { { window, QStringLiteral(ATSPI_DBUS_INTERFACE_COLLECTION), u"GetMatches"_s,
-                    AtspiObjectReader::focusedObjectsQuery() } },
+            // The toolkit answers for the whole window at once: a few focused objects are asked
+            // for, and no more are read whatever it answers.
+            QList<QVariant> query = AtspiObjectReader::focusedObjectsQuery();
+            query[2] = matchLimit;
+            ask(walk, { { window, QStringLiteral(ATSPI_DBUS_INTERFACE_COLLECTION), u"GetMatches"_s, query } },
                 [this, walk, window](const Answers& matches) {
                     if (!matches.value(0)) {
                         walkLevel(walk, { window });
                         return;
                     }
-                    const QList<AccessibleElement> focused = elements(matches[0]);
+                    const QList<AccessibleElement> focused
+                        = elements(walk, matches[0], u"GetMatches"_s, std::min<qsizetype>(matchLimit, walk->budget), matchLimit);
+                    walk->budget -= focused.size();
                     QList<AtspiBus::Request> requests;
                     for (const AccessibleElement& element : focused) {
                         requests.append({ element, accessibleInterface, u"GetState"_s, {} });
@@ -246,10 +321,16 @@ void AtspiFocusScout::walkLevel(const std::shared_ptr<Walk>& walk, QList<Accessi
 {
     QList<AccessibleElement> current;
     for (const AccessibleElement& element : level) {
-        if (element.busName == walk->application && !walk->seen.contains(element.path)) {
-            walk->seen.insert(element.path);
-            current.append(element);
+        if (element.busName != walk->application || walk->seen.contains(element.path))
+            continue;
+        if (walk->budget <= 0) {
+            // The rest of the window is not looked at: the walk did not see it whole.
+            walk->cutShort = true;
+            break;
         }
+        --walk->budget;
+        walk->seen.insert(element.path);
+        current.append(element);
     }
     if (current.isEmpty()) {
         // Nothing left below: the window was walked whole.
@@ -257,44 +338,63 @@ void AtspiFocusScout::walkLevel(const std::shared_ptr<Walk>& walk, QList<Accessi
         finish(walk);
         return;
     }
+    auto state = std::make_shared<Level>();
+    state->current = std::move(current);
+    walkSlice(walk, state, 0);
+}
+
+void AtspiFocusScout::walkSlice(const std::shared_ptr<Walk>& walk, const std::shared_ptr<Level>& state, qsizetype from)
+{
+    if (from >= state->current.size()) {
+        walkLevel(walk, std::move(state->next));
+        return;
+    }
+    const QList<AccessibleElement> slice = state->current.mid(from, sliceSize);
     QList<AtspiBus::Request> requests;
-    for (const AccessibleElement& element : current)
+    for (const AccessibleElement& element : slice)
         requests.append({ element, accessibleInterface, u"GetState"_s, {} });
-    ask(walk, requests, [this, walk, current](const Answers& answers) {
+    ask(walk, requests, [this, walk, state, slice, from](const Answers& answers) {
         QList<AtspiBus::Request> next;
         QList<qsizetype> focusedWithoutEdit;
         QList<AccessibleElement> onScreen;
         std::optional<AccessibleElement> below;
-        for (qsizetype i = 0; i < current.size(); ++i) {
+        for (qsizetype i = 0; i < slice.size(); ++i) {
             const QList<quint32> states = words(answers[i]);
             // Only objects on screen hold the focus a person sees.
             if (!shown(states))
                 continue;
-            onScreen.append(current[i]);
+            onScreen.append(slice[i]);
             if (isFocusedField(states, std::nullopt)) {
                 // A level deeper than any field found before: the walk goes on below it only.
-                walk->field = current[i].path;
-                below = current[i];
+                walk->field = slice[i].path;
+                below = slice[i];
             } else if (hasAtspiState(states, ATSPI_STATE_FOCUSED)) {
                 focusedWithoutEdit.append(i);
             }
         }
-        const QList<AccessibleElement> parents = below ? QList<AccessibleElement> { *below } : onScreen;
+        if (below) {
+            // What was gathered below the field's siblings is not walked.
+            state->next.clear();
+            state->belowField = true;
+        }
+        const QList<AccessibleElement> parents = below ? QList<AccessibleElement> { *below }
+            : state->belowField                         ? QList<AccessibleElement> {}
+                                                        : onScreen;
         for (const AccessibleElement& parent : parents)
             next.append({ parent, accessibleInterface, u"GetChildren"_s, {} });
         // A focused object that does not say it takes text may be a terminal.
         const qsizetype children = next.size();
         for (const qsizetype i : focusedWithoutEdit)
-            next.append({ current[i], accessibleInterface, u"GetRole"_s, {} });
-        ask(walk, next, [this, walk, current, focusedWithoutEdit, children](const Answers& answers) {
+            next.append({ slice[i], accessibleInterface, u"GetRole"_s, {} });
+        ask(walk, next, [this, walk, state, slice, from, focusedWithoutEdit, children](const Answers& answers) {
             for (qsizetype k = 0; k < focusedWithoutEdit.size(); ++k) {
                 if (role(answers[children + k]) == static_cast<quint32>(ATSPI_ROLE_TERMINAL))
-                    walk->field = current[focusedWithoutEdit[k]].path;
+                    walk->field = slice[focusedWithoutEdit[k]].path;
             }
-            QList<AccessibleElement> level;
-            for (qsizetype k = 0; k < children; ++k)
-                level.append(elements(answers[k]));
-            walkLevel(walk, level);
+            for (qsizetype k = 0; k < children && state->next.size() <= walk->budget; ++k)
+                state->next.append(elements(
+                    walk, answers[k], u"GetChildren"_s, walk->budget + 1 - state->next.size(), walkLimit));
+            walkSlice(walk, state, from + sliceSize);
         });
     });
 }
@@ -306,6 +406,12 @@ void AtspiFocusScout::finish(const std::shared_ptr<Walk>& walk)
         return;
     m_walks.remove(walk->application);
     ++m_completed;
+    if (walk->cutShort) {
+        // A window larger than the budget is as large the next time: no scout comes again for
+        // it until a new reason to look does.
+        walk->complete = true;
+        releaseMemory();
+    }
     if (walk->field) {
         m_retried.remove(walk->application);
     } else if (!walk->complete) {
@@ -351,23 +457,66 @@ void AtspiFocusScout::ask(const std::shared_ptr<Walk>& walk, const QList<AtspiBu
         return;
     }
     for (qsizetype i = 0; i < requests.size(); ++i) {
-        const std::optional<QDBusPendingCall> call = m_bus.send(requests[i], questionTimeout);
-        if (!call) {
-            QTimer::singleShot(0, this, arrived);
+        m_waiting.push_back({ walk, requests[i],
+            [walk, pending, arrived, i](const std::optional<QDBusMessage>& answer) {
+                pending->answers[i] = answer;
+                arrived();
+            } });
+    }
+    pump();
+}
+
+void AtspiFocusScout::pump()
+{
+    // Answers given here may queue further questions: the loop below sends them too.
+    if (m_pumping)
+        return;
+    m_pumping = true;
+    while (!m_waiting.empty()) {
+        if (!current(m_waiting.front().walk)) {
+            // Its walk ended meanwhile: answered at once, without asking.
+            const Question question = std::move(m_waiting.front());
+            m_waiting.pop_front();
+            question.answered(std::nullopt);
             continue;
         }
+        if (m_held || m_inFlight >= inFlightLimit)
+            break;
+        const Question question = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        const std::optional<QDBusPendingCall> call = m_bus.send(question.request, questionTimeout);
+        if (!call) {
+            question.answered(std::nullopt);
+            continue;
+        }
+        ++m_inFlight;
+        m_mostInFlight = std::max(m_mostInFlight, m_inFlight);
         auto* watcher = new QDBusPendingCallWatcher(*call, this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [walk, pending, arrived, i](QDBusPendingCallWatcher* finished) {
+            [this, walk = question.walk, answered = question.answered](QDBusPendingCallWatcher* finished) {
+                --m_inFlight;
                 const QDBusMessage reply = finished->reply();
+                finished->deleteLater();
                 if (reply.errorName() == "org.freedesktop.DBus.Error.NoReply"_L1
                     || reply.errorName() == "org.freedesktop.DBus.Error.Timeout"_L1)
                     walk->busy = true;
-                pending->answers[i] = AtspiBus::read(reply);
-                finished->deleteLater();
-                arrived();
+                answered(AtspiBus::read(reply));
+                pump();
             });
     }
+    m_pumping = false;
+}
+
+void AtspiFocusScout::releaseMemory()
+{
+    if (m_releaseDue)
+        return;
+    m_releaseDue = true;
+    // Once the answers' messages are gone (their watchers are deleted on a later turn), the
+    // heap they grew is handed back; a worker does it, as it walks the whole heap.
+    QTimer::singleShot(500, this, [this] {
+        m_releaseDue = false;
+    });
 }
 
 } // namespace vantro
