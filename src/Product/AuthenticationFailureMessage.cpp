@@ -31,9 +31,6 @@ bool AuthenticationFailureMessage::isKeyringNeeded(const std::exception_ptr& err
 
 ProductMessage AuthenticationFailureMessage::forFailure(const std::exception_ptr& error)
 {
-    if (isKeyringNeeded(error))
-        return { QStringLiteral("需要系统密钥环才能保存登录：请创建或解锁密钥环后重新登录"),
-            QStringLiteral("Signing in needs a system keyring. Create or unlock one, then sign in again.") };
     if (isKeyringUnavailable(error))
         return { QStringLiteral("系统密钥环缺失或已锁定，无法读取或保存登录状态"),
             QStringLiteral(

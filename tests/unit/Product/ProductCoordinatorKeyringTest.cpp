@@ -1,5 +1,6 @@
 // Signing in without a usable keyring: the verified session cannot be kept, the form says why,
-// and the session the server opened for it is ended.
+// and the session the server opened for it is ended; unless there is no keyring yet and the
+// user did not make one when asked, which keeps the session for the next attempt.
 #include "API/NetworkAPITransport.h"
 #include "Authentication/KeychainCredentialStore.h"
 #include "Authentication/OpenAPIAuthenticationService.h"
