@@ -10,6 +10,7 @@
 #include "Authentication/AuthenticationDiagnosticLogger.h"
 #include "Platform/Appearance/FontConfigurationPreload.h"
 #include "Platform/Appearance/SystemColorSchemeSource.h"
+#include "Platform/Audio/AudioServerConnection.h"
 #include "Platform/Clipboard/X11ClipboardSelection.h"
 #include "Platform/Display/X11CompositorPresence.h"
 #include "Product/ProductConfigurationLoader.h"
@@ -21,6 +22,7 @@
 #include "Support/Spawn.h"
 #include "Support/SystemMonotonicClock.h"
 #include "Support/SystemWallClock.h"
+#include "Support/Worker.h"
 #include "UI/Appearance.h"
 #include "UI/LanguageScope.h"
 #include "UI/ThemedMenu.h"
@@ -55,6 +57,10 @@ namespace {
 // Once the termination work has ended (or its bound, ProductRuntime::terminationBound, has
 // passed), the process is gone within this, however long tearing it down takes.
 constexpr std::chrono::seconds teardownDeadline { 5 };
+// The exit status of a process whose teardown the deadline cut short: whatever was still being
+// torn down did not finish, which a caller (a session manager, a script, an update's relaunch)
+// must not take for a clean end.
+constexpr int teardownCutShortStatus = 3;
 // The user's copy is handed on at the quit, before the teardown's end cuts anything short.
 static_assert(X11ClipboardSelection::handOverBound + X11ClipboardSelection::keeperBound < teardownDeadline);
 
@@ -103,6 +109,19 @@ void quitRequested()
 #endif
 }
 
+// Test builds only: with VANTRO_TESTING_HOLD_TEARDOWN set, the teardown after the event loop
+// hangs (as a destructor waiting for something that never comes would), so that a test sees
+// what the teardown deadline does with it.
+void holdTeardownIfAsked()
+{
+#ifdef VANTRO_TESTING
+    if (qEnvironmentVariableIsSet("VANTRO_TESTING_HOLD_TEARDOWN")) {
+        qInfo("vantro: holding the teardown");
+        std::this_thread::sleep_for(teardownDeadline * 4);
+    }
+#endif
+}
+
 // Test builds only: the moment the termination work is done and how long it took from the quit
 // request, for tests that time it. Timed in here, the figure leaves out how long the event loop
 // took to come to the request, which on a busy machine says more about the machine.
@@ -116,15 +135,19 @@ void terminationDone()
 
 // --- process ----------------------------------------------------------------------------------
 
-// Ends the process teardownDeadline from now unless it has ended by then. A thread of its own
-// keeps the promise when the main thread is stuck in a destructor; armed once.
+// Ends the process teardownDeadline from now unless it has ended by then, with
+// teardownCutShortStatus. A thread of its own keeps the promise when the main thread is stuck in
+// a destructor; armed once.
 void armTeardownDeadline()
 {
     static std::once_flag armed;
     std::call_once(armed, [] {
         std::thread([] {
             std::this_thread::sleep_for(teardownDeadline);
-            ::_exit(0);
+            // Nothing that takes a lock the stuck thread may hold: a plain write, then the end.
+            static constexpr char said[] = "vantro: the teardown did not end in time\n";
+            [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, said, sizeof said - 1);
+            ::_exit(teardownCutShortStatus);
         }).detach();
     });
 }
@@ -311,6 +334,8 @@ int ApplicationShell::exec()
     m_tray.show();
     const int code = m_app.exec();
     m_launch.cancel();
+    // However the loop ended, whatever is torn down from here has the deadline.
+    armTeardownDeadline();
     return code;
 }
 
@@ -358,11 +383,23 @@ int runApplication(int argc, char** argv, const std::function<ApplicationOptions
     // The build that runs is the installed tree's, whatever dictionary the program was given.
     const QJsonObject information = ProductConfigurationLoader::withInstalledBuild(options.information);
     writeDiagnosticsToLogFile(diagnostics, information);
-    // The environment is passed along, and nothing in it changes what is built.
-    const std::unique_ptr<ProductRuntime> runtime
-        = ProductRuntime::bootstrap(information, QProcessEnvironment::systemEnvironment());
-    ApplicationShell shell(app, *runtime, options.content, instance);
-    return shell.exec();
+    int code = 0;
+    {
+        // The environment is passed along, and nothing in it changes what is built.
+        const std::unique_ptr<ProductRuntime> runtime
+            = ProductRuntime::bootstrap(information, QProcessEnvironment::systemEnvironment());
+        ApplicationShell shell(app, *runtime, options.content, instance);
+        code = shell.exec();
+        holdTeardownIfAsked();
+    }
+    // The runtime has gone, and with it the audio server's connection (its loop thread stopped)
+    // unless a worker's job still holds it. The workers' last jobs run to their end here, while
+    // the application object can still take what they post; nothing runs on another thread
+    // once it goes.
+    Worker::joinAll();
+    Q_ASSERT_X(runningAudioServerLoops() == 0, "runApplication",
+        "the audio server's loop outlived the runtime and could post to a destroyed application");
+    return code;
 }
 
 } // namespace vantro

@@ -5,7 +5,49 @@
 #include <QPointer>
 #include <QThread>
 
+#include <mutex>
+
 namespace vantro {
+
+namespace {
+
+// The application object posts go to, open from its construction until its destruction
+// begins. Looking at QCoreApplication::instance() and then posting would race with the
+// destruction on another thread; here the look and the post happen under one lock that the
+// destruction also takes.
+struct PostGate {
+    std::mutex mutex;
+    QCoreApplication* application = nullptr;
+
+    static PostGate& shared()
+    {
+        // Never destroyed: a stray thread may still post while statics are destroyed.
+        static auto* gate = new PostGate;
+        return *gate;
+    }
+};
+
+void closeGate()
+{
+    std::lock_guard lock(PostGate::shared().mutex);
+    PostGate::shared().application = nullptr;
+}
+
+void openGate()
+{
+    {
+        std::lock_guard lock(PostGate::shared().mutex);
+        PostGate::shared().application = QCoreApplication::instance();
+    }
+    // Routines run in the reverse order of their registration: whatever registers later (the
+    // workers' join) runs before the gate closes.
+    qAddPostRoutine(closeGate);
+}
+
+} // namespace
+
+// Runs as each application object is constructed.
+Q_COREAPP_STARTUP_FUNCTION(openGate)
 
 bool isMainThread()
 {
@@ -15,12 +57,14 @@ bool isMainThread()
 
 void onMainThread(std::function<void()> function)
 {
-    // Once the application object is gone (the process ending while the audio server's thread
-    // still delivers) no event loop will ever run it: it is dropped.
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application)
+    PostGate& gate = PostGate::shared();
+    std::lock_guard lock(gate.mutex);
+    // A post with no application object (before it exists, or once its destruction has begun)
+    // would never run: whatever posts it was not stopped in time, which the quit must do.
+    Q_ASSERT_X(gate.application, "onMainThread", "needs a live QCoreApplication");
+    if (!gate.application)
         return;
-    QMetaObject::invokeMethod(application, std::move(function), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(gate.application, std::move(function), Qt::QueuedConnection);
 }
 
 void onMainThread(const QObject* context, std::function<void()> function)

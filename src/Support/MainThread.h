@@ -12,7 +12,10 @@ bool isMainThread();
 // Runs `function` on the main thread at the next turn of its event loop, as a queued
 // invocation; never runs it inside this call, even on the main thread. Safe from any thread
 // (an audio thread, a worker) and never blocks. With a `context`, nothing runs when the
-// context has been destroyed by then; without an application object, nothing runs at all.
+// context has been destroyed by then. Needs a live application object: a post before it
+// exists or once its destruction has begun is a fault of whatever posted it (every thread that
+// posts is stopped before the application goes), an assertion in debug builds and dropped in
+// release builds.
 void onMainThread(std::function<void()> function);
 void onMainThread(const QObject* context, std::function<void()> function);
 

@@ -5,8 +5,10 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <QByteArray>
+#include <QCoreApplication>
 
 #include <pthread.h>
 
@@ -21,6 +23,8 @@ struct Worker::Queue {
     // The thread starts with the first job: most workers have nothing to do before the first
     // window, and a start that makes eight threads pays for them before anything shows.
     bool started = false;
+    // Set by the thread after its last job; it runs nothing more.
+    bool finished = false;
     QByteArray name;
 
     void runUntilClosedAndEmpty()
@@ -30,15 +34,89 @@ struct Worker::Queue {
             {
                 std::unique_lock lock(mutex);
                 wake.wait(lock, [this] { return closed || !jobs.empty(); });
-                if (jobs.empty())
+                if (jobs.empty()) {
+                    finished = true;
                     return;
+                }
                 job = std::move(jobs.front());
                 jobs.pop_front();
             }
             job();
+            // What the job captured goes here, on this thread, not with the next job.
+            job = nullptr;
         }
     }
+
+    void close()
+    {
+        {
+            std::lock_guard lock(mutex);
+            closed = true;
+        }
+        wake.notify_one();
+    }
 };
+
+namespace {
+
+// Every worker thread that may still run a job, so that the quit can wait for them: a thread
+// left running would post to an application object that is gone, or run during the static
+// destruction of what its jobs touch.
+struct ThreadRegistry {
+    struct Entry {
+        std::shared_ptr<Worker::Queue> queue;
+        std::thread thread;
+    };
+
+    std::mutex mutex;
+    std::vector<Entry> threads;
+    bool joinAtApplicationEnd = false;
+
+    static ThreadRegistry& shared()
+    {
+        // Never destroyed: a thread may still register while statics are destroyed.
+        static auto* registry = new ThreadRegistry;
+        return *registry;
+    }
+
+    void add(const std::shared_ptr<Worker::Queue>& queue)
+    {
+        std::lock_guard lock(mutex);
+        // Threads whose worker has gone and which ran their last job need no joining: they
+        // only return. Letting them go keeps the list as short as the live workers.
+        std::erase_if(threads, [](Entry& entry) {
+            std::lock_guard queueLock(entry.queue->mutex);
+            if (!entry.queue->finished)
+                return false;
+            entry.thread.detach();
+            return true;
+        });
+        std::thread thread([queue] { queue->runUntilClosedAndEmpty(); });
+        if (!queue->name.isEmpty())
+            pthread_setname_np(thread.native_handle(), queue->name.constData());
+        threads.push_back(Entry { queue, std::move(thread) });
+        // A process that quits without joinAll() (a test program, a helper) still joins before
+        // its application object goes.
+        if (!joinAtApplicationEnd && QCoreApplication::instance() != nullptr) {
+            joinAtApplicationEnd = true;
+            qAddPostRoutine([] {
+                {
+                    std::lock_guard lock(shared().mutex);
+                    shared().joinAtApplicationEnd = false;
+                }
+                Worker::joinAll();
+            });
+        }
+    }
+
+    std::vector<Entry> takeAll()
+    {
+        std::lock_guard lock(mutex);
+        return std::exchange(threads, {});
+    }
+};
+
+} // namespace
 
 Worker::Worker(QString name)
     : m_queue(std::make_shared<Queue>())
@@ -49,11 +127,7 @@ Worker::Worker(QString name)
 
 Worker::~Worker()
 {
-    {
-        std::lock_guard lock(m_queue->mutex);
-        m_queue->closed = true;
-    }
-    m_queue->wake.notify_one();
+    m_queue->close();
 }
 
 void Worker::post(std::function<void()> job)
@@ -61,16 +135,32 @@ void Worker::post(std::function<void()> job)
     bool start = false;
     {
         std::lock_guard lock(m_queue->mutex);
+        if (m_queue->closed)
+            return;
         m_queue->jobs.push_back(std::move(job));
         start = !std::exchange(m_queue->started, true);
     }
-    if (start) {
-        std::thread thread([queue = m_queue] { queue->runUntilClosedAndEmpty(); });
-        if (!m_queue->name.isEmpty())
-            pthread_setname_np(thread.native_handle(), m_queue->name.constData());
-        thread.detach();
-    }
+    if (start)
+        ThreadRegistry::shared().add(m_queue);
     m_queue->wake.notify_one();
+}
+
+void Worker::joinAll()
+{
+    // A job may give work to a worker whose thread has not started yet: until none is left.
+    for (;;) {
+        std::vector<ThreadRegistry::Entry> entries = ThreadRegistry::shared().takeAll();
+        if (entries.empty())
+            return;
+        for (ThreadRegistry::Entry& entry : entries)
+            entry.queue->close();
+        for (ThreadRegistry::Entry& entry : entries) {
+            if (entry.thread.get_id() == std::this_thread::get_id())
+                entry.thread.detach();
+            else
+                entry.thread.join();
+        }
+    }
 }
 
 } // namespace vantro

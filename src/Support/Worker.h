@@ -26,7 +26,8 @@ namespace vantro {
 // own (or share) everything it touches, never the object that started it.
 //
 // Destroying the worker never waits: the jobs already given still run, in order, and the
-// thread ends after the last one.
+// thread ends after the last one. Every thread is joined before the application object goes
+// (joinAll()), so no job runs while the process tears itself down.
 class Worker {
 public:
     explicit Worker(QString name = {});
@@ -56,8 +57,14 @@ public:
         co_return state->get();
     }
 
-    // Queues `job` without waiting for it. Any thread.
+    // Queues `job` without waiting for it. Any thread. A worker whose thread joinAll() ended
+    // takes no more: the job is dropped.
     void post(std::function<void()> job);
+
+    // Main thread, at quit, once the event loop has ended: lets every worker run the jobs it
+    // was given, takes no more, and waits for every worker thread to end. Called again when the
+    // application object is destroyed, for anything that quit without it.
+    static void joinAll();
 
     struct Queue;
 

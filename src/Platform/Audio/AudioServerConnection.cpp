@@ -9,4 +9,9 @@ std::shared_ptr<PulseAudioConnection> makeAudioServerConnection()
     return std::make_shared<PulseAudioConnection>();
 }
 
+int runningAudioServerLoops()
+{
+    return PulseAudioConnection::runningLoops();
+}
+
 } // namespace vantro

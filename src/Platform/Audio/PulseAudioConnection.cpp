@@ -7,6 +7,7 @@
 
 #include <pulse/timeval.h>
 
+#include <atomic>
 #include <map>
 #include <utility>
 
@@ -15,6 +16,7 @@ namespace vantro {
 namespace {
 Q_LOGGING_CATEGORY(pulseConnectionLog, "vantro.audio.connection")
 constexpr pa_usec_t reconnectDelay = 1'000'000;
+std::atomic<int> loopsRunning { 0 };
 } // namespace
 
 // Touched on the loop's thread or with the loop locked.
@@ -24,6 +26,8 @@ struct PulseAudioConnection::State {
     pa_time_event* reconnectTimer = nullptr;
     bool ready = false;
     bool connecting = false;
+    // The loop's thread was started (and is stopped by the destructor).
+    bool loopRunning = false;
     // The failure is said once until a connection works again: retries come every second.
     bool failureReported = false;
     int nextListener = 0;
@@ -152,8 +156,17 @@ void PulseAudioConnection::start() const
         PulseLoopLock lock(loop);
         m_state->connect();
     }
-    if (libpulse().pa_threaded_mainloop_start(loop) < 0)
+    if (libpulse().pa_threaded_mainloop_start(loop) < 0) {
         qCWarning(pulseConnectionLog) << "the audio server's loop did not start";
+        return;
+    }
+    m_state->loopRunning = true;
+    ++loopsRunning;
+}
+
+int PulseAudioConnection::runningLoops()
+{
+    return loopsRunning.load();
 }
 
 PulseAudioConnection::~PulseAudioConnection()
@@ -172,6 +185,8 @@ PulseAudioConnection::~PulseAudioConnection()
     }
     libpulse().pa_threaded_mainloop_stop(m_state->loop);
     libpulse().pa_threaded_mainloop_free(m_state->loop);
+    if (m_state->loopRunning)
+        --loopsRunning;
 }
 
 pa_threaded_mainloop* PulseAudioConnection::loop() const

@@ -57,6 +57,11 @@ public:
     int addListenerLocked(Listener listener);
     void removeListenerLocked(int identifier);
 
+    // How many connections have a loop thread running now, in the whole process. The quit
+    // checks that none is left once the runtime has gone: a loop thread still running could
+    // post to the main thread while the application object goes.
+    static int runningLoops();
+
     struct State;
 
 private:

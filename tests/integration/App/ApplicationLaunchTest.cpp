@@ -395,6 +395,33 @@ TEST_F(ApplicationLaunchTest, TerminationSignalsEndTheProcessWithZeroWithinFiveS
     }
 }
 
+// A teardown that hangs after the event loop has ended (the test build's hook holds it, as a
+// destructor waiting for something that never comes would) is cut short at the teardown
+// deadline, five seconds after the quit, and the exit status says so: it must not pass for a
+// clean end.
+TEST_F(ApplicationLaunchTest, ATeardownHeldPastTheDeadlineEndsTheProcessWithAFailureStatus)
+{
+    QProcessEnvironment environment = applicationEnvironment();
+    environment.insert(QStringLiteral("VANTRO_TESTING_HOLD_TEARDOWN"), QStringLiteral("1"));
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.setProcessEnvironment(environment);
+    m_process.start(m_app, { QStringLiteral("--verbose") });
+    ASSERT_TRUE(m_process.waitForStarted(10'000));
+    ASSERT_TRUE(waitForWindow(true).has_value());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_EQ(::kill(pid_t(m_process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(m_process.waitForFinished(15'000)) << "the held teardown was never cut short";
+    const QByteArray said = m_process.readAllStandardError();
+    EXPECT_TRUE(said.contains("vantro: holding the teardown")) << said.toStdString();
+    EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(m_process.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("the teardown did not end in time")) << said.toStdString();
+    // The hook holds for four times the deadline: the deadline, not the hook, ended it.
+    EXPECT_GE(elapsed.elapsed(), 5'000);
+    EXPECT_LT(elapsed.elapsed(), 12'000);
+}
+
 } // namespace
 
 #include "ApplicationLaunchTest.moc"

@@ -138,19 +138,27 @@ int applicationClients()
 }
 
 // The application builds its connection and monitor before its first window and uses them only
-// later: nothing reaches the server until the first read, which then answers from it.
+// later: nothing reaches the server (and no loop thread runs) until the first read, which then
+// answers from it. Once the last holder has gone the loop's thread has stopped, so at quit
+// nothing of it can post to the main thread any more.
 TEST(AudioServerConnectionIntegrationTest, NothingConnectsBeforeTheFirstReadWhichThenAnswers)
 {
     ASSERT_EQ(run("pactl", { "set-default-source", "vmic" }), 0);
     const int before = applicationClients();
     ASSERT_GE(before, 0);
-    auto connection = std::make_shared<PulseAudioConnection>();
-    const auto monitor = std::make_shared<PulseDefaultSourceMonitor>(connection);
-    const PulseAudioInputDeviceProvider provider(monitor);
-    EXPECT_EQ(applicationClients(), before);
+    const int loopsBefore = PulseAudioConnection::runningLoops();
+    {
+        auto connection = std::make_shared<PulseAudioConnection>();
+        const auto monitor = std::make_shared<PulseDefaultSourceMonitor>(connection);
+        const PulseAudioInputDeviceProvider provider(monitor);
+        EXPECT_EQ(applicationClients(), before);
+        EXPECT_EQ(PulseAudioConnection::runningLoops(), loopsBefore);
 
-    EXPECT_EQ(provider.currentInputDevice(), (VantroInputDeviceIdentity { "vmic", "VirtualMic" }));
-    EXPECT_EQ(applicationClients(), before + 1);
+        EXPECT_EQ(provider.currentInputDevice(), (VantroInputDeviceIdentity { "vmic", "VirtualMic" }));
+        EXPECT_EQ(applicationClients(), before + 1);
+        EXPECT_EQ(PulseAudioConnection::runningLoops(), loopsBefore + 1);
+    }
+    EXPECT_EQ(PulseAudioConnection::runningLoops(), loopsBefore);
 }
 
 TEST_F(AudioCaptureIntegrationTest, TheProviderNamesTheServersDefaultSource)

@@ -134,6 +134,45 @@ TEST(WorkerTest, TheThreadStartsWithTheFirstJobOnceAndCarriesTheName)
     EXPECT_EQ(threadsNamed(name), 1);
 }
 
+// At quit every worker thread ends before the application object goes: joinAll() waits for
+// the jobs already given (those of a worker already destroyed included), and a worker whose
+// thread it ended takes no more. Nothing else in this suite keeps a worker across tests, so
+// joining them all here touches no other test.
+TEST(WorkerTest, JoinAllWaitsForTheJobsGivenAndTheWorkersTakeNoMore)
+{
+    const QString name = QStringLiteral("joined-worker");
+    auto ran = std::make_shared<std::atomic<int>>(0);
+    const auto slowJob = [ran] {
+        std::this_thread::sleep_for(200ms);
+        ++*ran;
+    };
+    auto kept = std::make_unique<Worker>(name);
+    kept->post(slowJob);
+    kept->post([ran] { ++*ran; });
+    {
+        Worker destroyed(name);
+        destroyed.post(slowJob);
+    }
+    ASSERT_TRUE(runUntil([&] { return threadsNamed(name) == 2; }));
+    ASSERT_LT(ran->load(), 3) << "the jobs ended before the join: it proves nothing";
+
+    Worker::joinAll();
+    EXPECT_EQ(ran->load(), 3) << "the join returned before the jobs given had run";
+    EXPECT_EQ(threadsNamed(name), 0) << "a worker thread outlived the join";
+
+    // The kept worker's thread has ended: what it is given now is dropped, and no thread starts.
+    kept->post([ran] { ++*ran; });
+    test::runFor(50ms);
+    EXPECT_EQ(ran->load(), 3);
+    EXPECT_EQ(threadsNamed(name), 0);
+    kept.reset();
+
+    // A worker made afterwards has a thread of its own again.
+    Worker later(name);
+    std::function<int()> answer = [] { return 42; };
+    EXPECT_EQ(runUntilFinished(later.run(answer)), 42);
+}
+
 TEST(MainThreadTest, OnMainThreadQueuesFromAnyThreadAndSkipsADestroyedContext)
 {
     EXPECT_TRUE(isMainThread());
