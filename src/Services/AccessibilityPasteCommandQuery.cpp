@@ -56,7 +56,7 @@ bool AccessibilityPasteCommandQuery::offersPaste(qint32 processIdentifier, Paste
 {
     // The item found last answers for the process while it is still a Control+V item.
     if (const auto known = m_pasteItems.constFind(processIdentifier); known != m_pasteItems.cend()) {
-        const AccessibleElementAttributes attributes = m_desktop->attributes(*known);
+        const AccessibleElementAttributes attributes = m_desktop->attributes(*known, remaining());
         if (isPasteItem(attributes, chord))
             return attributes.enabled == true;
         m_pasteItems.remove(processIdentifier);
@@ -76,7 +76,8 @@ bool AccessibilityPasteCommandQuery::offersPaste(qint32 processIdentifier, Paste
         if (visited.contains(key))
             continue;
         visited.insert(key);
-        const AccessibleElementAttributes attributes = m_desktop->attributes(element);
+        // Each question within what is left of the look: a glance stays a glance.
+        const AccessibleElementAttributes attributes = m_desktop->attributes(element, remaining());
         if (isPasteItem(attributes, chord)) {
             if (attributes.enabled == true) {
                 m_pasteItems.insert(processIdentifier, element);
@@ -85,7 +86,7 @@ bool AccessibilityPasteCommandQuery::offersPaste(qint32 processIdentifier, Paste
             disabled = disabled.value_or(element);
         }
         // The last pushed is visited first: the first child goes on top.
-        const QList<AccessibleElement> children = m_desktop->children(element);
+        const QList<AccessibleElement> children = m_desktop->children(element, remaining());
         for (auto child = children.crbegin(); child != children.crend(); ++child)
             stack.append(*child);
     }

@@ -68,6 +68,18 @@ public:
         qint32 processIdentifier, std::chrono::milliseconds budget)
         = 0;
     virtual QList<AccessibleElement> children(const AccessibleElement& element) = 0;
+    // The same, answered within `budget` (a look at the menus that has only a glance to spare):
+    // what the application has not answered by then counts as unknown.
+    virtual AccessibleElementAttributes attributes(const AccessibleElement& element, std::chrono::milliseconds budget)
+    {
+        (void)budget;
+        return attributes(element);
+    }
+    virtual QList<AccessibleElement> children(const AccessibleElement& element, std::chrono::milliseconds budget)
+    {
+        (void)budget;
+        return children(element);
+    }
 };
 
 } // namespace vantro

@@ -263,6 +263,14 @@ QList<AccessibleElement> AtspiAccessibilityDesktop::children(const AccessibleEle
     return m_reader.children(element, QDeadlineTimer(AtspiBus::callTimeout));
 }
 
+QList<AccessibleElement> AtspiAccessibilityDesktop::children(
+    const AccessibleElement& element, std::chrono::milliseconds budget)
+{
+    if (element.busName == ownBusName)
+        return {};
+    return m_reader.children(element, QDeadlineTimer(std::min(budget, AtspiBus::callTimeout)));
+}
+
 void AtspiAccessibilityDesktop::consider(FocusChoice& choice, const AccessibleElement& element,
     const std::optional<Kind>& kind, const QList<quint32>& words, const QDeadlineTimer& deadline)
 {
@@ -506,19 +514,30 @@ std::optional<qint32> AtspiAccessibilityDesktop::processIdentifier(const Accessi
 
 AccessibleElementAttributes AtspiAccessibilityDesktop::attributes(const AccessibleElement& element)
 {
+    return attributesWithin(element, QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+AccessibleElementAttributes AtspiAccessibilityDesktop::attributes(
+    const AccessibleElement& element, std::chrono::milliseconds budget)
+{
+    return attributesWithin(element, QDeadlineTimer(budget));
+}
+
+AccessibleElementAttributes AtspiAccessibilityDesktop::attributesWithin(
+    const AccessibleElement& element, const QDeadlineTimer& deadline)
+{
     if (element.busName == ownBusName) {
         QWidget* widget = ownWidget(element);
         return widget ? ownWidgetAttributes(widget) : AccessibleElementAttributes {};
     }
-    const QDeadlineTimer unbounded(QDeadlineTimer::Forever);
-    const AtspiObjectReader::Look seen = m_reader.lookAt(element, unbounded);
+    const AtspiObjectReader::Look seen = m_reader.lookAt(element, deadline);
     if (!seen.kind)
         return {};
     AccessibleElementAttributes result
-        = describeAtspiObject(m_reader.objectFacts(element, *seen.kind, seen.states, unbounded));
+        = describeAtspiObject(m_reader.objectFacts(element, *seen.kind, seen.states, deadline));
     if (result.role == u"AXMenuItem"_s) {
         const auto reply = m_bus.call(
-            request(element, QStringLiteral(ATSPI_DBUS_INTERFACE_ACTION), u"GetKeyBinding"_s, { 0 }));
+            request(element, QStringLiteral(ATSPI_DBUS_INTERFACE_ACTION), u"GetKeyBinding"_s, { 0 }), deadline);
         std::tie(result.commandCharacter, result.commandModifiers) = parseKeyBinding(text(reply));
     }
     return result;

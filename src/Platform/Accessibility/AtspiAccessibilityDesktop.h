@@ -90,6 +90,9 @@ public:
     std::optional<AccessibleElement> menuBar(
         qint32 processIdentifier, std::chrono::milliseconds budget) override;
     QList<AccessibleElement> children(const AccessibleElement& element) override;
+    AccessibleElementAttributes attributes(
+        const AccessibleElement& element, std::chrono::milliseconds budget) override;
+    QList<AccessibleElement> children(const AccessibleElement& element, std::chrono::milliseconds budget) override;
 
     // The key and the modifiers of an accelerator as toolkits write them ("<Control>v",
     // "<Primary>v", GTK's "mnemonic;path;<Control>v", Qt's "Ctrl+V"): the character and 0
@@ -138,6 +141,7 @@ private:
     void scout(const QString& application, std::chrono::milliseconds delay);
     // Sends the scout to the applications of `process`, found without waiting.
     void scoutProcess(qint32 process);
+    AccessibleElementAttributes attributesWithin(const AccessibleElement& element, const QDeadlineTimer& deadline);
     // Calls `answered` with the reply once `call` has one; nothing when it failed.
     void answerLater(const std::optional<QDBusPendingCall>& call, std::function<void(const QDBusMessage&)> answered);
     QStringList applicationsOf(qint32 processIdentifier);

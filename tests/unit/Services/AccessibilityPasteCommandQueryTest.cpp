@@ -108,7 +108,8 @@ TEST(AccessibilityPasteCommandQueryTest, LooksForTheItemOfThePastesChord)
 }
 
 // Menus that answer slowly are read for the bound (or the shorter budget given) and no
-// longer; what was not read offers no paste.
+// longer; what was not read offers no paste. Each question about an item is itself held to
+// what is left of that time, so one slow item cannot stretch a glance at the menus.
 TEST(AccessibilityPasteCommandQueryTest, EndsWithinItsBound)
 {
     const struct {
@@ -129,6 +130,12 @@ TEST(AccessibilityPasteCommandQueryTest, EndsWithinItsBound)
         const auto bound = std::min(c.budget, AccessibilityPasteCommandQuery::walkBound);
         EXPECT_LE(menus.clock->now() - start, bound + 2 * c.perObject);
         EXPECT_EQ(menus.desktop->menuBudgets.value(0), bound);
+        ASSERT_FALSE(menus.desktop->questionBudgets.isEmpty());
+        std::chrono::milliseconds previous = bound;
+        for (const std::chrono::milliseconds questionBudget : std::as_const(menus.desktop->questionBudgets)) {
+            EXPECT_LE(questionBudget, previous);
+            previous = questionBudget;
+        }
     }
 }
 

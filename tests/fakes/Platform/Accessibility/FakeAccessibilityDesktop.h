@@ -103,6 +103,17 @@ public:
             result.append(element(path));
         return result;
     }
+    // The budgeted look-ups answer as the plain ones do, their budgets noted.
+    AccessibleElementAttributes attributes(const AccessibleElement& e, std::chrono::milliseconds budget) override
+    {
+        questionBudgets.append(budget);
+        return attributes(e);
+    }
+    QList<AccessibleElement> children(const AccessibleElement& e, std::chrono::milliseconds budget) override
+    {
+        questionBudgets.append(budget);
+        return children(e);
+    }
 
     bool trusted = true;
     bool secureInput = false;
@@ -115,6 +126,8 @@ public:
     // Processes asked for their focused object or window, in order.
     QList<qint32> asked;
     int attributeQueries = 0;
+    // The budgets of the budgeted attribute and children questions, in order.
+    QList<std::chrono::milliseconds> questionBudgets;
     // The objects whose attributes were asked, in order.
     QList<QString> attributesAsked;
     // Each followFocus() in order, and the budgets of the focus and menu look-ups.
