@@ -1,6 +1,7 @@
 #pragma once
 
 #include "API/DeferredTLSConfiguration.h"
+#include "Updates/SoftwareUpdateArchiveReceiver.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -11,16 +12,17 @@
 #include <memory>
 #include <stop_token>
 
-class QFile;
 class QNetworkAccessManager;
 
 namespace vantro {
 
+class Worker;
+
 // What the updater fetches over the network: the feed into memory and a release archive into
-// a file, over https only (redirects followed only to https, at most maximumRedirects), with
-// no header fields of its own, each body refused as soon as it passes its cap, and explicit
-// inactivity and total time-outs. Failures throw SoftwareUpdateStepError; a stop of the token
-// throws CancellationError. Main thread.
+// a file, on a worker, over https only (redirects followed only to https, at most
+// maximumRedirects), with no header fields of its own, each body refused as soon as it passes
+// its cap, and explicit inactivity and total time-outs. Failures throw
+// SoftwareUpdateStepError; a stop of the token throws CancellationError. Main thread.
 class SoftwareUpdateDownloader {
 public:
     struct Options {
@@ -43,11 +45,16 @@ public:
     // feedUnavailable, an address that is not https feedInsecureAddress.
     QCoro::Task<QByteArray> fetchFeed(QUrl url, qint64 cap, std::stop_token token);
 
-    // Streams the archive into `file` (open for writing) as it arrives, refusing it once it
-    // passes `cap` (downloadTooLarge); `onProgress` hears of every piece written. The bytes
-    // written; only a complete 200 answer counts.
-    QCoro::Task<qint64> fetchToFile(
-        QUrl url, qint64 cap, QFile& file, std::function<void(qint64)> onProgress, std::stop_token token);
+    // Streams the archive as it arrives to `writePiece`, refusing it once it passes `cap`
+    // (downloadTooLarge). The whole transfer runs as one job of `worker`, in an event loop of
+    // its own there, so the main thread carries none of its bytes: `writePiece` stores each
+    // piece before the next is read (SoftwareUpdateArchiveReceiver), and `onProgress` hears of
+    // every piece stored; both run on the worker and must own (or share) what they touch.
+    // The bytes stored; only a complete 200 answer counts. When `token` stops, this ends at
+    // once with CancellationError and the job soon after.
+    QCoro::Task<qint64> fetchToFile(QUrl url, qint64 cap, Worker& worker,
+        SoftwareUpdateArchiveReceiver::PieceWriter writePiece, std::function<void(qint64)> onProgress,
+        std::stop_token token);
 
 private:
     Options m_options;

@@ -2,6 +2,7 @@
 
 #include "Platform/Defaults/UserDefaultsStoring.h"
 #include "Support/CancellationError.h"
+#include "Support/MainThread.h"
 #include "Support/Spawn.h"
 #include "Support/SystemContinuousClock.h"
 #include "Support/Worker.h"
@@ -12,13 +13,13 @@
 #include "Updates/SoftwareUpdateStaging.h"
 #include "Updates/SoftwareUpdateStepError.h"
 
-#include <QFile>
 #include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <expected>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace vantro {
@@ -30,6 +31,28 @@ SoftwareUpdateDownloader::Options downloaderOptions(const SoftwareUpdateEngine::
 {
     return { options.sslConfiguration, options.inactivityTimeout, options.feedTotalTimeout,
         options.archiveTotalTimeout };
+}
+
+// How much the worker's thread yields to the others of the process.
+constexpr int workerNiceness = 10;
+
+// The test hooks of Options, in test builds; nothing in the others.
+std::function<void()> beforeDownloadWrite([[maybe_unused]] const SoftwareUpdateEngine::Options& options)
+{
+#ifdef VANTRO_TESTING
+    return options.beforeDownloadWrite;
+#else
+    return {};
+#endif
+}
+
+std::function<void()> beforeStagedRemoval([[maybe_unused]] const SoftwareUpdateEngine::Options& options)
+{
+#ifdef VANTRO_TESTING
+    return options.beforeStagedRemoval;
+#else
+    return {};
+#endif
 }
 
 } // namespace
@@ -73,46 +96,91 @@ SoftwareUpdaterFactory SoftwareUpdateEngine::productionFactory(
 SoftwareUpdateEngine::~SoftwareUpdateEngine()
 {
     m_work.cancel();
-    // Quitting while a release waits to be installed: it is downloaded again next time. The
-    // application is ending, so the removal is done here and now rather than left to a thread
-    // the exit may cut short; no job of the worker touches a staged release.
-    if (m_staged)
-        m_installer->discard(*m_staged);
+    // Quitting while a release waits to be installed (it is downloaded again next time) or
+    // while one downloads: the trees go on the worker, which outlives the engine until its
+    // last job has run; the application's quit waits for the workers, within its deadline.
+    discardStaged();
+    releaseDownload();
 }
 
 void SoftwareUpdateEngine::discardStaged()
 {
-    if (m_staged)
-        m_worker->post([installer = m_installer, staged = *m_staged] { installer->discard(staged); });
+    if (m_staged) {
+        m_worker->post(
+            [installer = m_installer, staged = *m_staged, before = beforeStagedRemoval(m_options)] {
+                if (before)
+                    before();
+                installer->discard(staged);
+            });
+    }
     m_staged.reset();
+}
+
+void SoftwareUpdateEngine::releaseDownload()
+{
+    if (m_download)
+        m_worker->post([download = std::exchange(m_download, nullptr)]() mutable { download.reset(); });
 }
 
 bool SoftwareUpdateEngine::start()
 {
-    if (m_started)
+    if (m_starting || m_started)
         return true;
     if (!SoftwareUpdateDownloader::isHttps(m_options.feedURL) || m_options.publicKey.size() != 32)
         return false;
-    if (!m_installer->claim()) {
-        qCInfo(
-            updatesLog, "updates are off: the install prefix holds more than Vantro or is not this user's");
-        return false;
+    m_starting = true;
+    m_busy = true;
+    m_work = spawn([this](std::stop_token token) { return claim(std::move(token)); });
+    return true;
+}
+
+QCoro::Task<> SoftwareUpdateEngine::claim(std::stop_token token)
+{
+    const std::weak_ptr<int> alive = m_lifetime;
+    // Claiming walks the whole prefix and sweeps what an earlier run left beside it and in
+    // the download directory. The running build is the one installed in the prefix the
+    // updater replaces: what the application was told about itself may come from elsewhere
+    // (a test's information file).
+    QCoro::Task<std::optional<std::int64_t>> claiming = m_worker->run<std::optional<std::int64_t>>(
+        [installer = m_installer, downloadRoot = m_options.downloadRoot]() -> std::optional<std::int64_t> {
+            // The first job of the worker: everything the updater does is background work, so
+            // its thread (and the network thread a download starts from it) yields to the
+            // interface and to dictation. On Linux the nice value is the calling thread's.
+            [[maybe_unused]] const int lowered = setpriority(PRIO_PROCESS, 0, workerNiceness);
+            if (!installer->claim()) {
+                qCInfo(updatesLog,
+                    "updates are off: the install prefix holds more than Vantro or is not this user's");
+                return std::nullopt;
+            }
+            const std::optional<std::int64_t> build = installer->releaseBuild();
+            if (!build) {
+                qCInfo(updatesLog, "updates are off: the install prefix does not say which build it holds");
+                return std::nullopt;
+            }
+            SoftwareUpdateDownloadDirectory::sweep(downloadRoot);
+            return build;
+        });
+    std::optional<std::int64_t> build;
+    try {
+        build = co_await claiming;
+    } catch (const CancellationError&) {
+        co_return;
     }
-    // The running build is the one installed in the prefix the updater replaces: what the
-    // application was told about itself may come from elsewhere (a test's information file).
-    m_runningBuild = m_installer->releaseBuild();
-    if (!m_runningBuild) {
-        qCInfo(updatesLog, "updates are off: the install prefix does not say which build it holds");
-        return false;
-    }
-    qCInfo(updatesLog, "the installed build is %lld", static_cast<long long>(*m_runningBuild));
-    SoftwareUpdateDownloadDirectory::sweep(m_options.downloadRoot);
+    if (alive.expired() || token.stop_requested())
+        co_return;
+    m_starting = false;
+    finish();
+    if (!build)
+        co_return;
+    m_runningBuild = build;
     m_started = true;
+    qCInfo(updatesLog, "the installed build is %lld", static_cast<long long>(*m_runningBuild));
     m_driver.requestUpdatePermission([this](SoftwareUpdateUserDriving::PermissionResponse response) {
         m_checksAutomatically = response.automaticallyCheckForUpdates && m_options.clock;
         scheduleAutomaticCheck();
     });
-    return true;
+    if (std::exchange(m_checkAsked, false))
+        checkInBackground();
 }
 
 void SoftwareUpdateEngine::scheduleAutomaticCheck()
@@ -129,6 +197,10 @@ void SoftwareUpdateEngine::scheduleAutomaticCheck()
 
 void SoftwareUpdateEngine::checkInBackground()
 {
+    if (m_starting) {
+        m_checkAsked = true;
+        return;
+    }
     if (!m_started || m_busy)
         return;
     scheduleAutomaticCheck();
@@ -210,8 +282,11 @@ void SoftwareUpdateEngine::offer(const SoftwareUpdateFeedItem& item)
 QCoro::Task<> SoftwareUpdateEngine::download(SoftwareUpdateFeedItem item, std::stop_token token)
 {
     const std::weak_ptr<int> alive = m_lifetime;
-    // Removed on the worker, whichever way this ends, before the outcome is told.
-    auto downloads = std::make_shared<SoftwareUpdateDownloadDirectory>(m_options.downloadRoot);
+    // Made, written and removed on the worker; removed whichever way this ends, before the
+    // outcome is told.
+    releaseDownload();
+    m_download = std::make_shared<SoftwareUpdateDownloadDirectory>();
+    const std::weak_ptr<SoftwareUpdateDownloadDirectory> download = m_download;
     std::optional<SoftwareUpdateErrorCode> failure;
     try {
         m_driver.downloadStarted([this] { m_work.cancel(); });
@@ -224,37 +299,59 @@ QCoro::Task<> SoftwareUpdateEngine::download(SoftwareUpdateFeedItem item, std::s
             item.contentLength, static_cast<std::uint64_t>(m_options.maximumArchiveSize)));
 
         // Written privately as it arrives; nothing is unpacked before the signature holds.
-        if (downloads->path().isEmpty())
+        QCoro::Task<bool> making = m_worker->run<bool>(
+            [made = m_download, root = m_options.downloadRoot] { return made->make(root); }, token);
+        if (!co_await making)
             throw SoftwareUpdateStepError(SoftwareUpdateErrorCode::downloadFailed);
-        QFile file(downloads->archivePath());
-        if (!file.open(
-                QIODevice::ReadWrite | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            throw SoftwareUpdateStepError(SoftwareUpdateErrorCode::downloadFailed);
+        if (alive.expired())
+            co_return;
+        // The transfer runs on the worker and stores each piece there; the driver hears of
+        // the progress here. The pieces hold the download only while they are written: once
+        // the engine has let go of it (cancelled, or ended), nothing more is stored.
+        const auto writePiece = [download, before = beforeDownloadWrite(m_options)](const QByteArray& piece) {
+            if (before)
+                before();
+            const auto held = download.lock();
+            return held && held->append(piece);
+        };
+        // Runs on the worker, which may outlive the engine: it touches nothing of it there.
+        const auto onProgress = [driver = &m_driver, alive](qint64 delta) {
+            onMainThread([driver, alive, delta] {
+                if (!alive.expired())
+                    driver->downloadReceived(static_cast<std::uint64_t>(delta));
+            });
+        };
         const qint64 received = co_await m_downloader.fetchToFile(
-            item.archiveURL, cap, file,
-            [this](qint64 delta) { m_driver.downloadReceived(static_cast<std::uint64_t>(delta)); }, token);
-        file.close();
+            item.archiveURL, cap, *m_worker, writePiece, onProgress, token);
+        if (alive.expired())
+            co_return;
         if (static_cast<std::uint64_t>(received) != item.contentLength)
             throw SoftwareUpdateStepError(SoftwareUpdateErrorCode::downloadFailed);
+        QCoro::Task<bool> closing
+            = m_worker->run<bool>([written = m_download] { return written->finishWriting(); }, token);
+        if (!co_await closing)
+            throw SoftwareUpdateStepError(SoftwareUpdateErrorCode::downloadFailed);
+        if (alive.expired())
+            co_return;
 
         m_driver.extractionStarted();
-        const SoftwareUpdateStaging::Request request { downloads->archivePath(), received, item.edSignature,
+        const SoftwareUpdateStaging::Request request { m_download->archivePath(), received, item.edSignature,
             m_options.publicKey, *offeredBuild, *m_runningBuild };
         // The job owns what it touches: the installer, the download (removed before the job
         // answers) and the token, which ends an unpack once the user cancels. It is awaited
         // whatever happens, so a staged tree it made is never lost.
         using Prepared = std::expected<QString, SoftwareUpdateErrorCode>;
-        QCoro::Task<Prepared> preparing
-            = m_worker->run<Prepared>([installer = m_installer, downloads = std::exchange(downloads, nullptr),
-                                          request, token]() mutable {
-                  const auto removeDownload = qScopeGuard([&] { downloads.reset(); });
-                  Prepared prepared = SoftwareUpdateStaging::prepare(request, *installer, token);
-                  if (prepared && token.stop_requested()) {
-                      installer->discard(*prepared);
-                      throw CancellationError();
-                  }
-                  return prepared;
-              });
+        QCoro::Task<Prepared> preparing = m_worker->run<Prepared>(
+            [installer = m_installer, downloaded = std::exchange(m_download, nullptr), request,
+                token]() mutable {
+                const auto removeDownload = qScopeGuard([&] { downloaded.reset(); });
+                Prepared prepared = SoftwareUpdateStaging::prepare(request, *installer, token);
+                if (prepared && token.stop_requested()) {
+                    installer->discard(*prepared);
+                    throw CancellationError();
+                }
+                return prepared;
+            });
         const Prepared prepared = co_await preparing;
         if (alive.expired())
             co_return;
@@ -283,9 +380,9 @@ QCoro::Task<> SoftwareUpdateEngine::download(SoftwareUpdateFeedItem item, std::s
     }
     if (alive.expired())
         co_return;
-    if (downloads) {
+    if (m_download) {
         QCoro::Task<> removing = m_worker->run<void>(
-            [downloads = std::exchange(downloads, nullptr)]() mutable { downloads.reset(); });
+            [removed = std::exchange(m_download, nullptr)]() mutable { removed.reset(); });
         co_await removing;
         if (alive.expired())
             co_return;

@@ -20,6 +20,7 @@
 namespace vantro {
 
 class ContinuousClock;
+class SoftwareUpdateDownloadDirectory;
 class UserDefaultsStoring;
 class Worker;
 
@@ -27,11 +28,12 @@ class Worker;
 // newest build above the one installed in the prefix (its VantroReleaseBuild), streams the
 // archive into a private file (SoftwareUpdateDownloader), has it verified and unpacked beside
 // the prefix (SoftwareUpdateStaging), swaps it in for the prefix (SoftwareUpdateInstaller) and
-// relaunches the installed binary once dictation allows. Verifying, unpacking and installing
-// block on the file system and the cipher, so they run on a worker of the engine's own, one at
-// a time, while the main thread stays free; cancelling the download (or ending the engine)
-// also ends an unpack under way. Every step is reported to the user driver; nothing is shown
-// by the engine itself.
+// relaunches the installed binary once dictation allows. Everything that touches the file
+// system or the cipher (claiming the prefix, sweeping what an earlier run left, writing the
+// download, verifying, unpacking, installing and removing trees) runs on a worker of the
+// engine's own, one job at a time, while the main thread stays free; cancelling the download
+// (or ending the engine) also ends an unpack under way. Every step is reported to the user
+// driver; nothing is shown by the engine itself.
 class SoftwareUpdateEngine final : public SoftwareUpdateChecking {
 public:
     struct Options {
@@ -57,6 +59,13 @@ public:
         // Times the automatic checks; it keeps counting while the computer sleeps, so a check
         // that fell due during a suspension runs right after the resume.
         std::shared_ptr<ContinuousClock> clock;
+#ifdef VANTRO_TESTING
+        // Test builds only: runs on the worker before each piece of a download is written, so
+        // a test can make the disk as slow as it likes.
+        std::function<void()> beforeDownloadWrite;
+        // Test builds only: runs on the worker before a staged release is removed.
+        std::function<void()> beforeStagedRemoval;
+#endif
     };
 
     static constexpr qint64 maximumFeedSize = 1024 * 1024;
@@ -75,17 +84,32 @@ public:
         std::shared_ptr<UserDefaultsStoring> defaults, std::function<void()> terminate);
     ~SoftwareUpdateEngine() override;
 
-    // False where the install prefix is not Vantro's own (it is managed elsewhere) or holds
-    // no build number of its release. Where the user allows automatic checks, the feed is then
-    // checked every automaticCheckInterval.
+    // False where the updater is not configured (no https feed, no key). Otherwise true, and the
+    // install prefix is examined on the worker: where it is Vantro's own and says which build
+    // it holds, the updater runs (a check asked for meanwhile runs then, and where the user
+    // allows automatic checks the feed is checked every automaticCheckInterval); where it is
+    // not (managed elsewhere, or unnumbered), the updater stays off and touches nothing.
     bool start() override;
     void checkInBackground() override;
 
-    bool isBusy() const { return m_busy; }
-    // The build installed in the prefix, as start() read it.
-    std::optional<std::int64_t> runningBuild() const { return m_runningBuild; }
+    // Examining the prefix, checking, downloading, installing, or waiting for the user.
+    bool isBusy() const
+    {
+        return m_busy;
+    }
+    // Whether start() found a prefix the updater may replace.
+    bool isRunning() const
+    {
+        return m_started;
+    }
+    // The build installed in the prefix, as start() read it; nothing until it has.
+    std::optional<std::int64_t> runningBuild() const
+    {
+        return m_runningBuild;
+    }
 
 private:
+    QCoro::Task<> claim(std::stop_token token);
     QCoro::Task<> check(std::stop_token token);
     QCoro::Task<> download(SoftwareUpdateFeedItem item, std::stop_token token);
     QCoro::Task<> install(QString stagingDirectory, std::stop_token token);
@@ -96,18 +120,24 @@ private:
     void finish();
     std::optional<std::int64_t> skippedBuild() const;
     void discardStaged();
+    void releaseDownload();
     void scheduleAutomaticCheck();
 
     Options m_options;
     SoftwareUpdateUserDriving& m_driver;
     SoftwareUpdateRelaunchPostponing m_postponeRelaunch;
-    // Used on the main thread by start() only; from then on, only by jobs of the worker.
+    // Used only by jobs of the worker (its prefix() excepted, which never changes).
     std::shared_ptr<SoftwareUpdateInstaller> m_installer;
     std::unique_ptr<Worker> m_worker;
     SoftwareUpdateDownloader m_downloader;
     std::optional<std::int64_t> m_runningBuild;
+    bool m_starting = false;
     bool m_started = false;
+    bool m_checkAsked = false;
     bool m_busy = false;
+    // The download under way. Only this member and jobs of the worker hold it, and the member
+    // lets go of it on the worker: whoever lets go last removes the directory, which blocks.
+    std::shared_ptr<SoftwareUpdateDownloadDirectory> m_download;
     bool m_checksAutomatically = false;
     std::unique_ptr<Clock::Alarm> m_nextCheck;
     // The release unpacked and waiting for the user's go-ahead.

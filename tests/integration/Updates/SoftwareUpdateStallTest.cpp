@@ -1,12 +1,14 @@
 // A release as large as real ones get, installed by the real updater against a loopback https
-// feed: while its signature is verified, its archive unpacked and the tree swapped in, the
-// GUI thread keeps turning. A timer on the GUI thread measures the longest gap between two of
-// its turns from the start of the verification to the relaunch; it must stay under 100 ms.
+// feed over an install that holds thousands of files, with what a killed run left beside it
+// and a disk that is slow to take the download: while the prefix is claimed and swept, the
+// archive downloaded and written, its signature verified, the archive unpacked and the tree
+// swapped in, the GUI thread keeps turning. A timer on the GUI thread measures the longest gap
+// between two of its turns from the updater's start to the relaunch; it must stay under 100 ms.
 #include "Updates/SoftwareUpdateEngine.h"
 #include "Updates/SoftwareUpdateErrorCode.h"
 
 #include "support/EventLoop.h"
-#include "support/LoopbackHttpServer.h"
+#include "support/FileTlsServer.h"
 #include "support/TestCertificateAuthority.h"
 #include "support/UpdateReleaseBuilder.h"
 
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <thread>
 
 namespace vantro {
 namespace {
@@ -29,6 +32,7 @@ using Releases = test::UpdateReleaseBuilder;
 
 // Answers install to both of the updater's questions and notes where it is.
 struct InstallingDriver final : SoftwareUpdateUserDriving {
+    std::function<void()> onDownloadStarted;
     std::function<void()> onExtractionStarted;
     std::optional<int> failure;
     bool relaunched = false;
@@ -54,7 +58,7 @@ struct InstallingDriver final : SoftwareUpdateUserDriving {
         failure = code;
         acknowledgement();
     }
-    void downloadStarted(Action) override { }
+    void downloadStarted(Action) override { onDownloadStarted(); }
     void expectedContentLength(std::uint64_t) override { }
     void downloadReceived(std::uint64_t) override { }
     void extractionStarted() override { onExtractionStarted(); }
@@ -76,17 +80,33 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-TEST(SoftwareUpdateStallTest, VerifyingUnpackingAndInstallingA130MegabyteReleaseNeverStallsTheGuiThread)
+TEST(SoftwareUpdateStallTest, DownloadingAndInstallingA130MegabyteReleaseNeverStallsTheGuiThread)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
+    // The installed release holds thousands of files, all of which claiming it walks.
+    constexpr int installedFiles = 6000;
     const QString prefix = root.filePath(QStringLiteral("prefix"));
     ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/bin")));
-    ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/share/vantro")));
+    ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/share/vantro/old")));
     ASSERT_TRUE(writeFile(prefix + QStringLiteral("/bin/vantro"), "#!/bin/sh\n"));
     ASSERT_TRUE(writeFile(prefix + QStringLiteral("/share/vantro/VantroReleaseBuild"), "1\n"));
-    ASSERT_TRUE(writeFile(prefix + QStringLiteral("/share/vantro/VantroInstallManifest"),
-        "bin/vantro\nshare/vantro/VantroInstallManifest\nshare/vantro/VantroReleaseBuild\n"));
+    QByteArray manifest = "bin/vantro\nshare/vantro/VantroInstallManifest\nshare/vantro/VantroReleaseBuild\n";
+    for (int index = 0; index < installedFiles; ++index) {
+        const QByteArray name = "share/vantro/old/file-" + QByteArray::number(index);
+        ASSERT_TRUE(writeFile(prefix + u'/' + QString::fromLatin1(name), name));
+        manifest += name + '\n';
+    }
+    ASSERT_TRUE(writeFile(prefix + QStringLiteral("/share/vantro/VantroInstallManifest"), manifest));
+    // What a run killed in the middle of an update leaves: a partial staged tree beside the
+    // prefix and a partial download, each of thousands of files, swept when the updater starts.
+    for (const QString& leftover :
+        { QStringLiteral(".prefix.update-killed"), QStringLiteral("cache/download-killed") }) {
+        ASSERT_TRUE(QDir().mkpath(root.filePath(leftover)));
+        for (int index = 0; index < installedFiles; ++index)
+            ASSERT_TRUE(
+                writeFile(root.filePath(leftover + QStringLiteral("/part-") + QString::number(index)), "x"));
+    }
 
     // 130 files of a megabyte of random bytes (which do not compress), as an uncompressed tar.
     std::vector<Releases::Entry> entries { { "bin/", {}, S_IFDIR, 0755 },
@@ -103,37 +123,40 @@ TEST(SoftwareUpdateStallTest, VerifyingUnpackingAndInstallingA130MegabyteRelease
     entries.clear();
     ASSERT_GE(archive.size(), 130'000'000);
 
+    // Served by a process of its own, so that what the measurement sees is the updater's
+    // work and not the server's.
     TestCertificateAuthority authority;
-    LoopbackHttpServer server;
-    ASSERT_TRUE(server.listen(authority.serverConfiguration()));
-    const QByteArray feed = Releases::feed({ { QStringLiteral("1.1"), 2,
-        server.url(QStringLiteral("/release.tar")), archive.size(), releases.sign(archive) } });
-    server.setHandler([&](const LoopbackHttpRequest& request) {
-        if (request.path() == u"/feed.xml")
-            return LoopbackHttpResponse::status(200).body(feed);
-        return LoopbackHttpResponse::status(200).body(archive);
-    });
+    QTemporaryDir served;
+    ASSERT_TRUE(served.isValid());
+    ASSERT_TRUE(writeFile(served.filePath(QStringLiteral("release.tar")), archive));
+    const test::FileTlsServer server(authority.serverConfiguration(), served.path());
+    ASSERT_TRUE(server.isListening());
+    ASSERT_TRUE(writeFile(served.filePath(QStringLiteral("feed.xml")),
+        Releases::feed({ { QStringLiteral("1.1"), 2, server.url(QStringLiteral("/release.tar")),
+            archive.size(), releases.sign(archive) } })));
 
-    // The GUI thread's turns, timed from the start of the verification to the relaunch.
+    // The GUI thread's turns, timed from the updater's start to the relaunch.
     QElapsedTimer sinceLastTurn;
     QElapsedTimer measured;
     qint64 longestGap = 0;
+    qint64 longestGapAt = 0;
     bool measuring = false;
     QTimer turns;
     turns.setInterval(5);
     QObject::connect(&turns, &QTimer::timeout, [&] {
-        if (measuring)
-            longestGap = std::max(longestGap, sinceLastTurn.elapsed());
+        if (measuring && sinceLastTurn.elapsed() > longestGap) {
+            longestGap = sinceLastTurn.elapsed();
+            longestGapAt = measured.elapsed();
+        }
         sinceLastTurn.start();
     });
     turns.start();
 
+    qint64 startedDownloadAt = -1;
+    qint64 startedVerifyingAt = -1;
     InstallingDriver driver;
-    driver.onExtractionStarted = [&] {
-        measuring = true;
-        measured.start();
-        sinceLastTurn.start();
-    };
+    driver.onDownloadStarted = [&] { startedDownloadAt = measured.elapsed(); };
+    driver.onExtractionStarted = [&] { startedVerifyingAt = measured.elapsed(); };
     SoftwareUpdateEngine::Options options;
     options.feedURL = server.url(QStringLiteral("/feed.xml"));
     options.publicKey = releases.publicKey();
@@ -144,20 +167,29 @@ TEST(SoftwareUpdateStallTest, VerifyingUnpackingAndInstallingA130MegabyteRelease
         measuring = false;
         return true;
     };
+    // A disk slow to take the download: every piece waits a little before it is written.
+    options.beforeDownloadWrite = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
     SoftwareUpdateEngine engine(options, driver, {});
+    measuring = true;
+    measured.start();
+    sinceLastTurn.start();
     ASSERT_TRUE(engine.start());
     engine.checkInBackground();
     ASSERT_TRUE(test::runUntil([&] { return driver.relaunched || driver.failure; }, 10min));
     ASSERT_FALSE(driver.failure) << *driver.failure;
-    ASSERT_TRUE(measured.isValid());
     const qint64 steps = measured.elapsed();
     EXPECT_EQ(QFile(prefix + QStringLiteral("/share/vantro/data/part-129")).size(), 1000 * 1000);
+    EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral(".prefix.update-killed"))));
+    EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("cache/download-killed"))));
 
     // The gap includes the timer's own interval.
     const qint64 stall = longestGap - turns.interval();
-    std::cout << "Verifying, unpacking and installing " << archive.size() / 1'000'000 << " MB took " << steps
-              << " ms; the GUI thread's longest stall meanwhile: " << stall << " ms\n";
-    EXPECT_LT(stall, 100) << "the GUI thread stalled during the verification, unpack or install";
+    std::cout << "Claiming and sweeping took " << startedDownloadAt << " ms (with the feed), downloading "
+              << archive.size() / 1'000'000 << " MB " << startedVerifyingAt - startedDownloadAt
+              << " ms, verifying, unpacking and installing " << steps - startedVerifyingAt
+              << " ms; the GUI thread's longest stall meanwhile: " << stall << " ms, ending " << longestGapAt
+              << " ms after the start\n";
+    EXPECT_LT(stall, 100) << "the GUI thread stalled while the update claimed, downloaded or installed";
 }
 
 } // namespace

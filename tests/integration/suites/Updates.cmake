@@ -12,7 +12,8 @@ vantro_add_integration_suite(integration_UpdatesWindow
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Updates/FloatingWindowWorkspaceTest.cpp
   FACILITIES x11 wm)
 
-# The GUI thread's longest stall while a 130 MB release is verified, unpacked and installed.
+# The GUI thread's longest stall while the updater claims a large install, downloads a 130 MB
+# release to a slow disk, verifies, unpacks and installs it.
 vantro_add_integration_suite(integration_UpdatesStall
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Updates/SoftwareUpdateStallTest.cpp
   TIMEOUT 300)

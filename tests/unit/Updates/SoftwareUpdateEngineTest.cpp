@@ -11,6 +11,7 @@
 #include "Updates/SoftwareUpdateTree.h"
 
 #include "support/EventLoop.h"
+#include "support/FileTlsServer.h"
 #include "support/ForkedChild.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestCertificateAuthority.h"
@@ -32,8 +33,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <future>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -113,7 +116,7 @@ struct RecordingDriver final : SoftwareUpdateUserDriving {
     // The cancellation the last download handed over.
     Action cancelDownload;
     void expectedContentLength(std::uint64_t) override { }
-    // Runs on every piece received, where the engine writes it.
+    // Runs on every piece stored.
     std::function<void()> onReceived;
     void downloadReceived(std::uint64_t length) override
     {
@@ -193,60 +196,9 @@ QStringList snapshot(const QString& directory)
     return entries;
 }
 
-// A TLS server in a process of its own on the loopback interface: a Python script that is
-// handed the certificate, the key and any further arguments, and prints its port once it
-// listens.
-class ScriptedTlsServer {
-public:
-    ScriptedTlsServer(
-        const QSslConfiguration& configuration, const char* script, const QStringList& arguments = {})
-    {
-        const QString certificate = m_files.filePath(QStringLiteral("server.pem"));
-        const QString key = m_files.filePath(QStringLiteral("server.key"));
-        writeAll(certificate, configuration.localCertificate().toPem());
-        writeAll(key, configuration.privateKey().toPem());
-        m_process.start(QStringLiteral("python3"),
-            QStringList { QStringLiteral("-c"), QString::fromLatin1(script), certificate, key } + arguments);
-        // The port line may come in pieces on a busy machine: read until a whole line is there,
-        // the script has ended, or ten seconds have passed.
-        if (m_process.waitForStarted()) {
-            const QDeadlineTimer deadline(10'000);
-            while (
-                !m_process.canReadLine() && m_process.state() == QProcess::Running && !deadline.hasExpired())
-                m_process.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
-        }
-        if (m_process.canReadLine())
-            m_port = m_process.readLine().trimmed().toInt();
-    }
-    ~ScriptedTlsServer()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    bool isListening() const { return m_port > 0; }
-    // What the script wrote to its error output, for a failure message.
-    std::string errors() { return m_process.readAllStandardError().toStdString(); }
-    QUrl url(const QString& path) const
-    {
-        return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(m_port).arg(path));
-    }
-
-private:
-    static void writeAll(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(bytes);
-    }
-
-    QTemporaryDir m_files;
-    QProcess m_process;
-    int m_port = 0;
-};
-
 // A TLS server in a process of its own on the loopback interface: it answers a request with a
 // body that has no declared length and sends zeros until the client goes away.
-class EndlessTlsServer : public ScriptedTlsServer {
+class EndlessTlsServer : public test::ScriptedTlsServer {
 public:
     explicit EndlessTlsServer(const QSslConfiguration& configuration)
         : ScriptedTlsServer(configuration, script)
@@ -273,50 +225,6 @@ try:
         connection.sendall(chunk)
 except OSError:
     pass
-)";
-};
-
-// A TLS server in a process of its own on the loopback interface that answers every request
-// with the file of that name from a directory (404 when there is none), each connection on a
-// thread of its own: a forked run can download from it while the test only waits.
-class FileTlsServer : public ScriptedTlsServer {
-public:
-    FileTlsServer(const QSslConfiguration& configuration, const QString& directory)
-        : ScriptedTlsServer(configuration, script, { directory })
-    {
-    }
-
-private:
-    static constexpr const char* script = R"(
-import os, socket, ssl, sys, threading
-context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-context.load_cert_chain(sys.argv[1], sys.argv[2])
-listener = socket.socket()
-listener.bind(("127.0.0.1", 0))
-listener.listen(8)
-print(listener.getsockname()[1], flush=True)
-def serve(raw):
-    try:
-        connection = context.wrap_socket(raw, server_side=True)
-        request = b""
-        while b"\r\n\r\n" not in request:
-            chunk = connection.recv(4096)
-            if not chunk:
-                return
-            request += chunk
-        path = os.path.join(sys.argv[3], os.path.basename(request.split(b" ")[1].decode()))
-        if not os.path.isfile(path):
-            connection.sendall(b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
-            return
-        with open(path, "rb") as body:
-            data = body.read()
-        connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\nConnection: close\r\n\r\n" % len(data))
-        connection.sendall(data)
-        connection.close()
-    except OSError:
-        pass
-while True:
-    threading.Thread(target=serve, args=(listener.accept()[0],), daemon=True).start()
 )";
 };
 
@@ -355,6 +263,9 @@ struct EngineFixture : ::testing::Test {
     QStringList relaunched;
     std::shared_ptr<FakeContinuousClock> clock = std::make_shared<FakeContinuousClock>();
     std::optional<std::chrono::milliseconds> inactivityTimeout;
+    // Run on the engine's worker (see SoftwareUpdateEngine::Options).
+    std::function<void()> beforeDownloadWrite;
+    std::function<void()> beforeStagedRemoval;
 
     void SetUp() override
     {
@@ -399,10 +310,10 @@ struct EngineFixture : ::testing::Test {
 
     // `archive` and its feed served from `served` by a server in a process of its own, which
     // goes on sending however this process is held up.
-    std::unique_ptr<FileTlsServer> serveFromProcess(const QByteArray& archive, const QTemporaryDir& served)
+    std::unique_ptr<test::FileTlsServer> serveFromProcess(const QByteArray& archive, const QTemporaryDir& served)
     {
         writeFile(served.filePath(QStringLiteral("release.tar.gz")), archive);
-        auto releases = std::make_unique<FileTlsServer>(authority.serverConfiguration(), served.path());
+        auto releases = std::make_unique<test::FileTlsServer>(authority.serverConfiguration(), served.path());
         if (releases->isListening()) {
             writeFile(served.filePath(QStringLiteral("feed.xml")),
                 feedFor(releases->url(QStringLiteral("/release.tar.gz")), archive.size(),
@@ -438,6 +349,8 @@ struct EngineFixture : ::testing::Test {
             return QProcess::execute(executable, {}) == 0;
         };
         options.terminateApplication = [this] { ++terminations; };
+        options.beforeDownloadWrite = beforeDownloadWrite;
+        options.beforeStagedRemoval = beforeStagedRemoval;
         return std::make_unique<SoftwareUpdateEngine>(
             options, driver, [](std::function<void()>) { return false; });
     }
@@ -447,6 +360,18 @@ struct EngineFixture : ::testing::Test {
         ASSERT_TRUE(engine.start());
         engine.checkInBackground();
         ASSERT_TRUE(test::runUntil([&] { return driver.settled() && !engine.isBusy(); }));
+    }
+
+    // Starts the engine and waits until it has examined the prefix; whether it runs.
+    bool started(SoftwareUpdateEngine& engine)
+    {
+        return engine.start() && test::runUntil([&] { return !engine.isBusy(); }) && engine.isRunning();
+    }
+
+    QStringList downloadsLeft() const
+    {
+        return QDir(root.filePath(QStringLiteral("cache")))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
     // The install is exactly as it was, and nothing was left beside it.
@@ -769,31 +694,42 @@ TEST_F(EngineFixture, RefusedReleasesLeaveTheOldInstallUntouched)
 }
 
 // An endless body, with a length in the feed far above any release: the download stops at the
-// product's cap, holding no more than a small buffer of it in memory.
+// product's cap, holding no more than a small buffer of it in memory, also when the disk is
+// far slower than the server (the pieces waiting for it must not pile up).
 TEST_F(EngineFixture, AnEndlessDownloadStopsAtTheCapWithFlatMemory)
 {
-    EndlessTlsServer endless(authority.serverConfiguration());
-    ASSERT_TRUE(endless.isListening()) << endless.errors();
     constexpr qint64 cap = 48 * 1024 * 1024;
-    feedBody
-        = feedFor(endless.url(QStringLiteral("/release.tar.gz")), 1'000'000'000'000, QByteArray(64, 'S'));
-    auto updater = engine({}, cap);
-    const qint64 before = heldBytes();
-    qint64 peak = before;
-    ASSERT_TRUE(updater->start());
-    updater->checkInBackground();
-    ASSERT_TRUE(test::runUntil(
-        [&] {
-            peak = std::max(peak, heldBytes());
-            return driver.settled() && !updater->isBusy();
-        },
-        std::chrono::seconds(60)));
-    ASSERT_TRUE(driver.failure);
-    EXPECT_EQ(*driver.failure, static_cast<int>(SoftwareUpdateErrorCode::downloadTooLarge));
-    EXPECT_GE(driver.received + 256 * 1024, static_cast<std::uint64_t>(cap)) << "stopped near the cap";
-    EXPECT_LE(driver.received, static_cast<std::uint64_t>(cap));
-    EXPECT_LT(peak - before, cap / 3) << "the body went to the file, not to memory";
-    expectOldInstallIntact();
+    struct Case {
+        const char* name;
+        std::chrono::microseconds writeDelay;
+    };
+    for (const Case& c : { Case { "a fast disk", std::chrono::microseconds(0) },
+             Case { "a slow disk", std::chrono::microseconds(1500) } }) {
+        SCOPED_TRACE(c.name);
+        EndlessTlsServer endless(authority.serverConfiguration());
+        ASSERT_TRUE(endless.isListening()) << endless.errors();
+        feedBody = feedFor(
+            endless.url(QStringLiteral("/release.tar.gz")), 1'000'000'000'000, QByteArray(64, 'S'));
+        driver = RecordingDriver {};
+        beforeDownloadWrite = [delay = c.writeDelay] { std::this_thread::sleep_for(delay); };
+        auto updater = engine({}, cap);
+        const qint64 before = heldBytes();
+        qint64 peak = before;
+        ASSERT_TRUE(updater->start());
+        updater->checkInBackground();
+        ASSERT_TRUE(test::runUntil(
+            [&] {
+                peak = std::max(peak, heldBytes());
+                return driver.settled() && !updater->isBusy();
+            },
+            std::chrono::seconds(90)));
+        ASSERT_TRUE(driver.failure);
+        EXPECT_EQ(*driver.failure, static_cast<int>(SoftwareUpdateErrorCode::downloadTooLarge));
+        EXPECT_GE(driver.received + 512 * 1024, static_cast<std::uint64_t>(cap)) << "stopped near the cap";
+        EXPECT_LE(driver.received, static_cast<std::uint64_t>(cap));
+        EXPECT_LT(peak - before, cap / 3) << "the body went to the file, not to memory";
+        expectOldInstallIntact();
+    }
 }
 
 // Writing a piece to a busy disk can take longer than the inactivity bound while the server
@@ -805,12 +741,12 @@ TEST_F(EngineFixture, SlowWritesOfADownloadAreNotTakenForASilentServer)
     QTemporaryDir served;
     const QByteArray archive = makeArchive(entries);
     const auto servedFromProcess = serveFromProcess(archive, served);
-    FileTlsServer& releases = *servedFromProcess;
+    test::FileTlsServer& releases = *servedFromProcess;
     ASSERT_TRUE(releases.isListening()) << releases.errors();
     // The bound also covers the feed's request, which a busy machine must still answer in time.
     inactivityTimeout = std::chrono::seconds(3);
-    int stalls = 0;
-    driver.onReceived = [&] {
+    std::atomic<int> stalls = 0;
+    beforeDownloadWrite = [&] {
         if (stalls++ < 2)
             std::this_thread::sleep_for(std::chrono::seconds(4));
     };
@@ -823,6 +759,41 @@ TEST_F(EngineFixture, SlowWritesOfADownloadAreNotTakenForASilentServer)
     EXPECT_FALSE(driver.failure) << "failed with " << driver.failure.value_or(0);
     EXPECT_EQ(driver.received, static_cast<std::uint64_t>(archive.size()));
     EXPECT_EQ(relaunched, QStringList { prefix + QStringLiteral("/bin/vantro") });
+}
+
+// The user cancels, or the application quits, while pieces of a download wait for a slow disk:
+// the pieces still queued are dropped, the update ends quietly, and no part of the archive is
+// left behind.
+TEST_F(EngineFixture, ADownloadStoppedWhileTheDiskIsSlowLeavesNothing)
+{
+    auto entries = goodRelease();
+    entries.push_back({ "share/vantro/padding", randomBytes(8 * 1024 * 1024) });
+    usePackage(makeArchive(entries));
+    beforeDownloadWrite = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+    struct Case {
+        const char* name;
+        std::function<void(std::unique_ptr<SoftwareUpdateEngine>&)> stop;
+    };
+    for (const Case& c : {
+             Case { "cancelled", [this](auto&) { driver.cancelDownload(); } },
+             Case { "quit", [](auto& updater) { updater.reset(); } },
+         }) {
+        SCOPED_TRACE(c.name);
+        driver = RecordingDriver {};
+        auto updater = engine();
+        ASSERT_TRUE(updater->start());
+        updater->checkInBackground();
+        ASSERT_TRUE(test::runUntil([&] { return driver.received > 0 || driver.settled(); }));
+        ASSERT_FALSE(driver.settled()) << driver.calls.join(u',').toStdString();
+        ASSERT_EQ(downloadsLeft().size(), 1);
+        c.stop(updater);
+        ASSERT_TRUE(test::runUntil([&] { return (!updater || !updater->isBusy()) && downloadsLeft().isEmpty(); }))
+            << downloadsLeft().join(u',').toStdString();
+        EXPECT_EQ(driver.calls.join(u','), QStringLiteral("found 210,download"));
+        EXPECT_FALSE(driver.failure);
+        EXPECT_LT(driver.received, static_cast<std::uint64_t>(archiveBody.size()));
+        expectOldInstallIntact();
+    }
 }
 
 TEST_F(EngineFixture, NoNewerBuildAndASkippedBuildAreNotOffered)
@@ -884,7 +855,7 @@ TEST_F(EngineFixture, ARunningApplicationChecksAgainEveryDayWhenAllowed)
     driver = RecordingDriver {};
     driver.allowAutomaticChecks = false;
     auto declined = engine();
-    ASSERT_TRUE(declined->start());
+    ASSERT_TRUE(started(*declined));
     clock->advance(72h);
     EXPECT_FALSE(declined->isBusy());
     EXPECT_TRUE(driver.calls.isEmpty());
@@ -985,7 +956,12 @@ TEST_F(EngineFixture, ASharedOrUnnumberedPrefixRunsNoUpdaterAndIsLeftUntouched)
         const QStringList arranged = snapshot(root.path());
         driver = RecordingDriver {};
         auto updater = engine();
-        EXPECT_FALSE(updater->start());
+        // A check asked for while the prefix is examined is dropped with the updater.
+        ASSERT_TRUE(updater->start());
+        updater->checkInBackground();
+        ASSERT_TRUE(test::runUntil([&] { return !updater->isBusy(); }));
+        EXPECT_FALSE(updater->isRunning());
+        EXPECT_FALSE(updater->runningBuild());
         updater->checkInBackground();
         QCoreApplication::processEvents();
         updater.reset();
@@ -1025,12 +1001,22 @@ TEST_F(EngineFixture, ALinkPlantedAtThePrefixBeforeTheInstallIsNeverFollowed)
 }
 
 // A staged release never outlives the run that made it: not when the run quits while it
-// waits, and not when the run was killed (its leftovers go at the next launch).
+// waits (the engine ends at once and its worker removes the tree), and not when the run was
+// killed (its leftovers go at the next launch).
 TEST_F(EngineFixture, NoStagedReleaseRemainsAfterQuitOrTheNextLaunch)
 {
     const auto staged = [this] {
         return QDir(root.path())
             .entryList({ QStringLiteral(".prefix.update-*") }, QDir::AllEntries | QDir::Hidden);
+    };
+    // The removal is held until the engine has ended: were it done by the ending itself, on
+    // this thread, the hold would only end by its time-out.
+    std::promise<void> ended;
+    std::shared_future<void> endedSeen = ended.get_future().share();
+    std::promise<std::thread::id> removedOn;
+    beforeStagedRemoval = [&] {
+        removedOn.set_value(std::this_thread::get_id());
+        endedSeen.wait_for(std::chrono::seconds(10));
     };
     driver.answerReady = false;
     auto updater = engine();
@@ -1040,7 +1026,14 @@ TEST_F(EngineFixture, NoStagedReleaseRemainsAfterQuitOrTheNextLaunch)
     ASSERT_TRUE(driver.calls.contains(QStringLiteral("ready"))) << driver.calls.join(u',').toStdString();
     EXPECT_EQ(staged().size(), 1);
     updater.reset();
-    EXPECT_TRUE(staged().isEmpty()) << "quitting while ready removes the staged release";
+    EXPECT_EQ(staged().size(), 1) << "the ending waited for the removal";
+    ended.set_value();
+    std::future<std::thread::id> removal = removedOn.get_future();
+    ASSERT_EQ(removal.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_NE(removal.get(), std::this_thread::get_id()) << "removed on the GUI thread";
+    EXPECT_TRUE(test::runUntil([&] { return staged().isEmpty(); }))
+        << "quitting while ready removes the staged release";
+    beforeStagedRemoval = nullptr;
 
     // What a run killed during the unpack leaves: a partial tree, and a partial download.
     ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral(".prefix.update-killed/share/vantro"))));
@@ -1050,7 +1043,7 @@ TEST_F(EngineFixture, NoStagedReleaseRemainsAfterQuitOrTheNextLaunch)
     writeFile(root.filePath(QStringLiteral("cache/download-killed/archive")), "partial");
     const QStringList prefixBefore = snapshot(prefix);
     auto next = engine();
-    ASSERT_TRUE(next->start());
+    ASSERT_TRUE(started(*next));
     EXPECT_TRUE(staged().isEmpty());
     EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("cache/download-killed"))));
     EXPECT_EQ(snapshot(prefix), prefixBefore) << "the link in the leftover is removed, not followed";
@@ -1117,7 +1110,7 @@ TEST_F(EngineFixture, AKillDuringTheUnpackLeavesNothingAfterTheNextLaunch)
     QTemporaryDir served;
     const QByteArray archive = makeArchive(entries);
     const auto servedFromProcess = serveFromProcess(archive, served);
-    FileTlsServer& releases = *servedFromProcess;
+    test::FileTlsServer& releases = *servedFromProcess;
     ASSERT_TRUE(releases.isListening()) << releases.errors();
     driver.answerReady = false;
     const QStringList prefixBefore = snapshot(prefix);
@@ -1173,7 +1166,7 @@ TEST_F(EngineFixture, AKillDuringTheUnpackLeavesNothingAfterTheNextLaunch)
         EXPECT_EQ(snapshot(prefix), prefixBefore);
 
         auto next = engine();
-        ASSERT_TRUE(next->start());
+        ASSERT_TRUE(started(*next));
         EXPECT_TRUE(staged().isEmpty()) << staged().join(u',').toStdString();
         EXPECT_TRUE(downloads().isEmpty()) << downloads().join(u',').toStdString();
         EXPECT_EQ(snapshot(prefix), prefixBefore);
