@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <poll.h>
 
@@ -236,25 +237,29 @@ std::optional<qint64> X11ClipboardSelection::own(
     }
     X11SelectionServer& serving = server();
     bool askedAhead = false;
-    quint32 time = serverTime(&askedAhead);
+    const quint32 time = serverTime(&askedAhead);
     xcb_set_selection_owner(m_connection, m_window, m_clipboard, time);
-    XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-        m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr));
-    if (askedAhead && owner && owner->owner != m_window) {
-        // Someone took the clipboard after that time was asked for: once more, with the time
-        // of now.
-        time = serverTime();
-        xcb_set_selection_owner(m_connection, m_window, m_clipboard, time);
-        owner.reset(xcb_get_selection_owner_reply(
+    if (askedAhead) {
+        // Stamped with a time asked for ahead: the taking does nothing if someone took the
+        // clipboard after that time. Whether it held is asked without waiting (checkTaking());
+        // the content is served meanwhile, as it would be once the answer says so.
+        if (m_takingCheck)
+            xcb_discard_reply(m_connection, m_takingCheck->sequence);
+        m_takingCheck
+            = TakingCheck { xcb_get_selection_owner(m_connection, m_clipboard).sequence, m_serial + 1 };
+        xcb_flush(m_connection);
+    } else {
+        const XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
             m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr));
+        if (!owner || owner->owner != m_window) {
+            QMetaObject::invokeMethod(this, &X11ClipboardSelection::drain, Qt::QueuedConnection);
+            zero(contents);
+            if (m_owning)
+                lose();
+            return std::nullopt;
+        }
     }
     QMetaObject::invokeMethod(this, &X11ClipboardSelection::drain, Qt::QueuedConnection);
-    if (!owner || owner->owner != m_window) {
-        zero(contents);
-        if (m_owning)
-            lose();
-        return std::nullopt;
-    }
     // Whatever the previous ownership still had under way ends here.
     serving.stop();
     zero(m_contents);
@@ -289,6 +294,9 @@ std::optional<qint64> X11ClipboardSelection::own(
 bool X11ClipboardSelection::owns(qint64 serial)
 {
     if (!m_owning || serial != m_serial || xcb_connection_has_error(m_connection))
+        return false;
+    checkTaking(true);
+    if (!m_owning || serial != m_serial)
         return false;
     // The server knows before our queue does: someone may have taken the clipboard a moment
     // ago and their SelectionClear not be read yet.
@@ -376,10 +384,37 @@ bool X11ClipboardSelection::handOver(std::chrono::milliseconds bound)
     return m_handOverConfirmed.value_or(false);
 }
 
+void X11ClipboardSelection::checkTaking(bool waiting)
+{
+    if (!m_takingCheck)
+        return;
+    void* answer = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (waiting)
+        answer = xcb_wait_for_reply(m_connection, m_takingCheck->sequence, &error);
+    else if (!xcb_poll_for_reply(m_connection, m_takingCheck->sequence, &answer, &error))
+        return;
+    const XcbReply<xcb_get_selection_owner_reply_t> owner(
+        static_cast<xcb_get_selection_owner_reply_t*>(answer));
+    std::free(error);
+    const qint64 serial = m_takingCheck->serial;
+    m_takingCheck.reset();
+    if (!m_owning || serial != m_serial || (owner && owner->owner == m_window))
+        return;
+    // Someone took the clipboard after the time was asked for: once more, with the time of
+    // now, and this time waited for. Nothing was asked of the taking that did nothing.
+    xcb_set_selection_owner(m_connection, m_window, m_clipboard, serverTime());
+    const XcbReply<xcb_get_selection_owner_reply_t> again(xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr));
+    if (!again || again->owner != m_window)
+        lose();
+}
+
 void X11ClipboardSelection::drain()
 {
     if (xcb_connection_has_error(m_connection))
         return;
+    checkTaking();
     for (;;) {
         void* event = nullptr;
         if (!m_queued.empty()) {
@@ -393,6 +428,8 @@ void X11ClipboardSelection::drain()
         handle(event);
         std::free(event);
     }
+    // The answer may have come in with the events just read.
+    checkTaking();
     xcb_flush(m_connection);
 }
 

@@ -72,6 +72,9 @@ Q_SIGNALS:
 
 private:
     void drain();
+    // Reads the answer about a taking of the clipboard stamped ahead, if it has come (or
+    // `waiting` for it); takes the clipboard once more if that taking did nothing.
+    void checkTaking(bool waiting = false);
     // Hands the user's own content on, if that is what the clipboard holds from us.
     void keepUserContent();
     // `event` is an xcb event; its types stay out of this header.
@@ -113,6 +116,12 @@ private:
         std::chrono::steady_clock::time_point received;
     };
     std::optional<AskedTime> m_askedTime;
+    // The question whether a taking stamped ahead held, and the serial of that ownership.
+    struct TakingCheck {
+        unsigned int sequence = 0;
+        qint64 serial = 0;
+    };
+    std::optional<TakingCheck> m_takingCheck;
     QSocketNotifier* m_notifier = nullptr;
     QHash<QByteArray, quint32> m_atoms;
     // Events read while waiting for the server's time, handled on the next drain.

@@ -164,19 +164,27 @@ TEST_F(ClipboardDeliveryTest, OnlyTheTargetsLookAtTheNewOwnerEndsTheWaitForIt)
 // The time that stamps a paste's taking of the clipboard is asked for as the paste reads the
 // clipboard. Someone who copies in between has the later time: the taking is stamped anew
 // rather than lost (a taking stamped before the last change of owner does nothing).
+// Whether the taking held is learnt without waiting: asked at once, or left to the event loop.
 TEST_F(ClipboardDeliveryTest, ACopyBetweenTheReadAndTheTakingDoesNotLoseTheTaking)
 {
-    ChildProgram owner(test::clipboardOwner(), test::ownerArguments(userCopy));
-    ASSERT_TRUE(owner.waitForLine(u"READY"_s));
-    X11ClipboardSelection selection;
-    EXPECT_EQ(test::runUntilFinished(selection.read(), 10s), std::optional(userCopy));
+    for (const bool askedAtOnce : { true, false }) {
+        SCOPED_TRACE(askedAtOnce ? "asked at once" : "left to the event loop");
+        ChildProgram owner(test::clipboardOwner(), test::ownerArguments(userCopy));
+        ASSERT_TRUE(owner.waitForLine(u"READY"_s));
+        X11ClipboardSelection selection;
+        EXPECT_EQ(test::runUntilFinished(selection.read(), 10s), std::optional(userCopy));
 
-    X11ClipboardSelection elsewhere;
-    ASSERT_TRUE(elsewhere.own(plainTextTargets(u"copied meanwhile"_s)));
-    const std::optional<qint64> owned = selection.own(plainTextTargets(u"ours"_s));
-    ASSERT_TRUE(owned);
-    EXPECT_TRUE(selection.owns(*owned));
-    EXPECT_EQ(test::clipboardNow(), std::optional(plainTextTargets(u"ours"_s)));
+        X11ClipboardSelection elsewhere;
+        ASSERT_TRUE(elsewhere.own(plainTextTargets(u"copied meanwhile"_s)));
+        const std::optional<qint64> owned = selection.own(plainTextTargets(u"ours"_s));
+        ASSERT_TRUE(owned);
+        if (askedAtOnce)
+            EXPECT_TRUE(selection.owns(*owned));
+        // Left to the event loop, the answer comes a moment later.
+        EXPECT_TRUE(test::runUntil(
+            [&] { return test::clipboardNow() == std::optional(plainTextTargets(u"ours"_s)); }, 5s));
+        EXPECT_TRUE(selection.owns(*owned));
+    }
 }
 
 // 300 KB go out in two chunks. A reader that took the first and resumes 4 s later, after

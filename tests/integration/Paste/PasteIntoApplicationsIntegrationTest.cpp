@@ -198,19 +198,24 @@ TEST_P(PasteIntoApplicationTest, TextLandsAndTheMainThreadNeverStalls)
         std::make_shared<SystemPasteboardTransaction>(std::make_shared<X11ClipboardSelection>()),
         std::make_shared<XTestPasteCommandPoster>(), std::make_shared<SystemMonotonicClock>(), diagnostics);
     qint64 longest = 0;
+    qint64 unhindered = 0;
     bool pasted = false;
     {
         test::StallMeter meter;
         pasted = test::runUntilFinished(inserter.insert(dictated, application->pid()), 15s);
         longest = meter.longest();
+        unhindered = meter.unhindered();
     }
-    std::printf("%s: longest main-thread stall during the paste %lld ms\n", c.name.c_str(),
-        static_cast<long long>(longest));
+    std::printf("%s: longest main-thread stall during the paste %lld ms, %lld ms of it not waiting for "
+                "a processor\n",
+        c.name.c_str(), static_cast<long long>(longest), static_cast<long long>(unhindered));
     std::fflush(stdout);
 
     EXPECT_TRUE(pasted);
     EXPECT_EQ(diagnostics->events, QList<Event> { Event::pasteAccepted });
-    EXPECT_LE(longest, 20);
+    // The time the main thread only waited for a processor is the machine's load, not the
+    // paste's doing.
+    EXPECT_LE(unhindered, 20);
     if (c.target == Target::gedit) {
         QProcess::execute(u"xdotool"_s, { u"key"_s, u"ctrl+s"_s });
         EXPECT_TRUE(test::runUntil([&] { return fileBytes(note).trimmed() == dictated.toUtf8(); }, 15s))
