@@ -100,8 +100,9 @@ std::optional<AccessibleElement> FocusedTextTargetHandler::lookUp(const QList<qi
         m_desktop->prepareAccessibility(pid);
     // The passes after a pause are for an application that answered "nothing" while it builds
     // its tree. One that let a question go unanswered is slow, not unprepared: asking it again
-    // would only hold the main thread for it once more.
-    if (m_desktop->unansweredQuestions() > unansweredBefore)
+    // would only hold the main thread for it once more. A check before a paste never pauses
+    // here: it is made again after a pause of its own, with the main thread free meanwhile.
+    if (m_desktop->unansweredQuestions() > unansweredBefore || m_checkingPaste)
         return std::nullopt;
     for (int attempt = 0; attempt < retryPasses; ++attempt) {
         const milliseconds pause = std::min(retryPause, remaining() - lastLookReserve);
@@ -389,7 +390,9 @@ QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& dictated, cons
         const int unansweredBefore = m_desktop->unansweredQuestions();
         m_heldEvents.emplace();
         m_focusMayReturn = false;
+        m_checkingPaste = true;
         paste = checkedPaste(text, target);
+        m_checkingPaste = false;
         const QList<Event> events = *std::exchange(m_heldEvents, std::nullopt);
         const bool askAgain
             = !paste && (m_desktop->unansweredQuestions() > unansweredBefore || m_focusMayReturn);

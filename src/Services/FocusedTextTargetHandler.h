@@ -208,6 +208,8 @@ private:
     std::optional<QList<InsertionDiagnosticEvent>> m_heldEvents;
     // Set by a check that found the application still in front with no field focused.
     bool m_focusMayReturn = false;
+    // While a check before a paste runs: its look-ups do not pause (the check is made again).
+    bool m_checkingPaste = false;
     // Lets an insertion that paused see whether the handler is still there.
     std::shared_ptr<FocusedTextTargetHandler*> m_self;
 };

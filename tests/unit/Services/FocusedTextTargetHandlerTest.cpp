@@ -662,6 +662,7 @@ TEST(FocusedTextTargetHandlerTest, APasteIsCheckedAgainWhileTheFocusMayStillCome
         const DictationTargetCaptureOutcome captured = world.handler().capture();
         ASSERT_TRUE(captured.target());
         world.diagnostics->events.clear();
+        const qsizetype pausesBefore = world.pauses.size();
         const qsizetype limitsBefore = world.desktop->limits.size();
         const auto checks = [&] {
             return static_cast<int>(
@@ -682,6 +683,8 @@ TEST(FocusedTextTargetHandlerTest, APasteIsCheckedAgainWhileTheFocusMayStillCome
         EXPECT_EQ(world.poster->posted.size(), c.result ? 1 : 0);
         EXPECT_EQ(world.handler().storedTargetCount(), 0) << "the target serves one paste";
         EXPECT_EQ(world.selection->contents, userClipboard);
+        // The main thread never sleeps in a check: the pause between checks is awaited.
+        EXPECT_EQ(world.pauses.size(), pausesBefore);
     }
 }
 
