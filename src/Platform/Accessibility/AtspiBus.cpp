@@ -99,6 +99,12 @@ std::optional<QDBusMessage> AtspiBus::answer(const Request& request, const QDBus
         flooded(busName, request.method);
         return std::nullopt;
     }
+    // A list of objects longer than any look reads still serves this one (its first objects
+    // are read), but its like is not asked for again a while: each would cost QtDBus's thread
+    // the whole answer.
+    if ((request.method == "GetChildren"_L1 || request.method == "GetMatches"_L1) && !reply.arguments().isEmpty()
+        && references(reply.arguments().first(), referenceLimit + 1).size() > referenceLimit)
+        flooded(busName, request.method);
     return reply;
 }
 
