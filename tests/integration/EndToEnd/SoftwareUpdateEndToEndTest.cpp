@@ -379,6 +379,25 @@ TEST(SoftwareUpdateEndToEndTest, ReleasesPublishedToTheTrialAreOfferedInstalledA
     EXPECT_EQ(installationID(trial.prefix()), installation);
     EXPECT_EQ(harness.serviceCount(QStringLiteral("POST /v1/auth/sms/verify 200")), 0);
 
+    // A release downloaded and staged, and the trial quit before it is installed: the quit
+    // ends cleanly (status 0) with the staged tree removed, and the installed build stays.
+    ASSERT_EQ(publish(5), QStringLiteral("published 5"));
+    ASSERT_TRUE(trial.startAgain()) << harness.error().toStdString();
+    ASSERT_TRUE(trial.logged("the feed offers build 5", 90s));
+    const qint64 staging = trial.runningVantro();
+    ASSERT_NE(staging, 0);
+    ASSERT_TRUE(DesktopApplicationHarness::waitFor([&] { return shows(staging, updateNow); }, 30s));
+    ASSERT_TRUE(test::pressAccessibleButton(staging, updateNow));
+    ASSERT_TRUE(trial.logged("build 5 is verified and ready to install", 180s));
+    const auto stagedTrees = [&] {
+        return QDir(QFileInfo(trial.prefix()).path())
+            .entryList({ QStringLiteral(".trial.update-*") }, QDir::AllEntries | QDir::Hidden);
+    };
+    EXPECT_EQ(stagedTrees().size(), 1) << "the release is staged beside the prefix";
+    ASSERT_TRUE(harness.quit()) << harness.error().toStdString();
+    EXPECT_TRUE(stagedTrees().isEmpty()) << "the quit left the staged release behind";
+    EXPECT_EQ(readFile(trial.prefix() + QStringLiteral("/share/vantro/VantroReleaseBuild")), "4\n");
+
     // Ending the script ends the release it followed, and the service.
     ASSERT_TRUE(harness.quit()) << harness.error().toStdString();
     EXPECT_TRUE(DesktopApplicationHarness::processesRunning(trial.executable()).isEmpty());
