@@ -516,11 +516,11 @@ std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::insertT
     if (!target) {
         // A password field is a final answer, whether the focus moved to one or the captured
         // field became one (an entry that starts hiding its text); anything else may be the
-        // field not having its focus back yet.
+        // field not having its focus back yet. Either way the target did not continue: the
+        // secure-input event stays for the desktop's own secure input.
         const AccessibleElementAttributes focused = m_desktop->attributes(*element);
-        const bool secure = AccessibilityPolicy::isSecure(focused.role, focused.subrole);
-        m_focusMayReturn = !secure;
-        record(secure ? Event::insertionSecureInput : Event::insertionFocusedProcessChanged);
+        m_focusMayReturn = !AccessibilityPolicy::isSecure(focused.role, focused.subrole);
+        record(Event::insertionFocusedProcessChanged);
         return std::nullopt;
     }
     const std::optional<qint32> targetProcess = m_desktop->processIdentifier(*target);

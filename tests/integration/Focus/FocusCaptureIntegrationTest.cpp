@@ -438,7 +438,7 @@ TEST_F(FocusCaptureIntegrationTest, AnEntryThatStartsHidingItsTextIsAPasswordFie
     ASSERT_TRUE(readsAsPassword(true));
     diagnostics->events.clear();
     EXPECT_FALSE(test::runUntilFinished(handler->insert(dictated, *outcome.target()), 10s));
-    EXPECT_EQ(diagnostics->events, QList<Event> { Event::insertionSecureInput });
+    EXPECT_EQ(diagnostics->events, QList<Event> { Event::insertionFocusedProcessChanged });
 
     diagnostics->events.clear();
     EXPECT_EQ(handler->capture().kind(), DictationTargetCaptureOutcome::Kind::blocked);

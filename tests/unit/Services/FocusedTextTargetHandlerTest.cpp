@@ -362,13 +362,13 @@ INSTANTIATE_TEST_SUITE_P(Exits, InsertionExitTest,
             { Event::accessibilityPreparationStarted, Event::insertionFocusedProcessChanged }, {} },
         InsertCase { "CapturedFieldBecameAPasswordField", {},
             [](World& w) { w.desktop->objects[u"/entry"_s].attributes.subrole = u"AXSecureTextField"_s; },
-            false, { Event::insertionSecureInput }, {} },
+            false, { Event::insertionFocusedProcessChanged }, {} },
         InsertCase { "FocusMovedToAPasswordField", {},
             [](World& w) {
                 w.desktop->objects[u"/entry2"_s].attributes.role = u"password text"_s;
                 w.desktop->applications[editor].focusedElement = u"/entry2"_s;
             },
-            false, { Event::insertionSecureInput }, {} },
+            false, { Event::insertionFocusedProcessChanged }, {} },
         InsertCase { "PasteCommandNoLongerEnabled",
             [](World& w) { w.desktop->objects[u"/entry"_s].attributes = plain(u"AXGroup"_s); },
             [](World& w) { w.disablePasteCommand(); }, false, { Event::insertionCurrentTargetUnsupported },
@@ -650,7 +650,7 @@ TEST(FocusedTextTargetHandlerTest, APasteIsCheckedAgainWhileTheFocusMayStillCome
         { "the field's focus back after a pause", fieldUnfocused, 1, false, true, 2, pasted },
         { "the field's focus never back", fieldUnfocused, last, false, false, last, noField },
         { "its window active again after a pause", noWindowActive, 2, true, true, 3, pasted },
-        { "a password field", passwordField, last, false, false, 1, { Event::insertionSecureInput } },
+        { "a password field", passwordField, last, false, false, 1, { Event::insertionFocusedProcessChanged } },
         { "another application in front", strangerInFront, last, false, false, 1,
             { Event::insertionFrontmostChanged } },
     };
@@ -704,7 +704,7 @@ TEST(FocusedTextTargetHandlerTest, AFieldTooSlowToFindAtThePressIsLookedForAtThe
         { "answers at the paste", {}, true, { Event::pasteFallbackStarted, Event::pasteAccepted } },
         { "a password field by then",
             [](World& w) { w.desktop->objects[u"/entry"_s].attributes.subrole = u"AXSecureTextField"_s; },
-            false, { Event::insertionSecureInput } },
+            false, { Event::insertionFocusedProcessChanged } },
         { "no field that takes text",
             [](World& w) { w.desktop->objects[u"/entry"_s].attributes = plain(u"AXGroup"_s); }, false,
             { Event::insertionFocusedProcessChanged } },
