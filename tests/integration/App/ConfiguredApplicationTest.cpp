@@ -5,10 +5,9 @@
 // the keyring is open and once the user has answered its unlock prompt when it is locked.
 #include "Installation/ProductInstallReceiptReader.h"
 #include "integration/Keyring/KeyringTestSupport.h"
+#include "support/BusActivationDisplay.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -219,13 +218,7 @@ bool xdotool(const QStringList& arguments, int milliseconds = 10'000)
 TEST_F(ConfiguredApplicationTest, AQuitWithTheKeyringLockedWaitsForTheUnlockPromptAndSavesTheCredential)
 {
     // The keyring's prompter is started by the bus, which learns the X display only now.
-    QDBusMessage update = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
-        QStringLiteral("UpdateActivationEnvironment"));
-    qDBusRegisterMetaType<QMap<QString, QString>>();
-    update << QVariant::fromValue(
-        QMap<QString, QString> { { QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY") } });
-    ASSERT_EQ(QDBusConnection::sessionBus().call(update).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(test::tellTheBusTheDisplay(QDBusConnection::sessionBus()));
 
     ASSERT_TRUE(startAndWaitFor("unsaved credential planted"));
     ASSERT_FALSE(visibleWindowsOf(m_process.processId()).isEmpty()) << "no window on screen";

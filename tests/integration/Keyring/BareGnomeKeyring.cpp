@@ -1,12 +1,12 @@
 #include "BareGnomeKeyring.h"
+#include "KeyringWait.h"
+#include "support/BusActivationDisplay.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDeadlineTimer>
-#include <QMap>
 #include <QThread>
 
 #include <atomic>
@@ -23,35 +23,10 @@ using namespace std::chrono_literals;
 
 const QString serviceName = QStringLiteral("org.freedesktop.secrets");
 
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound)
-{
-    const QDeadlineTimer deadline(bound);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(50);
-    }
-    return true;
-}
-
 QString connectionName()
 {
     static std::atomic<int> count = 0;
     return QStringLiteral("bare-keyring-fixture-%1").arg(++count);
-}
-
-// The bus starts the prompter with its own environment, which learns the test's X display
-// only now.
-bool tellTheBusTheDisplay(const QDBusConnection& bus)
-{
-    QDBusMessage update = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
-        QStringLiteral("UpdateActivationEnvironment"));
-    qDBusRegisterMetaType<QMap<QString, QString>>();
-    update << QVariant::fromValue(
-        QMap<QString, QString> { { QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY") } });
-    return bus.call(update, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "KeePassXC.h"
+#include "KeyringWait.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -86,19 +87,6 @@ void stopAnswering(QProcess& process)
         return;
     ::kill(-static_cast<pid_t>(process.processId()), SIGKILL);
     process.waitForFinished(5000);
-}
-
-// Waits until `condition` holds, running the event loop meanwhile; whether it did within `bound`.
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound)
-{
-    const QDeadlineTimer deadline(bound);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(50);
-    }
-    return true;
 }
 
 // The database every instance starts from, made once per process: its key derivation is
