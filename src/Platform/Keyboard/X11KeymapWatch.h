@@ -18,7 +18,8 @@ namespace vantro {
 // keyboard and map notifications and the core MappingNotify) and is read whenever the
 // keymap is asked for, after one round trip on it: every change the server made before the
 // question has been announced by the answer, so a paste that follows a change sees the new
-// keymap however the server's writes to its clients were ordered. Main thread only.
+// keymap however the server's writes to its clients were ordered. One thread at a time (the
+// paste poster's worker): its reads wait for the server.
 class X11KeymapWatch {
 public:
     // Watches the display named by DISPLAY.
