@@ -5,7 +5,7 @@
 // copy of the old clipboard; Chromium is also tried sharing two cores with two busy loops.
 #include "ClipboardTestPrograms.h"
 #include "KeyboardFocus.h"
-#include "StallMeter.h"
+#include "support/StallMeter.h"
 
 #include "Platform/Clipboard/X11ClipboardSelection.h"
 #include "Platform/Keyboard/XTestPasteCommandPoster.h"
@@ -187,9 +187,9 @@ TEST_P(PasteIntoApplicationTest, TextLandsAndTheMainThreadNeverStalls)
             << activeWindowName().toStdString();
 
     // The dictation's shortcut was pressed a moment ago, as the harness presses it: through
-    // XTest. A first synthetic key on a server swaps the core keyboard's device, and every
-    // toolkit, ours included, rebuilds its keymap on that notice; that is the server's first
-    // synthetic key, not the paste.
+    // XTest. The first synthetic key on a server swaps its core keyboard to the XTest device,
+    // and the toolkit in this process reads its keymap anew on the notice of that: a cost of
+    // the first synthetic key, not of the paste.
     QProcess::execute(u"xdotool"_s, { u"key"_s, u"Shift_L"_s });
     test::runFor(200ms);
 
