@@ -4,7 +4,7 @@
 // incremental transfer gets nothing more once the paste is over, and one MULTIPLE request of
 // 30,000 pairs costs the main thread no noticeable stall.
 #include "ClipboardTestPrograms.h"
-#include "StallMeter.h"
+#include "support/StallMeter.h"
 
 #include "Platform/Clipboard/X11ClipboardSelection.h"
 #include "Platform/Keyboard/XTestPasteCommandPoster.h"
