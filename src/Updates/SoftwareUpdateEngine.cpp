@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <expected>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace vantro {
@@ -32,9 +31,6 @@ SoftwareUpdateDownloader::Options downloaderOptions(const SoftwareUpdateEngine::
     return { options.sslConfiguration, options.inactivityTimeout, options.feedTotalTimeout,
         options.archiveTotalTimeout };
 }
-
-// How much the worker's thread yields to the others of the process.
-constexpr int workerNiceness = 10;
 
 // The test hooks of Options, in test builds; nothing in the others.
 std::function<void()> beforeDownloadWrite([[maybe_unused]] const SoftwareUpdateEngine::Options& options)
@@ -143,10 +139,6 @@ QCoro::Task<> SoftwareUpdateEngine::claim(std::stop_token token)
     // (a test's information file).
     QCoro::Task<std::optional<std::int64_t>> claiming = m_worker->run<std::optional<std::int64_t>>(
         [installer = m_installer, downloadRoot = m_options.downloadRoot]() -> std::optional<std::int64_t> {
-            // The first job of the worker: everything the updater does is background work, so
-            // its thread (and the network thread a download starts from it) yields to the
-            // interface and to dictation. On Linux the nice value is the calling thread's.
-            [[maybe_unused]] const int lowered = setpriority(PRIO_PROCESS, 0, workerNiceness);
             if (!installer->claim()) {
                 qCInfo(updatesLog,
                     "updates are off: the install prefix holds more than Vantro or is not this user's");

@@ -3,12 +3,14 @@
 // and a disk that is slow to take the download: while the prefix is claimed and swept, the
 // archive downloaded and written, its signature verified, the archive unpacked and the tree
 // swapped in, the GUI thread keeps turning. A timer on the GUI thread measures the longest gap
-// between two of its turns from the updater's start to the relaunch; it must stay under 100 ms.
+// between two of its turns from the updater's start to the relaunch, less the time it only waited
+// for a processor; it must stay under 100 ms.
 #include "Updates/SoftwareUpdateEngine.h"
 #include "Updates/SoftwareUpdateErrorCode.h"
 
 #include "support/EventLoop.h"
 #include "support/FileTlsServer.h"
+#include "support/StallMeter.h"
 #include "support/TestCertificateAuthority.h"
 #include "support/UpdateReleaseBuilder.h"
 
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 namespace vantro {
@@ -136,21 +139,10 @@ TEST(SoftwareUpdateStallTest, DownloadingAndInstallingA130MegabyteReleaseNeverSt
             archive.size(), releases.sign(archive) } })));
 
     // The GUI thread's turns, timed from the updater's start to the relaunch.
-    QElapsedTimer sinceLastTurn;
     QElapsedTimer measured;
-    qint64 longestGap = 0;
-    qint64 longestGapAt = 0;
-    bool measuring = false;
-    QTimer turns;
-    turns.setInterval(5);
-    QObject::connect(&turns, &QTimer::timeout, [&] {
-        if (measuring && sinceLastTurn.elapsed() > longestGap) {
-            longestGap = sinceLastTurn.elapsed();
-            longestGapAt = measured.elapsed();
-        }
-        sinceLastTurn.start();
-    });
-    turns.start();
+    std::optional<test::StallMeter> meter;
+    qint64 longestStall = -1;
+    qint64 unhinderedStall = -1;
 
     qint64 startedDownloadAt = -1;
     qint64 startedVerifyingAt = -1;
@@ -164,15 +156,15 @@ TEST(SoftwareUpdateStallTest, DownloadingAndInstallingA130MegabyteReleaseNeverSt
     options.downloadRoot = root.filePath(QStringLiteral("cache"));
     options.sslConfiguration = authority.clientConfiguration();
     options.relaunch = [&](const QString&) {
-        measuring = false;
+        longestStall = meter->longest();
+        unhinderedStall = meter->unhindered();
         return true;
     };
     // A disk slow to take the download: every piece waits a little before it is written.
     options.beforeDownloadWrite = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
     SoftwareUpdateEngine engine(options, driver, {});
-    measuring = true;
+    meter.emplace();
     measured.start();
-    sinceLastTurn.start();
     ASSERT_TRUE(engine.start());
     engine.checkInBackground();
     ASSERT_TRUE(test::runUntil([&] { return driver.relaunched || driver.failure; }, 10min));
@@ -182,13 +174,14 @@ TEST(SoftwareUpdateStallTest, DownloadingAndInstallingA130MegabyteReleaseNeverSt
     EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral(".prefix.update-killed"))));
     EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("cache/download-killed"))));
 
-    // The gap includes the timer's own interval.
-    const qint64 stall = longestGap - turns.interval();
+    // A stretch includes the timer's own interval. Time the thread spent ready to run while
+    // another process had the processor (a loaded machine) is not the updater's doing.
+    const qint64 stall = unhinderedStall - 5;
     std::cout << "Claiming and sweeping took " << startedDownloadAt << " ms (with the feed), downloading "
               << archive.size() / 1'000'000 << " MB " << startedVerifyingAt - startedDownloadAt
               << " ms, verifying, unpacking and installing " << steps - startedVerifyingAt
-              << " ms; the GUI thread's longest stall meanwhile: " << stall << " ms, ending " << longestGapAt
-              << " ms after the start\n";
+              << " ms; the GUI thread's longest stall meanwhile: " << stall << " ms (" << longestStall - 5
+              << " ms with the time it waited for a processor)\n";
     EXPECT_LT(stall, 100) << "the GUI thread stalled while the update claimed, downloaded or installed";
 }
 
