@@ -444,6 +444,14 @@ TEST(LoginView, Screenshots)
                 state.presentation = ProductPresentation::login(state.phone, QString(), true, false,
                     LoginFeedback::keyringUnavailable(), false, language);
             } },
+        { "login-keyring-needed",
+            [](LoginView::State& state, VantroLanguage language) {
+                state.phone = QStringLiteral("138 1234 5678");
+                state.verificationCode = QStringLiteral("123 456");
+                state.termsAccepted = true;
+                state.presentation = ProductPresentation::login(state.phone, state.verificationCode, true,
+                    true, LoginFeedback::keyringNeeded(), true, language);
+            } },
         { "login-terms-required",
             [](LoginView::State& state, VantroLanguage language) {
                 state.phone = QStringLiteral("138 1234 5678");
