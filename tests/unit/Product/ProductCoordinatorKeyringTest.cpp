@@ -34,17 +34,23 @@ void failInstallationsWith(CoordinatorFixture& f, std::vector<StoreCode> codes, 
     };
 }
 
+// A code sent and verified while the new session's installations fail with the scripted codes.
+void verifyWhileInstallationsFail(CoordinatorFixture& f, std::vector<StoreCode> codes, int& installs)
+{
+    f.codeSent();
+    f.answerVerificationsWith(verifiedSession);
+    failInstallationsWith(f, std::move(codes), installs);
+    f.c().setVerificationCode(QStringLiteral("123456"));
+    runUntilFinished(f.c().verifySMSCode());
+}
+
 TEST(ProductCoordinatorKeyringTest, MissingOrLockedKeyringEndsTheNewSessionAndSaysSo)
 {
     for (const StoreCode code : { StoreCode::unavailable, StoreCode::locked }) {
         SCOPED_TRACE(SecretStoreError::describe(code));
         CoordinatorFixture f;
-        f.codeSent();
-        f.answerVerificationsWith(verifiedSession);
         int installs = 0;
-        failInstallationsWith(f, { code }, installs);
-        f.c().setVerificationCode(QStringLiteral("123456"));
-        runUntilFinished(f.c().verifySMSCode());
+        verifyWhileInstallationsFail(f, { code }, installs);
 
         EXPECT_EQ(f.c().loginFeedback(), LoginFeedback::keyringUnavailable());
         EXPECT_FALSE(f.c().isVerifyingSMSCode());
@@ -89,12 +95,8 @@ TEST(ProductCoordinatorKeyringTest, AKeyringNotMadeKeepsTheSessionForTheNextAtte
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CoordinatorFixture f;
-        f.codeSent();
-        f.answerVerificationsWith(verifiedSession);
         int installs = 0;
-        failInstallationsWith(f, c.failures, installs);
-        f.c().setVerificationCode(QStringLiteral("123456"));
-        runUntilFinished(f.c().verifySMSCode());
+        verifyWhileInstallationsFail(f, c.failures, installs);
 
         EXPECT_EQ(f.c().loginFeedback(), LoginFeedback::keyringNeeded());
         EXPECT_EQ(f.c().phase(), ProductPhase::signedOut());
@@ -128,12 +130,8 @@ TEST(ProductCoordinatorKeyringTest, OnlyAKeyringNotMadeGoesUnreported)
     for (const StoreCode code : { StoreCode::locked, StoreCode::unavailable, StoreCode::failed }) {
         SCOPED_TRACE(SecretStoreError::describe(code));
         CoordinatorFixture f;
-        f.codeSent();
-        f.answerVerificationsWith(verifiedSession);
         int installs = 0;
-        failInstallationsWith(f, { code }, installs);
-        f.c().setVerificationCode(QStringLiteral("123456"));
-        runUntilFinished(f.c().verifySMSCode());
+        verifyWhileInstallationsFail(f, { code }, installs);
         ASSERT_EQ(f.incidents().size(), 1u);
         EXPECT_EQ(f.incidents().front().code, DiagnosticCode::localStateWriteFailed);
     }
@@ -195,12 +193,8 @@ TEST(ProductCoordinatorKeyringTest, OtherStoreFailuresKeepTheSessionForARetry)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CoordinatorFixture f;
-        f.codeSent();
-        f.answerVerificationsWith(verifiedSession);
         int installs = 0;
-        failInstallationsWith(f, c.failures, installs);
-        f.c().setVerificationCode(QStringLiteral("123456"));
-        runUntilFinished(f.c().verifySMSCode());
+        verifyWhileInstallationsFail(f, c.failures, installs);
         EXPECT_EQ(f.c().loginFeedback(), LoginFeedback::serviceUnavailable());
 
         runUntilFinished(f.c().verifySMSCode());
