@@ -72,30 +72,31 @@ QCoro::Task<> ProductOnboardingFlow::performOnboardingAction(OnboardingActionKin
 
 QCoro::Task<> ProductOnboardingFlow::requestPermission(ProductPermissionKind kind)
 {
-    if (kind == ProductPermissionKind::microphone) {
-        // The desktop's sound panel opens only when the request left no usable input, and where
-        // there is none the step says what to do, as the accessibility step does.
+    const bool microphone = kind == ProductPermissionKind::microphone;
+    if (microphone) {
         QCoro::Task<> request = m_parts.permissions.requestMicrophone();
         co_await request;
-        if (m_state.permissionSnapshot().microphone != ProductSetupState::needsSetup)
+    } else {
+        if (!m_state.cloudDisclosureAccepted)
             co_return;
-        QCoro::Task<bool> open = m_parts.permissions.openSystemSettings(ProductPermissionKind::microphone);
-        const bool opened = co_await open;
-        if (m_state.permissionSnapshot().microphone == ProductSetupState::needsSetup)
-            m_state.setMicrophoneSettingsUnavailable(!opened);
-        co_return;
+        QCoro::Task<> request = m_parts.permissions.requestAccessibility();
+        co_await request;
     }
-    if (!m_state.cloudDisclosureAccepted)
+    // Only when the request was not enough does the desktop's settings panel open, and where
+    // there is none the step says what to do.
+    const auto needsSetup = [this, microphone] {
+        const ProductPermissionSnapshot& snapshot = m_state.permissionSnapshot();
+        return (microphone ? snapshot.microphone : snapshot.accessibility) == ProductSetupState::needsSetup;
+    };
+    if (!needsSetup())
         co_return;
-    // Only when turning the accessibility bus on was not enough does the desktop's settings
-    // panel open, and where there is none the step says what to do.
-    QCoro::Task<> request = m_parts.permissions.requestAccessibility();
-    co_await request;
-    if (m_state.permissionSnapshot().accessibility != ProductSetupState::needsSetup)
-        co_return;
-    QCoro::Task<bool> open = m_parts.permissions.openSystemSettings(ProductPermissionKind::accessibility);
+    QCoro::Task<bool> open = m_parts.permissions.openSystemSettings(kind);
     const bool opened = co_await open;
-    if (m_state.permissionSnapshot().accessibility == ProductSetupState::needsSetup)
+    if (!needsSetup())
+        co_return;
+    if (microphone)
+        m_state.setMicrophoneSettingsUnavailable(!opened);
+    else
         m_state.setAccessibilitySettingsUnavailable(!opened);
 }
 
