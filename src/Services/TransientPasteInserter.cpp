@@ -81,16 +81,14 @@ QCoro::Task<bool> TransientPasteInserter::insert(
     const bool stillOwned = co_await m_pasteboard->ownerNoticed(*owned, ownerNoticeBound);
     if (alive.expired() || m_activeTransactionIdentifier != identifier)
         co_return false;
-    if (!stillOwned) {
-        // Someone copied in the meantime: the keys would paste their content, not ours.
-        m_diagnostics->record(InsertionDiagnosticEvent::pasteEventFailed);
-        finishRestore(identifier);
-        co_return false;
+    // Someone who copied in the meantime owns the clipboard: the keys would paste their
+    // content, not ours, so none are typed.
+    bool posted = false;
+    if (stillOwned) {
+        posted = co_await m_poster->post(chord);
+        if (alive.expired() || m_activeTransactionIdentifier != identifier)
+            co_return false;
     }
-
-    const bool posted = co_await m_poster->post(chord);
-    if (alive.expired() || m_activeTransactionIdentifier != identifier)
-        co_return false;
     if (!posted) {
         m_diagnostics->record(InsertionDiagnosticEvent::pasteEventFailed);
         finishRestore(identifier);
