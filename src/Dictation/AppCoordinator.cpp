@@ -184,11 +184,19 @@ QCoro::Task<bool> AppCoordinator::retryInsertion()
         m_session = std::make_unique<DictationSession>(QUuid::createUuid(), SessionDestination::insertion);
     if (const auto previous = std::exchange(m_session->target, std::nullopt))
         m_dependencies.targetHandler->discard(*previous);
-    const DictationTargetCaptureOutcome outcome = m_dependencies.targetHandler->capture();
-    if (outcome.kind() != DictationTargetCaptureOutcome::Kind::captured)
-        co_return false;
-    m_session->target = outcome.target();
     const QPointer<AppCoordinator> self(this);
+    const QUuid session = m_session->identifier();
+    const std::shared_ptr<DictationTargetHandling> targetHandler = m_dependencies.targetHandler;
+    const DictationTargetCaptureOutcome outcome = co_await targetHandler->capture();
+    // The result window may have been dismissed, or another retry begun, meanwhile.
+    const bool stillHeld = self && m_session && m_session->identifier() == session
+        && m_state.kind() == StateKind::resultFallback && !m_session->target;
+    if (!stillHeld || outcome.kind() != DictationTargetCaptureOutcome::Kind::captured) {
+        if (outcome.target())
+            targetHandler->discard(*outcome.target());
+        co_return false;
+    }
+    m_session->target = outcome.target();
     co_await send(DictationEvent::plain(EventKind::insertionRetried));
     co_return self&& m_state.kind() == StateKind::completed;
 }
@@ -245,15 +253,22 @@ QCoro::Task<> AppCoordinator::captureTarget()
         co_await send(DictationEvent::plain(EventKind::targetCaptured));
         co_return;
     }
-    // Capture holds the main thread while it asks the target's application. The loop turns
-    // once before, so whoever follows the engine sees this press start (the HUD shows it at
-    // once, and a refusal after it is a new one) whatever the application makes capture wait.
+    // The loop turns once before, so whoever follows the engine sees this press start (the HUD
+    // shows it at once, and a refusal after it is a new one) before the capture is asked for.
     const QUuid session = m_session->identifier();
     const QPointer<AppCoordinator> self(this);
     co_await nextLoopTurn();
     if (!self || !m_session || m_session->identifier() != session || m_state.kind() != StateKind::starting)
         co_return;
-    const DictationTargetCaptureOutcome outcome = m_dependencies.targetHandler->capture();
+    // The capture asks the target's application off the main thread; meanwhile the press may be
+    // cancelled or the engine go.
+    const std::shared_ptr<DictationTargetHandling> targetHandler = m_dependencies.targetHandler;
+    const DictationTargetCaptureOutcome outcome = co_await targetHandler->capture();
+    if (!self || !m_session || m_session->identifier() != session || m_state.kind() != StateKind::starting) {
+        if (outcome.target())
+            targetHandler->discard(*outcome.target());
+        co_return;
+    }
     switch (outcome.kind()) {
     case DictationTargetCaptureOutcome::Kind::captured:
         m_session->target = outcome.target();

@@ -9,16 +9,17 @@
 
 namespace vantro {
 
-// The text field that receives a dictation's result. Capture and discard are synchronous;
-// an insertion completes once the target has taken the text or the attempt has given up.
-// Main thread only.
+// The text field that receives a dictation's result. A capture completes once the handler
+// knows where the focus is (it may ask other applications, never on the main thread); discard
+// is synchronous; an insertion completes once the target has taken the text or the attempt has
+// given up. Main thread only.
 class DictationTargetHandling {
 public:
     virtual ~DictationTargetHandling() = default;
 
     // Called once per insertion dictation before its session starts, and again for each
     // retry of a failed insertion.
-    virtual DictationTargetCaptureOutcome capture() = 0;
+    virtual QCoro::Task<DictationTargetCaptureOutcome> capture() = 0;
 
     // True when the target took the text; false leaves it to the result-fallback window.
     virtual QCoro::Task<bool> insert(const QString& text, const DictationTarget& target) = 0;

@@ -3,47 +3,23 @@
 #include "Platform/Accessibility/AccessibilityDesktop.h"
 #include "Platform/Clipboard/X11ClipboardSelection.h"
 #include "Platform/Keyboard/XTestPasteCommandPoster.h"
-#include "Platform/Process/ProcessTable.h"
-#include "Services/AccessibilityPasteCommandQuery.h"
-#include "Services/AccessibilityPolicy.h"
 #include "Services/InsertionDiagnosticRecording.h"
 #include "Services/SystemPasteboardTransaction.h"
-#include "Services/TextPasteCapabilityProbe.h"
 #include "Services/TransientPasteInserter.h"
 #include "Support/Sleep.h"
 #include "Support/SystemMonotonicClock.h"
+#include "Support/Worker.h"
 
-#include <algorithm>
 #include <utility>
-
-#include <QScopeGuard>
-#include <QThread>
-
-#include <unistd.h>
 
 namespace vantro {
 
-using namespace Qt::StringLiterals;
 using Event = InsertionDiagnosticEvent;
 
-namespace {
-
-bool isPasteableRole(const std::optional<QString>& role)
-{
-    return role == u"AXTextArea"_s || role == u"AXTextField"_s || role == u"AXComboBox"_s
-        || role == u"AXWebArea"_s;
-}
-
-} // namespace
-
 FocusedTextTargetHandler::FocusedTextTargetHandler(Collaborators collaborators)
-    : m_desktop(std::move(collaborators.desktop))
-    , m_processes(std::move(collaborators.processes))
+    : m_desktop(collaborators.desktop)
     , m_diagnostics(std::move(collaborators.diagnostics))
     , m_pasteInserter(std::move(collaborators.pasteInserter))
-    , m_pasteCapabilityProbe(std::move(collaborators.pasteCapabilityProbe))
-    , m_own(collaborators.ownProcessIdentifier.value_or(static_cast<qint32>(::getpid())))
-    , m_pause(std::move(collaborators.pause))
     , m_clock(std::move(collaborators.clock))
     , m_self(std::make_shared<FocusedTextTargetHandler*>(this))
 {
@@ -55,354 +31,82 @@ FocusedTextTargetHandler::FocusedTextTargetHandler(Collaborators collaborators)
             std::make_shared<XTestPasteCommandPoster>(), std::make_shared<SystemMonotonicClock>(),
             m_diagnostics);
     }
-    if (!m_pasteCapabilityProbe) {
-        m_pasteCapabilityProbe = std::make_shared<TextPasteCapabilityProbe>(
-            std::make_shared<AccessibilityPasteCommandQuery>(m_desktop, m_clock));
-    }
-    if (!m_pause)
-        m_pause = [](std::chrono::milliseconds duration) {
-            QThread::msleep(static_cast<unsigned long>(duration.count()));
-        };
+    m_checks = std::make_shared<FocusedTextTargetChecks>(FocusedTextTargetChecks::Collaborators {
+        std::move(collaborators.desktop), std::move(collaborators.processes),
+        std::move(collaborators.pasteCapabilityProbe), collaborators.ownProcessIdentifier,
+        std::move(collaborators.pause), m_clock });
 }
 
 FocusedTextTargetHandler::~FocusedTextTargetHandler() = default;
 
-void FocusedTextTargetHandler::record(InsertionDiagnosticEvent event)
+template <typename T> QCoro::Task<T> FocusedTextTargetHandler::asked(std::function<T(FocusedTextTargetChecks&)> job)
 {
-    if (m_heldEvents)
-        m_heldEvents->append(event);
-    else
+    // The job holds what it asks with: the handler may go while it runs.
+    const std::shared_ptr<AccessibilityDesktop> desktop = m_desktop;
+    return runPosted<T>([desktop](std::function<void()> posted) { desktop->post(std::move(posted)); },
+        [checks = m_checks, job = std::move(job)] { return job(*checks); });
+}
+
+void FocusedTextTargetHandler::record(const QList<InsertionDiagnosticEvent>& events)
+{
+    for (const Event event : events)
         m_diagnostics->record(event);
 }
 
-std::optional<AccessibleElement> FocusedTextTargetHandler::lookUp(const QList<qint32>& candidates,
-    const std::function<std::optional<AccessibleElement>(qint32, std::chrono::milliseconds)>& query)
+QCoro::Task<DictationTargetCaptureOutcome> FocusedTextTargetHandler::capture()
 {
-    using std::chrono::milliseconds;
-    const Clock::Instant deadline = m_clock->now() + std::min<milliseconds>(lookUpBound, checkRemaining());
-    const auto remaining
-        = [&] { return std::chrono::duration_cast<milliseconds>(deadline - m_clock->now()); };
-    const auto pass = [&]() -> std::optional<AccessibleElement> {
-        for (const qint32 pid : candidates) {
-            const milliseconds left = remaining();
-            if (left <= milliseconds::zero())
-                break;
-            if (std::optional<AccessibleElement> found = query(pid, left))
-                return found;
-        }
-        return std::nullopt;
-    };
-    const int unansweredBefore = m_desktop->unansweredQuestions();
-    if (std::optional<AccessibleElement> found = pass())
-        return found;
-    record(Event::accessibilityPreparationStarted);
-    for (const qint32 pid : candidates)
-        m_desktop->prepareAccessibility(pid);
-    // The passes after a pause are for an application that answered "nothing" while it builds
-    // its tree. One that let a question go unanswered is slow, not unprepared: asking it again
-    // would only hold the main thread for it once more. A check before a paste never pauses
-    // here: it is made again after a pause of its own, with the main thread free meanwhile.
-    if (m_desktop->unansweredQuestions() > unansweredBefore || m_checkingPaste)
-        return std::nullopt;
-    for (int attempt = 0; attempt < retryPasses; ++attempt) {
-        const milliseconds pause = std::min(retryPause, remaining() - lastLookReserve);
-        if (pause <= milliseconds::zero())
-            break;
-        m_pause(pause);
-        if (std::optional<AccessibleElement> found = pass())
-            return found;
+    const std::weak_ptr<FocusedTextTargetHandler*> alive = m_self;
+    FocusedTextTargetChecks::Capture captured = co_await asked<FocusedTextTargetChecks::Capture>(
+        [](FocusedTextTargetChecks& checks) { return checks.capture(); });
+    if (alive.expired())
+        co_return DictationTargetCaptureOutcome::unavailable();
+    if (captured.stored && captured.outcome.target())
+        m_targets.insert(captured.outcome.target()->id, std::move(*captured.stored));
+    record(captured.events);
+    co_return captured.outcome;
+}
+
+QCoro::Task<FocusedTextTargetHandler::Check> FocusedTextTargetHandler::checkOnce(
+    const QString& text, const DictationTarget& target)
+{
+    Check refused;
+    if (text.isEmpty()) {
+        refused.events = { Event::insertionEmptyText };
+        co_return refused;
     }
-    return std::nullopt;
-}
-
-std::optional<AccessibleElement> FocusedTextTargetHandler::focusedElement(const QList<qint32>& candidates)
-{
-    return lookUp(candidates, [this](qint32 pid, std::chrono::milliseconds budget) {
-        return m_desktop->focusedElement(pid, budget);
-    });
-}
-
-std::optional<AccessibleElement> FocusedTextTargetHandler::focusedWindow(const QList<qint32>& candidates)
-{
-    return lookUp(candidates, [this](qint32 pid, std::chrono::milliseconds budget) {
-        return m_desktop->focusedWindow(pid, budget);
-    });
-}
-
-bool FocusedTextTargetHandler::supportsPasteFallback(const AccessibleElementAttributes& attributes,
-    bool confirmedEditableByAccessibility, bool systemPasteCommandEnabled, bool isSystemFocusedElement)
-{
-    if (!attributes.role || AccessibilityPolicy::isSecure(attributes.role, attributes.subrole))
-        return false;
-    if (systemPasteCommandEnabled && isSystemFocusedElement)
-        return true;
-    if (attributes.enabled.value_or(true) && (attributes.valueSettable || confirmedEditableByAccessibility))
-        return isPasteableRole(attributes.role);
-    return false;
-}
-
-std::optional<AccessibleElement> FocusedTextTargetHandler::pasteTarget(
-    const AccessibleElement& element, bool systemPasteCommandEnabled)
-{
-    const AccessibleElementAttributes attributes = m_desktop->attributes(element);
-    if (AccessibilityPolicy::isSecure(attributes.role, attributes.subrole))
-        return std::nullopt;
-    // One look at the element serves both questions.
-    if (supportsPasteFallback(attributes, false, systemPasteCommandEnabled, true))
-        return element;
-    for (const AccessibleElement& ancestor : m_desktop->editableAncestors(element)) {
-        if (supportsPasteFallback(m_desktop->attributes(ancestor), true, false, false))
-            return ancestor;
+    const auto found = m_targets.constFind(target.id);
+    if (found == m_targets.constEnd()) {
+        refused.events = { Event::insertionTargetMissing };
+        co_return refused;
     }
-    return std::nullopt;
-}
-
-void FocusedTextTargetHandler::startCheck()
-{
-    m_checkDeadline = m_clock->now().time_since_epoch() + checkBound;
-    m_desktop->limitQuestions(checkBound);
-}
-
-std::chrono::milliseconds FocusedTextTargetHandler::checkRemaining() const
-{
-    return std::max(std::chrono::milliseconds::zero(),
-        std::chrono::duration_cast<std::chrono::milliseconds>(
-            m_checkDeadline - m_clock->now().time_since_epoch()));
-}
-
-bool FocusedTextTargetHandler::canPaste(
-    const QList<qint32>& candidates, std::optional<std::chrono::milliseconds> atMost)
-{
-    // In a terminal the paste is Control+Shift+V, and its menu says so.
-    return m_pasteCapabilityProbe->canPastePlainText(candidates,
-        std::min(checkRemaining(), atMost.value_or(checkBound)),
-        frontmostIsTerminal() ? PasteChord::controlShiftV : PasteChord::controlV);
-}
-
-bool FocusedTextTargetHandler::frontmostIsTerminal()
-{
-    const std::optional<QString> windowClass = m_desktop->frontmostWindowClass();
-    return windowClass && isTerminalWindowClass(*windowClass);
-}
-
-FocusedTextTargetHandler::ProcessFamily FocusedTextTargetHandler::familyOf(
-    const QList<qint32>& chain, const QList<qint32>& windowOwners)
-{
-    ProcessFamily family;
-    family.chain = chain;
-    const QList<qint32> accessible = m_desktop->accessibleProcesses();
-    QList<qint32> answering = accessible;
-    for (const qint32 pid : windowOwners) {
-        if (!answering.contains(pid))
-            answering.append(pid);
+    if (found->frontmostProcessIdentifier != target.processIdentifier) {
+        refused.events = { Event::insertionTargetIdentityMismatch };
+        co_return refused;
     }
-    const QList<qint32> related
-        = ProcessAncestry::focusQueryCandidates(chain, chain.last(), answering, m_parentOf);
-    for (const qint32 pid : related) {
-        if (accessible.contains(pid) || windowOwners.contains(pid))
-            family.candidates.append(pid);
-    }
-    return family;
-}
-
-const QList<qint32>& FocusedTextTargetHandler::membersOf(ProcessFamily& family)
-{
-    if (family.members.isEmpty() && !family.chain.isEmpty())
-        family.members = ProcessAncestry::focusQueryCandidates(
-            family.chain, family.chain.last(), m_processes->allProcessIdentifiers(), m_parentOf);
-    return family.members;
-}
-
-void FocusedTextTargetHandler::rememberFamily(StoredTarget& target)
-{
-    target.activeProcessIdentifier = m_captureFront;
-    target.candidates = m_captureFamily.candidates;
-    target.family = membersOf(m_captureFamily);
-    target.parentOf = m_parentOf;
-}
-
-DictationTargetCaptureOutcome FocusedTextTargetHandler::store(StoredTarget target, bool windowFallback)
-{
-    rememberFamily(target);
-    const QUuid id = QUuid::createUuid();
-    const qint32 canonical = target.frontmostProcessIdentifier;
-    const bool accepted = target.requiresSystemPasteCapabilityValidation;
-    m_targets.insert(id, std::move(target));
-    if (accepted)
-        record(Event::captureSystemPasteCapabilityAccepted);
-    if (windowFallback)
-        record(Event::captureWindowFallbackSucceeded);
-    record(Event::captureSucceeded);
-    return DictationTargetCaptureOutcome::captured({ id, canonical });
-}
-
-std::optional<DictationTargetCaptureOutcome> FocusedTextTargetHandler::refusal()
-{
-    if (!m_desktop->isTrusted()) {
-        record(Event::captureAuthorizationFailed);
-        return DictationTargetCaptureOutcome::blocked();
-    }
-    if (m_desktop->isSecureInputEnabled()) {
-        record(Event::captureSecureInput);
-        return DictationTargetCaptureOutcome::blocked();
-    }
-    return std::nullopt;
-}
-
-std::optional<FocusedTextTargetHandler::CaptureFamily> FocusedTextTargetHandler::frontmostFamily()
-{
-    const QList<qint32> owners = m_desktop->windowOwnerProcesses();
-    m_parentOf = ProcessAncestry::windowBoundedParentLookup(*m_processes, owners);
-    const std::optional<qint32> frontmost = m_desktop->frontmostProcessIdentifier();
-    const QList<qint32> chain
-        = frontmost && *frontmost >= 1 ? ProcessAncestry::chain(*frontmost, m_parentOf) : QList<qint32> {};
-    if (chain.isEmpty())
-        return std::nullopt;
-    m_captureFamily = familyOf(chain, owners);
-    m_captureFront = *frontmost;
-    return CaptureFamily { *frontmost, chain.last(), m_captureFamily.candidates };
-}
-
-DictationTargetCaptureOutcome FocusedTextTargetHandler::capture()
-{
-    const int unansweredBefore = m_desktop->unansweredQuestions();
-    startCheck();
-    const auto lifted = qScopeGuard([this] { m_desktop->limitQuestions(std::nullopt); });
-    if (std::optional<DictationTargetCaptureOutcome> refused = refusal())
-        return *refused;
-    const std::optional<CaptureFamily> family = frontmostFamily();
-    if (!family) {
-        record(Event::captureFrontmostInvalid);
-        return DictationTargetCaptureOutcome::unavailable();
-    }
-    // With our own process in front or at the head of the family, only our own fields count.
-    const bool ownFlag = family->front == m_own || family->canonical == m_own;
-    const std::optional<AccessibleElement> element = focusedElement(family->candidates);
-    if (element)
-        return captureElement(*family, *element, ownFlag);
-    if (ownFlag) {
-        record(Event::captureOwnProcess);
-        return DictationTargetCaptureOutcome::unavailable();
-    }
-    if (!canPaste(family->candidates)) {
-        // Too slow to answer is not "no field": the microphone cannot wait, so the field is
-        // looked for at the paste, which refuses anything but a field that takes text.
-        if (m_desktop->unansweredQuestions() > unansweredBefore) {
-            StoredTarget later { family->canonical, family->canonical, AnchorKind::element, {}, false,
-                std::nullopt, frontmostIsTerminal() };
-            later.fieldFoundAtPaste = true;
-            return store(std::move(later), false);
-        }
-        record(Event::captureFocusedElementUnavailable);
-        return DictationTargetCaptureOutcome::unavailable();
-    }
-    return captureWindowFallback(
-        family->candidates, family->canonical, Event::captureFocusedElementUnavailable);
-}
-
-DictationTargetCaptureOutcome FocusedTextTargetHandler::captureElement(
-    const CaptureFamily& family, const AccessibleElement& element, bool ownFlag)
-{
-    const AccessibleElementAttributes focused = m_desktop->attributes(element);
-    if (AccessibilityPolicy::isSecure(focused.role, focused.subrole)) {
-        record(Event::captureSecureInput);
-        return DictationTargetCaptureOutcome::blocked();
-    }
-    // A field that takes text by itself is captured whatever the menus say; their answer then
-    // only adds its event and a second look before the paste. So the menus get a glance (the
-    // Paste item found before answers at once) rather than the time left, which the microphone
-    // waits for.
-    const bool takesTextItself = supportsPasteFallback(focused, false, false, true);
-    const bool systemPaste = ownFlag
-        ? false
-        : canPaste(family.candidates, takesTextItself ? std::optional(menuGlance) : std::nullopt);
-    const std::optional<AccessibleElement> target = pasteTarget(element, systemPaste);
-    const std::optional<qint32> targetProcess = target ? m_desktop->processIdentifier(*target) : std::nullopt;
-    if (target && targetProcess)
-        return storeElement(family, *target, *targetProcess, systemPaste, ownFlag);
-    if (ownFlag) {
-        record(Event::captureOwnProcess);
-        return DictationTargetCaptureOutcome::unavailable();
-    }
-    if (!systemPaste) {
-        record(Event::captureTargetUnsupported);
-        return DictationTargetCaptureOutcome::unavailable();
-    }
-    return captureWindowFallback(family.candidates, family.canonical, Event::captureTargetUnsupported);
-}
-
-DictationTargetCaptureOutcome FocusedTextTargetHandler::storeElement(const CaptureFamily& family,
-    const AccessibleElement& target, qint32 targetProcess, bool systemPaste, bool ownFlag)
-{
-    const qint32 canonical = family.canonical;
-    const qint32 t = targetProcess;
-    const AccessibleElementAttributes targetAttributes = m_desktop->attributes(target);
-    std::optional<QString> identifier;
-    if (ownFlag) {
-        if (!OwnProcessTargetPolicy::allowsTarget(
-                targetAttributes.identifier, targetAttributes.role, targetAttributes.subrole)) {
-            record(Event::captureOwnProcess);
-            return DictationTargetCaptureOutcome::unavailable();
-        }
-        identifier = targetAttributes.identifier;
-    }
-    const bool accepted = canonical >= 1 && t >= 1
-        && ((canonical != m_own && t != m_own && ProcessAncestry::related(canonical, t, m_parentOf))
-            || (canonical == m_own && t == m_own && ownFlag));
-    if (!accepted) {
-        record(Event::captureFocusedProcessChanged);
-        return DictationTargetCaptureOutcome::unavailable();
-    }
-    return store({ canonical, t, AnchorKind::element, target, systemPaste, identifier,
-                     targetAttributes.terminal || frontmostIsTerminal() },
-        false);
-}
-
-DictationTargetCaptureOutcome FocusedTextTargetHandler::captureWindowFallback(
-    const QList<qint32>& candidates, qint32 canonical, InsertionDiagnosticEvent failure)
-{
-    const std::optional<AccessibleElement> window = focusedWindow(candidates);
-    const std::optional<qint32> windowProcess = window ? m_desktop->processIdentifier(*window) : std::nullopt;
-    if (!window || !windowProcess) {
-        record(failure);
-        return DictationTargetCaptureOutcome::unavailable();
-    }
-    const qint32 w = *windowProcess;
-    if (canonical >= 1 && w >= 1 && ProcessAncestry::related(canonical, w, m_parentOf) && canonical != m_own
-        && w != m_own) {
-        return store(
-            { canonical, w, AnchorKind::focusedWindow, *window, true, std::nullopt, frontmostIsTerminal() },
-            true);
-    }
-    record(Event::captureFocusedProcessChanged);
-    return DictationTargetCaptureOutcome::unavailable();
+    // Nothing of the handler is touched once the job is given: it may go meanwhile.
+    co_return co_await asked<Check>([stored = *found](FocusedTextTargetChecks& checks) { return checks.check(stored); });
 }
 
 QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& dictated, const DictationTarget& captured)
 {
-    // Copied before the first pause: the caller's text and target need not outlive it.
+    // Copied before the first await: the caller's text and target need not outlive it.
     const QString text = dictated;
     const DictationTarget target = captured;
     m_lastCheckPassed.reset();
     const std::weak_ptr<FocusedTextTargetHandler*> alive = m_self;
-    std::optional<Paste> paste;
+    // The clock stays with this call should the handler go during a pause.
+    const std::shared_ptr<MonotonicClock> clock = m_clock;
+    std::optional<FocusedTextTargetChecks::Paste> paste;
     for (int check = 1;; ++check) {
-        const int unansweredBefore = m_desktop->unansweredQuestions();
-        m_heldEvents.emplace();
-        m_focusMayReturn = false;
-        m_checkingPaste = true;
-        paste = checkedPaste(text, target);
-        m_checkingPaste = false;
-        const QList<Event> events = *std::exchange(m_heldEvents, std::nullopt);
-        const bool askAgain
-            = !paste && (m_desktop->unansweredQuestions() > unansweredBefore || m_focusMayReturn);
-        if (!askAgain || check == pasteChecks) {
-            for (const Event event : events)
-                record(event);
+        const Check checked = co_await checkOnce(text, target);
+        if (alive.expired())
+            co_return false;
+        paste = checked.paste;
+        // Only the last check's events are recorded.
+        if (!checked.askAgain || check == pasteChecks) {
+            record(checked.events);
             break;
         }
-        // The clock stays with this call should the handler go during the pause.
-        const std::shared_ptr<MonotonicClock> clock = m_clock;
         co_await sleepFor(pasteCheckPause, {}, *clock);
         if (alive.expired())
             co_return false;
@@ -416,136 +120,6 @@ QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& dictated, cons
     // The inserter is shared and outlives this call even if the handler goes meanwhile.
     const std::shared_ptr<TransientPasteInserter> inserter = m_pasteInserter;
     co_return co_await inserter->insert(text, paste->processIdentifier, paste->chord, paste->family);
-}
-
-std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::checkedPaste(
-    const QString& text, const DictationTarget& target)
-{
-    if (text.isEmpty()) {
-        record(Event::insertionEmptyText);
-        return std::nullopt;
-    }
-    startCheck();
-    const auto lifted = qScopeGuard([this] { m_desktop->limitQuestions(std::nullopt); });
-    const auto found = m_targets.constFind(target.id);
-    if (found == m_targets.constEnd()) {
-        record(Event::insertionTargetMissing);
-        return std::nullopt;
-    }
-    const StoredTarget stored = *found;
-    const qint32 h = stored.frontmostProcessIdentifier;
-    if (h != target.processIdentifier) {
-        record(Event::insertionTargetIdentityMismatch);
-        return std::nullopt;
-    }
-    if (m_desktop->isSecureInputEnabled()) {
-        record(Event::insertionSecureInput);
-        return std::nullopt;
-    }
-    const std::optional<qint32> frontmost = m_desktop->frontmostProcessIdentifier();
-    ProcessFamily family;
-    if (frontmost && *frontmost >= 1 && *frontmost == stored.activeProcessIdentifier && stored.parentOf) {
-        // The very process that was in front at the first press still is: its family is
-        // the one found then.
-        m_parentOf = stored.parentOf;
-        family = { {}, stored.candidates, stored.family };
-    } else {
-        const QList<qint32> owners = m_desktop->windowOwnerProcesses();
-        m_parentOf = ProcessAncestry::windowBoundedParentLookup(*m_processes, owners);
-        const QList<qint32> chain
-            = frontmost ? ProcessAncestry::chain(*frontmost, m_parentOf) : QList<qint32> {};
-        if (chain.isEmpty() || chain.last() != h) {
-            record(Event::insertionFrontmostChanged);
-            return std::nullopt;
-        }
-        family = familyOf(chain, owners);
-    }
-    std::optional<Paste> paste = stored.anchorKind == AnchorKind::focusedWindow
-        ? insertThroughWindow(stored, family)
-        : insertThroughElement(stored, family);
-    if (paste)
-        paste->family = membersOf(family);
-    return paste;
-}
-
-std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::insertThroughWindow(
-    const StoredTarget& stored, const ProcessFamily& family)
-{
-    const QList<qint32>& candidates = family.candidates;
-    if (!canPaste(candidates)) {
-        record(Event::insertionCurrentTargetUnsupported);
-        return std::nullopt;
-    }
-    const std::optional<AccessibleElement> window = focusedWindow(candidates);
-    const std::optional<qint32> windowProcess = window ? m_desktop->processIdentifier(*window) : std::nullopt;
-    if (!window || !windowProcess) {
-        // No window of the application in front is active: it may not have the focus back yet.
-        m_focusMayReturn = !window;
-        record(Event::insertionFocusedProcessChanged);
-        return std::nullopt;
-    }
-    const qint32 h = stored.frontmostProcessIdentifier;
-    const qint32 l = stored.focusedProcessIdentifier;
-    const qint32 m = *windowProcess;
-    const bool accepted = h >= 1 && l >= 1 && m >= 1 && ProcessAncestry::related(m, h, m_parentOf)
-        && h != m_own && l != m_own && m != m_own && *window == stored.anchor;
-    if (!accepted) {
-        record(Event::insertionFocusedProcessChanged);
-        return std::nullopt;
-    }
-    record(Event::pasteFallbackStarted);
-    return Paste { m, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV, family.members };
-}
-
-std::optional<FocusedTextTargetHandler::Paste> FocusedTextTargetHandler::insertThroughElement(
-    const StoredTarget& stored, const ProcessFamily& family)
-{
-    const QList<qint32>& candidates = family.candidates;
-    const std::optional<AccessibleElement> element = focusedElement(candidates);
-    if (!element) {
-        m_focusMayReturn = true;
-        record(Event::insertionFocusedProcessChanged);
-        return std::nullopt;
-    }
-    if (stored.requiresSystemPasteCapabilityValidation && !canPaste(candidates)) {
-        record(Event::insertionCurrentTargetUnsupported);
-        return std::nullopt;
-    }
-    const std::optional<AccessibleElement> target
-        = pasteTarget(*element, stored.requiresSystemPasteCapabilityValidation);
-    if (!target) {
-        // A password field is a final answer, whether the focus moved to one or the captured
-        // field became one (an entry that starts hiding its text); anything else may be the
-        // field not having its focus back yet. Either way the target did not continue: the
-        // secure-input event stays for the desktop's own secure input.
-        const AccessibleElementAttributes focused = m_desktop->attributes(*element);
-        m_focusMayReturn = !AccessibilityPolicy::isSecure(focused.role, focused.subrole);
-        record(Event::insertionFocusedProcessChanged);
-        return std::nullopt;
-    }
-    const std::optional<qint32> targetProcess = m_desktop->processIdentifier(*target);
-    if (stored.ownProcessTargetIdentifier) {
-        const AccessibleElementAttributes attributes = m_desktop->attributes(*target);
-        if (attributes.identifier != stored.ownProcessTargetIdentifier
-            || !OwnProcessTargetPolicy::allowsTarget(
-                stored.ownProcessTargetIdentifier, attributes.role, attributes.subrole)) {
-            record(Event::insertionCurrentTargetUnsupported);
-            return std::nullopt;
-        }
-    }
-    const qint32 h = stored.frontmostProcessIdentifier;
-    const qint32 l
-        = stored.fieldFoundAtPaste && targetProcess ? *targetProcess : stored.focusedProcessIdentifier;
-    const bool accepted = h >= 1 && l >= 1 && targetProcess && *targetProcess >= 1
-        && ((h != m_own && l != m_own && *targetProcess != m_own
-                && ProcessAncestry::related(*targetProcess, h, m_parentOf))
-            || (stored.ownProcessTargetIdentifier && h == m_own && l == m_own && *targetProcess == m_own));
-    if (!accepted) {
-        record(Event::insertionFocusedProcessChanged);
-        return std::nullopt;
-    }
-    record(Event::pasteFallbackStarted);
-    return Paste { l, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV, family.members };
 }
 
 PasteStepTimes FocusedTextTargetHandler::lastInsertionSteps() const
@@ -575,7 +149,10 @@ void FocusedTextTargetHandler::discard(const DictationTarget& target)
 
 void FocusedTextTargetHandler::followFocus(bool armed)
 {
-    m_desktop->followFocus(armed);
+    m_desktop->post([desktop = std::weak_ptr<AccessibilityDesktop>(m_desktop), armed] {
+        if (const std::shared_ptr<AccessibilityDesktop> alive = desktop.lock())
+            alive->followFocus(armed);
+    });
 }
 
 } // namespace vantro

@@ -2,19 +2,13 @@
 
 #include "Domain/DictationTargetHandling.h"
 #include "Domain/PasteStepTimes.h"
-#include "Platform/Accessibility/AccessibleElement.h"
-#include "Platform/Accessibility/AccessibleElementAttributes.h"
-#include "Platform/Keyboard/PasteChord.h"
-#include "Services/InsertionDiagnosticEvent.h"
-#include "Services/ProcessAncestry.h"
+#include "Services/FocusedTextTargetChecks.h"
 
 #include <QHash>
-#include <QList>
 #include <QString>
 #include <QUuid>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,21 +22,16 @@ class TextPasteCapabilityProbe;
 class TransientPasteInserter;
 
 // Remembers, when a dictation starts, which text field of which application has the
-// keyboard focus, and pastes the final text there only if that place still has the focus.
-// Password fields are refused; our own windows only through the dictionary editor's term
-// fields; an application whose focused object cannot be used but whose menus offer an
-// enabled Control+V is captured by its focused window. Every outcome records its events.
-// Capture is synchronous; an insertion completes once the target has taken the text or
-// the paste has given up. Main thread only.
+// keyboard focus, and pastes the final text there only if that place still has the focus
+// (FocusedTextTargetChecks says which and whether). Every outcome records its events.
 //
-// Capture blocks the main thread, and the microphone opens only after it: every look-up of
-// the focus (its passes and the pauses between them) ends within `lookUpBound`, so a slow or
-// hung application costs that much and no more before the window fallback takes over, and a
-// whole capture (or the check before a paste), its look-ups and menu probes together, ends
-// within `checkBound`.
+// The main thread never waits for an application: capture and each check before a paste run
+// as jobs on the desktop's own thread and are awaited; the capture ends within `checkBound` of
+// its questions, and the microphone opens after it. An insertion completes once the target
+// has taken the text or the paste has given up. Main thread only.
 class FocusedTextTargetHandler final : public DictationTargetHandling {
 public:
-    using Pause = std::function<void(std::chrono::milliseconds)>;
+    using Pause = FocusedTextTargetChecks::Pause;
 
     struct Collaborators {
         std::shared_ptr<AccessibilityDesktop> desktop;
@@ -53,22 +42,19 @@ public:
         std::shared_ptr<TextPasteCapabilityProbe> pasteCapabilityProbe;
         // This process; getpid() when absent.
         std::optional<qint32> ownProcessIdentifier;
-        // Blocks the calling thread; a real sleep when absent.
+        // Blocks the desktop's thread between look-up passes; a real sleep when absent.
         Pause pause;
-        // Measures the look-ups' bound; the system's monotonic clock when absent.
+        // Measures the look-ups' bound and times the pause between checks; the system's
+        // monotonic clock when absent.
         std::shared_ptr<MonotonicClock> clock;
     };
 
-    static constexpr std::chrono::milliseconds retryPause { 40 };
-    static constexpr int retryPasses = 3;
-    // The whole of one look-up: its passes and the pauses between them.
-    static constexpr std::chrono::milliseconds lookUpBound = retryPasses * retryPause;
-    // A pause is cut short to leave the look after it at least this long.
-    static constexpr std::chrono::milliseconds lastLookReserve { 10 };
-    // The whole of one capture or one check before a paste.
-    static constexpr std::chrono::milliseconds checkBound { 200 };
-    // The menus' time when the focused field takes text by itself.
-    static constexpr std::chrono::milliseconds menuGlance { 20 };
+    static constexpr std::chrono::milliseconds retryPause = FocusedTextTargetChecks::retryPause;
+    static constexpr int retryPasses = FocusedTextTargetChecks::retryPasses;
+    static constexpr std::chrono::milliseconds lookUpBound = FocusedTextTargetChecks::lookUpBound;
+    static constexpr std::chrono::milliseconds lastLookReserve = FocusedTextTargetChecks::lastLookReserve;
+    static constexpr std::chrono::milliseconds checkBound = FocusedTextTargetChecks::checkBound;
+    static constexpr std::chrono::milliseconds menuGlance = FocusedTextTargetChecks::menuGlance;
     // A check before a paste is made again after a pause, with the main thread free meanwhile,
     // before the text goes to the result window, when the application was too slow to answer (a
     // starved machine, a long document) or, still in front, had no field focused: the shortcut's
@@ -81,7 +67,7 @@ public:
     explicit FocusedTextTargetHandler(Collaborators collaborators);
     ~FocusedTextTargetHandler() override;
 
-    DictationTargetCaptureOutcome capture() override;
+    QCoro::Task<DictationTargetCaptureOutcome> capture() override;
     QCoro::Task<bool> insert(const QString& text, const DictationTarget& target) override;
     void discard(const DictationTarget& target) override;
     void followFocus(bool armed) override;
@@ -91,126 +77,28 @@ public:
     qsizetype storedTargetCount() const { return m_targets.size(); }
 
 private:
+    using StoredTarget = FocusedTextTargetChecks::StoredTarget;
+    using Check = FocusedTextTargetChecks::Check;
+
     // When the last insertion passed each of its steps; empty before the first.
     PasteStepTimes lastInsertionSteps() const;
-    enum class AnchorKind { element, focusedWindow };
-    struct StoredTarget {
-        qint32 frontmostProcessIdentifier = 0;
-        qint32 focusedProcessIdentifier = 0;
-        AnchorKind anchorKind = AnchorKind::element;
-        AccessibleElement anchor;
-        bool requiresSystemPasteCapabilityValidation = false;
-        std::optional<QString> ownProcessTargetIdentifier;
-        bool terminal = false;
-        // The application was too slow to say where its focus was at the press: the field is
-        // found, and checked as any other, at the paste.
-        bool fieldFoundAtPaste = false;
-        // The application's process family as the first press found it: the process of the
-        // active window then, the processes whose focus is asked, every process of the
-        // family, and the parent lookup they were found with. Reused at the insertion while
-        // the same process is in front, so the paste does not walk the process table again.
-        qint32 activeProcessIdentifier = 0;
-        QList<qint32> candidates;
-        QList<qint32> family;
-        ProcessAncestry::ParentLookup parentOf;
-    };
-
-    // Where and how the text is pasted once every check has passed.
-    struct Paste {
-        qint32 processIdentifier = 0;
-        PasteChord chord = PasteChord::controlV;
-        // The application's processes the check found: only their fetch counts as the paste.
-        QList<qint32> family;
-    };
-
-    // The processes of an application: the chain from the active window's process to its head,
-    // those of the family whose focus is asked, and all of them (the chain, then every
-    // descendant of its head, nearest first), found only once the look-ups are done.
-    struct ProcessFamily {
-        QList<qint32> chain;
-        QList<qint32> candidates;
-        QList<qint32> members;
-    };
-
-    // The frontmost process, the head of its family and the processes whose focus is asked.
-    struct CaptureFamily {
-        qint32 front = 0;
-        qint32 canonical = 0;
-        QList<qint32> candidates;
-    };
-
-    void record(InsertionDiagnosticEvent event);
-    // The outcome when nothing may be captured at all: no permission, or secure input.
-    std::optional<DictationTargetCaptureOutcome> refusal();
-    // The family of the active window's process; nothing when there is no such process.
-    std::optional<CaptureFamily> frontmostFamily();
-    // Captures the field that holds the focus, or the window when the field cannot take text.
-    DictationTargetCaptureOutcome captureElement(
-        const CaptureFamily& family, const AccessibleElement& element, bool ownFlag);
-    // Stores the field once its process and, for our own windows, its kind pass.
-    DictationTargetCaptureOutcome storeElement(const CaptureFamily& family, const AccessibleElement& target,
-        qint32 targetProcess, bool systemPaste, bool ownFlag);
-    std::optional<Paste> checkedPaste(const QString& text, const DictationTarget& target);
-    std::optional<AccessibleElement> lookUp(const QList<qint32>& candidates,
-        const std::function<std::optional<AccessibleElement>(qint32, std::chrono::milliseconds)>& query);
-    std::optional<AccessibleElement> focusedElement(const QList<qint32>& candidates);
-    std::optional<AccessibleElement> focusedWindow(const QList<qint32>& candidates);
-    bool supportsPasteFallback(const AccessibleElementAttributes& attributes,
-        bool confirmedEditableByAccessibility, bool systemPasteCommandEnabled, bool isSystemFocusedElement);
-    std::optional<AccessibleElement> pasteTarget(
-        const AccessibleElement& element, bool systemPasteCommandEnabled);
-    // Whether the menus offer an enabled Control+V, asked for what is left of the check's
-    // bound, or `atMost` when shorter.
-    bool canPaste(
-        const QList<qint32>& candidates, std::optional<std::chrono::milliseconds> atMost = std::nullopt);
-    bool frontmostIsTerminal();
-    DictationTargetCaptureOutcome captureWindowFallback(
-        const QList<qint32>& candidates, qint32 canonical, InsertionDiagnosticEvent failure);
-    DictationTargetCaptureOutcome store(StoredTarget target, bool windowFallback);
-    // The frontmost process and the candidates of the capture under way.
-    void rememberFamily(StoredTarget& target);
-    // The family of `chain`'s head, without its members. Only those of its processes that can
-    // answer a look-up (an application on the accessibility bus, a window's owner) are asked:
-    // asking one with no application makes the accessibility layer read the registry again, at
-    // every press, while the microphone waits. They are found among those few processes: the
-    // walk up from every process of the system takes longer than the look-ups' whole bound on
-    // a busy machine, and would leave them no time, a password field then going unrecognised.
-    ProcessFamily familyOf(const QList<qint32>& chain, const QList<qint32>& windowOwners);
-    // Every process of the family (every member's fetch of the text counts as the paste), once.
-    const QList<qint32>& membersOf(ProcessFamily& family);
-    std::optional<Paste> insertThroughWindow(const StoredTarget& stored, const ProcessFamily& family);
-    std::optional<Paste> insertThroughElement(const StoredTarget& stored, const ProcessFamily& family);
+    // One check before a paste of `text` at `target`: what is known here is answered here,
+    // the rest on the desktop's thread.
+    QCoro::Task<Check> checkOnce(const QString& text, const DictationTarget& target);
+    // Runs `job` on the desktop's thread; resumes here with its answer.
+    template <typename T> QCoro::Task<T> asked(std::function<T(FocusedTextTargetChecks&)> job);
+    void record(const QList<InsertionDiagnosticEvent>& events);
 
     std::shared_ptr<AccessibilityDesktop> m_desktop;
-    std::shared_ptr<ProcessTable> m_processes;
     std::shared_ptr<InsertionDiagnosticRecording> m_diagnostics;
     std::shared_ptr<TransientPasteInserter> m_pasteInserter;
-    std::shared_ptr<TextPasteCapabilityProbe> m_pasteCapabilityProbe;
-    qint32 m_own;
-    Pause m_pause;
     std::shared_ptr<MonotonicClock> m_clock;
-    std::chrono::nanoseconds m_checkDeadline {};
-    // Starts the bound of a capture or a check before a paste (no question to an application
-    // runs past it); what is left of it.
-    void startCheck();
-    std::chrono::milliseconds checkRemaining() const;
-
-    // The parent lookup of the current capture or insertion, bounded by window owners.
-    ProcessAncestry::ParentLookup m_parentOf;
-    // The frontmost process and the focus candidates of the capture under way.
-    qint32 m_captureFront = 0;
-    ProcessFamily m_captureFamily;
+    // Shared with the jobs under way, which may outlive the handler.
+    std::shared_ptr<FocusedTextTargetChecks> m_checks;
     QHash<QUuid, StoredTarget> m_targets;
     // When the last insertion's continuity check passed.
     std::optional<PasteStepTimes::Instant> m_lastCheckPassed;
-    // While a check that may be made again runs, its events wait here: only the last check's
-    // are recorded.
-    std::optional<QList<InsertionDiagnosticEvent>> m_heldEvents;
-    // Set by a check that found the application still in front with no field focused.
-    bool m_focusMayReturn = false;
-    // While a check before a paste runs: its look-ups do not pause (the check is made again).
-    bool m_checkingPaste = false;
-    // Lets an insertion that paused see whether the handler is still there.
+    // Lets a capture or an insertion that awaited see whether the handler is still there.
     std::shared_ptr<FocusedTextTargetHandler*> m_self;
 };
 

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 
 namespace vantro {
@@ -73,6 +75,30 @@ void onMainThread(const QObject* context, std::function<void()> function)
         if (context)
             function();
     });
+}
+
+bool runOnMainThreadWithin(std::function<void()> function, std::chrono::milliseconds timeout)
+{
+    if (isMainThread()) {
+        function();
+        return true;
+    }
+    struct Done {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+    };
+    const auto done = std::make_shared<Done>();
+    onMainThread([done, function = std::move(function)] {
+        function();
+        {
+            std::lock_guard lock(done->mutex);
+            done->done = true;
+        }
+        done->changed.notify_all();
+    });
+    std::unique_lock lock(done->mutex);
+    return done->changed.wait_for(lock, timeout, [&] { return done->done; });
 }
 
 } // namespace vantro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 class QObject;
@@ -18,5 +19,11 @@ bool isMainThread();
 // release builds.
 void onMainThread(std::function<void()> function);
 void onMainThread(const QObject* context, std::function<void()> function);
+
+// Runs `function` on the main thread and waits for it to end, though never past `deadline`:
+// false when the deadline came first (it may still run later, so it must own what it touches).
+// On the main thread it runs inside this call. For a thread the main thread never waits for, so
+// the two cannot wait for each other.
+bool runOnMainThreadWithin(std::function<void()> function, std::chrono::milliseconds timeout);
 
 } // namespace vantro

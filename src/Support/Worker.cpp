@@ -1,5 +1,7 @@
 #include "Support/Worker.h"
 
+#include "Support/EventLoopThread.h"
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -147,6 +149,8 @@ void Worker::post(std::function<void()> job)
 
 void Worker::joinAll()
 {
+    // Their jobs may give work to workers; nothing gives work to them at quit.
+    EventLoopThread::joinAll();
     // A job may give work to a worker whose thread has not started yet: until none is left.
     for (;;) {
         std::vector<ThreadRegistry::Entry> entries = ThreadRegistry::shared().takeAll();

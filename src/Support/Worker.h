@@ -13,6 +13,32 @@
 
 namespace vantro {
 
+// Hands `job` to `post`, which runs it on another thread, and resumes on the main thread with
+// the job's value or exception; with CancellationError at once when `token` stops first (the
+// job still runs to its end, its outcome dropped). Main thread.
+template <typename T>
+QCoro::Task<T> runPosted(
+    std::function<void(std::function<void()>)> post, std::function<T()> job, std::stop_token token = {})
+{
+    auto state = std::make_shared<detail::TaskState<T>>();
+    post([state, job = std::move(job)] {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                job();
+                detail::postToMainThread([state] { state->finish({}); });
+            } else {
+                auto value = job();
+                detail::postToMainThread(
+                    [state, value = std::move(value)]() mutable { state->finish(std::move(value)); });
+            }
+        } catch (...) {
+            detail::postToMainThread([state, error = std::current_exception()] { state->fail(error); });
+        }
+    });
+    co_await state->wait(std::move(token));
+    co_return state->get();
+}
+
 // A thread of its own for calls that block (a round trip to the audio server, an fsync, a
 // blocking client library), so the main thread never waits on them. Jobs run one after
 // another, in the order they were given.
@@ -38,23 +64,8 @@ public:
     // Main thread.
     template <typename T> QCoro::Task<T> run(std::function<T()> job, std::stop_token token = {})
     {
-        auto state = std::make_shared<detail::TaskState<T>>();
-        post([state, job = std::move(job)] {
-            try {
-                if constexpr (std::is_void_v<T>) {
-                    job();
-                    detail::postToMainThread([state] { state->finish({}); });
-                } else {
-                    auto value = job();
-                    detail::postToMainThread(
-                        [state, value = std::move(value)]() mutable { state->finish(std::move(value)); });
-                }
-            } catch (...) {
-                detail::postToMainThread([state, error = std::current_exception()] { state->fail(error); });
-            }
-        });
-        co_await state->wait(std::move(token));
-        co_return state->get();
+        return runPosted<T>([this](std::function<void()> posted) { post(std::move(posted)); }, std::move(job),
+            std::move(token));
     }
 
     // Queues `job` without waiting for it. Any thread. A worker whose thread joinAll() ended

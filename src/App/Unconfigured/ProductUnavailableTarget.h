@@ -7,7 +7,10 @@ namespace vantro {
 // The text target of a build without a service configuration: never captures, never writes.
 class ProductUnavailableTarget final : public DictationTargetHandling {
 public:
-    DictationTargetCaptureOutcome capture() override { return DictationTargetCaptureOutcome::unavailable(); }
+    QCoro::Task<DictationTargetCaptureOutcome> capture() override
+    {
+        co_return DictationTargetCaptureOutcome::unavailable();
+    }
     QCoro::Task<bool> insert(const QString&, const DictationTarget&) override { co_return false; }
     void discard(const DictationTarget&) override { }
 };

@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace vantro {
@@ -15,10 +16,18 @@ namespace vantro {
 // The desktop as capture sees it: which application is in front, which of its objects has
 // the focus, and what those objects are. Every query answers "no value" rather than fail,
 // and within a short time even when the application asked is hung; the look-ups of the
-// focus end within the budget they are given. Main thread only.
+// focus end within the budget they are given.
+//
+// Its questions block the thread that asks them, so a desktop lives on a thread of its own
+// (the main thread only in tests): every member but post() is called on that thread, in a job
+// given to post().
 class AccessibilityDesktop {
 public:
     virtual ~AccessibilityDesktop() = default;
+
+    // Runs `job` on the desktop's thread after every job given before it. Any thread; never
+    // waits, and never runs `job` inside this call when the desktop lives on another thread.
+    virtual void post(std::function<void()> job) = 0;
 
     // Whether other applications can be observed and typed into at all.
     virtual bool isTrusted() = 0;

@@ -1,6 +1,7 @@
 #include "Platform/Accessibility/AtspiAccessibilityDesktop.h"
 
 #include "Platform/X11/X11Connection.h"
+#include "Support/MainThread.h"
 
 #include <QApplication>
 #include <QDBusPendingCallWatcher>
@@ -65,9 +66,18 @@ AtspiAccessibilityDesktop::AtspiAccessibilityDesktop()
             // Unknown owners (a window manager that names no processes) keep every one a candidate.
             const QList<qint32> owners = windowOwnerProcesses();
             return owners.isEmpty() || owners.contains(process);
-        })
+        },
+        this)
 {
     m_bus.whenConnected([this] { onBusConnected(); });
+    // Looked for once the desktop is on the thread it asks from (it is moved there right after
+    // it is made): the bus's watches and timers belong to that thread.
+    QMetaObject::invokeMethod(this, [this] { m_bus.connect(); }, Qt::QueuedConnection);
+}
+
+void AtspiAccessibilityDesktop::post(std::function<void()> job)
+{
+    QMetaObject::invokeMethod(this, std::move(job), Qt::QueuedConnection);
 }
 
 void AtspiAccessibilityDesktop::onBusConnected()
@@ -464,7 +474,7 @@ std::optional<AccessibleElement> AtspiAccessibilityDesktop::focusedElement(
     qint32 processIdentifier, std::chrono::milliseconds budget)
 {
     if (processIdentifier == static_cast<qint32>(::getpid()))
-        return ownElement(QApplication::focusWidget());
+        return askOwn<AccessibleElement>([](OwnWidgets& own) { return own.element(QApplication::focusWidget()); });
     const QDeadlineTimer deadline(budget);
     for (const QString& application : applicationsOf(processIdentifier)) {
         if (deadline.hasExpired())
@@ -479,8 +489,10 @@ std::optional<AccessibleElement> AtspiAccessibilityDesktop::focusedWindow(
     qint32 processIdentifier, std::chrono::milliseconds budget)
 {
     if (processIdentifier == static_cast<qint32>(::getpid())) {
-        QWidget* focus = QApplication::focusWidget();
-        return focus ? ownElement(focus->window()) : std::nullopt;
+        return askOwn<AccessibleElement>([](OwnWidgets& own) -> std::optional<AccessibleElement> {
+            QWidget* focus = QApplication::focusWidget();
+            return focus ? own.element(focus->window()) : std::nullopt;
+        });
     }
     const QDeadlineTimer deadline(budget);
     for (const QString& application : applicationsOf(processIdentifier)) {
@@ -507,8 +519,11 @@ void AtspiAccessibilityDesktop::prepareAccessibility(qint32)
 
 std::optional<qint32> AtspiAccessibilityDesktop::processIdentifier(const AccessibleElement& element)
 {
-    if (element.busName == ownBusName)
-        return ownWidget(element) ? std::optional(static_cast<qint32>(::getpid())) : std::nullopt;
+    if (element.busName == ownBusName) {
+        return askOwn<qint32>([element](OwnWidgets& own) -> std::optional<qint32> {
+            return own.widget(element) ? std::optional(static_cast<qint32>(::getpid())) : std::nullopt;
+        });
+    }
     return busProcess(element.busName);
 }
 
@@ -527,8 +542,10 @@ AccessibleElementAttributes AtspiAccessibilityDesktop::attributesWithin(
     const AccessibleElement& element, const QDeadlineTimer& deadline)
 {
     if (element.busName == ownBusName) {
-        QWidget* widget = ownWidget(element);
-        return widget ? ownWidgetAttributes(widget) : AccessibleElementAttributes {};
+        return askOwn<AccessibleElementAttributes>([element](OwnWidgets& own) {
+            QWidget* widget = own.widget(element);
+            return std::optional(widget ? ownWidgetAttributes(widget) : AccessibleElementAttributes {});
+        }).value_or(AccessibleElementAttributes {});
     }
     const AtspiObjectReader::Look seen = m_reader.lookAt(element, deadline);
     if (!seen.kind)
@@ -660,18 +677,29 @@ std::pair<std::optional<QString>, std::optional<int>> AtspiAccessibilityDesktop:
     return { std::nullopt, std::nullopt };
 }
 
-std::optional<AccessibleElement> AtspiAccessibilityDesktop::ownElement(QWidget* widget)
+std::optional<AccessibleElement> AtspiAccessibilityDesktop::OwnWidgets::element(QWidget* widget)
 {
     if (!widget)
         return std::nullopt;
     const QString path = u"/own/"_s + QString::number(reinterpret_cast<quintptr>(widget), 16);
-    m_ownWidgets.insert(path, widget);
+    byPath.insert(path, widget);
     return AccessibleElement { ownBusName, path };
 }
 
-QWidget* AtspiAccessibilityDesktop::ownWidget(const AccessibleElement& element) const
+QWidget* AtspiAccessibilityDesktop::OwnWidgets::widget(const AccessibleElement& element) const
 {
-    return element.busName == ownBusName ? m_ownWidgets.value(element.path).data() : nullptr;
+    return element.busName == ownBusName ? byPath.value(element.path).data() : nullptr;
+}
+
+template <typename T>
+std::optional<T> AtspiAccessibilityDesktop::askOwn(std::function<std::optional<T>(OwnWidgets&)> question)
+{
+    // Written on the main thread, read here only once it has been.
+    const auto answer = std::make_shared<std::optional<T>>();
+    const std::shared_ptr<OwnWidgets> own = m_ownWidgets;
+    if (!runOnMainThreadWithin([answer, own, question] { *answer = question(*own); }, ownAnswerBound))
+        return std::nullopt;
+    return *answer;
 }
 
 } // namespace vantro

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace vantro {
 
@@ -45,9 +46,12 @@ namespace vantro {
 // at a time, and waits while a capture or a check before a paste asks its own. Arming never
 // waits for an answer: the applications of the process in front are found asynchronously.
 //
-// Our own process is never asked over the bus: Qt answers accessibility calls on this very
-// thread, which would wait for itself. Our own focused widget is read in process instead
-// (its objectName is the identifier).
+// Our own process is never asked over the bus: Qt answers accessibility calls on the main
+// thread, which a desktop living there would wait for. Our own focused widget is read in
+// process instead, on the main thread (its objectName is the identifier).
+//
+// The desktop asks from the thread it lives on, which post() gives jobs to: its own (see
+// makeSystemAccessibilityDesktop()), so that nothing it waits for holds the main thread.
 //
 // The registry's list of applications is kept between look-ups: the registry announces
 // every application that joins or leaves, and the bus every connection that closes; a
@@ -67,9 +71,13 @@ public:
     static constexpr std::chrono::milliseconds registryAnswerBound { 60 };
     static constexpr std::chrono::milliseconds registryPause { 1000 };
 
+    // How long a question about our own widgets waits for the main thread.
+    static constexpr std::chrono::milliseconds ownAnswerBound { 100 };
+
     AtspiAccessibilityDesktop();
     ~AtspiAccessibilityDesktop() override;
 
+    void post(std::function<void()> job) override;
     bool isTrusted() override;
     bool isSecureInputEnabled() override { return false; }
     std::optional<qint32> frontmostProcessIdentifier() override;
@@ -150,9 +158,14 @@ private:
     void forgetConnection(const QString& busName);
     std::optional<qint32> busProcess(const QString& busName);
 
-    // Our own widgets, by the path handed out for them.
-    std::optional<AccessibleElement> ownElement(QWidget* widget);
-    QWidget* ownWidget(const AccessibleElement& element) const;
+    // Our own widgets, by the path handed out for them. Main thread only.
+    struct OwnWidgets {
+        QHash<QString, QPointer<QWidget>> byPath;
+        std::optional<AccessibleElement> element(QWidget* widget);
+        QWidget* widget(const AccessibleElement& element) const;
+    };
+    // The answer `question` gives on the main thread; nothing when it did not come in time.
+    template <typename T> std::optional<T> askOwn(std::function<std::optional<T>(OwnWidgets&)> question);
 
     AtspiBus m_bus;
     AtspiObjectReader m_reader { m_bus };
@@ -172,7 +185,7 @@ private:
     int m_registryUnanswered = 0; // reads not made while the registry was silent
     QHash<QString, QString> m_menuBars; // bus name → the menu bar found last
     X11ActiveWindow m_activeWindow;
-    QHash<QString, QPointer<QWidget>> m_ownWidgets;
+    std::shared_ptr<OwnWidgets> m_ownWidgets = std::make_shared<OwnWidgets>();
 };
 
 } // namespace vantro

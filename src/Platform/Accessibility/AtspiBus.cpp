@@ -13,18 +13,7 @@ using namespace Qt::StringLiterals;
 
 AtspiBus::AtspiBus()
     : m_bus(u"vantro-unconnected"_s)
-    , m_locator(std::make_unique<AtspiBusLocator>([this](const QDBusConnection& connection) {
-        m_bus = connection;
-        ++m_connections;
-        // Bus names of the last bus mean other programs on this one.
-        m_hungUntil.clear();
-        m_floodingUntil.clear();
-        if (m_whenConnected)
-            m_whenConnected();
-    }))
 {
-    // Found while the application starts: the first press finds it there.
-    m_locator->look();
 }
 
 // The locator lets the connection go.
@@ -34,6 +23,18 @@ bool AtspiBus::connect()
 {
     if (m_bus.isConnected())
         return true;
+    // Made at the first call, on the thread that asks: its watches and timers belong there.
+    if (!m_locator) {
+        m_locator = std::make_unique<AtspiBusLocator>([this](const QDBusConnection& connection) {
+            m_bus = connection;
+            ++m_connections;
+            // Bus names of the last bus mean other programs on this one.
+            m_hungUntil.clear();
+            m_floodingUntil.clear();
+            if (m_whenConnected)
+                m_whenConnected();
+        });
+    }
     m_locator->look();
     return false;
 }

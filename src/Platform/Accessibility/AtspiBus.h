@@ -26,7 +26,8 @@ class AtspiBusLocator;
 // `hungBackoff`, so a hung program costs one time-out at most; one that only missed a short
 // deadline is merely slow and is asked again next time. Many calls can be sent at once and
 // their answers awaited together: a walk through a tree then waits about once per level
-// instead of once per object. Main thread only; the calls block it for their time.
+// instead of once per object. Used on one thread, whose event loop delivers what the bus
+// announces; the calls block that thread for their time.
 //
 // QtDBus serves every connection of the process from one thread, Qt's own accessibility
 // bridge included: thousands of questions in flight would keep that thread busy and stall
@@ -61,7 +62,7 @@ public:
     // True while connected to the accessibility bus. Never waits: a bus that was lost, or never
     // came up, is looked for (AtspiBusLocator) and the answer is false until it is found, the
     // calls made meanwhile going unanswered. Each new connection goes to `whenConnected`, on
-    // the main thread; nothing known of the bus before it holds on it (its unique names are
+    // the bus's thread; nothing known of the bus before it holds on it (its unique names are
     // given out again to other programs).
     bool connect();
     bool isConnected() const { return m_bus.isConnected(); }

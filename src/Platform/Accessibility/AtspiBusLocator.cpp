@@ -1,6 +1,5 @@
 #include "Platform/Accessibility/AtspiBusLocator.h"
 
-#include "Support/MainThread.h"
 #include "Support/Worker.h"
 
 #include <QDBusMessage>
@@ -23,6 +22,8 @@ AtspiBusLocator::AtspiBusLocator(Opened opened, QObject* parent)
     , m_opened(std::move(opened))
     , m_connection(u"vantro-accessibility-none"_s)
     , m_worker(std::make_unique<Worker>(u"accessibility bus"_s))
+    // Lives on this object's thread for as long as a connection being opened may answer to it.
+    , m_inbox(new QObject, [](QObject* inbox) { inbox->deleteLater(); })
 {
     QDBusConnection::sessionBus().connect(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
         u"org.freedesktop.DBus"_s, u"NameOwnerChanged"_s, { launcherName }, QString(), this,
@@ -82,14 +83,17 @@ void AtspiBusLocator::open(const QString& address)
     // that dead connection.
     const QString name = u"vantro-accessibility-"_s + QString::number(++m_connections);
     const QPointer<AtspiBusLocator> self(this);
-    m_worker->post([self, address, name] {
+    m_worker->post([self, inbox = m_inbox, address, name] {
         const QDBusConnection connection = QDBusConnection::connectToBus(address, name);
-        onMainThread([self, connection, name] {
-            if (self)
-                self->opened(connection);
-            else
-                QDBusConnection::disconnectFromBus(name);
-        });
+        QMetaObject::invokeMethod(
+            inbox.get(),
+            [self, connection, name] {
+                if (self)
+                    self->opened(connection);
+                else
+                    QDBusConnection::disconnectFromBus(name);
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -20,7 +20,7 @@
 
 namespace vantro {
 
-// Finds, without ever blocking the main thread, the focused field of an application that has
+// Finds, without ever blocking its thread, the focused field of an application that has
 // not announced it: toolkits announce focus only once their bridge is up (a field focused at
 // start-up is never announced), and some announce only the containers around the field. The
 // scout walks the application's active window a level at a time on pending calls, each level's
@@ -105,7 +105,7 @@ private:
     };
     void walkLevel(const std::shared_ptr<Walk>& walk, QList<AccessibleElement> level);
     // Asks about the `sliceSize` objects of the level from `from`, then the next slice: each
-    // answer then costs the main thread little, however wide the level.
+    // answer then costs the thread little, however wide the level.
     void walkSlice(const std::shared_ptr<Walk>& walk, const std::shared_ptr<Level>& state, qsizetype from);
     void finish(const std::shared_ptr<Walk>& walk);
     bool current(const std::shared_ptr<Walk>& walk) const;

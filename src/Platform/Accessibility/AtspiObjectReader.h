@@ -22,7 +22,7 @@ namespace vantro {
 // its text becomes a password field under the same path, with a new role, so its role,
 // interfaces, states and input type are read afresh at each look. What was read a moment ago
 // answers again for `recentAnswer` only, since one capture asks about the same field several
-// times within a few milliseconds. Main thread only.
+// times within a few milliseconds. Used on the bus's thread.
 class AtspiObjectReader {
 public:
     static constexpr std::chrono::milliseconds recentAnswer { 150 };

@@ -13,7 +13,7 @@ FakeDictationTargetHandler::FakeDictationTargetHandler(std::shared_ptr<FakeCallL
 {
 }
 
-DictationTargetCaptureOutcome FakeDictationTargetHandler::capture()
+QCoro::Task<DictationTargetCaptureOutcome> FakeDictationTargetHandler::capture()
 {
     m_log->add("target.capture");
     ++captureCount;
@@ -24,7 +24,7 @@ DictationTargetCaptureOutcome FakeDictationTargetHandler::capture()
     }
     if (outcome.target())
         captured.push_back(*outcome.target());
-    return outcome;
+    co_return outcome;
 }
 
 QCoro::Task<bool> FakeDictationTargetHandler::insert(const QString& text, const DictationTarget& target)

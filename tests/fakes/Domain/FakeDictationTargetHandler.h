@@ -9,14 +9,14 @@
 
 namespace vantro::test {
 
-// A DictationTargetHandling that answers capture() from a queue of outcomes (then a fixed
-// one), insert() with a configurable result, and logs "target.capture", "target.insert"
+// A DictationTargetHandling that answers capture() at once from a queue of outcomes (then a
+// fixed one), insert() with a configurable result, and logs "target.capture", "target.insert"
 // and "target.discard".
 class FakeDictationTargetHandler final : public DictationTargetHandling {
 public:
     explicit FakeDictationTargetHandler(std::shared_ptr<FakeCallLog> log);
 
-    DictationTargetCaptureOutcome capture() override;
+    QCoro::Task<DictationTargetCaptureOutcome> capture() override;
     QCoro::Task<bool> insert(const QString& text, const DictationTarget& target) override;
     void discard(const DictationTarget& target) override;
     void followFocus(bool armed) override { followed.push_back(armed); }

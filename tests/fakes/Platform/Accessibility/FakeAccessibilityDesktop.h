@@ -16,7 +16,8 @@ namespace vantro {
 // hide its tree until it has been asked to build it (`hiddenUntilPrepared`), and a hung one
 // answers nothing, as the real adapter does once its time-out passes. `onQuery` runs at every
 // question asked (a test advances its fake clock there to make the desktop slow); the budgets
-// the look-ups were given are kept.
+// the look-ups were given are kept. Jobs run at once, on the thread that posts them, so a test
+// sees every question asked by the time the job's answer reaches the main thread.
 class FakeAccessibilityDesktop final : public AccessibilityDesktop {
 public:
     struct Application {
@@ -38,6 +39,11 @@ public:
 
     static AccessibleElement element(const QString& path) { return { QStringLiteral(":fake"), path }; }
 
+    void post(std::function<void()> job) override
+    {
+        ++posted;
+        job();
+    }
     bool isTrusted() override { return trusted; }
     bool isSecureInputEnabled() override { return secureInput; }
     std::optional<qint32> frontmostProcessIdentifier() override { return frontmost; }
@@ -137,6 +143,8 @@ public:
     QList<std::optional<std::chrono::milliseconds>> limits;
     // Look-ups a slow application (`focusTakes`) could not answer within their budget.
     int unanswered = 0;
+    // How many jobs were posted.
+    int posted = 0;
     std::function<void()> onQuery;
     // Lets time pass on the test's clock while a slow application is asked.
     std::function<void(std::chrono::milliseconds)> spend;
