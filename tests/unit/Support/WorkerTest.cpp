@@ -1,5 +1,6 @@
 #include "Support/Worker.h"
 #include "Support/CancellationError.h"
+#include "Support/EventLoopThread.h"
 #include "Support/MainThread.h"
 #include "Support/ProcessHardening.h"
 
@@ -193,6 +194,72 @@ TEST(MainThreadTest, OnMainThreadQueuesFromAnyThreadAndSkipsADestroyedContext)
     context.reset();
     test::runFor(20ms);
     EXPECT_EQ(ran.size(), 3u);
+}
+
+// Waits for the main thread, in the tests below, from another thread: the answer, or nothing
+// once the deadline came first (the main thread was busy), and the function still runs later.
+TEST(MainThreadTest, RunOnMainThreadWithinWaitsForTheMainThreadAtMostItsTime)
+{
+    EXPECT_TRUE(runOnMainThreadWithin([] {}, 0ms)) << "on the main thread it runs inside the call";
+
+    auto ranOnMain = std::make_shared<std::atomic<bool>>(false);
+    std::future<bool> answered = std::async(std::launch::async, [ranOnMain] {
+        return runOnMainThreadWithin([ranOnMain] { ranOnMain->store(isMainThread()); }, 5000ms);
+    });
+    EXPECT_TRUE(runUntil([&] { return answered.wait_for(0ms) == std::future_status::ready; }));
+    EXPECT_TRUE(answered.get());
+    EXPECT_TRUE(ranOnMain->load());
+
+    // The main thread does not turn its loop for a while: the caller gives up at its deadline.
+    auto late = std::make_shared<std::atomic<bool>>(false);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::future<bool> refused = std::async(
+        std::launch::async, [late] { return runOnMainThreadWithin([late] { late->store(true); }, 50ms); });
+    EXPECT_FALSE(refused.get());
+    EXPECT_LT(elapsed.elapsed(), 1000);
+    EXPECT_FALSE(late->load());
+    EXPECT_TRUE(runUntil([&] { return late->load(); })) << "the function still runs once the loop turns";
+}
+
+// An object given to an event-loop thread answers its signals and queued calls there, in the
+// order given; the handle's going deletes it on that thread without waiting, and the join at
+// quit ends the thread.
+TEST(EventLoopThreadTest, AdoptedObjectsLiveOnTheThreadAndGoWithTheHandle)
+{
+    const QString name = QStringLiteral("loop-thread");
+    auto handle = std::make_unique<EventLoopThread>(name);
+    auto* object = new QObject;
+    auto destroyedOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+    QObject::connect(object, &QObject::destroyed, [destroyedOn] { destroyedOn->store(QThread::currentThread()); });
+    handle->adopt(object);
+    EXPECT_EQ(object->thread(), handle->thread());
+    EXPECT_TRUE(runUntil([&] { return threadsNamed(name) == 1; }));
+
+    auto order = std::make_shared<std::vector<int>>();
+    auto ranOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    QMetaObject::invokeMethod(object, [order, released] { released.wait(); order->push_back(1); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(object, [order, ranOn] {
+        order->push_back(2);
+        ranOn->store(QThread::currentThread());
+    }, Qt::QueuedConnection);
+
+    QThread* const thread = handle->thread();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    handle.reset();
+    EXPECT_LT(elapsed.elapsed(), 500) << "the handle's going waited for the thread";
+    EXPECT_EQ(destroyedOn->load(), nullptr) << "deleted before the calls given before it ran";
+    release->set_value();
+    EXPECT_TRUE(runUntil([&] { return destroyedOn->load() != nullptr; }));
+    EXPECT_EQ(destroyedOn->load(), thread);
+    EXPECT_EQ(ranOn->load(), thread);
+    EXPECT_EQ(*order, (std::vector<int> { 1, 2 }));
+
+    EventLoopThread::joinAll();
+    EXPECT_EQ(threadsNamed(name), 0) << "the thread outlived the join";
 }
 
 TEST(ProcessHardeningTest, DisablingCoreDumpsMakesTheProcessUndumpable)
