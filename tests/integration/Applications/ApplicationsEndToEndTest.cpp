@@ -21,6 +21,7 @@
 #include "Services/FakeInsertionDiagnosticRecorder.h"
 #include "Services/FocusedTextTargetHandler.h"
 #include "support/ChildProgram.h"
+#include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace vantro {
@@ -700,16 +702,15 @@ TEST_F(ApplicationsEndToEndTest, LibreOfficeWriterWithALongDocument)
         ticker.setInterval(5);
         QObject::connect(
             &ticker, &QTimer::timeout, [&] { longest = std::max(longest, sinceLastTurn.restart()); });
-        bool captured = false;
+        std::optional<QCoro::Task<DictationTargetCaptureOutcome>> capturing;
         sinceLastTurn.start();
         ticker.start();
-        QTimer::singleShot(20, [&] {
-            *outcome = capture.capture();
+        QTimer::singleShot(20, [&] { capturing.emplace(capture.capture()); });
+        if (DesktopApplicationHarness::waitFor([&] { return capturing && capturing->isReady(); }, 10s)) {
+            *outcome = test::runUntilFinished(std::move(*capturing));
             if (outcome->target())
                 capture.discard(*outcome->target());
-            captured = true;
-        });
-        DesktopApplicationHarness::waitFor([&] { return captured; }, 10s);
+        }
         DesktopApplicationHarness::waitFor([] { return false; }, 50ms);
         longest = std::max(longest, sinceLastTurn.elapsed());
         ticker.stop();

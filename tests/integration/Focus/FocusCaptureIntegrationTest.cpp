@@ -9,6 +9,7 @@
 #include "Services/FocusedTextTargetHandler.h"
 #include "integration/Paste/KeyboardFocus.h"
 #include "support/ChildProgram.h"
+#include "support/DesktopThread.h"
 #include "support/EventLoop.h"
 
 #include <QElapsedTimer>
@@ -94,7 +95,7 @@ protected:
         test::runUntil(
             [&] {
                 diagnostics->events.clear();
-                outcome = handler->capture();
+                outcome = test::runUntilFinished(handler->capture());
                 return outcome.kind() != DictationTargetCaptureOutcome::Kind::unavailable;
             },
             10s);
@@ -175,7 +176,7 @@ TEST_F(FocusCaptureIntegrationTest, AnApplicationTooSlowToAnswerStillGetsItsText
     const auto resumed = qScopeGuard([&] { ::kill(qt.pid(), SIGCONT); });
 
     diagnostics->events.clear();
-    const DictationTargetCaptureOutcome outcome = handler->capture();
+    const DictationTargetCaptureOutcome outcome = test::runUntilFinished(handler->capture());
     ASSERT_EQ(outcome.kind(), DictationTargetCaptureOutcome::Kind::captured)
         << testing::PrintToString(diagnostics->events);
     EXPECT_EQ(outcome.target()->processIdentifier, qt.pid());
@@ -327,8 +328,9 @@ TEST_F(FocusCaptureIntegrationTest, ApplicationsThatStartOrQuitAfterTheListWasKe
 // calls, without searching its window; once focus is no longer followed, nothing is kept.
 TEST_F(FocusCaptureIntegrationTest, AnnouncedFocusIsTakenWithoutASearchAndForgottenWhenDisarmed)
 {
+    // Handed to the desktop's thread, after the jobs given before it.
     handler->followFocus(true);
-    ASSERT_TRUE(desktop->followsFocus());
+    ASSERT_TRUE(test::askDesktop(*desktop, [&] { return desktop->followsFocus(); }));
     Child yad(u"yad"_s, { u"--entry"_s, u"--title=announced"_s });
     ASSERT_TRUE(yad.waitUntilActive(*desktop));
     ASSERT_TRUE(test::runUntil([&] { return desktop->focusAnnouncements() > 0; }, 10s))
@@ -347,7 +349,7 @@ TEST_F(FocusCaptureIntegrationTest, AnnouncedFocusIsTakenWithoutASearchAndForgot
     EXPECT_TRUE(attributes.valueSettable);
 
     handler->followFocus(false);
-    EXPECT_FALSE(desktop->followsFocus());
+    EXPECT_FALSE(test::askDesktop(*desktop, [&] { return desktop->followsFocus(); }));
     const int announced = desktop->focusAnnouncements();
     Child other(u"yad"_s, { u"--entry"_s, u"--title=unannounced"_s });
     ASSERT_TRUE(other.waitUntilActive(*desktop));
@@ -441,7 +443,7 @@ TEST_F(FocusCaptureIntegrationTest, AnEntryThatStartsHidingItsTextIsAPasswordFie
     EXPECT_EQ(diagnostics->events, QList<Event> { Event::insertionFocusedProcessChanged });
 
     diagnostics->events.clear();
-    EXPECT_EQ(handler->capture().kind(), DictationTargetCaptureOutcome::Kind::blocked);
+    EXPECT_EQ(test::runUntilFinished(handler->capture()).kind(), DictationTargetCaptureOutcome::Kind::blocked);
     EXPECT_EQ(diagnostics->events, QList<Event> { Event::captureSecureInput });
 
     // Shown again, it takes text once more.
@@ -449,7 +451,8 @@ TEST_F(FocusCaptureIntegrationTest, AnEntryThatStartsHidingItsTextIsAPasswordFie
     ASSERT_TRUE(entry.waitForLine(u"SHOWN"_s));
     ASSERT_TRUE(readsAsPassword(false));
     diagnostics->events.clear();
-    EXPECT_EQ(handler->capture().kind(), DictationTargetCaptureOutcome::Kind::captured)
+    EXPECT_EQ(
+        test::runUntilFinished(handler->capture()).kind(), DictationTargetCaptureOutcome::Kind::captured)
         << testing::PrintToString(diagnostics->events);
     // Everything it printed while hidden was read by the time it said it was shown.
     const QStringList lines = entry.lines.mid(0, entry.lines.indexOf(u"SHOWN"_s));

@@ -1,18 +1,23 @@
 // Applications on the accessibility bus that answer as huge or hostile ones would (tens of
 // thousands of matches or children, answers of megabytes, a registry that stopped) must not
-// stall the main thread, hold on to memory, or make a capture overrun its bound. The main
-// thread's longest gap is measured here, in the process that asks, by a timer that notes how
-// long the event loop went without turning; the hostile program counts the questions it was
-// asked.
+// stall the main thread, hold on to memory, or make a capture overrun its bound. The desktop
+// is the product's: it asks from a thread of its own, and is read there. The main thread's
+// longest gap is measured here, in the process that asks, by a timer that notes how long the
+// event loop went without turning, both while nothing but the background work runs and across
+// the awaited captures; the hostile program counts the questions it was asked.
 #include "Platform/Accessibility/AtspiAccessibilityDesktop.h"
 #include "Platform/Accessibility/AtspiBus.h"
 #include "Platform/Accessibility/AtspiFocusScout.h"
+#include "Platform/Accessibility/SystemAccessibilityDesktop.h"
 #include "Platform/Process/ProcfsProcessTable.h"
 #include "Services/FakeInsertionDiagnosticRecorder.h"
 #include "Services/FocusedTextTargetHandler.h"
 #include "support/ChildProgram.h"
+#include "support/DesktopThread.h"
 #include "support/EventLoop.h"
 #include "support/ProcessStatus.h"
+#include "support/ProcessorWait.h"
+#include "support/StallMeter.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -21,7 +26,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <sanitizer/allocator_interface.h>
@@ -30,7 +34,10 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace vantro {
 namespace {
@@ -38,22 +45,43 @@ namespace {
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
-// The longest stretch the event loop goes without turning while it runs.
-class GapMeter {
-public:
-    GapMeter()
-    {
-        m_ticker.setInterval(5);
-        QObject::connect(&m_ticker, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_since.restart()); });
-        m_since.start();
-        m_ticker.start();
-    }
-    qint64 longest() const { return std::max(m_longest, m_since.elapsed()); }
+// The main thread's longest gap over a stretch of the test, as the meter left it: with the
+// time the thread only waited for a processor (the machine's load) and without it.
+struct Gap {
+    qint64 longest = 0;
+    qint64 unhindered = 0;
 
-private:
-    QTimer m_ticker;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
+    static Gap of(const test::StallMeter& meter) { return { meter.longest(), meter.unhindered() }; }
+    Gap& operator|=(const Gap& other)
+    {
+        longest = std::max(longest, other.longest);
+        unhindered = std::max(unhindered, other.unhindered);
+        return *this;
+    }
+    std::string describe() const
+    {
+        return std::to_string(unhindered) + " ms (" + std::to_string(longest)
+            + " ms with the waits for a processor)";
+    }
+};
+
+// A capture's time from the press to its outcome: all of it, and without the time the desktop's
+// thread, which asks the capture's questions, only waited for a processor (the machine's load).
+struct CaptureTime {
+    qint64 elapsed = 0;
+    qint64 unhindered = 0;
+
+    CaptureTime& operator|=(const CaptureTime& other)
+    {
+        elapsed = std::max(elapsed, other.elapsed);
+        unhindered = std::max(unhindered, other.unhindered);
+        return *this;
+    }
+    std::string describe() const
+    {
+        return std::to_string(unhindered) + " ms (" + std::to_string(elapsed)
+            + " ms with the waits for a processor)";
+    }
 };
 
 // The memory this process holds, in megabytes: under AddressSanitizer the bytes allocated and
@@ -96,7 +124,8 @@ public:
     {
         const qsizetype before = lines.size();
         ::kill(pid(), SIGUSR1);
-        if (!test::runUntil([&] { return lines.size() > before && lines.last().startsWith(u"CALLS "_s); }, 10s))
+        if (!test::runUntil(
+                [&] { return lines.size() > before && lines.last().startsWith(u"CALLS "_s); }, 10s))
             return std::nullopt;
         return lines.last().mid(6).toInt();
     }
@@ -127,49 +156,70 @@ protected:
             GTEST_SKIP() << "yad is not installed";
         if (QProcess::execute(u"/usr/bin/python3"_s, { u"-c"_s, u"import dbus, gi"_s }) != 0)
             GTEST_SKIP() << "python3-dbus and python3-gi are not installed";
-        desktop = std::make_shared<AtspiAccessibilityDesktop>();
-        desktop->prepareAccessibility(0);
+        desktop = makeThreadedAtspiAccessibilityDesktop();
+        // Toolkits started from here on build their accessibility trees.
+        desktop->post([atspi = desktop.get()] { atspi->prepareAccessibility(0); });
         handler = std::make_unique<FocusedTextTargetHandler>(FocusedTextTargetHandler::Collaborators {
             desktop, std::make_shared<ProcfsProcessTable>(), diagnostics, {}, {}, {}, {}, {} });
+        desktopThread = test::askDesktop(*desktop, [] { return test::currentThreadId(); });
     }
 
     bool waitUntilFront(qint32 pid)
     {
-        return test::runUntil([&] { return desktop->frontmostProcessIdentifier() == pid; }, 30s);
+        return test::runUntilOnDesktop(
+            *desktop, [&] { return desktop->frontmostProcessIdentifier() == pid; }, 30s);
     }
 
-    // One capture as the application makes it at a press; its time, the outcome's target
-    // discarded.
-    qint64 timedCapture(DictationTargetCaptureOutcome* outcome = nullptr)
+    int completedScouts()
     {
+        return test::askDesktop(*desktop, [&] { return desktop->completedScouts(); });
+    }
+
+    // One capture as the application makes it at a press, awaited while the main thread's loop
+    // turns: its time from the press to its outcome, the outcome's target discarded.
+    CaptureTime timedCapture(DictationTargetCaptureOutcome* outcome = nullptr)
+    {
+        const qint64 waitedBefore = test::processorWaitOf(desktopThread);
         QElapsedTimer timer;
         timer.start();
-        const DictationTargetCaptureOutcome captured = handler->capture();
+        const DictationTargetCaptureOutcome captured = test::runUntilFinished(handler->capture(), 10s);
         const qint64 elapsed = timer.elapsed();
+        const qint64 waited = test::processorWaitOf(desktopThread) - waitedBefore;
         if (captured.target())
             handler->discard(*captured.target());
         if (outcome)
             *outcome = captured;
-        return elapsed;
+        return { elapsed, elapsed - waited };
+    }
+
+    // The longest of `rounds` captures in a row, and the main thread's longest gap across them.
+    std::pair<CaptureTime, Gap> timedCaptures(int rounds)
+    {
+        CaptureTime longest;
+        test::StallMeter meter;
+        for (int round = 0; round < rounds; ++round)
+            longest |= timedCapture();
+        return { longest, Gap::of(meter) };
     }
 
     std::shared_ptr<AtspiAccessibilityDesktop> desktop;
     std::shared_ptr<FakeInsertionDiagnosticRecorder> diagnostics
         = std::make_shared<FakeInsertionDiagnosticRecorder>();
     std::unique_ptr<FocusedTextTargetHandler> handler;
+    // The thread the desktop asks from.
+    qint64 desktopThread = 0;
 };
 
-// The main thread's longest gap while nothing but the background work runs. The product keeps
-// it within 50 ms; a sanitized build on a machine busy with other work stretches every gap,
-// the paste suite's included, so the suite holds it to 100 ms, as that suite does, and prints
-// the figure. Without the bounds these gaps lasted seconds.
-constexpr qint64 idleGapBound = 100;
-// A capture's questions end within the check's bound (200 ms) and the microphone opens right
-// after it; the rest of a capture is local work (the process table, the X server) and the
-// handling of what was answered, which a sanitized build on a busy machine stretches to a few
-// hundred milliseconds. The suite prints each figure and holds a capture to well under a
-// second: without the bounds one took many seconds.
-constexpr qint64 captureBound = 800;
+// The main thread's longest gap, idle or while a capture runs, leaving out the time it only
+// waited for a processor (the machine's load, not the product's doing): the accessibility
+// questions are asked and waited for on the desktop's own thread, whatever the applications
+// answer. Without that these gaps lasted seconds.
+constexpr qint64 gapBound = 50;
+// From the press to the capture's outcome, which the microphone waits for: the capture's
+// questions end within the check's bound (200 ms), and the rest is local work. Held without the
+// time the desktop's thread only waited for a processor; the time other processes (the
+// applications asked, the registry, the X server) waited for one stays in.
+constexpr qint64 captureBound = 300;
 constexpr double memoryGrowthBound = 30.0;
 
 // An application with no window of its own that answers a query for focused objects with
@@ -179,18 +229,21 @@ TEST_F(HostileAccessibilityIntegrationTest, AFloodOfMatchesFromABackgroundApplic
 {
     Entry entry;
     ASSERT_TRUE(waitUntilFront(entry.pid()));
-    desktop->followFocus(true);
+    handler->followFocus(true);
     const double memoryBefore = heldMegabytes();
 
-    GapMeter meter;
     HostileApplication hostile({ u"--matches"_s, u"50000"_s });
+    // From before it registers; its start (a fork of this process) is the test's own work.
+    std::optional<test::StallMeter> meter(std::in_place);
     ASSERT_TRUE(hostile.waitUntilRegistered()) << hostile.lines.join(u'\n').toStdString();
     // Past the scouts that come a while after an application joins, and again later.
     test::runFor(8s);
-    const qint64 idleGap = meter.longest();
+    const Gap idleGap = Gap::of(*meter);
 
+    // Until the entry's field has registered; then a few more presses.
+    meter.emplace();
     DictationTargetCaptureOutcome outcome = DictationTargetCaptureOutcome::unavailable();
-    qint64 captureTime = 0;
+    CaptureTime captureTime;
     ASSERT_TRUE(test::runUntil(
         [&] {
             diagnostics->events.clear();
@@ -199,17 +252,23 @@ TEST_F(HostileAccessibilityIntegrationTest, AFloodOfMatchesFromABackgroundApplic
         },
         10s))
         << testing::PrintToString(diagnostics->events);
+    Gap captureGap = Gap::of(*meter);
+    const auto [more, moreGap] = timedCaptures(3);
+    captureTime |= more;
+    captureGap |= moreGap;
+    meter.reset();
     test::runFor(1s);
     const double memoryGrowth = heldMegabytes() - memoryBefore;
     const std::optional<int> answered = hostile.answered();
 
-    std::printf("background flood of matches: idle gap %lld ms, capture %lld ms, %d questions answered, "
-                "memory growth %.1f MB\n",
-        static_cast<long long>(idleGap), static_cast<long long>(captureTime), answered.value_or(-1),
-        memoryGrowth);
+    std::printf("background flood of matches: idle gap %s, gap during captures %s, capture %s, "
+                "%d questions answered, memory growth %.1f MB\n",
+        idleGap.describe().c_str(), captureGap.describe().c_str(), captureTime.describe().c_str(),
+        answered.value_or(-1), memoryGrowth);
     std::fflush(stdout);
-    EXPECT_LE(idleGap, idleGapBound);
-    EXPECT_LE(captureTime, captureBound);
+    EXPECT_LE(idleGap.unhindered, gapBound);
+    EXPECT_LE(captureGap.unhindered, gapBound);
+    EXPECT_LE(captureTime.unhindered, captureBound);
     ASSERT_TRUE(answered.has_value());
     // Nothing walked it: not one of its matches, nor its window, was asked about.
     EXPECT_LE(*answered, 10);
@@ -219,7 +278,8 @@ TEST_F(HostileAccessibilityIntegrationTest, AFloodOfMatchesFromABackgroundApplic
 // The application in front, with a window, whose focused-objects query answers 50,000
 // references, or whose window has 100,000 children: the scout that looks for its field asks
 // a bounded number of questions, a few dozen at a time, and the main thread turns meanwhile;
-// a capture in it ends within its bound; what the flood took is given back.
+// a capture in it ends within its bound, the main thread turning throughout; what the flood
+// took is given back.
 TEST_F(HostileAccessibilityIntegrationTest, AHugeWindowInFrontIsLookedAtWithinBounds)
 {
     const struct {
@@ -231,36 +291,39 @@ TEST_F(HostileAccessibilityIntegrationTest, AHugeWindowInFrontIsLookedAtWithinBo
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        desktop->followFocus(false);
+        handler->followFocus(false);
         const double memoryBefore = heldMegabytes();
         HostileApplication hostile(c.arguments);
         ASSERT_TRUE(hostile.waitUntilRegistered()) << hostile.lines.join(u'\n').toStdString();
         ASSERT_TRUE(waitUntilFront(hostile.pid()));
 
-        GapMeter meter;
-        const int scoutsBefore = desktop->completedScouts();
+        std::optional<test::StallMeter> meter(std::in_place);
+        const int scoutsBefore = completedScouts();
         // Following starts with a scout of the application in front.
-        desktop->followFocus(true);
-        ASSERT_TRUE(test::runUntil([&] { return desktop->completedScouts() > scoutsBefore; }, 20s))
+        handler->followFocus(true);
+        ASSERT_TRUE(test::runUntilOnDesktop(
+            *desktop, [&] { return desktop->completedScouts() > scoutsBefore; }, 20s))
             << "the scout never finished";
         test::runFor(1s);
-        const qint64 idleGap = meter.longest();
+        const Gap idleGap = Gap::of(*meter);
+        meter.reset();
 
-        qint64 captureTime = 0;
-        for (int round = 0; round < 3; ++round)
-            captureTime = std::max(captureTime, timedCapture());
+        const auto [captureTime, captureGap] = timedCaptures(3);
         test::runFor(1s);
         const double memoryGrowth = heldMegabytes() - memoryBefore;
         const std::optional<int> answered = hostile.answered();
+        const int mostInFlight
+            = test::askDesktop(*desktop, [&] { return desktop->mostScoutQuestionsInFlight(); });
 
-        std::printf("%s in front: idle gap %lld ms, capture %lld ms, %d questions answered, at most %d "
-                    "in flight, memory growth %.1f MB\n",
-            c.name, static_cast<long long>(idleGap), static_cast<long long>(captureTime), answered.value_or(-1),
-            desktop->mostScoutQuestionsInFlight(), memoryGrowth);
+        std::printf("%s in front: idle gap %s, gap during captures %s, capture %s, %d questions "
+                    "answered, at most %d in flight, memory growth %.1f MB\n",
+            c.name, idleGap.describe().c_str(), captureGap.describe().c_str(), captureTime.describe().c_str(),
+            answered.value_or(-1), mostInFlight, memoryGrowth);
         std::fflush(stdout);
-        EXPECT_LE(idleGap, idleGapBound);
-        EXPECT_LE(captureTime, captureBound);
-        EXPECT_LE(desktop->mostScoutQuestionsInFlight(), AtspiFocusScout::inFlightLimit);
+        EXPECT_LE(idleGap.unhindered, gapBound);
+        EXPECT_LE(captureGap.unhindered, gapBound);
+        EXPECT_LE(captureTime.unhindered, captureBound);
+        EXPECT_LE(mostInFlight, AtspiFocusScout::inFlightLimit);
         ASSERT_TRUE(answered.has_value());
         // The scout's budget and the captures' deadlines, not the application, end the questions.
         EXPECT_LE(*answered, 2 * AtspiFocusScout::walkLimit + 3 * 2 * AtspiBus::referenceLimit);
@@ -269,41 +332,45 @@ TEST_F(HostileAccessibilityIntegrationTest, AHugeWindowInFrontIsLookedAtWithinBo
 }
 
 // Answers of 10 MB to GetAttributes and GetInterfaces: the scout refuses an answer that long
-// and the main thread keeps turning; a capture that meets them still ends within its bound.
+// and the main thread keeps turning; a capture that meets them ends within its bound, and the
+// main thread turns while it waits for them.
 TEST_F(HostileAccessibilityIntegrationTest, AnswersOfMegabytesDoNotHoldTheMainThread)
 {
     HostileApplication hostile({ u"--huge"_s, u"10000000"_s, u"--x11-window"_s });
     ASSERT_TRUE(hostile.waitUntilRegistered()) << hostile.lines.join(u'\n').toStdString();
     ASSERT_TRUE(waitUntilFront(hostile.pid()));
 
-    GapMeter meter;
-    desktop->followFocus(true);
-    ASSERT_TRUE(test::runUntil([&] { return desktop->completedScouts() > 0; }, 20s)) << "the scout never finished";
+    std::optional<test::StallMeter> meter(std::in_place);
+    handler->followFocus(true);
+    ASSERT_TRUE(test::runUntilOnDesktop(
+        *desktop, [&] { return desktop->completedScouts() > 0; }, 20s))
+        << "the scout never finished";
     test::runFor(1s);
-    const qint64 idleGap = meter.longest();
+    const Gap idleGap = Gap::of(*meter);
+    meter.reset();
 
-    qint64 captureTime = 0;
-    for (int round = 0; round < 3; ++round)
-        captureTime = std::max(captureTime, timedCapture());
+    const auto [captureTime, captureGap] = timedCaptures(3);
 
-    std::printf("answers of 10 MB: idle gap %lld ms, capture %lld ms\n", static_cast<long long>(idleGap),
-        static_cast<long long>(captureTime));
+    std::printf("answers of 10 MB: idle gap %s, gap during captures %s, capture %s\n",
+        idleGap.describe().c_str(), captureGap.describe().c_str(), captureTime.describe().c_str());
     std::fflush(stdout);
-    EXPECT_LE(idleGap, idleGapBound);
-    EXPECT_LE(captureTime, captureBound);
+    EXPECT_LE(idleGap.unhindered, gapBound);
+    EXPECT_LE(captureGap.unhindered, gapBound);
+    EXPECT_LE(captureTime.unhindered, captureBound);
 }
 
 // The pid of the accessibility registry, read from the accessibility bus.
 std::optional<qint32> registryProcess()
 {
-    const QDBusMessage address = QDBusConnection::sessionBus().call(
-        QDBusMessage::createMethodCall(u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.a11y.Bus"_s, u"GetAddress"_s));
+    const QDBusMessage address = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.a11y.Bus"_s, u"GetAddress"_s));
     if (address.type() != QDBusMessage::ReplyMessage || address.arguments().isEmpty())
         return std::nullopt;
-    QDBusConnection bus = QDBusConnection::connectToBus(address.arguments().first().toString(), u"registry-probe"_s);
+    QDBusConnection bus
+        = QDBusConnection::connectToBus(address.arguments().first().toString(), u"registry-probe"_s);
     const auto closed = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"registry-probe"_s); });
-    QDBusMessage request = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
-        u"org.freedesktop.DBus"_s, u"GetConnectionUnixProcessID"_s);
+    QDBusMessage request = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s,
+        u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s, u"GetConnectionUnixProcessID"_s);
     request << u"org.a11y.atspi.Registry"_s;
     const QDBusMessage reply = bus.call(request);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -311,8 +378,9 @@ std::optional<qint32> registryProcess()
     return static_cast<qint32>(reply.arguments().first().toUInt());
 }
 
-// The registry stopped (SIGSTOP): arming the shortcut and a capture at the press each end
-// within the bound of a press; the main thread never waits for the registry's answers.
+// The registry stopped (SIGSTOP): arming the shortcut holds the main thread for no answer, a
+// press gets its capture's outcome (which the microphone and the HUD wait for) within the
+// bound of a press, and the main thread turns throughout.
 TEST_F(HostileAccessibilityIntegrationTest, AStoppedRegistryHoldsNeitherArmingNorThePress)
 {
     Entry entry;
@@ -322,23 +390,22 @@ TEST_F(HostileAccessibilityIntegrationTest, AStoppedRegistryHoldsNeitherArmingNo
     ASSERT_EQ(::kill(*registry, SIGSTOP), 0);
     const auto resumed = qScopeGuard([&] { ::kill(*registry, SIGCONT); });
 
-    GapMeter meter;
-    QElapsedTimer press;
-    press.start();
-    desktop->followFocus(true);
-    const qint64 armed = press.elapsed();
-    press.restart();
+    test::StallMeter meter;
+    QElapsedTimer arming;
+    arming.start();
+    handler->followFocus(true);
+    const qint64 armed = arming.elapsed();
     DictationTargetCaptureOutcome outcome = DictationTargetCaptureOutcome::unavailable();
-    const qint64 captureTime = timedCapture(&outcome);
+    const CaptureTime captureTime = timedCapture(&outcome);
     test::runFor(2s);
-    const qint64 idleGap = meter.longest();
+    const Gap gap = Gap::of(meter);
 
-    std::printf("registry stopped: arming %lld ms, capture %lld ms, longest gap %lld ms\n",
-        static_cast<long long>(armed), static_cast<long long>(captureTime), static_cast<long long>(idleGap));
+    std::printf("registry stopped: arming %lld ms, press to the capture's outcome %s, longest gap %s\n",
+        static_cast<long long>(armed), captureTime.describe().c_str(), gap.describe().c_str());
     std::fflush(stdout);
-    EXPECT_LE(armed, idleGapBound);
-    EXPECT_LE(captureTime, captureBound);
-    EXPECT_LE(idleGap, captureBound);
+    EXPECT_LE(armed, gapBound);
+    EXPECT_LE(captureTime.unhindered, captureBound);
+    EXPECT_LE(gap.unhindered, gapBound);
     EXPECT_NE(outcome.kind(), DictationTargetCaptureOutcome::Kind::blocked)
         << testing::PrintToString(diagnostics->events);
 }

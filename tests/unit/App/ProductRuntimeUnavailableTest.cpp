@@ -83,7 +83,8 @@ TEST(ProductRuntimeUnavailableTest, PlaceholdersFailOnAwaitAsTheServiceBeingUnav
 TEST(ProductRuntimeUnavailableTest, TargetMonitorAndPermissionsNeverTouchTheSystem)
 {
     ProductUnavailableTarget target;
-    EXPECT_EQ(target.capture().kind(), DictationTargetCaptureOutcome::Kind::unavailable);
+    EXPECT_EQ(
+        test::runUntilFinished(target.capture()).kind(), DictationTargetCaptureOutcome::Kind::unavailable);
 
     ProductUnavailableHotkeyMonitor monitor;
     bool called = false;

@@ -9,12 +9,17 @@
 #include "Services/TransientPasteInserter.h"
 #include "Support/FakeClock.h"
 #include "Support/MonotonicClock.h"
+#include "Support/Worker.h"
+#include "support/DesktopThread.h"
 #include "support/EventLoop.h"
 #include "Platform/Clipboard/FakeClipboardSelection.h"
 #include "Services/FakeInsertionDiagnosticRecorder.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -81,14 +86,26 @@ struct World {
         selection->fetchGate.open();
     }
 
+    // One capture as a press makes it, awaited.
+    DictationTargetCaptureOutcome capture() { return test::runUntilFinished(handler().capture()); }
+
     // Lets an insertion run to its end: the fetch is answered, the grace passes.
     bool finish(QCoro::Task<bool> inserting)
     {
-        // A check made again waits for its pause on this clock.
-        for (int check = 1; check < FocusedTextTargetHandler::pasteChecks && !inserting.isReady(); ++check)
+        // A check made again waits for its pause on this clock. Each check's answer reaches
+        // the insertion through the event loop, so the loop runs before the clock moves.
+        for (int check = 1; check < FocusedTextTargetHandler::pasteChecks && !settled(inserting); ++check)
             clock->advance(FocusedTextTargetHandler::pasteCheckPause);
+        test::drain();
         clock->advance(TransientPasteInserter::secondRequestGrace);
         return test::runUntilFinished(std::move(inserting));
+    }
+
+    // Whether the insertion has ended once everything it set off has had its turn.
+    static bool settled(const QCoro::Task<bool>& inserting)
+    {
+        test::drain();
+        return inserting.isReady();
     }
 
     void disablePasteCommand() { desktop->objects[u"/paste"_s].attributes.enabled = false; }
@@ -97,12 +114,13 @@ struct World {
     FocusedTextTargetHandler& handler()
     {
         if (!m_handler) {
+            const std::shared_ptr<AccessibilityDesktop> asking = asked ? asked : desktop;
             inserter = std::make_shared<TransientPasteInserter>(
                 std::make_shared<SystemPasteboardTransaction>(selection), poster, clock, diagnostics);
             auto probe = std::make_shared<TextPasteCapabilityProbe>(
-                std::make_shared<AccessibilityPasteCommandQuery>(desktop, clock));
+                std::make_shared<AccessibilityPasteCommandQuery>(asking, clock));
             m_handler = std::make_unique<FocusedTextTargetHandler>(
-                FocusedTextTargetHandler::Collaborators { desktop, processes, diagnostics, inserter, probe, own,
+                FocusedTextTargetHandler::Collaborators { asking, processes, diagnostics, inserter, probe, own,
                     [this](std::chrono::milliseconds pause) {
                         pauses.append(pause);
                         clock->advance(pause);
@@ -114,6 +132,8 @@ struct World {
     }
 
     std::shared_ptr<FakeAccessibilityDesktop> desktop = std::make_shared<FakeAccessibilityDesktop>();
+    // The desktop the handler asks: `desktop` itself unless a test puts another in front of it.
+    std::shared_ptr<AccessibilityDesktop> asked;
     std::shared_ptr<FakeProcessTable> processes = std::make_shared<FakeProcessTable>();
     std::shared_ptr<FakeInsertionDiagnosticRecorder> diagnostics
         = std::make_shared<FakeInsertionDiagnosticRecorder>();
@@ -148,7 +168,7 @@ TEST_P(CaptureExitTest, EndsWithItsOutcomeAndEvents)
     if (c.arrange)
         c.arrange(world);
 
-    const DictationTargetCaptureOutcome outcome = world.handler().capture();
+    const DictationTargetCaptureOutcome outcome = world.capture();
 
     EXPECT_EQ(world.diagnostics->events, c.events);
     switch (c.outcome) {
@@ -318,7 +338,7 @@ TEST_P(InsertionExitTest, PastesOnlyWhereTheCapturedTargetStillIs)
     World world;
     if (c.before)
         c.before(world);
-    const DictationTargetCaptureOutcome captured = world.handler().capture();
+    const DictationTargetCaptureOutcome captured = world.capture();
     ASSERT_NE(captured.target(), std::nullopt);
     const qsizetype captureEvents = world.diagnostics->events.size();
     if (c.meanwhile)
@@ -403,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(Exits, InsertionExitTest,
 TEST(FocusedTextTargetHandlerTest, EntryIsConsumedOnceButEmptyTextKeepsIt)
 {
     World world;
-    const DictationTargetCaptureOutcome captured = world.handler().capture();
+    const DictationTargetCaptureOutcome captured = world.capture();
     ASSERT_NE(captured.target(), std::nullopt);
     world.diagnostics->events.clear();
 
@@ -436,7 +456,7 @@ TEST(FocusedTextTargetHandlerTest, OwnDictionaryFieldKeepsItsIdentifierUntilInse
         AccessibleElementAttributes attributes = field();
         attributes.identifier = u"dictionary.editor.wrong"_s;
         world.desktop->objects[u"/own-field"_s] = Object { own, attributes, {}, {} };
-        const DictationTargetCaptureOutcome captured = world.handler().capture();
+        const DictationTargetCaptureOutcome captured = world.capture();
         ASSERT_NE(captured.target(), std::nullopt);
         world.diagnostics->events.clear();
         world.desktop->objects[u"/own-field"_s].attributes.identifier = c.identifierAtInsertion;
@@ -449,8 +469,8 @@ TEST(FocusedTextTargetHandlerTest, OwnDictionaryFieldKeepsItsIdentifierUntilInse
 TEST(FocusedTextTargetHandlerTest, DiscardForgetsOnlyThatTarget)
 {
     World world;
-    const DictationTargetCaptureOutcome first = world.handler().capture();
-    const DictationTargetCaptureOutcome second = world.handler().capture();
+    const DictationTargetCaptureOutcome first = world.capture();
+    const DictationTargetCaptureOutcome second = world.capture();
     ASSERT_TRUE(first.target() && second.target());
     world.handler().discard(*first.target());
     world.handler().discard({ QUuid::createUuid(), editor });
@@ -466,7 +486,7 @@ TEST(FocusedTextTargetHandlerTest, InsertionReusesTheProcessFamilyOfTheFirstPres
     for (const bool anotherProcessInFront : { false, true }) {
         SCOPED_TRACE(anotherProcessInFront ? "the renderer in front now" : "the same process in front");
         World world;
-        const DictationTargetCaptureOutcome captured = world.handler().capture();
+        const DictationTargetCaptureOutcome captured = world.capture();
         ASSERT_TRUE(captured.target());
         world.processes->lookups = 0;
         if (anotherProcessInFront)
@@ -496,7 +516,7 @@ TEST(FocusedTextTargetHandlerTest, ManyOtherProcessesLeaveTheLookUpItsTime)
         world.processes->reading = [&] { world.clock->advance(1ms); };
         if (password)
             world.desktop->objects[u"/entry"_s].attributes.subrole = u"AXSecureTextField"_s;
-        const DictationTargetCaptureOutcome captured = world.handler().capture();
+        const DictationTargetCaptureOutcome captured = world.capture();
         if (password) {
             EXPECT_EQ(captured.kind(), DictationTargetCaptureOutcome::Kind::blocked);
             EXPECT_EQ(world.diagnostics->events, QList<Event> { Event::captureSecureInput });
@@ -523,7 +543,7 @@ TEST(FocusedTextTargetHandlerTest, LookUpEndsWithinItsBoundAndAsksEveryCandidate
     for (const qint32 pid : { renderer, 502, 503 })
         world.desktop->applications[pid] = App {};
     const Clock::Instant start = world.clock->now();
-    EXPECT_EQ(world.handler().capture().kind(), DictationTargetCaptureOutcome::Kind::unavailable);
+    EXPECT_EQ(world.capture().kind(), DictationTargetCaptureOutcome::Kind::unavailable);
     // Three pauses at most, the last cut short to leave the last look its time, all within
     // the bound.
     using namespace std::chrono_literals;
@@ -566,7 +586,7 @@ TEST(FocusedTextTargetHandlerTest, SlowApplicationCostsTheBoundsAtMost)
         world.desktop->applications[editor].focusTakes = c.focusTakes;
         world.desktop->onQuery = [&] { world.clock->advance(c.perMenuObject); };
         const Clock::Instant start = world.clock->now();
-        const DictationTargetCaptureOutcome outcome = world.handler().capture();
+        const DictationTargetCaptureOutcome outcome = world.capture();
         EXPECT_EQ(outcome.kind() == DictationTargetCaptureOutcome::Kind::captured, c.outcome == Outcome::captured);
         EXPECT_EQ(world.diagnostics->events, c.events);
         // At most one menu question runs past the end.
@@ -588,7 +608,7 @@ TEST(FocusedTextTargetHandlerTest, AFieldThatTakesTextGivesTheMenusAGlance)
     World world;
     world.desktop->onQuery = [&] { world.clock->advance(8ms); };
     Clock::Instant start = world.clock->now();
-    EXPECT_EQ(world.handler().capture().kind(), DictationTargetCaptureOutcome::Kind::captured);
+    EXPECT_EQ(world.capture().kind(), DictationTargetCaptureOutcome::Kind::captured);
     EXPECT_EQ(world.diagnostics->events, QList<Event> { Event::captureSucceeded }) << "the menus were not read in time";
     EXPECT_LE(world.clock->now() - start, FocusedTextTargetHandler::menuGlance + 5 * 8ms);
 
@@ -596,7 +616,7 @@ TEST(FocusedTextTargetHandlerTest, AFieldThatTakesTextGivesTheMenusAGlance)
     world.desktop->objects[u"/button"_s] = Object { editor, plain(u"AXButton"_s), {}, {} };
     world.desktop->applications[editor].focusedElement = u"/button"_s;
     world.diagnostics->events.clear();
-    EXPECT_EQ(world.handler().capture().kind(), DictationTargetCaptureOutcome::Kind::captured);
+    EXPECT_EQ(world.capture().kind(), DictationTargetCaptureOutcome::Kind::captured);
     EXPECT_EQ(world.diagnostics->events,
         (QList<Event> { Event::captureSystemPasteCapabilityAccepted, Event::captureSucceeded }));
 
@@ -604,7 +624,7 @@ TEST(FocusedTextTargetHandlerTest, AFieldThatTakesTextGivesTheMenusAGlance)
     world.desktop->applications[editor].focusedElement = u"/entry"_s;
     world.diagnostics->events.clear();
     start = world.clock->now();
-    EXPECT_EQ(world.handler().capture().kind(), DictationTargetCaptureOutcome::Kind::captured);
+    EXPECT_EQ(world.capture().kind(), DictationTargetCaptureOutcome::Kind::captured);
     EXPECT_EQ(world.diagnostics->events,
         (QList<Event> { Event::captureSystemPasteCapabilityAccepted, Event::captureSucceeded }));
 }
@@ -659,7 +679,7 @@ TEST(FocusedTextTargetHandlerTest, APasteIsCheckedAgainWhileTheFocusMayStillCome
         World world;
         if (c.windowAnchor)
             world.desktop->applications[editor].focusedElement.reset();
-        const DictationTargetCaptureOutcome captured = world.handler().capture();
+        const DictationTargetCaptureOutcome captured = world.capture();
         ASSERT_TRUE(captured.target());
         world.diagnostics->events.clear();
         const qsizetype pausesBefore = world.pauses.size();
@@ -671,7 +691,7 @@ TEST(FocusedTextTargetHandlerTest, APasteIsCheckedAgainWhileTheFocusMayStillCome
         c.away(world, true);
 
         QCoro::Task<bool> inserting = world.handler().insert(u"dictated"_s, *captured.target());
-        while (!inserting.isReady() && checks() < FocusedTextTargetHandler::pasteChecks) {
+        while (!World::settled(inserting) && checks() < FocusedTextTargetHandler::pasteChecks) {
             if (checks() >= c.checksAway)
                 c.away(world, false);
             world.clock->advance(FocusedTextTargetHandler::pasteCheckPause);
@@ -716,7 +736,7 @@ TEST(FocusedTextTargetHandlerTest, AFieldTooSlowToFindAtThePressIsLookedForAtThe
         World world;
         world.desktop->applications[editor].focusTakes = 700ms;
         world.desktop->onQuery = [&] { world.clock->advance(30ms); };
-        const DictationTargetCaptureOutcome captured = world.handler().capture();
+        const DictationTargetCaptureOutcome captured = world.capture();
         ASSERT_EQ(captured.kind(), DictationTargetCaptureOutcome::Kind::captured);
         EXPECT_EQ(world.diagnostics->events,
             (QList<Event> { Event::accessibilityPreparationStarted, Event::captureSucceeded }));
@@ -738,17 +758,134 @@ TEST(FocusedTextTargetHandlerTest, APasteWaitingToCheckAgainEndsWhenTheHandlerGo
 {
     using namespace std::chrono_literals;
     World world;
-    const DictationTargetCaptureOutcome captured = world.handler().capture();
+    const DictationTargetCaptureOutcome captured = world.capture();
     ASSERT_TRUE(captured.target());
     world.desktop->applications[editor].focusTakes = 700ms;
     QCoro::Task<bool> inserting = world.handler().insert(u"dictated"_s, *captured.target());
-    ASSERT_FALSE(inserting.isReady());
+    // The first check has answered and the paste waits for its pause.
+    ASSERT_FALSE(World::settled(inserting));
+    ASSERT_EQ(world.clock->pendingAlarmCount(), 1u);
     world.dropHandler();
     world.desktop->applications[editor].focusTakes.reset();
     world.clock->advance(FocusedTextTargetHandler::pasteCheckPause);
-    ASSERT_TRUE(inserting.isReady());
+    ASSERT_TRUE(World::settled(inserting));
     EXPECT_FALSE(test::runUntilFinished(std::move(inserting)));
     EXPECT_TRUE(world.poster->posted.isEmpty());
+}
+
+// The fake's answers from a thread of its own, as the system's desktop gives them: jobs run there
+// in order, and every question asked anywhere else is counted.
+class OwnThreadDesktop final : public AccessibilityDesktop {
+public:
+    explicit OwnThreadDesktop(std::shared_ptr<FakeAccessibilityDesktop> fake)
+        : m_fake(std::move(fake))
+    {
+    }
+
+    int questions() const { return m_questions; }
+    int questionsElsewhere() const { return m_elsewhere; }
+
+    void post(std::function<void()> job) override
+    {
+        m_worker.post([this, job = std::move(job)] {
+            m_thread = QThread::currentThread();
+            job();
+        });
+    }
+    bool isTrusted() override { return asked().isTrusted(); }
+    bool isSecureInputEnabled() override { return asked().isSecureInputEnabled(); }
+    std::optional<qint32> frontmostProcessIdentifier() override { return asked().frontmostProcessIdentifier(); }
+    std::optional<QString> frontmostWindowClass() override { return asked().frontmostWindowClass(); }
+    QList<qint32> windowOwnerProcesses() override { return asked().windowOwnerProcesses(); }
+    QList<qint32> accessibleProcesses() override { return asked().accessibleProcesses(); }
+    void limitQuestions(std::optional<std::chrono::milliseconds> budget) override
+    {
+        asked().limitQuestions(budget);
+    }
+    int unansweredQuestions() const override { return asked().unansweredQuestions(); }
+    void followFocus(bool follow) override { asked().followFocus(follow); }
+    std::optional<AccessibleElement> focusedElement(qint32 pid, std::chrono::milliseconds budget) override
+    {
+        return asked().focusedElement(pid, budget);
+    }
+    std::optional<AccessibleElement> focusedWindow(qint32 pid, std::chrono::milliseconds budget) override
+    {
+        return asked().focusedWindow(pid, budget);
+    }
+    void prepareAccessibility(qint32 pid) override { asked().prepareAccessibility(pid); }
+    std::optional<qint32> processIdentifier(const AccessibleElement& element) override
+    {
+        return asked().processIdentifier(element);
+    }
+    AccessibleElementAttributes attributes(const AccessibleElement& element) override
+    {
+        return asked().attributes(element);
+    }
+    QList<AccessibleElement> editableAncestors(const AccessibleElement& element) override
+    {
+        return asked().editableAncestors(element);
+    }
+    std::optional<AccessibleElement> menuBar(qint32 pid, std::chrono::milliseconds budget) override
+    {
+        return asked().menuBar(pid, budget);
+    }
+    QList<AccessibleElement> children(const AccessibleElement& element) override
+    {
+        return asked().children(element);
+    }
+    AccessibleElementAttributes attributes(
+        const AccessibleElement& element, std::chrono::milliseconds budget) override
+    {
+        return asked().attributes(element, budget);
+    }
+    QList<AccessibleElement> children(const AccessibleElement& element, std::chrono::milliseconds budget) override
+    {
+        return asked().children(element, budget);
+    }
+
+private:
+    FakeAccessibilityDesktop& asked() const
+    {
+        ++m_questions;
+        if (QThread::currentThread() != m_thread.load())
+            ++m_elsewhere;
+        return *m_fake;
+    }
+
+    std::shared_ptr<FakeAccessibilityDesktop> m_fake;
+    mutable std::atomic<int> m_questions = 0;
+    mutable std::atomic<int> m_elsewhere = 0;
+    std::atomic<QThread*> m_thread = nullptr;
+    Worker m_worker { QStringLiteral("desktop") };
+};
+
+// The main thread asks the desktop nothing: following the focus, a capture (its menus
+// included) and the check before a paste hand every question to the desktop's thread, and the
+// main thread goes on turning until the answer is back.
+TEST(FocusedTextTargetHandlerTest, EveryQuestionIsAskedOnTheDesktopsThread)
+{
+    World world;
+    const auto threaded = std::make_shared<OwnThreadDesktop>(world.desktop);
+    world.asked = threaded;
+
+    world.handler().followFocus(true);
+    const DictationTargetCaptureOutcome captured = world.capture();
+    ASSERT_TRUE(captured.target());
+    EXPECT_EQ(world.diagnostics->events,
+        (QList<Event> { Event::captureSystemPasteCapabilityAccepted, Event::captureSucceeded }));
+    QCoro::Task<bool> inserting = world.handler().insert(u"dictated"_s, *captured.target());
+    // The text was fetched; the paste keeps it a moment for a second request.
+    ASSERT_TRUE(test::runUntil([&] { return world.clock->pendingAlarmCount() == 1; }));
+    world.clock->advance(TransientPasteInserter::secondRequestGrace);
+    EXPECT_TRUE(test::runUntilFinished(std::move(inserting)));
+    world.handler().followFocus(false);
+    // Jobs run in order: once this one has, so has every job before it.
+    test::askDesktop(*threaded, [] { return true; });
+
+    EXPECT_EQ(world.poster->posted, QList<PasteChord> { PasteChord::controlV });
+    EXPECT_EQ(world.desktop->followed, (QList<bool> { true, false }));
+    EXPECT_GT(threaded->questions(), 0);
+    EXPECT_EQ(threaded->questionsElsewhere(), 0);
 }
 
 TEST(FocusedTextTargetHandlerTest, FollowsTheFocusWhileTheShortcutIsArmed)
@@ -764,20 +901,20 @@ TEST(FocusedTextTargetHandlerTest, ServesTheEngineThroughItsTargetPort)
     World world;
     DictationTargetHandling& adapter = world.handler();
 
-    const DictationTargetCaptureOutcome captured = adapter.capture();
+    const DictationTargetCaptureOutcome captured = test::runUntilFinished(adapter.capture());
     ASSERT_EQ(captured.kind(), DictationTargetCaptureOutcome::Kind::captured);
     EXPECT_EQ(captured.target()->processIdentifier, editor);
     EXPECT_TRUE(world.finish(adapter.insert(u"x"_s, *captured.target())));
 
-    const DictationTargetCaptureOutcome again = adapter.capture();
+    const DictationTargetCaptureOutcome again = test::runUntilFinished(adapter.capture());
     adapter.discard(*again.target());
     EXPECT_FALSE(world.finish(adapter.insert(u"x"_s, *again.target())));
 
     world.desktop->secureInput = true;
-    EXPECT_EQ(adapter.capture(), DictationTargetCaptureOutcome::blocked());
+    EXPECT_EQ(test::runUntilFinished(adapter.capture()), DictationTargetCaptureOutcome::blocked());
     world.desktop->secureInput = false;
     world.desktop->frontmost.reset();
-    EXPECT_EQ(adapter.capture(), DictationTargetCaptureOutcome::unavailable());
+    EXPECT_EQ(test::runUntilFinished(adapter.capture()), DictationTargetCaptureOutcome::unavailable());
 }
 
 } // namespace
