@@ -16,7 +16,7 @@
 #include "SpokenPhrase.h"
 #include "TargetApplication.h"
 
-#include "Platform/Accessibility/AtspiAccessibilityDesktop.h"
+#include "Platform/Accessibility/SystemAccessibilityDesktop.h"
 #include "Platform/Process/ProcfsProcessTable.h"
 #include "Services/FakeInsertionDiagnosticRecorder.h"
 #include "Services/FocusedTextTargetHandler.h"
@@ -673,9 +673,9 @@ TEST_F(ApplicationsEndToEndTest, LibreOfficeWriterWithALongDocument)
         "oor:op=\"fuse\"><value>true</value></prop></item>\n"
         "</oor:items>\n"));
 
-    // This process's own capture, following the focus from before the document opens, as the
-    // application does.
-    auto desktop = std::make_shared<AtspiAccessibilityDesktop>();
+    // This process's own capture, following the focus from before the document opens, with the
+    // desktop on a thread of its own, as the application does.
+    const std::shared_ptr<AccessibilityDesktop> desktop = makeSystemAccessibilityDesktop();
     auto diagnostics = std::make_shared<FakeInsertionDiagnosticRecorder>();
     FocusedTextTargetHandler capture(
         { desktop, std::make_shared<ProcfsProcessTable>(), diagnostics, {}, {}, {}, {}, {} });
@@ -706,12 +706,13 @@ TEST_F(ApplicationsEndToEndTest, LibreOfficeWriterWithALongDocument)
         sinceLastTurn.start();
         ticker.start();
         QTimer::singleShot(20, [&] { capturing.emplace(capture.capture()); });
-        if (DesktopApplicationHarness::waitFor([&] { return capturing && capturing->isReady(); }, 10s)) {
+        // The event loop turns all along: the harness's own wait sleeps between its looks.
+        if (test::runUntil([&] { return capturing && capturing->isReady(); }, 10s)) {
             *outcome = test::runUntilFinished(std::move(*capturing));
             if (outcome->target())
                 capture.discard(*outcome->target());
         }
-        DesktopApplicationHarness::waitFor([] { return false; }, 50ms);
+        test::runFor(50ms);
         longest = std::max(longest, sinceLastTurn.elapsed());
         ticker.stop();
         return longest;
@@ -742,8 +743,10 @@ TEST_F(ApplicationsEndToEndTest, LibreOfficeWriterWithALongDocument)
                 "with the focus announced, %lld ms with the window searched\n",
         static_cast<long long>(announced), static_cast<long long>(searched));
     std::fflush(stdout);
-    EXPECT_LT(announced, 500);
-    EXPECT_LT(searched, 500);
+    // The questions run on the desktop's thread: the main thread only hands them over and
+    // records the answer. The bound leaves a sanitized build on a busy machine its slack.
+    EXPECT_LT(announced, 100);
+    EXPECT_LT(searched, 100);
 
     // The application's own dictations there: the microphone opens within 300 ms of the press.
     // The application's first dictation also connects to the audio server and builds the HUD
