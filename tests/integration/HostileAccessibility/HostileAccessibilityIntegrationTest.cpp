@@ -45,42 +45,25 @@ namespace {
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
-// The main thread's longest gap over a stretch of the test, as the meter left it: with the
-// time the thread only waited for a processor (the machine's load) and without it.
-struct Gap {
-    qint64 longest = 0;
+// A span the test measured: all of it, and without the time the thread that matters only
+// waited for a processor (the machine's load, not the product's). A gap is the main thread's
+// longest over a stretch of the test, as the meter left it; a capture's time runs from the
+// press to its outcome, the desktop's thread (which asks the capture's questions) being the
+// one whose waits are left out.
+struct Span {
+    qint64 whole = 0;
     qint64 unhindered = 0;
 
-    static Gap of(const test::StallMeter& meter) { return { meter.longest(), meter.unhindered() }; }
-    Gap& operator|=(const Gap& other)
+    static Span gapOf(const test::StallMeter& meter) { return { meter.longest(), meter.unhindered() }; }
+    Span& operator|=(const Span& other)
     {
-        longest = std::max(longest, other.longest);
+        whole = std::max(whole, other.whole);
         unhindered = std::max(unhindered, other.unhindered);
         return *this;
     }
     std::string describe() const
     {
-        return std::to_string(unhindered) + " ms (" + std::to_string(longest)
-            + " ms with the waits for a processor)";
-    }
-};
-
-// A capture's time from the press to its outcome: all of it, and without the time the desktop's
-// thread, which asks the capture's questions, only waited for a processor (the machine's load).
-struct CaptureTime {
-    qint64 elapsed = 0;
-    qint64 unhindered = 0;
-
-    CaptureTime& operator|=(const CaptureTime& other)
-    {
-        elapsed = std::max(elapsed, other.elapsed);
-        unhindered = std::max(unhindered, other.unhindered);
-        return *this;
-    }
-    std::string describe() const
-    {
-        return std::to_string(unhindered) + " ms (" + std::to_string(elapsed)
-            + " ms with the waits for a processor)";
+        return std::to_string(unhindered) + " ms (" + std::to_string(whole) + " ms with the waits for a processor)";
     }
 };
 
@@ -177,7 +160,7 @@ protected:
 
     // One capture as the application makes it at a press, awaited while the main thread's loop
     // turns: its time from the press to its outcome, the outcome's target discarded.
-    CaptureTime timedCapture(DictationTargetCaptureOutcome* outcome = nullptr)
+    Span timedCapture(DictationTargetCaptureOutcome* outcome = nullptr)
     {
         const qint64 waitedBefore = test::processorWaitOf(desktopThread);
         QElapsedTimer timer;
@@ -193,13 +176,13 @@ protected:
     }
 
     // The longest of `rounds` captures in a row, and the main thread's longest gap across them.
-    std::pair<CaptureTime, Gap> timedCaptures(int rounds)
+    std::pair<Span, Span> timedCaptures(int rounds)
     {
-        CaptureTime longest;
+        Span longest;
         test::StallMeter meter;
         for (int round = 0; round < rounds; ++round)
             longest |= timedCapture();
-        return { longest, Gap::of(meter) };
+        return { longest, Span::gapOf(meter) };
     }
 
     std::shared_ptr<AtspiAccessibilityDesktop> desktop;
@@ -238,12 +221,12 @@ TEST_F(HostileAccessibilityIntegrationTest, AFloodOfMatchesFromABackgroundApplic
     ASSERT_TRUE(hostile.waitUntilRegistered()) << hostile.lines.join(u'\n').toStdString();
     // Past the scouts that come a while after an application joins, and again later.
     test::runFor(8s);
-    const Gap idleGap = Gap::of(*meter);
+    const Span idleGap = Span::gapOf(*meter);
 
     // Until the entry's field has registered; then a few more presses.
     meter.emplace();
     DictationTargetCaptureOutcome outcome = DictationTargetCaptureOutcome::unavailable();
-    CaptureTime captureTime;
+    Span captureTime;
     ASSERT_TRUE(test::runUntil(
         [&] {
             diagnostics->events.clear();
@@ -252,7 +235,7 @@ TEST_F(HostileAccessibilityIntegrationTest, AFloodOfMatchesFromABackgroundApplic
         },
         10s))
         << testing::PrintToString(diagnostics->events);
-    Gap captureGap = Gap::of(*meter);
+    Span captureGap = Span::gapOf(*meter);
     const auto [more, moreGap] = timedCaptures(3);
     captureTime |= more;
     captureGap |= moreGap;
@@ -305,7 +288,7 @@ TEST_F(HostileAccessibilityIntegrationTest, AHugeWindowInFrontIsLookedAtWithinBo
             *desktop, [&] { return desktop->completedScouts() > scoutsBefore; }, 20s))
             << "the scout never finished";
         test::runFor(1s);
-        const Gap idleGap = Gap::of(*meter);
+        const Span idleGap = Span::gapOf(*meter);
         meter.reset();
 
         const auto [captureTime, captureGap] = timedCaptures(3);
@@ -346,7 +329,7 @@ TEST_F(HostileAccessibilityIntegrationTest, AnswersOfMegabytesDoNotHoldTheMainTh
         *desktop, [&] { return desktop->completedScouts() > 0; }, 20s))
         << "the scout never finished";
     test::runFor(1s);
-    const Gap idleGap = Gap::of(*meter);
+    const Span idleGap = Span::gapOf(*meter);
     meter.reset();
 
     const auto [captureTime, captureGap] = timedCaptures(3);
@@ -396,9 +379,9 @@ TEST_F(HostileAccessibilityIntegrationTest, AStoppedRegistryHoldsNeitherArmingNo
     handler->followFocus(true);
     const qint64 armed = arming.elapsed();
     DictationTargetCaptureOutcome outcome = DictationTargetCaptureOutcome::unavailable();
-    const CaptureTime captureTime = timedCapture(&outcome);
+    const Span captureTime = timedCapture(&outcome);
     test::runFor(2s);
-    const Gap gap = Gap::of(meter);
+    const Span gap = Span::gapOf(meter);
 
     std::printf("registry stopped: arming %lld ms, press to the capture's outcome %s, longest gap %s\n",
         static_cast<long long>(armed), captureTime.describe().c_str(), gap.describe().c_str());
