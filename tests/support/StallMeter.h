@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QByteArray>
+#include "support/ProcessorWait.h"
+
 #include <QElapsedTimer>
-#include <QFile>
-#include <QList>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,16 +33,8 @@ public:
     }
 
 private:
-    // How long this thread has waited for a processor while ready to run, in milliseconds; 0
-    // where the kernel does not say.
-    static qint64 waitedForProcessor()
-    {
-        QFile statistics(QStringLiteral("/proc/thread-self/schedstat"));
-        if (!statistics.open(QIODevice::ReadOnly))
-            return 0;
-        const QList<QByteArray> fields = statistics.readAll().split(' ');
-        return fields.size() >= 2 ? fields[1].trimmed().toLongLong() / 1000000 : 0;
-    }
+    // How long this thread has waited for a processor while ready to run, in milliseconds.
+    static qint64 waitedForProcessor() { return processorWaitOf(currentThreadId()); }
 
     void turn()
     {
