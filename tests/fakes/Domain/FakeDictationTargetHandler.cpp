@@ -17,6 +17,8 @@ QCoro::Task<DictationTargetCaptureOutcome> FakeDictationTargetHandler::capture()
 {
     m_log->add("target.capture");
     ++captureCount;
+    if (captureGate)
+        co_await captureGate->wait();
     DictationTargetCaptureOutcome outcome = defaultOutcome;
     if (!outcomes.empty()) {
         outcome = outcomes.front();

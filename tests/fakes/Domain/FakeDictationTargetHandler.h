@@ -2,6 +2,7 @@
 
 #include "Domain/DictationTargetHandling.h"
 #include "Support/FakeCallLog.h"
+#include "support/Gate.h"
 
 #include <deque>
 #include <memory>
@@ -23,6 +24,8 @@ public:
     // Marks every paste step at the moment of the last insert() call.
     void markInsertionSteps(DictationLatency& latency) const override;
 
+    // When set, capture() waits here after it is logged (the application is slow to answer).
+    Gate* captureGate = nullptr;
     // Outcomes for the next capture() calls; afterwards `defaultOutcome`.
     std::deque<DictationTargetCaptureOutcome> outcomes;
     DictationTargetCaptureOutcome defaultOutcome;

@@ -8,6 +8,8 @@ struct CancelCase {
     const char* name;
     HeldAt point;
     std::vector<std::string> cancelCalls;
+    // What the operation held does once let through: nothing but give back what it got.
+    std::vector<std::string> releaseCalls = {};
 };
 
 class AppCoordinatorCancelWhileSuspendedTest : public AppCoordinatorFixture,
@@ -17,7 +19,7 @@ TEST_P(AppCoordinatorCancelWhileSuspendedTest, EndsIdleAndNothingHappensAfterwar
 {
     const CancelCase& c = GetParam();
     Gate gate;
-    holdAt(c.point, gate, captureOptions, clientOptions, sessionGate);
+    holdAt(c.point, gate, captureOptions, clientOptions, sessionGate, nullptr, target.get());
     makeEngine();
     if (c.point == HeldAt::finishResult)
         startListening();
@@ -34,7 +36,7 @@ TEST_P(AppCoordinatorCancelWhileSuspendedTest, EndsIdleAndNothingHappensAfterwar
     gate.open();
     run(std::move(command));
     runOneTurn();
-    EXPECT_EQ(log->since(afterCancel), std::vector<std::string> {});
+    EXPECT_EQ(log->since(afterCancel), c.releaseCalls);
     EXPECT_EQ(published.size(), publishedAfterCancel);
     EXPECT_TRUE(recorder->incidents.empty());
     EXPECT_EQ(engine->state(), DictationState::idle());
@@ -46,7 +48,11 @@ TEST_P(AppCoordinatorCancelWhileSuspendedTest, EndsIdleAndNothingHappensAfterwar
 }
 
 INSTANTIATE_TEST_SUITE_P(SuspensionPoints, AppCoordinatorCancelWhileSuspendedTest,
-    ::testing::Values(CancelCase { "preflight", HeldAt::preflight, { "capture.cancel", "target.discard" } },
+    ::testing::Values(
+        // Cancelled while the target's application is asked where its focus is: no recording
+        // starts once the answer comes, and the target it names is discarded.
+        CancelCase { "targetCapture", HeldAt::targetCapture, {}, { "target.discard" } },
+        CancelCase { "preflight", HeldAt::preflight, { "capture.cancel", "target.discard" } },
         CancelCase { "sessionFactory", HeldAt::sessionFactory, { "capture.cancel", "target.discard" } },
         CancelCase {
             "captureStart", HeldAt::captureStart, { "capture.cancel", "client.cancel", "target.discard" } },

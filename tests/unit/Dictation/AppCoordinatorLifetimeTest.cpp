@@ -24,7 +24,7 @@ TEST_P(AppCoordinatorLifetimeTest, DestroyingTheEngineWhileSuspendedEndsEveryOpe
 {
     const LifetimeCase& c = GetParam();
     Gate gate;
-    holdAt(c.point, gate, captureOptions, clientOptions, sessionGate, preparer.get());
+    holdAt(c.point, gate, captureOptions, clientOptions, sessionGate, preparer.get(), target.get());
     makeEngine();
 
     QCoro::Task<> command = [&]() -> QCoro::Task<> {
@@ -72,7 +72,10 @@ TEST_P(AppCoordinatorLifetimeTest, DestroyingTheEngineWhileSuspendedEndsEveryOpe
 }
 
 INSTANTIATE_TEST_SUITE_P(SuspensionPoints, AppCoordinatorLifetimeTest,
-    ::testing::Values(LifetimeCase { "preflight", HeldAt::preflight, { "capture.cancel" } },
+    ::testing::Values(
+        // The target captured for a press whose engine went meanwhile is given back.
+        LifetimeCase { "targetCapture", HeldAt::targetCapture, { "target.discard" } },
+        LifetimeCase { "preflight", HeldAt::preflight, { "capture.cancel" } },
         LifetimeCase { "sessionFactory", HeldAt::sessionFactory, { "capture.cancel" } },
         LifetimeCase { "captureStart", HeldAt::captureStart, { "capture.cancel", "client.cancel" } },
         LifetimeCase { "clientStart", HeldAt::clientStart, { "capture.cancel", "client.cancel" } },

@@ -3,6 +3,7 @@
 #include "Domain/FakeDictationAudioCapture.h"
 #include "Domain/FakeDictationStreamingClient.h"
 #include "Dictation/FakeFinalTextPreparer.h"
+#include "Domain/FakeDictationTargetHandler.h"
 #include "support/Gate.h"
 
 namespace vantro::test {
@@ -10,6 +11,7 @@ namespace vantro::test {
 // The places where a dictation waits on a collaborator, for tests that hold it there and
 // then cancel or destroy what runs it.
 enum class HeldAt {
+    targetCapture,
     preflight,
     sessionFactory,
     captureStart,
@@ -25,6 +27,8 @@ enum class HeldAt {
 inline const char* name(HeldAt point)
 {
     switch (point) {
+    case HeldAt::targetCapture:
+        return "targetCapture";
     case HeldAt::preflight:
         return "preflight";
     case HeldAt::sessionFactory:
@@ -52,9 +56,12 @@ inline const char* name(HeldAt point)
 // Makes the fake that answers at `point` wait at `gate`.
 inline void holdAt(HeldAt point, Gate& gate, FakeDictationAudioCapture::Options& capture,
     FakeDictationStreamingClient::Options& client, Gate*& sessionGate,
-    FakeFinalTextPreparer* preparer = nullptr)
+    FakeFinalTextPreparer* preparer = nullptr, FakeDictationTargetHandler* target = nullptr)
 {
     switch (point) {
+    case HeldAt::targetCapture:
+        target->captureGate = &gate;
+        break;
     case HeldAt::preflight:
         capture.preflightGate = &gate;
         break;
