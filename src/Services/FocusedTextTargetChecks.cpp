@@ -83,8 +83,8 @@ std::optional<AccessibleElement> FocusedTextTargetChecks::lookUp(const QList<qin
         m_desktop->prepareAccessibility(pid);
     // The passes after a pause are for an application that answered "nothing" while it builds
     // its tree. One that let a question go unanswered is slow, not unprepared: asking it again
-    // would only hold the main thread for it once more. A check before a paste never pauses
-    // here: it is made again after a pause of its own, with the main thread free meanwhile.
+    // would only make the microphone wait for it once more. A check before a paste never pauses
+    // here: it is made again after a pause of its own, awaited, with this thread free meanwhile.
     if (m_desktop->unansweredQuestions() > unansweredBefore || m_checkingPaste)
         return std::nullopt;
     for (int attempt = 0; attempt < retryPasses; ++attempt) {
