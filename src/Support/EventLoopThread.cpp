@@ -1,6 +1,7 @@
 #include "Support/EventLoopThread.h"
 
-#include <QCoreApplication>
+#include "Support/Worker.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -26,7 +27,6 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::vector<std::shared_ptr<EventLoopThread::State>> threads;
-    bool joinAtApplicationEnd = false;
 
     static Registry& shared()
     {
@@ -58,21 +58,11 @@ EventLoopThread::EventLoopThread(const QString& name)
     m_state->thread->setObjectName(name);
     {
         std::lock_guard lock(Registry::shared().mutex);
-        Registry& registry = Registry::shared();
-        registry.threads.push_back(m_state);
-        // A program that quits without Worker::joinAll() still joins before its application
-        // object goes.
-        if (!registry.joinAtApplicationEnd && QCoreApplication::instance() != nullptr) {
-            registry.joinAtApplicationEnd = true;
-            qAddPostRoutine([] {
-                {
-                    std::lock_guard lock(Registry::shared().mutex);
-                    Registry::shared().joinAtApplicationEnd = false;
-                }
-                EventLoopThread::joinAll();
-            });
-        }
+        Registry::shared().threads.push_back(m_state);
     }
+    // A program that quits without Worker::joinAll() still joins before its application
+    // object goes.
+    Worker::joinAtApplicationEnd();
     m_state->thread->start();
 }
 

@@ -97,18 +97,23 @@ struct ThreadRegistry {
         if (!queue->name.isEmpty())
             pthread_setname_np(thread.native_handle(), queue->name.constData());
         threads.push_back(Entry { queue, std::move(thread) });
-        // A process that quits without joinAll() (a test program, a helper) still joins before
-        // its application object goes.
-        if (!joinAtApplicationEnd && QCoreApplication::instance() != nullptr) {
-            joinAtApplicationEnd = true;
-            qAddPostRoutine([] {
-                {
-                    std::lock_guard lock(shared().mutex);
-                    shared().joinAtApplicationEnd = false;
-                }
-                Worker::joinAll();
-            });
-        }
+        joinAtApplicationEndLocked();
+    }
+
+    // A process that quits without joinAll() (a test program, a helper) still joins before
+    // its application object goes. Under `mutex`.
+    void joinAtApplicationEndLocked()
+    {
+        if (joinAtApplicationEnd || QCoreApplication::instance() == nullptr)
+            return;
+        joinAtApplicationEnd = true;
+        qAddPostRoutine([] {
+            {
+                std::lock_guard lock(shared().mutex);
+                shared().joinAtApplicationEnd = false;
+            }
+            Worker::joinAll();
+        });
     }
 
     std::vector<Entry> takeAll()
@@ -145,6 +150,13 @@ void Worker::post(std::function<void()> job)
     if (start)
         ThreadRegistry::shared().add(m_queue);
     m_queue->wake.notify_one();
+}
+
+void Worker::joinAtApplicationEnd()
+{
+    ThreadRegistry& registry = ThreadRegistry::shared();
+    std::lock_guard lock(registry.mutex);
+    registry.joinAtApplicationEndLocked();
 }
 
 void Worker::joinAll()

@@ -76,6 +76,9 @@ public:
     // was given, takes no more, and waits for every worker thread to end. Called again when the
     // application object is destroyed, for anything that quit without it.
     static void joinAll();
+    // Has joinAll() run when the application object goes, for a program that never calls it;
+    // threads of other kinds that joinAll() ends (EventLoopThread) ask for it too. Any thread.
+    static void joinAtApplicationEnd();
 
     struct Queue;
 
