@@ -26,8 +26,8 @@ class TransientPasteInserter;
 // (FocusedTextTargetChecks says which and whether). Every outcome records its events.
 //
 // The main thread never waits for an application: capture and each check before a paste run
-// as jobs on the desktop's own thread and are awaited; the capture ends within `checkBound` of
-// its questions, and the microphone opens after it. An insertion completes once the target
+// as jobs on the desktop's own thread and are awaited; the capture's questions end within
+// FocusedTextTargetChecks::checkBound, and the microphone opens after it. An insertion completes once the target
 // has taken the text or the paste has given up. Main thread only.
 class FocusedTextTargetHandler final : public DictationTargetHandling {
 public:
@@ -49,12 +49,6 @@ public:
         std::shared_ptr<MonotonicClock> clock;
     };
 
-    static constexpr std::chrono::milliseconds retryPause = FocusedTextTargetChecks::retryPause;
-    static constexpr int retryPasses = FocusedTextTargetChecks::retryPasses;
-    static constexpr std::chrono::milliseconds lookUpBound = FocusedTextTargetChecks::lookUpBound;
-    static constexpr std::chrono::milliseconds lastLookReserve = FocusedTextTargetChecks::lastLookReserve;
-    static constexpr std::chrono::milliseconds checkBound = FocusedTextTargetChecks::checkBound;
-    static constexpr std::chrono::milliseconds menuGlance = FocusedTextTargetChecks::menuGlance;
     // A check before a paste is made again after a pause, with the main thread free meanwhile,
     // before the text goes to the result window, when the application was too slow to answer (a
     // starved machine, a long document) or, still in front, had no field focused: the shortcut's

@@ -55,7 +55,7 @@ using test::TargetApplication;
 
 // An application is ready for a press once it answers about its field within the time a
 // capture gives each look-up: a slower one is rightly given up on.
-constexpr std::chrono::milliseconds lookUpBound = FocusedTextTargetHandler::lookUpBound;
+constexpr std::chrono::milliseconds lookUpBound = FocusedTextTargetChecks::lookUpBound;
 
 // What the HUD says when a press is refused, and the result-fallback window's buttons, in
 // either interface language.

@@ -111,7 +111,7 @@ protected:
 };
 
 const QString dictated = u"héllo 世界"_s;
-constexpr std::chrono::milliseconds budget = FocusedTextTargetHandler::lookUpBound;
+constexpr std::chrono::milliseconds budget = FocusedTextTargetChecks::lookUpBound;
 
 TEST_F(FocusCaptureIntegrationTest, GtkEntryIsCapturedAndReceivesTheText)
 {

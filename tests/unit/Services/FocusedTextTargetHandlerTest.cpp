@@ -548,13 +548,13 @@ TEST(FocusedTextTargetHandlerTest, LookUpEndsWithinItsBoundAndAsksEveryCandidate
     // the bound.
     using namespace std::chrono_literals;
     EXPECT_EQ(world.pauses, (QList<std::chrono::milliseconds> { 40ms, 40ms, 30ms }));
-    EXPECT_LE(world.clock->now() - start, FocusedTextTargetHandler::lookUpBound);
+    EXPECT_LE(world.clock->now() - start, FocusedTextTargetChecks::lookUpBound);
     EXPECT_EQ(world.desktop->prepared, (QList<qint32> { editor, renderer, 502, 503 }));
     EXPECT_EQ(world.desktop->asked.mid(0, 4), (QList<qint32> { editor, renderer, 502, 503 }));
     EXPECT_FALSE(world.desktop->asked.contains(504)) << "a process that cannot answer is not asked";
     // Each look gets what is left of the bound.
-    EXPECT_EQ(world.desktop->budgets.value(0), FocusedTextTargetHandler::lookUpBound);
-    EXPECT_EQ(world.desktop->budgets.last(), FocusedTextTargetHandler::lastLookReserve);
+    EXPECT_EQ(world.desktop->budgets.value(0), FocusedTextTargetChecks::lookUpBound);
+    EXPECT_EQ(world.desktop->budgets.last(), FocusedTextTargetChecks::lastLookReserve);
 }
 
 // A tree that takes long to search (a long office document, no focus announced) holds the
@@ -575,10 +575,10 @@ TEST(FocusedTextTargetHandlerTest, SlowApplicationCostsTheBoundsAtMost)
         { 700ms, 0ms, Outcome::captured,
             { Event::accessibilityPreparationStarted, Event::captureSystemPasteCapabilityAccepted,
                 Event::captureWindowFallbackSucceeded, Event::captureSucceeded },
-            FocusedTextTargetHandler::lookUpBound },
+            FocusedTextTargetChecks::lookUpBound },
         // Neither the focus nor the menus answered in time: the field is looked for at the paste.
         { 700ms, 30ms, Outcome::captured, { Event::accessibilityPreparationStarted, Event::captureSucceeded },
-            FocusedTextTargetHandler::checkBound },
+            FocusedTextTargetChecks::checkBound },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.focusTakes.count() << ", " << c.perMenuObject.count());
@@ -595,7 +595,7 @@ TEST(FocusedTextTargetHandlerTest, SlowApplicationCostsTheBoundsAtMost)
         EXPECT_TRUE(world.pauses.isEmpty()) << "found at the first look, or no time was left to pause";
         // No question to the application outlives the capture's bound, and none after it is limited.
         EXPECT_EQ(world.desktop->limits,
-            (QList<std::optional<std::chrono::milliseconds>> { FocusedTextTargetHandler::checkBound, std::nullopt }));
+            (QList<std::optional<std::chrono::milliseconds>> { FocusedTextTargetChecks::checkBound, std::nullopt }));
     }
 }
 
@@ -610,7 +610,7 @@ TEST(FocusedTextTargetHandlerTest, AFieldThatTakesTextGivesTheMenusAGlance)
     Clock::Instant start = world.clock->now();
     EXPECT_EQ(world.capture().kind(), DictationTargetCaptureOutcome::Kind::captured);
     EXPECT_EQ(world.diagnostics->events, QList<Event> { Event::captureSucceeded }) << "the menus were not read in time";
-    EXPECT_LE(world.clock->now() - start, FocusedTextTargetHandler::menuGlance + 5 * 8ms);
+    EXPECT_LE(world.clock->now() - start, FocusedTextTargetChecks::menuGlance + 5 * 8ms);
 
     // A button has the focus: the menus get the time left, and their Paste item is found.
     world.desktop->objects[u"/button"_s] = Object { editor, plain(u"AXButton"_s), {}, {} };
@@ -686,7 +686,7 @@ TEST(FocusedTextTargetHandlerTest, APasteIsCheckedAgainWhileTheFocusMayStillCome
         const qsizetype limitsBefore = world.desktop->limits.size();
         const auto checks = [&] {
             return static_cast<int>(
-                world.desktop->limits.mid(limitsBefore).count(FocusedTextTargetHandler::checkBound));
+                world.desktop->limits.mid(limitsBefore).count(FocusedTextTargetChecks::checkBound));
         };
         c.away(world, true);
 
