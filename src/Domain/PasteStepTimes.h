@@ -12,6 +12,7 @@ struct PasteStepTimes {
 
     std::optional<Instant> targetChecked; // the continuity check passed
     std::optional<Instant> clipboardSet; // the text is ours to serve
+    std::optional<Instant> fieldLooked; // the last look at the field answered, right before the keys
     std::optional<Instant> keystrokePosted; // the paste combination went to the X server
     std::optional<Instant> textFetched; // the target asked for the text and got it
     std::optional<Instant> clipboardRestored; // the saved clipboard is back

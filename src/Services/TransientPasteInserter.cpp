@@ -37,7 +37,7 @@ TransientPasteInserter::~TransientPasteInserter()
 }
 
 QCoro::Task<bool> TransientPasteInserter::insert(
-    const QString& text, qint32 processIdentifier, PasteChord chord, QList<qint32> family)
+    const QString& text, qint32 processIdentifier, PasteChord chord, QList<qint32> family, LastLook lastLook)
 {
     const QString pasteable = pasteableText(
         text, chord == PasteChord::controlShiftV ? PasteDestination::terminal : PasteDestination::textField);
@@ -84,6 +84,16 @@ QCoro::Task<bool> TransientPasteInserter::insert(
     // Someone who copied in the meantime owns the clipboard: the keys would paste their
     // content, not ours, so none are typed.
     bool posted = false;
+    if (stillOwned && lastLook) {
+        const bool fieldStillFit = co_await lastLook();
+        if (alive.expired() || m_activeTransactionIdentifier != identifier)
+            co_return false;
+        m_steps.fieldLooked = std::chrono::steady_clock::now();
+        if (!fieldStillFit) {
+            finishRestore(identifier);
+            co_return false;
+        }
+    }
     if (stillOwned) {
         posted = co_await m_poster->post(chord);
         if (alive.expired() || m_activeTransactionIdentifier != identifier)

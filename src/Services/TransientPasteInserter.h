@@ -12,6 +12,7 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -52,8 +53,12 @@ public:
     // Control+Shift+V chord, without line breaks). Only a fetch by that process or another
     // of `family` (the target application's processes as the capture found them) counts:
     // a clipboard history tool reading every new clipboard is no sign of the paste.
+    //
+    // `lastLook` is asked once every wait is over, immediately before the keys go out: false
+    // keeps the keys back and the clipboard is put back (the look records why). Absent: no look.
+    using LastLook = std::function<QCoro::Task<bool>()>;
     QCoro::Task<bool> insert(const QString& text, qint32 processIdentifier,
-        PasteChord chord = PasteChord::controlV, QList<qint32> family = {});
+        PasteChord chord = PasteChord::controlV, QList<qint32> family = {}, LastLook lastLook = {});
 
     // When the last transaction set the clipboard, posted the keystroke, saw the fetch and
     // put the clipboard back (the check is the caller's to mark).
