@@ -72,8 +72,7 @@ QCoro::Task<> ProductOnboardingFlow::performOnboardingAction(OnboardingActionKin
 
 QCoro::Task<> ProductOnboardingFlow::requestPermission(ProductPermissionKind kind)
 {
-    const bool microphone = kind == ProductPermissionKind::microphone;
-    if (microphone) {
+    if (kind == ProductPermissionKind::microphone) {
         QCoro::Task<> request = m_parts.permissions.requestMicrophone();
         co_await request;
     } else {
@@ -84,20 +83,8 @@ QCoro::Task<> ProductOnboardingFlow::requestPermission(ProductPermissionKind kin
     }
     // Only when the request was not enough does the desktop's settings panel open, and where
     // there is none the step says what to do.
-    const auto needsSetup = [this, microphone] {
-        const ProductPermissionSnapshot& snapshot = m_state.permissionSnapshot();
-        return (microphone ? snapshot.microphone : snapshot.accessibility) == ProductSetupState::needsSetup;
-    };
-    if (!needsSetup())
-        co_return;
-    QCoro::Task<bool> open = m_parts.permissions.openSystemSettings(kind);
-    const bool opened = co_await open;
-    if (!needsSetup())
-        co_return;
-    if (microphone)
-        m_state.setMicrophoneSettingsUnavailable(!opened);
-    else
-        m_state.setAccessibilitySettingsUnavailable(!opened);
+    QCoro::Task<> open = m_parts.permissions.openSettingsIfStillMissing(kind);
+    co_await open;
 }
 
 QCoro::Task<> ProductOnboardingFlow::acceptCloudDisclosure()

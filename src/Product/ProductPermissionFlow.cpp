@@ -37,8 +37,7 @@ QCoro::Task<> ProductPermissionFlow::readCalibrationIfMicrophoneReady()
 
 bool ProductPermissionFlow::repairNeeded() const
 {
-    return ProductPresentation::permissionRepair(m_state.permissionSnapshot(), m_state.language())
-        .has_value();
+    return ProductPresentation::permissionRepair(m_state.permissionSnapshot(), m_state.language()).has_value();
 }
 
 QCoro::Task<> ProductPermissionFlow::requestMicrophone()
@@ -53,14 +52,27 @@ QCoro::Task<> ProductPermissionFlow::requestMicrophone()
         m_state.advancePastPermissions();
 }
 
-QCoro::Task<> ProductPermissionFlow::requestMicrophoneOrOpenSettings()
+QCoro::Task<> ProductPermissionFlow::openSettingsIfStillMissing(ProductPermissionKind kind, bool shortcutCounts)
 {
-    QCoro::Task<> request = requestMicrophone();
-    co_await request;
-    if (m_state.permissionSnapshot().microphone == ProductSetupState::needsSetup) {
-        QCoro::Task<bool> open = openSystemSettings(ProductPermissionKind::microphone);
-        co_await open;
-    }
+    const bool microphone = kind == ProductPermissionKind::microphone;
+    const auto needsSetup = [this, microphone, shortcutCounts] {
+        const ProductPermissionSnapshot& snapshot = m_state.permissionSnapshot();
+        if (microphone)
+            return snapshot.microphone == ProductSetupState::needsSetup;
+        return snapshot.accessibility == ProductSetupState::needsSetup
+            || (shortcutCounts && snapshot.hotkey == ProductSetupState::needsSetup);
+    };
+    if (!needsSetup())
+        co_return;
+    QCoro::Task<bool> open = openSystemSettings(kind);
+    const bool opened = co_await open;
+    // A snapshot read meanwhile that has the permission on needs no words.
+    if (!needsSetup())
+        co_return;
+    if (microphone)
+        m_state.setMicrophoneSettingsUnavailable(!opened);
+    else
+        m_state.setAccessibilitySettingsUnavailable(!opened);
 }
 
 QCoro::Task<> ProductPermissionFlow::requestAccessibility()
@@ -84,16 +96,14 @@ QCoro::Task<> ProductPermissionFlow::repairPermission(ProductPermissionKind kind
     if (kind == ProductPermissionKind::accessibility) {
         QCoro::Task<> request = requestAccessibility();
         co_await request;
-        const ProductPermissionSnapshot& snapshot = m_state.permissionSnapshot();
-        if (snapshot.accessibility != ProductSetupState::ready
-            || snapshot.hotkey != ProductSetupState::ready) {
-            QCoro::Task<bool> open = openSystemSettings(ProductPermissionKind::accessibility);
-            co_await open;
-        }
     } else {
-        QCoro::Task<> request = requestMicrophoneOrOpenSettings();
+        QCoro::Task<> request = requestMicrophone();
         co_await request;
     }
+    // The sheet then says what to do where the desktop had no settings panel to open.
+    // The sheet stands for the shortcut too, which accessibility's settings may bring back.
+    QCoro::Task<> open = openSettingsIfStillMissing(kind, true);
+    co_await open;
     if (!repairNeeded())
         m_state.setPermissionRepairPresented(false);
 }

@@ -21,8 +21,11 @@ public:
 
     // Asks for the microphone, after the disclosure only; its calibration is read once it is on.
     QCoro::Task<> requestMicrophone();
-    // As requestMicrophone(), then opens the desktop's settings when the microphone stays off.
-    QCoro::Task<> requestMicrophoneOrOpenSettings();
+    // After a request: opens the desktop's settings panel for `kind` while it is still missing
+    // (for accessibility with `shortcutCounts`, also while the shortcut is), and marks the
+    // permission's settings unavailable when the desktop had no panel to open, so that the
+    // onboarding step and the repair sheet alike say what to do instead.
+    QCoro::Task<> openSettingsIfStillMissing(ProductPermissionKind kind, bool shortcutCounts = false);
     // Turns the accessibility bus on, as the desktop's own switch does, after the disclosure only.
     QCoro::Task<> requestAccessibility();
     // Opens the desktop's settings panel for `kind`; answers whether there was one.

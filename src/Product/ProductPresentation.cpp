@@ -201,16 +201,20 @@ QString ProductPresentation::microphoneDeviceName(
 }
 
 std::optional<PermissionRepairPresentation> ProductPresentation::permissionRepair(
-    const ProductPermissionSnapshot& permissions, VantroLanguage language)
+    const ProductPermissionSnapshot& permissions, VantroLanguage language, bool accessibilitySettingsUnavailable,
+    bool microphoneSettingsUnavailable)
 {
     PermissionRepairPresentation presentation;
+    bool settingsUnavailable = false;
     if (permissions.microphone == ProductSetupState::needsSetup) {
+        settingsUnavailable = microphoneSettingsUnavailable;
         presentation.permission = ProductPermissionKind::microphone;
         presentation.title = text(language, u"麦克风权限已关闭", u"Microphone Access Is Off");
         presentation.detail = text(language, u"在系统设置中允许 Vantro 使用麦克风，才能继续听写。",
             u"Allow Vantro to use the microphone in System Settings to continue dictation.");
     } else if (permissions.accessibility == ProductSetupState::needsSetup
         || permissions.hotkey == ProductSetupState::needsSetup) {
+        settingsUnavailable = accessibilitySettingsUnavailable;
         presentation.permission = ProductPermissionKind::accessibility;
         presentation.title = text(language, u"需要恢复辅助功能权限", u"Accessibility Access Required");
         presentation.detail = permissions.accessibilitySessionSupported
@@ -223,6 +227,12 @@ std::optional<PermissionRepairPresentation> ProductPresentation::permissionRepai
         return std::nullopt;
     }
     presentation.action = text(language, u"打开系统设置", u"Open Settings");
+    if (settingsUnavailable) {
+        const PermissionSettingsGuidance guidance = settingsGuidance(presentation.permission, permissions, language);
+        presentation.detail = guidance.detail;
+        presentation.action = guidance.action;
+        presentation.offersRecheck = false;
+    }
     return presentation;
 }
 

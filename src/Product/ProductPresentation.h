@@ -11,6 +11,7 @@
 #include "Product/OnboardingPresentation.h"
 #include "Product/OverlayPresentation.h"
 #include "Product/PermissionRepairPresentation.h"
+#include "Product/PermissionSettingsGuidance.h"
 #include "Product/ProductMenuPresentation.h"
 #include "Product/ProductMessage.h"
 #include "Product/ProductPhase.h"
@@ -69,9 +70,17 @@ public:
     static QString microphoneDeviceName(const MicrophoneCalibrationPhase& phase, VantroLanguage language);
 
     // The repair sheet for the first missing permission (microphone, then accessibility and
-    // shortcut); none when nothing needs repair. The voice test is never looked at.
-    static std::optional<PermissionRepairPresentation> permissionRepair(
-        const ProductPermissionSnapshot& permissions, VantroLanguage language);
+    // shortcut); none when nothing needs repair. The voice test is never looked at. Where the
+    // repair found no settings panel to open for that permission (`…SettingsUnavailable`, as
+    // for onboarding), the sheet says what the onboarding card says (settingsGuidance), and its
+    // button checks again in place of the separate Recheck.
+    static std::optional<PermissionRepairPresentation> permissionRepair(const ProductPermissionSnapshot& permissions,
+        VantroLanguage language, bool accessibilitySettingsUnavailable = false,
+        bool microphoneSettingsUnavailable = false);
+    // What to do when asking for `kind` left it off and the desktop has no settings panel to
+    // open for it: one text for the onboarding card and the repair sheet.
+    static PermissionSettingsGuidance settingsGuidance(
+        ProductPermissionKind kind, const ProductPermissionSnapshot& permissions, VantroLanguage language);
 
     static LoginPresentation login(const QString& phone, const QString& verificationCode, bool termsAccepted,
         bool challengeIsActive, const LoginFeedback& feedback, bool verificationCanRetry,

@@ -68,33 +68,11 @@ void presentShortcutChoice(
     presentation.actionKind = OnboardingActionKind::chooseShortcut();
 }
 
-// The accessibility request left it off and there is no settings panel to send the user to:
-// the step says what to do.
-void presentAccessibilityGuidance(OnboardingPresentation& presentation,
-    const ProductPermissionSnapshot& permissions, VantroLanguage language)
+void presentGuidance(OnboardingPresentation& presentation, const PermissionSettingsGuidance& guidance)
 {
-    if (!permissions.accessibilitySessionSupported) {
-        presentation.detail = text(language, u"当前会话不是 X11 会话，请注销后选择 X11 会话登录。",
-            u"This session has no X11 display. Sign out and choose an X11 (Xorg) session.");
-        presentation.cardDetail = text(language, u"未开启 · 需要 X11 会话", u"Off · Needs an X11 session");
-    } else {
-        presentation.detail = text(language, u"无法开启辅助功能，请安装 at-spi2-core 后重新登录。",
-            u"Accessibility couldn't be turned on. Install at-spi2-core, then sign out and back in.");
-        presentation.cardDetail = text(language, u"未开启 · 需要 at-spi2-core", u"Off · Needs at-spi2-core");
-    }
-    presentation.primaryAction = text(language, u"重新检查", u"Check Again");
-}
-
-// The microphone request found no usable input and there is no sound panel to send the user
-// to: the step names the desktop's own sound tool instead.
-void presentMicrophoneGuidance(OnboardingPresentation& presentation, VantroLanguage language)
-{
-    presentation.detail = text(language, u"无法打开声音设置，请在桌面自带的声音工具中选择并开启麦克风，然后重新检查。",
-        u"Sound settings can't be opened here. Choose a microphone in your desktop's sound tool, then "
-        u"check again.");
-    presentation.cardDetail
-        = text(language, u"未授权 · 请在桌面的声音工具中设置", u"Not authorized · Set it up in your sound tool");
-    presentation.primaryAction = text(language, u"重新检查", u"Check Again");
+    presentation.detail = guidance.detail;
+    presentation.cardDetail = guidance.cardDetail;
+    presentation.primaryAction = guidance.action;
 }
 
 OnboardingPresentation microphoneStep(
@@ -116,7 +94,8 @@ OnboardingPresentation microphoneStep(
         language, u"权限可随时在系统设置中关闭", u"Permissions can be revoked in System Settings anytime");
     presentation.actionKind = OnboardingActionKind::request(ProductPermissionKind::microphone);
     if (permissions.microphone != ProductSetupState::ready && settingsUnavailable)
-        presentMicrophoneGuidance(presentation, language);
+        presentGuidance(presentation,
+            ProductPresentation::settingsGuidance(ProductPermissionKind::microphone, permissions, language));
     return presentation;
 }
 
@@ -144,7 +123,8 @@ OnboardingPresentation accessibilityStep(const ProductShortcut& shortcut,
         if (permissions.hotkey == ProductSetupState::needsSetup)
             presentShortcutChoice(presentation, shortcut, language);
     } else if (accessibilitySettingsUnavailable) {
-        presentAccessibilityGuidance(presentation, permissions, language);
+        presentGuidance(presentation,
+            ProductPresentation::settingsGuidance(ProductPermissionKind::accessibility, permissions, language));
     }
     return presentation;
 }
@@ -189,6 +169,29 @@ OnboardingPresentation getStartedStep(VantroLanguage language)
 }
 
 } // namespace
+
+PermissionSettingsGuidance ProductPresentation::settingsGuidance(
+    ProductPermissionKind kind, const ProductPermissionSnapshot& permissions, VantroLanguage language)
+{
+    PermissionSettingsGuidance guidance;
+    guidance.action = text(language, u"重新检查", u"Check Again");
+    if (kind == ProductPermissionKind::microphone) {
+        // No usable input and no sound panel: the desktop's own sound tool is named instead.
+        guidance.detail = text(language, u"无法打开声音设置，请在桌面自带的声音工具中选择并开启麦克风，然后重新检查。",
+            u"Sound settings can't be opened here. Pick a microphone in your sound tool, then check again.");
+        guidance.cardDetail
+            = text(language, u"未授权 · 请在桌面的声音工具中设置", u"Not authorized · Set it up in your sound tool");
+    } else if (!permissions.accessibilitySessionSupported) {
+        guidance.detail = text(language, u"当前会话不是 X11 会话，请注销后选择 X11 会话登录。",
+            u"This session has no X11 display. Sign out and choose an X11 (Xorg) session.");
+        guidance.cardDetail = text(language, u"未开启 · 需要 X11 会话", u"Off · Needs an X11 session");
+    } else {
+        guidance.detail = text(language, u"无法开启辅助功能，请安装 at-spi2-core 后重新登录。",
+            u"Accessibility couldn't be turned on. Install at-spi2-core, then sign out and back in.");
+        guidance.cardDetail = text(language, u"未开启 · 需要 at-spi2-core", u"Off · Needs at-spi2-core");
+    }
+    return guidance;
+}
 
 OnboardingPresentation ProductPresentation::onboarding(ProductOnboardingStep step,
     const ProductShortcut& shortcut, const ProductPermissionSnapshot& permissions, VantroLanguage language,

@@ -19,12 +19,14 @@ PermissionRepairView::PermissionRepairView(PermissionRepairPresentation presenta
         = new VantroDialogView(m_presentation.title, m_presentation.detail, true, true, m_presentation.action,
             std::move(cancel), std::move(recheckPermission), std::move(repairPermission), this);
     m_dialog->move(0, 0);
+    m_dialog->setRecheckShown(m_presentation.offersRecheck);
 }
 
 void PermissionRepairView::setPresentation(PermissionRepairPresentation presentation)
 {
     m_presentation = std::move(presentation);
     m_dialog->setTexts(m_presentation.title, m_presentation.detail, m_presentation.action);
+    m_dialog->setRecheckShown(m_presentation.offersRecheck);
 }
 
 } // namespace vantro

@@ -11,7 +11,8 @@ class PermissionRepairWindowAttachment;
 class VantroDialogView;
 
 // The content of the permission repair sheet: the product flow's repair presentation in a
-// dialog with Cancel, Recheck and the action that repairs the permission, over the attachment
+// dialog with Cancel, Recheck (unless the presentation's action itself checks again) and the
+// action that repairs the permission, over the attachment
 // that gives the sheet's window its look and size. The actions are the host's: cancel closes
 // the sheet, repairPermission repairs presentation.permission, recheckPermission reads the
 // permissions again (the asynchronous ones start their work and return at once).

@@ -427,8 +427,9 @@ protected:
 void ProductRootView::renderSheets()
 {
     // The permission repair sheet, shown while the coordinator asks for it, in its language.
-    const std::optional<PermissionRepairPresentation> repair
-        = ProductPresentation::permissionRepair(m_coordinator.permissionSnapshot(), m_coordinator.language());
+    const std::optional<PermissionRepairPresentation> repair = ProductPresentation::permissionRepair(
+        m_coordinator.permissionSnapshot(), m_coordinator.language(),
+        m_coordinator.accessibilitySettingsUnavailable(), m_coordinator.microphoneSettingsUnavailable());
     const bool repairShown = m_coordinator.isPermissionRepairPresented();
     if (m_repairSheet && (!repairShown || repair.has_value() != m_repairSheetHasPresentation)) {
         m_repairSheet->dismiss();

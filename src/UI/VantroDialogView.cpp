@@ -75,6 +75,15 @@ void VantroDialogView::setTexts(const QString& title, const QString& detail, con
     layoutButtons();
 }
 
+void VantroDialogView::setRecheckShown(bool shown)
+{
+    if (!m_recheck || m_recheckShown == shown)
+        return;
+    m_recheckShown = shown;
+    m_recheck->setVisible(shown);
+    layoutButtons();
+}
+
 void VantroDialogView::applyTexts()
 {
     const ProductScreenTexts::Dialog texts = ProductPresentation::screenTexts(language()).dialog;
@@ -90,7 +99,7 @@ void VantroDialogView::layoutButtons()
     QList<QWidget*> row;
     for (QWidget* button : { static_cast<QWidget*>(m_cancel), static_cast<QWidget*>(m_recheck),
              static_cast<QWidget*>(m_primary) }) {
-        if (button)
+        if (button && (button != m_recheck || m_recheckShown))
             row.append(button);
     }
     int total = buttonSpacing * (static_cast<int>(row.size()) - 1);

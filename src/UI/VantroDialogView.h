@@ -36,10 +36,12 @@ public:
 
     // New texts from the caller (a language switch or a new presentation).
     void setTexts(const QString& title, const QString& detail, const QString& primaryTitle);
+    // Shows or hides the Recheck button of a dialog built with one; the row is centred again.
+    void setRecheckShown(bool shown);
 
     FittedLabel* titleLabel() const { return m_title; }
     FittedLabel* detailLabel() const { return m_detail; }
-    // Present only when shown.
+    // Present only when built with the dialog (Recheck may be hidden since).
     VantroSecondaryButton* cancelButton() const { return m_cancel; }
     VantroSecondaryButton* recheckButton() const { return m_recheck; }
     VantroCompactPrimaryButton* primaryButton() const { return m_primary; }
@@ -55,6 +57,7 @@ private:
     VantroSecondaryButton* m_cancel = nullptr;
     VantroSecondaryButton* m_recheck = nullptr;
     VantroCompactPrimaryButton* m_primary = nullptr;
+    bool m_recheckShown = true;
 };
 
 } // namespace vantro

@@ -484,6 +484,61 @@ TEST(ProductCoordinatorActionsTest, RepairingAccessibility)
     EXPECT_EQ(g.permissions->settingsOpened, std::vector { ProductPermissionKind::microphone });
 }
 
+// The repair sheet's button on a desktop without the permission's settings panel: the flow is
+// told, as the onboarding step is, so the sheet can say what to do; the sheet stays open, and a
+// permission that comes back some other way takes the guidance away and closes it.
+TEST(ProductCoordinatorActionsTest, RepairingWithoutASettingsPanelSaysSo)
+{
+    struct Case {
+        const char* name;
+        ProductPermissionKind kind;
+        ProductPermissionSnapshot permissions;
+        bool panelExists;
+        bool microphoneUnavailable;
+        bool accessibilityUnavailable;
+    };
+    const Case cases[] = {
+        { "microphone, no panel", ProductPermissionKind::microphone, permissionsOf(missing, ready, ready, ready),
+            false, true, false },
+        { "microphone, a panel opens", ProductPermissionKind::microphone,
+            permissionsOf(missing, ready, ready, ready), true, false, false },
+        { "accessibility, no panel", ProductPermissionKind::accessibility,
+            permissionsOf(ready, missing, missing, ready), false, false, true },
+        { "the shortcut alone, no panel", ProductPermissionKind::accessibility,
+            permissionsOf(ready, ready, missing, ready), false, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoordinatorFixture f;
+        f.launchSignedIn(c.permissions, true);
+        f.c().presentPermissionRepair();
+        ASSERT_TRUE(f.c().isPermissionRepairPresented());
+        f.permissions->settingsPanelExists = c.panelExists;
+        runUntilFinished(f.c().repairPermission(c.kind));
+        EXPECT_EQ(f.permissions->settingsOpened,
+            c.panelExists ? std::vector { c.kind } : std::vector<ProductPermissionKind> {});
+        EXPECT_EQ(f.c().microphoneSettingsUnavailable(), c.microphoneUnavailable);
+        EXPECT_EQ(f.c().accessibilitySettingsUnavailable(), c.accessibilityUnavailable);
+        EXPECT_TRUE(f.c().isPermissionRepairPresented());
+    }
+
+    CoordinatorFixture f;
+    f.launchSignedIn(permissionsOf(missing, ready, ready, ready), true);
+    f.c().presentPermissionRepair();
+    f.permissions->settingsPanelExists = false;
+    runUntilFinished(f.c().repairPermission(ProductPermissionKind::microphone));
+    ASSERT_TRUE(f.c().microphoneSettingsUnavailable());
+    // The sheet's "Check Again" asks again; nothing changed, so the guidance stays.
+    runUntilFinished(f.c().repairPermission(ProductPermissionKind::microphone));
+    EXPECT_TRUE(f.c().microphoneSettingsUnavailable());
+    EXPECT_TRUE(f.c().isPermissionRepairPresented());
+    // The microphone came back: the guidance goes and the sheet closes by itself.
+    f.permissions->current.microphone = ready;
+    runUntilFinished(f.c().refreshPermissions());
+    EXPECT_FALSE(f.c().microphoneSettingsUnavailable());
+    EXPECT_FALSE(f.c().isPermissionRepairPresented());
+}
+
 TEST(ProductCoordinatorActionsTest, RetryInsertionOnlyWhenReady)
 {
     CoordinatorFixture f;

@@ -191,6 +191,71 @@ TEST(ProductPresentationScreensTest, PermissionRepair)
     EXPECT_EQ(ProductPresentation::permissionRepair(wayland, en), microphoneEn);
 }
 
+// Where the repair found no settings panel to open, the sheet says what the onboarding card says
+// in the same case, word for word, and its button checks again in place of the sheet's Recheck.
+TEST(ProductPresentationScreensTest, PermissionRepairWithoutASettingsPanelSaysWhatTheCardSays)
+{
+    struct Case {
+        const char* name;
+        ProductPermissionSnapshot permissions;
+        bool accessibilityUnavailable;
+        bool microphoneUnavailable;
+        std::optional<ProductPermissionKind> guided; // the sheet's guidance, none: the usual texts
+    };
+    ProductPermissionSnapshot noSession = snapshot(ready, missing, missing, ready);
+    noSession.accessibilitySessionSupported = false;
+    const Case cases[] = {
+        { "microphone, no sound panel", snapshot(missing, ready, ready, ready), false, true,
+            ProductPermissionKind::microphone },
+        { "microphone first, whatever accessibility's panel", snapshot(missing, missing, missing, ready), true, false,
+            std::nullopt },
+        { "accessibility, no panel", snapshot(ready, missing, missing, ready), true, false,
+            ProductPermissionKind::accessibility },
+        { "accessibility without an X11 session", noSession, true, false, ProductPermissionKind::accessibility },
+        { "accessibility, only the microphone's panel missing", snapshot(ready, missing, ready, ready), false, true,
+            std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const VantroLanguage language : { zh, en }) {
+            const auto usual = ProductPresentation::permissionRepair(c.permissions, language);
+            const auto shown = ProductPresentation::permissionRepair(
+                c.permissions, language, c.accessibilityUnavailable, c.microphoneUnavailable);
+            ASSERT_TRUE(usual && shown);
+            EXPECT_EQ(shown->permission, usual->permission);
+            EXPECT_EQ(shown->title, usual->title);
+            if (!c.guided) {
+                EXPECT_EQ(shown, usual);
+                continue;
+            }
+            const PermissionSettingsGuidance guidance
+                = ProductPresentation::settingsGuidance(*c.guided, c.permissions, language);
+            EXPECT_EQ(shown->detail, guidance.detail);
+            EXPECT_EQ(shown->action, guidance.action);
+            EXPECT_FALSE(shown->offersRecheck);
+            // The onboarding card of the same permission, told the same, shows the same words.
+            const OnboardingPresentation card = ProductPresentation::onboarding(
+                *c.guided == ProductPermissionKind::microphone ? ProductOnboardingStep::microphone
+                                                               : ProductOnboardingStep::accessibility,
+                ProductShortcut::defaultFn(), c.permissions, language, c.accessibilityUnavailable,
+                c.microphoneUnavailable);
+            EXPECT_EQ(card.detail, shown->detail);
+            EXPECT_EQ(card.primaryAction, shown->action);
+            EXPECT_EQ(card.cardDetail, guidance.cardDetail);
+        }
+    }
+    const auto microphone = ProductPresentation::settingsGuidance(
+        ProductPermissionKind::microphone, snapshot(missing, ready, ready, ready), zh);
+    EXPECT_EQ(microphone.detail,
+        QStringLiteral("无法打开声音设置，请在桌面自带的声音工具中选择并开启麦克风，然后重新检查。"));
+    EXPECT_EQ(microphone.action, QStringLiteral("重新检查"));
+    EXPECT_EQ(ProductPresentation::settingsGuidance(
+                  ProductPermissionKind::microphone, snapshot(missing, ready, ready, ready), en)
+                  .detail,
+        QStringLiteral(
+            "Sound settings can't be opened here. Pick a microphone in your sound tool, then check again."));
+}
+
 TEST(ProductPresentationScreensTest, SessionInterruption)
 {
     struct Case {

@@ -117,6 +117,65 @@ TEST(PermissionRepairView, EachMissingPermissionShowsItsTextsAndThreeButtons)
         << "nothing to repair: no sheet";
 }
 
+// No settings panel to open on this desktop: the sheet says what to do in the onboarding card's
+// words, whole (no line cut), and offers Cancel and the button that checks again, centred; a
+// presentation with a panel again brings Recheck back.
+TEST(PermissionRepairView, WithoutASettingsPanelTheSheetSaysWhatToDoAndChecksAgain)
+{
+    struct Case {
+        const char* name;
+        ProductPermissionSnapshot permissions;
+        bool accessibilityUnavailable;
+        bool microphoneUnavailable;
+    };
+    const Case cases[] = {
+        { "microphone-no-panel", { missing, ready, ready, ready, true }, false, true },
+        { "accessibility-no-panel", { ready, missing, missing, ready, true }, true, false },
+    };
+    for (const Case& c : cases) {
+        for (const VantroLanguage language : { zh, en }) {
+            SCOPED_TRACE(std::string(c.name) + (language == zh ? " zh" : " en"));
+            const auto presentation = ProductPresentation::permissionRepair(
+                c.permissions, language, c.accessibilityUnavailable, c.microphoneUnavailable);
+            ASSERT_TRUE(presentation);
+            QWidget root;
+            LanguageScope::apply(&root, language);
+            QStringList calls;
+            auto* view = new PermissionRepairView(
+                *presentation, [&] { calls << QStringLiteral("cancel"); },
+                [&] { calls << QStringLiteral("repair"); }, [&] { calls << QStringLiteral("recheck"); }, &root);
+            root.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+            VantroDialogView* dialog = view->dialog();
+            EXPECT_EQ(dialog->detailLabel()->text(), presentation->detail);
+            const FittedText detail = dialog->detailLabel()->fitted();
+            EXPECT_LE(detail.lines.size(), 2);
+            EXPECT_FALSE(detail.lines.back().endsWith(QChar(0x2026))) << "the guidance is cut";
+            EXPECT_EQ(dialog->primaryButton()->text(), language == zh ? u"重新检查" : u"Check Again");
+            ASSERT_NE(dialog->recheckButton(), nullptr);
+            EXPECT_FALSE(dialog->recheckButton()->isVisible()) << "two buttons that check again";
+            const QRect cancel = dialog->cancelButton()->geometry();
+            const QRect check = dialog->primaryButton()->geometry();
+            EXPECT_EQ(check.left(), cancel.right() + 1 + 10);
+            EXPECT_LE(std::abs(cancel.left() - (480 - check.right() - 1)), 1) << "the row is not centred";
+            QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
+            EXPECT_EQ(calls, QStringList { QStringLiteral("repair") });
+
+            for (ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
+                Appearance::force(&root, scheme);
+                test::saveWidgetScreenshot(view,
+                    QStringLiteral("permission-repair-%1-%2-%3")
+                        .arg(QLatin1StringView(c.name), rawValue(language),
+                            scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            }
+
+            view->setPresentation(*ProductPresentation::permissionRepair(c.permissions, language));
+            EXPECT_TRUE(dialog->recheckButton()->isVisible());
+            EXPECT_EQ(dialog->recheckButton()->geometry().left(), dialog->cancelButton()->geometry().right() + 1 + 10);
+        }
+    }
+}
+
 TEST(PermissionRepairView, LanguageSwitchRetextsTheButtonsAndNewTextsReplaceTheOld)
 {
     QWidget root;
