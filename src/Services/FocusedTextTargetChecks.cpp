@@ -76,8 +76,12 @@ std::optional<AccessibleElement> FocusedTextTargetChecks::lookUp(const QList<qin
         return std::nullopt;
     };
     const int unansweredBefore = m_desktop->unansweredQuestions();
-    if (std::optional<AccessibleElement> found = pass())
+    m_lookUpRanOut = false;
+    if (std::optional<AccessibleElement> found = pass()) {
+        // An answer that came only as the bound ended may be what a cut-short search found.
+        m_lookUpRanOut = remaining() <= milliseconds(1);
         return found;
+    }
     record(Event::accessibilityPreparationStarted);
     for (const qint32 pid : candidates)
         m_desktop->prepareAccessibility(pid);
@@ -257,9 +261,26 @@ FocusedTextTargetChecks::Capture FocusedTextTargetChecks::capture()
     return result;
 }
 
+bool FocusedTextTargetChecks::ranOutOfTime() const
+{
+    return m_desktop->unansweredQuestions() > m_unansweredAtStart || m_lookUpRanOut;
+}
+
+DictationTargetCaptureOutcome FocusedTextTargetChecks::storeFoundAtPaste(
+    const CaptureFamily& family, std::optional<qint32> fieldProcess)
+{
+    StoredTarget later { family.canonical, fieldProcess.value_or(family.canonical), AnchorKind::element, {},
+        false, std::nullopt, frontmostIsTerminal() };
+    later.fieldFoundAtPaste = true;
+    later.sameProcessAtPaste = fieldProcess.has_value();
+    later.window = m_desktop->frontmostWindow();
+    return store(std::move(later), false);
+}
+
 DictationTargetCaptureOutcome FocusedTextTargetChecks::look()
 {
-    const int unansweredBefore = m_desktop->unansweredQuestions();
+    m_unansweredAtStart = m_desktop->unansweredQuestions();
+    m_lookUpRanOut = false;
     startCheck();
     const auto lifted = qScopeGuard([this] { m_desktop->limitQuestions(std::nullopt); });
     if (std::optional<DictationTargetCaptureOutcome> refused = refusal())
@@ -281,12 +302,8 @@ DictationTargetCaptureOutcome FocusedTextTargetChecks::look()
     if (!canPaste(family->candidates)) {
         // Too slow to answer is not "no field": the microphone cannot wait, so the field is
         // looked for at the paste, which refuses anything but a field that takes text.
-        if (m_desktop->unansweredQuestions() > unansweredBefore) {
-            StoredTarget later { family->canonical, family->canonical, AnchorKind::element, {}, false,
-                std::nullopt, frontmostIsTerminal() };
-            later.fieldFoundAtPaste = true;
-            return store(std::move(later), false);
-        }
+        if (m_desktop->unansweredQuestions() > m_unansweredAtStart)
+            return storeFoundAtPaste(*family, std::nullopt);
         record(Event::captureFocusedElementUnavailable);
         return DictationTargetCaptureOutcome::unavailable();
     }
@@ -319,6 +336,13 @@ DictationTargetCaptureOutcome FocusedTextTargetChecks::captureElement(
         return DictationTargetCaptureOutcome::unavailable();
     }
     if (!systemPaste) {
+        // A search cut short by the bound finds what holds the focus around the field, not the
+        // field (a page still building its tree): too slow, not unsupported. The field is looked
+        // for at the paste, in this window and in the process that answered.
+        const std::optional<qint32> process = m_desktop->processIdentifier(element);
+        if (ranOutOfTime() && process && *process >= 1 && *process != m_own
+            && ProcessAncestry::related(family.canonical, *process, m_parentOf))
+            return storeFoundAtPaste(family, process);
         record(Event::captureTargetUnsupported);
         return DictationTargetCaptureOutcome::unavailable();
     }
@@ -396,6 +420,11 @@ std::optional<FocusedTextTargetChecks::Paste> FocusedTextTargetChecks::checkedPa
         return std::nullopt;
     }
     const std::optional<qint32> frontmost = m_desktop->frontmostProcessIdentifier();
+    // A field looked for only now is one of the window that was in front at the press.
+    if (stored.fieldFoundAtPaste && stored.window && m_desktop->frontmostWindow() != stored.window) {
+        record(Event::insertionFocusedProcessChanged);
+        return std::nullopt;
+    }
     ProcessFamily family;
     if (frontmost && *frontmost >= 1 && *frontmost == stored.activeProcessIdentifier && stored.parentOf) {
         // The very process that was in front at the first press still is: its family is
@@ -447,7 +476,7 @@ std::optional<FocusedTextTargetChecks::Paste> FocusedTextTargetChecks::insertThr
         return std::nullopt;
     }
     record(Event::pasteFallbackStarted);
-    return Paste { m, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV, family.members };
+    return Paste { m, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV, family.members, *window };
 }
 
 std::optional<FocusedTextTargetChecks::Paste> FocusedTextTargetChecks::insertThroughElement(
@@ -490,6 +519,7 @@ std::optional<FocusedTextTargetChecks::Paste> FocusedTextTargetChecks::insertThr
     const qint32 l
         = stored.fieldFoundAtPaste && targetProcess ? *targetProcess : stored.focusedProcessIdentifier;
     const bool accepted = h >= 1 && l >= 1 && targetProcess && *targetProcess >= 1
+        && (!stored.sameProcessAtPaste || *targetProcess == stored.focusedProcessIdentifier)
         && ((h != m_own && l != m_own && *targetProcess != m_own
                 && ProcessAncestry::related(*targetProcess, h, m_parentOf))
             || (stored.ownProcessTargetIdentifier && h == m_own && l == m_own && *targetProcess == m_own));
@@ -498,7 +528,20 @@ std::optional<FocusedTextTargetChecks::Paste> FocusedTextTargetChecks::insertThr
         return std::nullopt;
     }
     record(Event::pasteFallbackStarted);
-    return Paste { l, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV, family.members };
+    return Paste { l, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV, family.members, *target };
+}
+
+FocusedTextTargetChecks::LastLook FocusedTextTargetChecks::lastLook(const AccessibleElement& field)
+{
+    // The look's questions do not queue behind the scout's.
+    m_desktop->limitQuestions(lastLookBound);
+    const auto lifted = qScopeGuard([this] { m_desktop->limitQuestions(std::nullopt); });
+    const std::optional<AccessibleElementAttributes> now = m_desktop->currentAttributes(field, lastLookBound);
+    // The same "no" as the check's for a field that became a password field; an object that
+    // is gone or could not say what it is now is given nothing either.
+    if (!now || !now->role || AccessibilityPolicy::isSecure(now->role, now->subrole))
+        return { false, { Event::insertionFocusedProcessChanged } };
+    return { true, {} };
 }
 
 } // namespace vantro

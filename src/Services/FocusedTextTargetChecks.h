@@ -61,6 +61,8 @@ public:
     static constexpr std::chrono::milliseconds checkBound { 200 };
     // The menus' time when the focused field takes text by itself.
     static constexpr std::chrono::milliseconds menuGlance { 20 };
+    // The last look at the field, right before the paste keys: one round trip.
+    static constexpr std::chrono::milliseconds lastLookBound { 150 };
 
     enum class AnchorKind { element, focusedWindow };
     struct StoredTarget {
@@ -72,8 +74,12 @@ public:
         std::optional<QString> ownProcessTargetIdentifier;
         bool terminal = false;
         // The application was too slow to say where its focus was at the press: the field is
-        // found, and checked as any other, at the paste.
+        // found, and checked as any other, at the paste, in the window that was in front at the
+        // press (when known); with `sameProcessAtPaste`, in the process of the object that held
+        // the focus then (`focusedProcessIdentifier`) and no other.
         bool fieldFoundAtPaste = false;
+        bool sameProcessAtPaste = false;
+        std::optional<quint32> window;
         // The application's process family as the first press found it: the process of the
         // active window then, the processes whose focus is asked, every process of the
         // family, and the parent lookup they were found with. Reused at the insertion while
@@ -90,6 +96,9 @@ public:
         PasteChord chord = PasteChord::controlV;
         // The application's processes the check found: only their fetch counts as the paste.
         QList<qint32> family;
+        // The object the keys are meant for (the field, or the window of a window anchor),
+        // looked at once more right before them.
+        std::optional<AccessibleElement> field;
     };
 
     struct Capture {
@@ -106,12 +115,21 @@ public:
         bool askAgain = false;
         QList<InsertionDiagnosticEvent> events;
     };
+    // The last look at the paste's object: whether the keys may go, and if not, why.
+    struct LastLook {
+        bool fit = false;
+        QList<InsertionDiagnosticEvent> events;
+    };
 
     explicit FocusedTextTargetChecks(Collaborators collaborators);
     ~FocusedTextTargetChecks();
 
     Capture capture();
     Check check(const StoredTarget& stored);
+    // Right before the keys, once every wait is over: the object is asked afresh what it is
+    // (within `lastLookBound`). One that became a password field, is gone, or did not answer
+    // in time gets nothing.
+    LastLook lastLook(const AccessibleElement& field);
 
 private:
     // The processes of an application: the chain from the active window's process to its head,
@@ -142,6 +160,12 @@ private:
     DictationTargetCaptureOutcome storeElement(const CaptureFamily& family, const AccessibleElement& target,
         qint32 targetProcess, bool systemPaste, bool ownFlag);
     DictationTargetCaptureOutcome look();
+    // Stores a target whose field is looked for at the paste; `fieldProcess` is the process
+    // of what held the focus at the press, when something did.
+    DictationTargetCaptureOutcome storeFoundAtPaste(const CaptureFamily& family, std::optional<qint32> fieldProcess);
+    // Whether the capture under way ran out of time: a question went unanswered, or the
+    // focus look-up used its whole bound.
+    bool ranOutOfTime() const;
     std::optional<Paste> checkedPaste(const StoredTarget& stored);
     std::optional<AccessibleElement> lookUp(const QList<qint32>& candidates,
         const std::function<std::optional<AccessibleElement>(qint32, std::chrono::milliseconds)>& query);
@@ -195,6 +219,10 @@ private:
     QList<InsertionDiagnosticEvent> m_events;
     // Set by a check that found the application still in front with no field focused.
     bool m_focusMayReturn = false;
+    // Unanswered questions when the capture under way began, and whether its last look-up of
+    // the focus ended only with its bound.
+    int m_unansweredAtStart = 0;
+    bool m_lookUpRanOut = false;
     // While a check before a paste runs: its look-ups do not pause (the check is made again).
     bool m_checkingPaste = false;
 };

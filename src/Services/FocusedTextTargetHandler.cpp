@@ -2,6 +2,7 @@
 
 #include "Platform/Accessibility/AccessibilityDesktop.h"
 #include "Platform/Clipboard/X11ClipboardSelection.h"
+#include "Platform/Keyboard/X11ShortcutRelease.h"
 #include "Platform/Keyboard/XTestPasteCommandPoster.h"
 #include "Services/InsertionDiagnosticRecording.h"
 #include "Services/SystemPasteboardTransaction.h"
@@ -29,7 +30,7 @@ FocusedTextTargetHandler::FocusedTextTargetHandler(Collaborators collaborators)
         m_pasteInserter = std::make_shared<TransientPasteInserter>(
             std::make_shared<SystemPasteboardTransaction>(std::make_shared<X11ClipboardSelection>()),
             std::make_shared<XTestPasteCommandPoster>(), std::make_shared<SystemMonotonicClock>(),
-            m_diagnostics);
+            m_diagnostics, X11ShortcutRelease::application());
     }
     m_checks = std::make_shared<FocusedTextTargetChecks>(FocusedTextTargetChecks::Collaborators {
         std::move(collaborators.desktop), std::move(collaborators.processes),
@@ -117,9 +118,32 @@ QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& dictated, cons
     if (!paste)
         co_return false;
     m_lastCheckPassed = std::chrono::steady_clock::now();
+    // The check's answer is already old when the keys go out: the clipboard is served and the
+    // target given its time first. A field that turns into a password field meanwhile would get
+    // the text, so the inserter asks it once more right before the keys.
+    TransientPasteInserter::LastLook lastLook;
+    if (paste->field) {
+        lastLook = [desktop = m_desktop, checks = m_checks, diagnostics = m_diagnostics, field = *paste->field] {
+            return lookLast(desktop, checks, diagnostics, field);
+        };
+    }
     // The inserter is shared and outlives this call even if the handler goes meanwhile.
     const std::shared_ptr<TransientPasteInserter> inserter = m_pasteInserter;
-    co_return co_await inserter->insert(text, paste->processIdentifier, paste->chord, paste->family);
+    co_return co_await inserter->insert(
+        text, paste->processIdentifier, paste->chord, paste->family, std::move(lastLook));
+}
+
+QCoro::Task<bool> FocusedTextTargetHandler::lookLast(std::shared_ptr<AccessibilityDesktop> desktop,
+    std::shared_ptr<FocusedTextTargetChecks> checks, std::shared_ptr<InsertionDiagnosticRecording> diagnostics,
+    AccessibleElement field)
+{
+    // Asked on the desktop's thread like every other question; the main thread turns meanwhile.
+    const FocusedTextTargetChecks::LastLook look = co_await runPosted<FocusedTextTargetChecks::LastLook>(
+        [desktop](std::function<void()> posted) { desktop->post(std::move(posted)); },
+        [checks, field] { return checks->lastLook(field); });
+    for (const Event event : look.events)
+        diagnostics->record(event);
+    co_return look.fit;
 }
 
 PasteStepTimes FocusedTextTargetHandler::lastInsertionSteps() const

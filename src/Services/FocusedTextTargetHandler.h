@@ -27,8 +27,10 @@ class TransientPasteInserter;
 //
 // The main thread never waits for an application: capture and each check before a paste run
 // as jobs on the desktop's own thread and are awaited; the capture's questions end within
-// FocusedTextTargetChecks::checkBound, and the microphone opens after it. An insertion completes once the target
-// has taken the text or the paste has given up. Main thread only.
+// FocusedTextTargetChecks::checkBound, and the microphone opens after it. Right before the
+// paste keys, once every wait of the paste is over, the field is looked at once more (the
+// check's answer is a while old by then); the keys go as soon as it answers. An insertion
+// completes once the target has taken the text or the paste has given up. Main thread only.
 class FocusedTextTargetHandler final : public DictationTargetHandling {
 public:
     using Pause = FocusedTextTargetChecks::Pause;
@@ -82,6 +84,11 @@ private:
     // Runs `job` on the desktop's thread; resumes here with its answer.
     template <typename T> QCoro::Task<T> asked(std::function<T(FocusedTextTargetChecks&)> job);
     void record(const QList<InsertionDiagnosticEvent>& events);
+    // The last look at `field` before the paste keys, on the desktop's thread: whether they may
+    // go. Holds what it uses, the handler being free to go meanwhile.
+    static QCoro::Task<bool> lookLast(std::shared_ptr<AccessibilityDesktop> desktop,
+        std::shared_ptr<FocusedTextTargetChecks> checks, std::shared_ptr<InsertionDiagnosticRecording> diagnostics,
+        AccessibleElement field);
 
     std::shared_ptr<AccessibilityDesktop> m_desktop;
     std::shared_ptr<InsertionDiagnosticRecording> m_diagnostics;

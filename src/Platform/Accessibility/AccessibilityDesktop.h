@@ -37,6 +37,8 @@ public:
     virtual std::optional<qint32> frontmostProcessIdentifier() = 0;
     // The window class of the active window ("xterm", "konsole"), if any.
     virtual std::optional<QString> frontmostWindowClass() = 0;
+    // The active window itself, to tell two windows of one process apart.
+    virtual std::optional<quint32> frontmostWindow() = 0;
     // The processes that own a managed top-level window; empty when that is unknown.
     virtual QList<qint32> windowOwnerProcesses() = 0;
     // The processes that can answer a look-up: those with an application on the accessibility
@@ -70,6 +72,13 @@ public:
 
     virtual std::optional<qint32> processIdentifier(const AccessibleElement& element) = 0;
     virtual AccessibleElementAttributes attributes(const AccessibleElement& element) = 0;
+    // The element as it is now: its role, states and input type asked afresh, all in one
+    // round trip, nothing taken from an earlier answer (an entry that starts hiding its text
+    // keeps its path and changes its role). Nothing when no whole answer came within `budget`,
+    // or the object is gone.
+    virtual std::optional<AccessibleElementAttributes> currentAttributes(
+        const AccessibleElement& element, std::chrono::milliseconds budget)
+        = 0;
     // The editable objects that contain the element, nearest first, the outermost last.
     virtual QList<AccessibleElement> editableAncestors(const AccessibleElement& element) = 0;
 

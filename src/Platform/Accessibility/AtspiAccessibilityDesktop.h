@@ -69,6 +69,7 @@ public:
     bool isSecureInputEnabled() override { return false; }
     std::optional<qint32> frontmostProcessIdentifier() override;
     std::optional<QString> frontmostWindowClass() override;
+    std::optional<quint32> frontmostWindow() override { return m_activeWindow.frontmostWindow(); }
     QList<qint32> windowOwnerProcesses() override;
     QList<qint32> accessibleProcesses() override;
     void limitQuestions(std::optional<std::chrono::milliseconds> budget) override;
@@ -81,6 +82,9 @@ public:
     void prepareAccessibility(qint32 processIdentifier) override;
     std::optional<qint32> processIdentifier(const AccessibleElement& element) override;
     AccessibleElementAttributes attributes(const AccessibleElement& element) override;
+    // Asked afresh, past AtspiObjectReader's recent answers (AtspiCurrentLook.cpp).
+    std::optional<AccessibleElementAttributes> currentAttributes(
+        const AccessibleElement& element, std::chrono::milliseconds budget) override;
     QList<AccessibleElement> editableAncestors(const AccessibleElement& element) override;
     std::optional<AccessibleElement> menuBar(
         qint32 processIdentifier, std::chrono::milliseconds budget) override;

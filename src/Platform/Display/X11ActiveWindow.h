@@ -19,6 +19,8 @@ public:
     // The process of the active window (_NET_WM_PID), its class (WM_CLASS), and the processes
     // of every managed window (_NET_CLIENT_LIST), each without a duplicate.
     std::optional<qint32> frontmostProcessIdentifier();
+    // The active window itself (_NET_ACTIVE_WINDOW).
+    std::optional<quint32> frontmostWindow() { return x11Window("_NET_ACTIVE_WINDOW"); }
     std::optional<QString> frontmostWindowClass();
     QList<qint32> windowOwnerProcesses();
 

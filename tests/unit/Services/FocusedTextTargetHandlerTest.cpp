@@ -684,6 +684,8 @@ TEST(FocusedTextTargetHandlerTest, APasteIsCheckedAgainWhileTheFocusMayStillCome
         world.diagnostics->events.clear();
         const qsizetype pausesBefore = world.pauses.size();
         const qsizetype limitsBefore = world.desktop->limits.size();
+        // The last look before the keys sets a limit of its own.
+        static_assert(FocusedTextTargetChecks::lastLookBound != FocusedTextTargetChecks::checkBound);
         const auto checks = [&] {
             return static_cast<int>(
                 world.desktop->limits.mid(limitsBefore).count(FocusedTextTargetChecks::checkBound));
@@ -753,6 +755,145 @@ TEST(FocusedTextTargetHandlerTest, AFieldTooSlowToFindAtThePressIsLookedForAtThe
     }
 }
 
+// The check before the paste is a while old when the keys go out: the clipboard is served and
+// the target given its time first. So the field is asked once more right then, after the
+// clipboard was taken and before any key, and a field that has become a password field in the
+// meantime (its role, or the subrole that a password role or a page's password input type
+// gives it), is gone, or cannot say in time what it is now, gets nothing: the user's clipboard
+// is put back and the text stays with the caller.
+TEST(FocusedTextTargetHandlerTest, TheLastLookBeforeTheKeysRefusesAFieldThatBecameAPasswordField)
+{
+    using namespace std::chrono_literals;
+    const QList<Event> refused { Event::pasteFallbackStarted, Event::insertionFocusedProcessChanged };
+    const struct {
+        std::string name;
+        // What happens to the field while the paste waits for its keys.
+        std::function<void(World&)> meanwhile;
+        bool typed;
+        QList<Event> events;
+    } cases[] = {
+        { "still a plain field", {}, true, { Event::pasteFallbackStarted, Event::pasteAccepted } },
+        { "its role became a password text",
+            [](World& w) { w.desktop->objects[u"/entry"_s].attributes.role = u"password text"_s; }, false,
+            refused },
+        { "a password subrole", // a password role, or a page's input of type password
+            [](World& w) { w.desktop->objects[u"/entry"_s].attributes.subrole = u"AXSecureTextField"_s; },
+            false, refused },
+        { "gone", [](World& w) { w.desktop->objects.remove(u"/entry"_s); }, false, refused },
+        { "no answer within the look's bound",
+            [](World& w) {
+                w.desktop->applications[editor].freshLookTakes = FocusedTextTargetChecks::lastLookBound + 1ms;
+            },
+            false, refused },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        const DictationTargetCaptureOutcome captured = world.capture();
+        ASSERT_TRUE(captured.target());
+        world.diagnostics->events.clear();
+        // The change comes as the field is looked at: every question before saw a plain field.
+        bool clipboardTakenBeforeTheLook = false;
+        qsizetype keysBeforeTheLook = -1;
+        world.desktop->onCurrentLook = [&] {
+            clipboardTakenBeforeTheLook = !world.selection->ownings.isEmpty();
+            keysBeforeTheLook = world.poster->posted.size();
+            if (c.meanwhile)
+                c.meanwhile(world);
+        };
+
+        EXPECT_EQ(world.finish(world.handler().insert(u"dictated"_s, *captured.target())), c.typed);
+
+        EXPECT_EQ(world.desktop->currentLooks, QList<QString> { u"/entry"_s });
+        EXPECT_TRUE(clipboardTakenBeforeTheLook);
+        EXPECT_EQ(keysBeforeTheLook, 0);
+        EXPECT_EQ(world.diagnostics->events, c.events);
+        EXPECT_EQ(world.poster->posted.size(), c.typed ? 1 : 0);
+        EXPECT_EQ(world.selection->contents, userClipboard);
+        const PasteStepTimes& steps = world.inserter->lastSteps();
+        EXPECT_TRUE(steps.fieldLooked.has_value());
+        EXPECT_EQ(steps.keystrokePosted.has_value(), c.typed);
+        // The look asks no longer than its bound, and lifts its limit after.
+        ASSERT_GE(world.desktop->limits.size(), 2);
+        EXPECT_EQ(world.desktop->limits.mid(world.desktop->limits.size() - 2),
+            (QList<std::optional<std::chrono::milliseconds>> { FocusedTextTargetChecks::lastLookBound,
+                std::nullopt }));
+    }
+}
+
+// A page still building a large tree: the search for its focused field runs out of time and
+// finds only what holds the focus around it (the document), which takes no text. That is too
+// slow, not unsupported: the press is captured, the microphone not kept waiting, and the field
+// is looked for at the paste, in the window in front at the press and in the process that
+// answered then. Anything else (no field by then, another window or process, a password field)
+// sends the text to the result window. A page that answered in time with such an object is
+// still unsupported.
+TEST(FocusedTextTargetHandlerTest, APageStillBuildingItsTreeIsLookedForAtThePaste)
+{
+    using namespace std::chrono_literals;
+    static constexpr quint32 browserWindow = 0x2a00007;
+    const auto buildingPage = [](World& w) {
+        w.desktop->window = browserWindow;
+        w.disablePasteCommand();
+        w.desktop->objects[u"/document"_s] = Object { editor, plain(u"atspi:95"_s), {}, {} };
+        w.desktop->objects[u"/renderer-entry"_s] = Object { renderer, field(), {}, {} };
+        w.desktop->applications[editor].focusTakes = 700ms;
+        w.desktop->applications[editor].focusedWhenTooSlow = u"/document"_s;
+    };
+    const QList<Event> pasted { Event::pasteFallbackStarted, Event::pasteAccepted };
+    const struct {
+        std::string name;
+        std::function<void(World&)> atPaste;
+        bool result;
+        QList<Event> events;
+    } cases[] = {
+        { "a field focused there at the paste", {}, true, pasted },
+        { "still nothing that takes text",
+            [](World& w) { w.desktop->applications[editor].focusedElement = u"/document"_s; }, false,
+            { Event::insertionFocusedProcessChanged } },
+        { "another window of the same process in front",
+            [](World& w) { w.desktop->window = browserWindow + 1; }, false,
+            { Event::insertionFocusedProcessChanged } },
+        { "a field of another process of the application",
+            [](World& w) { w.desktop->applications[editor].focusedElement = u"/renderer-entry"_s; }, false,
+            { Event::insertionFocusedProcessChanged } },
+        { "a password field by then",
+            [](World& w) { w.desktop->objects[u"/entry"_s].attributes.subrole = u"AXSecureTextField"_s; },
+            false, { Event::insertionFocusedProcessChanged } },
+        { "another application in front", [](World& w) { w.desktop->frontmost = stranger; }, false,
+            { Event::insertionFrontmostChanged } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        buildingPage(world);
+        const DictationTargetCaptureOutcome captured = world.capture();
+        ASSERT_EQ(captured.kind(), DictationTargetCaptureOutcome::Kind::captured);
+        EXPECT_EQ(captured.target()->processIdentifier, editor);
+        EXPECT_EQ(world.diagnostics->events, QList<Event> { Event::captureSucceeded });
+        world.diagnostics->events.clear();
+        // The page has built its tree by the time the text is ready.
+        world.desktop->applications[editor].focusTakes.reset();
+        if (c.atPaste)
+            c.atPaste(world);
+
+        EXPECT_EQ(world.finish(world.handler().insert(u"dictated"_s, *captured.target())), c.result);
+        EXPECT_EQ(world.diagnostics->events, c.events);
+        EXPECT_EQ(world.poster->posted.size(), c.result ? 1 : 0);
+        EXPECT_EQ(world.handler().storedTargetCount(), 0);
+        EXPECT_EQ(world.selection->contents, userClipboard);
+    }
+
+    SCOPED_TRACE("answered in time");
+    World world;
+    buildingPage(world);
+    world.desktop->applications[editor].focusTakes.reset();
+    world.desktop->applications[editor].focusedElement = u"/document"_s;
+    EXPECT_EQ(world.capture().kind(), DictationTargetCaptureOutcome::Kind::unavailable);
+    EXPECT_EQ(world.diagnostics->events, QList<Event> { Event::captureTargetUnsupported });
+    EXPECT_EQ(world.handler().storedTargetCount(), 0);
+}
+
 // The handler can go while a paste waits to check again; the paste then ends without text.
 TEST(FocusedTextTargetHandlerTest, APasteWaitingToCheckAgainEndsWhenTheHandlerGoes)
 {
@@ -796,6 +937,7 @@ public:
     bool isSecureInputEnabled() override { return asked().isSecureInputEnabled(); }
     std::optional<qint32> frontmostProcessIdentifier() override { return asked().frontmostProcessIdentifier(); }
     std::optional<QString> frontmostWindowClass() override { return asked().frontmostWindowClass(); }
+    std::optional<quint32> frontmostWindow() override { return asked().frontmostWindow(); }
     QList<qint32> windowOwnerProcesses() override { return asked().windowOwnerProcesses(); }
     QList<qint32> accessibleProcesses() override { return asked().accessibleProcesses(); }
     void limitQuestions(std::optional<std::chrono::milliseconds> budget) override
@@ -820,6 +962,11 @@ public:
     AccessibleElementAttributes attributes(const AccessibleElement& element) override
     {
         return asked().attributes(element);
+    }
+    std::optional<AccessibleElementAttributes> currentAttributes(
+        const AccessibleElement& element, std::chrono::milliseconds budget) override
+    {
+        return asked().currentAttributes(element, budget);
     }
     QList<AccessibleElement> editableAncestors(const AccessibleElement& element) override
     {
@@ -883,6 +1030,8 @@ TEST(FocusedTextTargetHandlerTest, EveryQuestionIsAskedOnTheDesktopsThread)
     test::askDesktop(*threaded, [] { return true; });
 
     EXPECT_EQ(world.poster->posted, QList<PasteChord> { PasteChord::controlV });
+    // The last look before the keys among them.
+    EXPECT_EQ(world.desktop->currentLooks.size(), 1);
     EXPECT_EQ(world.desktop->followed, (QList<bool> { true, false }));
     EXPECT_GT(threaded->questions(), 0);
     EXPECT_EQ(threaded->questionsElsewhere(), 0);

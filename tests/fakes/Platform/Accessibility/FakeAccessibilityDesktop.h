@@ -27,8 +27,14 @@ public:
         bool hiddenUntilPrepared = false;
         bool hung = false;
         // How long the look-up of its focused element takes (a large tree): it answers
-        // nothing when its budget is shorter, after spending the whole budget.
+        // nothing when its budget is shorter, after spending the whole budget, or with this
+        // object (a path) where one that takes no text holds the focus (a page still building
+        // its tree).
         std::optional<std::chrono::milliseconds> focusTakes;
+        std::optional<QString> focusedWhenTooSlow;
+        // How long a fresh look at one of its objects takes: it answers nothing when its budget
+        // is shorter, after spending the whole budget.
+        std::optional<std::chrono::milliseconds> freshLookTakes;
     };
     struct Object {
         std::optional<qint32> process;
@@ -48,6 +54,7 @@ public:
     bool isSecureInputEnabled() override { return secureInput; }
     std::optional<qint32> frontmostProcessIdentifier() override { return frontmost; }
     std::optional<QString> frontmostWindowClass() override { return windowClass; }
+    std::optional<quint32> frontmostWindow() override { return window; }
     QList<qint32> windowOwnerProcesses() override { return windowOwners; }
     QList<qint32> accessibleProcesses() override { return applications.keys(); }
 
@@ -62,7 +69,7 @@ public:
                 spend(std::min(*it->focusTakes, budget));
             if (*it->focusTakes > budget) {
                 ++unanswered;
-                return std::nullopt;
+                return it->focusedWhenTooSlow ? std::optional(element(*it->focusedWhenTooSlow)) : std::nullopt;
             }
         }
         return lookUp(pid, &Application::focusedElement);
@@ -88,6 +95,27 @@ public:
         attributesAsked.append(e.path);
         queried();
         return objects.value(e.path).attributes;
+    }
+    // Answers as attributes() does, the object's application given its own time for it.
+    std::optional<AccessibleElementAttributes> currentAttributes(
+        const AccessibleElement& e, std::chrono::milliseconds budget) override
+    {
+        currentLooks.append(e.path);
+        if (onCurrentLook)
+            onCurrentLook();
+        const auto found = objects.constFind(e.path);
+        if (found == objects.cend() || !found->process)
+            return std::nullopt;
+        const auto it = applications.constFind(*found->process);
+        if (it != applications.cend() && it->hung)
+            return std::nullopt;
+        if (it != applications.cend() && it->freshLookTakes) {
+            if (spend)
+                spend(std::min(*it->freshLookTakes, budget));
+            if (*it->freshLookTakes > budget)
+                return std::nullopt;
+        }
+        return found->attributes;
     }
     QList<AccessibleElement> editableAncestors(const AccessibleElement& e) override
     {
@@ -125,6 +153,7 @@ public:
     bool secureInput = false;
     std::optional<qint32> frontmost;
     std::optional<QString> windowClass;
+    std::optional<quint32> window;
     QList<qint32> windowOwners;
     QMap<qint32, Application> applications;
     QHash<QString, Object> objects;
@@ -145,6 +174,10 @@ public:
     int unanswered = 0;
     // How many jobs were posted.
     int posted = 0;
+    // The objects looked at afresh, in order; `onCurrentLook` runs at each such look (a test
+    // changes the object there, as an application does while it is being asked).
+    QList<QString> currentLooks;
+    std::function<void()> onCurrentLook;
     std::function<void()> onQuery;
     // Lets time pass on the test's clock while a slow application is asked.
     std::function<void(std::chrono::milliseconds)> spend;
