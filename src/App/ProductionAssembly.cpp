@@ -371,9 +371,11 @@ std::unique_ptr<ProductRuntime> ProductRuntime::bootstrap(const QJsonObject& inf
     const std::optional<ProductConfiguration> configuration = ProductConfigurationLoader::load(info);
     if (!configuration)
         return unavailable();
+    // `info` names the build that runs (the caller read it through withInstalledBuild), the
+    // build every other line of the log names.
     AuthenticationDiagnosticLogger log
         = AuthenticationDiagnosticLogger::localTextFile(AuthenticationDiagnosticLogger::defaultFileURL(),
-            AuthenticationDiagnosticLogger::productionMaximumBytes);
+            AuthenticationDiagnosticLogger::productionMaximumBytes, info);
     return production(*configuration, info, std::move(log));
 }
 

@@ -10,8 +10,6 @@
 #include "Support/SystemWallClock.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QJsonDocument>
 
 namespace vantro {
 
@@ -60,14 +58,6 @@ QString infoText(const QJsonObject& info, const QString& key)
 {
     const QJsonValue value = info.value(key);
     return value.isString() ? value.toString() : QStringLiteral("unknown");
-}
-
-QJsonObject bundledInfo()
-{
-    QFile file(QStringLiteral(":/Info.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
 }
 
 } // namespace
@@ -157,9 +147,9 @@ QString AuthenticationDiagnosticLogger::defaultFileURL()
 }
 
 AuthenticationDiagnosticLogger AuthenticationDiagnosticLogger::localTextFile(
-    const QString& filePath, qint64 maximumBytes)
+    const QString& filePath, qint64 maximumBytes, const QJsonObject& info)
 {
-    return localTextFile(filePath, maximumBytes, bundledInfo(),
+    return localTextFile(filePath, maximumBytes, info,
         std::shared_ptr<const WallClock>(&SystemWallClock::shared(), [](const WallClock*) {}));
 }
 

@@ -62,9 +62,12 @@ public:
 
     // A logger that appends to the file at `filePath` (an absolute path) while it stays
     // within `maximumBytes`, and starts it afresh with the line that would not fit. Version
-    // and build come from the bundled information dictionary.
-    static AuthenticationDiagnosticLogger localTextFile(const QString& filePath, qint64 maximumBytes);
-    // Same, with the information dictionary and the clock given.
+    // and build come from `info`: the information of the build that runs, as every other line
+    // of the log takes them (ProductConfigurationLoader::withInstalledBuild), never the
+    // dictionary compiled into the program, which an update does not replace.
+    static AuthenticationDiagnosticLogger localTextFile(
+        const QString& filePath, qint64 maximumBytes, const QJsonObject& info);
+    // Same, with the clock given.
     static AuthenticationDiagnosticLogger localTextFile(const QString& filePath, qint64 maximumBytes,
         const QJsonObject& info, std::shared_ptr<const WallClock> clock);
 

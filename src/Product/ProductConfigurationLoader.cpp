@@ -226,13 +226,34 @@ QJsonObject ProductConfigurationLoader::bundleInformation()
     return withInstalledBuild(QJsonDocument::fromJson(data).object());
 }
 
+std::optional<QString> ProductConfigurationLoader::parseReleaseVersion(const QByteArray& contents)
+{
+    const QByteArray version = contents.trimmed();
+    const auto allowed = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-'
+            || c == '+' || c == '~';
+    };
+    if (version.isEmpty() || version.size() > maximumReleaseVersionBytes || !std::ranges::all_of(version, allowed))
+        return std::nullopt;
+    return QString::fromLatin1(version);
+}
+
 QJsonObject ProductConfigurationLoader::withInstalledBuild(QJsonObject information, const QString& prefix)
 {
-    QFile file(prefix + u'/' + SoftwareUpdateInstaller::releaseBuildPath);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile buildFile(prefix + u'/' + SoftwareUpdateInstaller::releaseBuildPath);
+    if (!buildFile.open(QIODevice::ReadOnly))
         return information;
-    if (const std::optional<std::int64_t> build = SoftwareUpdateInstaller::parseReleaseBuild(file.read(64)))
-        information.insert(QStringLiteral("CFBundleVersion"), QString::number(*build));
+    const std::optional<std::int64_t> build = SoftwareUpdateInstaller::parseReleaseBuild(buildFile.read(64));
+    if (!build)
+        return information;
+    information.insert(QStringLiteral("CFBundleVersion"), QString::number(*build));
+    // The version goes with the build that names it: a tree whose build file is missing or
+    // unreadable keeps the program's own version too.
+    QFile versionFile(prefix + u'/' + SoftwareUpdateInstaller::releaseVersionPath);
+    if (versionFile.open(QIODevice::ReadOnly)) {
+        if (const std::optional<QString> version = parseReleaseVersion(versionFile.read(64)))
+            information.insert(QStringLiteral("CFBundleShortVersionString"), *version);
+    }
     return information;
 }
 

@@ -32,11 +32,17 @@ public:
 
     // `information` naming the build that runs: the release build the installed tree under
     // `prefix` holds (the file the updater reads and replaces) where it names one, else the
-    // dictionary's own CFBundleVersion. An update replaces the tree, not the dictionary built
-    // into the program or handed to it, so About, the log and the diagnostics take the build
-    // from here, as the updater does.
+    // dictionary's own CFBundleVersion; and with it the release's version
+    // (CFBundleShortVersionString) where the tree names one beside that build. An update
+    // replaces the tree, not the dictionary built into the program or handed to it, so About,
+    // the log and the diagnostics take the build and version from here, as the updater does.
     static QJsonObject withInstalledBuild(QJsonObject information, const QString& prefix);
     static QJsonObject withInstalledBuild(QJsonObject information);
+
+    // The version a release's version file holds: letters, digits and . - + ~, blanks around it
+    // allowed, at most maximumReleaseVersionBytes; nothing otherwise.
+    static std::optional<QString> parseReleaseVersion(const QByteArray& contents);
+    static constexpr qsizetype maximumReleaseVersionBytes = 32;
 
 #ifdef VANTRO_TESTING
     // Testing builds only: a file named by this environment variable replaces the Info.json

@@ -30,6 +30,10 @@ class SoftwareUpdateInstaller {
 public:
     static inline const QString manifestPath = QStringLiteral("share/vantro/VantroInstallManifest");
     static inline const QString releaseBuildPath = QStringLiteral("share/vantro/VantroReleaseBuild");
+    // The version the release shows its user, beside its build; a tree without it shows the
+    // version its program was built with. Only the running program reads it (About, the log,
+    // the diagnostics); the updater decides by the build alone.
+    static inline const QString releaseVersionPath = QStringLiteral("share/vantro/VantroReleaseVersion");
     static constexpr qint64 maximumManifestBytes = 1024 * 1024;
 
     // `prefix` is the install prefix (the directory holding bin/vantro).

@@ -162,6 +162,14 @@ protected:
 
 TEST_F(ConfiguredApplicationTest, StartsWithOneLifecycleLineAndSavesTheUnsavedCredentialOnSIGTERM)
 {
+    // The tree is a release an update installed: its build and version are not the ones the
+    // program was built with, and every line names them from the first on.
+    const auto plant = [this](const QString& relative, const QByteArray& contents) {
+        QFile file(m_prefix.filePath(relative));
+        return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+    };
+    ASSERT_TRUE(plant(QStringLiteral("share/vantro/VantroReleaseBuild"), "7\n"));
+    ASSERT_TRUE(plant(QStringLiteral("share/vantro/VantroReleaseVersion"), "3.2.7\n"));
     ASSERT_TRUE(startAndWaitFor("unsaved credential planted"));
     EXPECT_EQ(test::secretItemCount(service, account), 0) << "the credential was written before the quit";
 
@@ -187,6 +195,14 @@ TEST_F(ConfiguredApplicationTest, StartsWithOneLifecycleLineAndSavesTheUnsavedCr
     EXPECT_EQ(lifecycleLines, 1);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.front().contains("lifecycle"));
+    int stamped = 0;
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty())
+            continue;
+        ++stamped;
+        EXPECT_TRUE(line.contains(" app=3.2.7 build=7 ")) << "stamped otherwise: " << line.toStdString();
+    }
+    EXPECT_GT(stamped, 1) << "the lifecycle line alone was written";
 }
 
 // The application's windows that are mapped now (xdotool, by process).

@@ -258,43 +258,68 @@ TEST(ProductConfigurationLoaderTest, ATestingBuildTrustsTheAuthorityTheEnvironme
     EXPECT_NE(trusted.peerVerifyMode(), QSslSocket::VerifyNone);
 }
 
-// An update replaces the installed tree and its build file, never the dictionary built into the
-// program: the build that runs is the tree's where it names one.
-TEST(ProductConfigurationLoaderTest, TheInstalledTreesBuildNamesTheRunningBuild)
+// An update replaces the installed tree with its build and version files, never the dictionary
+// built into the program: the build and version that run are the tree's where it names them.
+TEST(ProductConfigurationLoaderTest, TheInstalledTreesBuildAndVersionNameTheRunningRelease)
 {
     struct Case {
         const char* name;
         std::optional<QByteArray> buildFile; // absent: the tree holds no build file
+        std::optional<QByteArray> versionFile; // absent: the tree holds no version file
         QJsonValue dictionaryBuild;
-        QJsonValue expected;
+        QJsonValue expectedBuild;
+        QString expectedVersion;
     };
+    const QString own = QStringLiteral("1.0.0");
     const Case cases[] = {
-        { "no build file", std::nullopt, QStringLiteral("1"), QStringLiteral("1") },
-        { "an updated tree", QByteArray("2\n"), QStringLiteral("1"), QStringLiteral("2") },
-        { "a dictionary without a build", QByteArray(" 17 "), QJsonValue::Undefined, QStringLiteral("17") },
-        { "an empty build file", QByteArray(""), QStringLiteral("1"), QStringLiteral("1") },
-        { "not a number", QByteArray("2a\n"), QStringLiteral("1"), QStringLiteral("1") },
-        { "a negative number", QByteArray("-3\n"), QStringLiteral("1"), QStringLiteral("1") },
-        { "no build anywhere", std::nullopt, QJsonValue::Undefined, QJsonValue::Undefined },
+        { "no build file", std::nullopt, std::nullopt, QStringLiteral("1"), QStringLiteral("1"), own },
+        { "an updated tree with its build only", QByteArray("2\n"), std::nullopt, QStringLiteral("1"),
+            QStringLiteral("2"), own },
+        { "an updated tree with build and version", QByteArray("2\n"), QByteArray("1.0.2\n"),
+            QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1.0.2") },
+        { "a version with a suffix", QByteArray("3"), QByteArray(" 2.1.0-rc.1+x~y "), QStringLiteral("1"),
+            QStringLiteral("3"), QStringLiteral("2.1.0-rc.1+x~y") },
+        { "a version without a build file", std::nullopt, QByteArray("1.0.2\n"), QStringLiteral("1"),
+            QStringLiteral("1"), own },
+        { "a version beside an unreadable build", QByteArray("2a\n"), QByteArray("1.0.2\n"),
+            QStringLiteral("1"), QStringLiteral("1"), own },
+        { "an empty version file", QByteArray("2\n"), QByteArray(""), QStringLiteral("1"), QStringLiteral("2"),
+            own },
+        { "a version with a space inside", QByteArray("2\n"), QByteArray("1.0 2\n"), QStringLiteral("1"),
+            QStringLiteral("2"), own },
+        { "a version with markup", QByteArray("2\n"), QByteArray("<b>1</b>"), QStringLiteral("1"),
+            QStringLiteral("2"), own },
+        { "a version too long", QByteArray("2\n"), QByteArray(33, '1'), QStringLiteral("1"), QStringLiteral("2"),
+            own },
+        { "a dictionary without a build", QByteArray(" 17 "), std::nullopt, QJsonValue::Undefined,
+            QStringLiteral("17"), own },
+        { "an empty build file", QByteArray(""), std::nullopt, QStringLiteral("1"), QStringLiteral("1"), own },
+        { "not a number", QByteArray("2a\n"), std::nullopt, QStringLiteral("1"), QStringLiteral("1"), own },
+        { "a negative number", QByteArray("-3\n"), std::nullopt, QStringLiteral("1"), QStringLiteral("1"), own },
+        { "no build anywhere", std::nullopt, std::nullopt, QJsonValue::Undefined, QJsonValue::Undefined, own },
+    };
+    const auto write = [](const QString& path, const QByteArray& contents) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir prefix;
         ASSERT_TRUE(prefix.isValid());
-        if (c.buildFile) {
-            const QString path = prefix.filePath(SoftwareUpdateInstaller::releaseBuildPath);
-            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(*c.buildFile);
-        }
-        QJsonObject information { { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.0.0") } };
+        if (c.buildFile)
+            write(prefix.filePath(SoftwareUpdateInstaller::releaseBuildPath), *c.buildFile);
+        if (c.versionFile)
+            write(prefix.filePath(SoftwareUpdateInstaller::releaseVersionPath), *c.versionFile);
+        QJsonObject information { { QStringLiteral("CFBundleShortVersionString"), own },
+            { QStringLiteral("CFBundleName"), QStringLiteral("Vantro") } };
         if (!c.dictionaryBuild.isUndefined())
             information.insert(QStringLiteral("CFBundleVersion"), c.dictionaryBuild);
         const QJsonObject running = Loader::withInstalledBuild(information, prefix.path());
-        EXPECT_EQ(running.value(QStringLiteral("CFBundleVersion")), c.expected);
-        EXPECT_EQ(running.value(QStringLiteral("CFBundleShortVersionString")), QStringLiteral("1.0.0"))
-            << "nothing else changes";
+        EXPECT_EQ(running.value(QStringLiteral("CFBundleVersion")), c.expectedBuild);
+        EXPECT_EQ(running.value(QStringLiteral("CFBundleShortVersionString")), c.expectedVersion);
+        EXPECT_EQ(running.value(QStringLiteral("CFBundleName")), QStringLiteral("Vantro")) << "nothing else changes";
     }
 }
 
