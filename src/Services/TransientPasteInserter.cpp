@@ -1,12 +1,14 @@
 #include "Services/TransientPasteInserter.h"
 
 #include "Platform/Keyboard/PasteCommandPosting.h"
+#include "Platform/Keyboard/ShortcutReleaseAwaiting.h"
 #include "Services/InsertionDiagnosticRecording.h"
 #include "Services/PasteableText.h"
 #include "Services/PasteboardTransactionServing.h"
 #include "Support/CancellationError.h"
 #include "Support/MonotonicClock.h"
 #include "Support/Sleep.h"
+#include "Support/Spawn.h"
 
 #include <QCoreApplication>
 
@@ -14,11 +16,12 @@ namespace vantro {
 
 TransientPasteInserter::TransientPasteInserter(std::shared_ptr<PasteboardTransactionServing> pasteboard,
     std::shared_ptr<PasteCommandPosting> poster, std::shared_ptr<MonotonicClock> clock,
-    std::shared_ptr<InsertionDiagnosticRecording> diagnostics)
+    std::shared_ptr<InsertionDiagnosticRecording> diagnostics, std::shared_ptr<ShortcutReleaseAwaiting> shortcutRelease)
     : m_pasteboard(std::move(pasteboard))
     , m_poster(std::move(poster))
     , m_clock(std::move(clock))
     , m_diagnostics(std::move(diagnostics))
+    , m_shortcutRelease(std::move(shortcutRelease))
     , m_self(std::make_shared<TransientPasteInserter*>(this))
 {
     if (QCoreApplication* application = QCoreApplication::instance()) {
@@ -78,12 +81,33 @@ QCoro::Task<bool> TransientPasteInserter::insert(
     // pastes its copy of the old clipboard, a terminal drops a paste while its question to
     // the new owner is unanswered). The keys wait for that look, up to a bound for the
     // targets that look only when asked to paste; the event loop answers the look meanwhile.
+    // At the same time the keys wait for the shortcut's keys to come up: until then its grab
+    // holds the keyboard and would take the paste's keys for itself, which the target, still
+    // showing its field focused, never learns of.
+    Task<bool> keysUp;
+    if (m_shortcutRelease) {
+        keysUp = spawn([release = m_shortcutRelease](std::stop_token) {
+            return release->released(shortcutReleaseBound);
+        });
+    }
     const bool stillOwned = co_await m_pasteboard->ownerNoticed(*owned, ownerNoticeBound);
     if (alive.expired() || m_activeTransactionIdentifier != identifier)
         co_return false;
     // Someone who copied in the meantime owns the clipboard: the keys would paste their
     // content, not ours, so none are typed.
     bool posted = false;
+    if (stillOwned && keysUp.isValid()) {
+        const bool keyboardFree = co_await keysUp.result();
+        if (alive.expired() || m_activeTransactionIdentifier != identifier)
+            co_return false;
+        if (!keyboardFree) {
+            // Still held: the keys would reach nobody but this application. The text is kept
+            // for the user instead.
+            m_diagnostics->record(InsertionDiagnosticEvent::pasteEventFailed);
+            finishRestore(identifier);
+            co_return false;
+        }
+    }
     if (stillOwned && lastLook) {
         const bool fieldStillFit = co_await lastLook();
         if (alive.expired() || m_activeTransactionIdentifier != identifier)

@@ -22,10 +22,12 @@ class InsertionDiagnosticRecording;
 class MonotonicClock;
 class PasteCommandPosting;
 class PasteboardTransactionServing;
+class ShortcutReleaseAwaiting;
 
 // Pastes a text into whatever has the keyboard focus: saves the clipboard (read off the
-// main thread), serves the text from the clipboard, lets the target look at its new owner,
-// types the paste combination and waits until the target has actually fetched the text. The saved content goes back only then,
+// main thread), serves the text from the clipboard, lets the target look at its new owner
+// while the dictation shortcut's keys come up, types the paste combination and waits until
+// the target has actually fetched the text. The saved content goes back only then,
 // after a short grace for a second request, or once the wait for a fetch runs out; never
 // while the target may still ask for the text. Someone else's copy made meanwhile stays.
 //
@@ -36,19 +38,27 @@ class TransientPasteInserter {
 public:
     // The longest the keys wait for the target to look at the clipboard's new owner.
     static constexpr std::chrono::milliseconds ownerNoticeBound { 100 };
+    // The longest the keys wait for the shortcut's keys to come up: a person lets go well
+    // within it; a hand still on them after it gets the text in the result window instead.
+    static constexpr std::chrono::milliseconds shortcutReleaseBound { 2000 };
     static constexpr std::chrono::milliseconds fetchBound { 5000 };
     static constexpr std::chrono::milliseconds secondRequestGrace { 300 };
 
+    // `shortcutRelease` says when the dictation shortcut's keys are up: while one is down its
+    // key grab takes every key event, the paste's too. Absent: no shortcut of this process
+    // can hold the keyboard, and the keys do not wait for one.
     TransientPasteInserter(std::shared_ptr<PasteboardTransactionServing> pasteboard,
         std::shared_ptr<PasteCommandPosting> poster, std::shared_ptr<MonotonicClock> clock,
-        std::shared_ptr<InsertionDiagnosticRecording> diagnostics);
+        std::shared_ptr<InsertionDiagnosticRecording> diagnostics,
+        std::shared_ptr<ShortcutReleaseAwaiting> shortcutRelease = {});
     // Puts a pending snapshot back at once; so does the application's quit, since a paste
     // still waiting then would otherwise end with the application and the user's copy with it.
     ~TransientPasteInserter();
     TransientPasteInserter(const TransientPasteInserter&) = delete;
     TransientPasteInserter& operator=(const TransientPasteInserter&) = delete;
 
-    // True only once the target has fetched the text. The process identifier is only
+    // True only once the target has fetched the text. Keys still held after
+    // shortcutReleaseBound: nothing is typed, the clipboard goes back and the result is false. The process identifier is only
     // checked to be positive; the text is made pasteable first (into a terminal, for the
     // Control+Shift+V chord, without line breaks). Only a fetch by that process or another
     // of `family` (the target application's processes as the capture found them) counts:
@@ -80,6 +90,7 @@ private:
     std::shared_ptr<PasteCommandPosting> m_poster;
     std::shared_ptr<MonotonicClock> m_clock;
     std::shared_ptr<InsertionDiagnosticRecording> m_diagnostics;
+    std::shared_ptr<ShortcutReleaseAwaiting> m_shortcutRelease;
     std::optional<QUuid> m_activeTransactionIdentifier;
     // The saved clipboard of the transaction, released once it is put back.
     std::optional<Pending> m_pending;

@@ -2,6 +2,7 @@
 #include "Platform/X11/X11Connection.h"
 
 #include "Platform/Keyboard/X11KeyCodeTable.h"
+#include "Platform/Keyboard/X11ShortcutRelease.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -51,7 +52,15 @@ quint16 numLockMask(xcb_connection_t* connection)
 
 } // namespace
 
-X11ProductStandardShortcutRegistrar::X11ProductStandardShortcutRegistrar() = default;
+X11ProductStandardShortcutRegistrar::X11ProductStandardShortcutRegistrar()
+    : X11ProductStandardShortcutRegistrar(X11ShortcutRelease::application())
+{
+}
+
+X11ProductStandardShortcutRegistrar::X11ProductStandardShortcutRegistrar(std::shared_ptr<X11ShortcutRelease> release)
+    : m_release(std::move(release))
+{
+}
 
 X11ProductStandardShortcutRegistrar::~X11ProductStandardShortcutRegistrar()
 {
@@ -147,6 +156,8 @@ ShortcutRegistrationResult X11ProductStandardShortcutRegistrar::start(
     m_handler = std::move(handler);
     m_keyDown = false;
     m_lastReleaseTime.reset();
+    if (m_release)
+        m_release->watch(m_keycodes, m_mask);
     QCoreApplication::instance()->installNativeEventFilter(this);
     m_filterInstalled = true;
     return ShortcutRegistrationResult::registered();
@@ -154,6 +165,10 @@ ShortcutRegistrationResult X11ProductStandardShortcutRegistrar::start(
 
 void X11ProductStandardShortcutRegistrar::stop()
 {
+    // Ungrabbing does not end a grab the key's press has made active: it lasts until that key
+    // is up, so a key still down stays watched.
+    if (m_release)
+        m_release->watch(m_keyDown ? m_keycodes : QList<quint8> {}, 0);
     m_handler = nullptr;
     if (m_filterInstalled) {
         if (auto* application = QCoreApplication::instance())

@@ -7,11 +7,14 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct xcb_connection_t;
 
 namespace vantro {
+
+class X11ShortcutRelease;
 
 // Registers an ordinary key combination as passive key grabs on the root windows, through
 // the application's own X11 connection, and delivers its presses from a native event
@@ -24,11 +27,16 @@ namespace vantro {
 // a key that is still down, or a release and press with the same timestamp) are dropped.
 // The registrar itself is the identity of its grabs: only key events of its own
 // keycodes and modifiers reach the handler, everything else goes on to Qt.
+//
+// While the combination's key is down its grab holds the whole keyboard: `release` is told
+// which keys those are, so that keys meant for another application wait until they are up.
 // Main thread only.
 class X11ProductStandardShortcutRegistrar final : public ProductStandardShortcutRegistering,
                                                   private QAbstractNativeEventFilter {
 public:
+    // Tells the application's X11ShortcutRelease which keys it grabbed.
     X11ProductStandardShortcutRegistrar();
+    explicit X11ProductStandardShortcutRegistrar(std::shared_ptr<X11ShortcutRelease> release);
     ~X11ProductStandardShortcutRegistrar() override;
     X11ProductStandardShortcutRegistrar(const X11ProductStandardShortcutRegistrar&) = delete;
     X11ProductStandardShortcutRegistrar& operator=(const X11ProductStandardShortcutRegistrar&) = delete;
@@ -50,6 +58,7 @@ private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     void ungrabAll();
 
+    const std::shared_ptr<X11ShortcutRelease> m_release;
     xcb_connection_t* m_connection = nullptr;
     QList<Grab> m_grabs;
     QList<quint8> m_keycodes;

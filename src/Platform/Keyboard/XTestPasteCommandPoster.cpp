@@ -2,7 +2,9 @@
 #include "Platform/X11/X11Connection.h"
 
 #include "Platform/Keyboard/X11KeyboardLayout.h"
+#include "Platform/Keyboard/X11KeyboardWorker.h"
 #include "Platform/Keyboard/X11KeymapWatch.h"
+#include "Support/Worker.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -128,14 +130,14 @@ struct XTestPasteCommandPoster::Keyboard {
 XTestPasteCommandPoster::XTestPasteCommandPoster()
     : m_connection(nullptr)
     , m_keyboard(std::make_shared<Keyboard>())
-    , m_worker(QStringLiteral("paste keys"))
+    , m_worker(x11KeyboardWorker())
 {
 }
 
 XTestPasteCommandPoster::XTestPasteCommandPoster(xcb_connection_t* connection)
     : m_connection(connection)
     , m_keyboard(std::make_shared<Keyboard>())
-    , m_worker(QStringLiteral("paste keys"))
+    , m_worker(std::make_shared<Worker>(QStringLiteral("paste keys")))
 {
 }
 
@@ -149,7 +151,7 @@ QCoro::Task<bool> XTestPasteCommandPoster::post(PasteChord chord)
     if (!connection || xcb_connection_has_error(connection))
         co_return false;
     const bool watched = m_connection == nullptr;
-    co_return co_await m_worker.run<bool>([keyboard = m_keyboard, connection, watched, chord] {
+    co_return co_await m_worker->run<bool>([keyboard = m_keyboard, connection, watched, chord] {
         return keyboard->send(connection, watched, chord);
     });
 }

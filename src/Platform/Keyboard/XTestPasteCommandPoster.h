@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Platform/Keyboard/PasteCommandPosting.h"
-#include "Support/Worker.h"
 
 #include <QList>
 #include <QtGlobal>
@@ -11,6 +10,8 @@
 struct xcb_connection_t;
 
 namespace vantro {
+
+class Worker;
 
 // Sends the paste combination with the XTest extension on the application's own X11
 // connection. Before the combination it releases every modifier key the server reports as
@@ -22,8 +23,8 @@ namespace vantro {
 // events go out together with one round trip at the end that collects the server's verdict.
 //
 // Everything that waits for the server (the modifiers' state, a keymap read after a change,
-// the verdict) happens on a worker thread of its own: a busy server delays the paste, never
-// the main thread. xcb connections may be used from any thread.
+// the verdict) happens on the keyboard worker (X11KeyboardWorker.h): a busy server delays the
+// paste, never the main thread. xcb connections may be used from any thread.
 class XTestPasteCommandPoster final : public PasteCommandPosting {
 public:
     XTestPasteCommandPoster();
@@ -50,7 +51,7 @@ private:
 
     xcb_connection_t* m_connection;
     std::shared_ptr<Keyboard> m_keyboard;
-    Worker m_worker;
+    std::shared_ptr<Worker> m_worker;
 };
 
 } // namespace vantro

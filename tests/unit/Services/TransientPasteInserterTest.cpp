@@ -2,6 +2,7 @@
 
 #include "Platform/Clipboard/FakeClipboardSelection.h"
 #include "Platform/Keyboard/FakePasteCommandPoster.h"
+#include "Platform/Keyboard/FakeShortcutRelease.h"
 #include "Services/FakeInsertionDiagnosticRecorder.h"
 #include "Services/SystemPasteboardTransaction.h"
 #include "Services/TextPasteCapabilityProbe.h"
@@ -45,11 +46,12 @@ struct Fixture {
     Fixture()
     {
         inserter = std::make_shared<TransientPasteInserter>(
-            std::make_shared<SystemPasteboardTransaction>(selection), poster, clock, diagnostics);
+            std::make_shared<SystemPasteboardTransaction>(selection), poster, clock, diagnostics, release);
     }
 
     std::shared_ptr<FakeClipboardSelection> selection = std::make_shared<FakeClipboardSelection>();
     std::shared_ptr<FakePasteCommandPoster> poster = std::make_shared<FakePasteCommandPoster>();
+    std::shared_ptr<FakeShortcutRelease> release = std::make_shared<FakeShortcutRelease>();
     std::shared_ptr<FakeClock<MonotonicClock>> clock = std::make_shared<FakeClock<MonotonicClock>>();
     std::shared_ptr<FakeInsertionDiagnosticRecorder> diagnostics
         = std::make_shared<FakeInsertionDiagnosticRecorder>();
@@ -184,6 +186,100 @@ TEST(TransientPasteInserterTest, TheKeysWaitForTheTargetsLookAtTheNewOwner)
     EXPECT_EQ(f.selection->contents, richClipboard());
 }
 
+// While the shortcut's keys are down its grab takes every key event: the keys go out only once
+// they are up and the target has looked at the new owner. Both waits run at once, and either
+// may end first; the last look at the field comes after both, right before the keys.
+TEST(TransientPasteInserterTest, TheKeysWaitForTheShortcutsReleaseAndTheOwnerLookInEitherOrder)
+{
+    const struct {
+        const char* name;
+        bool releasedFirst;
+    } cases[] = { { "the keys come up first", true }, { "the target looks first", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.selection->contents = richClipboard();
+        f.selection->fetchAnswers = { true };
+        f.selection->noticeGate.close();
+        f.release->gate.close();
+        QList<QString> looks;
+        const auto lastLook = [&f, &looks]() -> QCoro::Task<bool> {
+            looks.append(f.release->answered == 1 && f.selection->noticeGate.isOpen() ? u"after both"_s
+                                                                                        : u"too early"_s);
+            co_return true;
+        };
+        QCoro::Task<bool> inserting = f.inserter->insert(u"held"_s, 7, PasteChord::controlV, {}, lastLook);
+        // Both waits are under way together.
+        ASSERT_TRUE(test::runUntil([&] {
+            return f.selection->noticeGate.waitingCount() == 1 && f.release->gate.waitingCount() == 1;
+        }));
+        EXPECT_EQ(f.release->bounds, QList<std::chrono::milliseconds> { TransientPasteInserter::shortcutReleaseBound });
+
+        if (c.releasedFirst)
+            f.release->gate.open();
+        else
+            f.selection->noticeGate.open();
+        test::drain();
+        EXPECT_TRUE(f.poster->posted.isEmpty());
+        EXPECT_TRUE(looks.isEmpty());
+        EXPECT_EQ(f.selection->contents, SystemPasteboardTransaction::transientTargets(u"held"_s));
+
+        if (c.releasedFirst)
+            f.selection->noticeGate.open();
+        else
+            f.release->gate.open();
+        ASSERT_TRUE(test::runUntil([&] { return !f.poster->posted.isEmpty(); }));
+        EXPECT_EQ(looks, QList<QString> { u"after both"_s });
+        EXPECT_EQ(f.poster->posted, QList<PasteChord> { PasteChord::controlV });
+        f.clock->advance(TransientPasteInserter::secondRequestGrace);
+        EXPECT_TRUE(test::runUntilFinished(std::move(inserting)));
+        EXPECT_EQ(f.diagnostics->events, QList<Event> { Event::pasteAccepted });
+        EXPECT_EQ(f.selection->contents, richClipboard());
+    }
+}
+
+// A hand still on the shortcut when the bound runs out: nothing is typed (the keys would go to
+// this application), the user's clipboard is back at once and the caller keeps the text. A
+// look at the field that says no keeps the keys back the same way.
+TEST(TransientPasteInserterTest, NoKeysWhileTheShortcutIsHeldPastTheBoundOrTheLastLookSaysNo)
+{
+    const struct {
+        const char* name;
+        bool keysCameUp;
+        bool fieldFit;
+        QList<Event> events;
+        int looks;
+    } cases[] = {
+        { "held past the bound", false, true, { Event::pasteEventFailed }, 0 },
+        { "the field is no longer one to type into", true, false, {}, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.selection->contents = richClipboard();
+        f.selection->fetchAnswers = { true };
+        f.release->answer = c.keysCameUp;
+        int looks = 0;
+        const auto lastLook = [&]() -> QCoro::Task<bool> {
+            ++looks;
+            co_return c.fieldFit;
+        };
+        EXPECT_FALSE(test::runUntilFinished(f.inserter->insert(u"kept"_s, 7, PasteChord::controlV, {}, lastLook)));
+        EXPECT_EQ(looks, c.looks);
+        EXPECT_TRUE(f.poster->posted.isEmpty());
+        EXPECT_EQ(f.diagnostics->events, c.events);
+        EXPECT_EQ(f.selection->contents, richClipboard());
+        EXPECT_FALSE(f.selection->delivery);
+        EXPECT_EQ(f.selection->ownings.size(), 2);
+        EXPECT_FALSE(f.inserter->activeTransactionIdentifier());
+        // Nothing was left pending: the next paste goes ahead.
+        f.release->answer = true;
+        QCoro::Task<bool> next = f.inserter->insert(u"next"_s, 7);
+        f.clock->advance(TransientPasteInserter::secondRequestGrace);
+        EXPECT_TRUE(test::runUntilFinished(std::move(next)));
+    }
+}
+
 // The text under the text targets with both markers; only a fetch of a text target by the
 // target's own processes counts as its delivery, and a restored copy counts for nobody.
 TEST(TransientPasteInserterTest, ServesTheTextAndOnlyTheTargetsProcessesCountAsDelivery)
@@ -313,13 +409,24 @@ TEST(TransientPasteInserterTest, DestroyedInserterPutsTheSavedClipboardBackAtOnc
 // at once, whatever keeps the waiting paste alive past the event loop.
 TEST(TransientPasteInserterTest, QuitDuringAPastePutsTheSavedClipboardBack)
 {
-    // Quitting while the keys wait for the target's look sends no keys at all.
-    for (const bool beforeTheKeys : { true, false }) {
-        SCOPED_TRACE(beforeTheKeys ? "waiting for the look" : "waiting for the fetch");
+    // Quitting while the keys wait for the target's look or for the shortcut's keys sends no
+    // keys at all.
+    const struct {
+        const char* name;
+        std::function<void(Fixture&)> hold;
+        bool beforeTheKeys;
+    } cases[] = {
+        { "waiting for the look", [](Fixture& f) { f.selection->noticeGate.close(); }, true },
+        { "waiting for the shortcut's keys", [](Fixture& f) { f.release->gate.close(); }, true },
+        { "waiting for the fetch", {}, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool beforeTheKeys = c.beforeTheKeys;
         Fixture f;
         f.selection->contents = richClipboard();
-        if (beforeTheKeys)
-            f.selection->noticeGate.close();
+        if (c.hold)
+            c.hold(f);
         QCoro::Task<bool> inserting = f.inserter->insert(u"quitting"_s, 7);
         ASSERT_EQ(f.selection->contents, SystemPasteboardTransaction::transientTargets(u"quitting"_s));
 
@@ -330,6 +437,7 @@ TEST(TransientPasteInserterTest, QuitDuringAPastePutsTheSavedClipboardBack)
         EXPECT_FALSE(f.selection->delivery);
         EXPECT_FALSE(f.inserter->activeTransactionIdentifier());
         f.selection->noticeGate.open();
+        f.release->gate.open();
         f.selection->answerFetch(true);
         EXPECT_FALSE(test::runUntilFinished(std::move(inserting)));
         EXPECT_EQ(f.poster->posted.size(), beforeTheKeys ? 0 : 1);
