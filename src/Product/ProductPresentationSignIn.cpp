@@ -57,9 +57,10 @@ std::optional<LoginPresentation> compactToast(
     case Kind::serviceUnavailable:
         return compact(u"服务暂时不可用，请稍后重试", u"Service unavailable. Try again later");
     case Kind::keyringNeeded:
-        // The verified session is kept: signing in again asks for the keyring again.
-        return compact(u"需要系统密钥环才能保存登录：请创建或解锁密钥环后重新登录",
-            u"Signing in needs a system keyring. Create or unlock one, then sign in again");
+        // The verified session is kept: pressing Log In again asks the keyring again, and
+        // answering its prompt is all that is left to do.
+        return compact(u"需要系统密钥环才能保存登录：请再次点击“登录”，并在密钥环的提示中确认",
+            u"Signing in needs a keyring. Press Log In again and accept the keyring's prompt");
     default:
         return std::nullopt;
     }

@@ -102,7 +102,7 @@ QCoro::Task<> SMSSignInFlow::retryPendingInstallation()
     if (installed.failed() && AuthenticationFailureMessage::isKeyringUnavailable(installed.error()))
         abandonUnstorableSession();
     else if (installed.failed() && AuthenticationFailureMessage::isKeyringNeeded(installed.error()))
-        m_form.setFeedback(LoginFeedback::keyringNeeded());
+        presentKeyringNeeded();
     else
         m_form.setFeedback(installed.failed() ? LoginFeedback::serviceUnavailable() : LoginFeedback::none());
     m_form.setVerifying(false);
@@ -159,7 +159,7 @@ void SMSSignInFlow::presentVerificationFailure(
     // No keyring yet, and the user did not make one when asked: the verified session stays
     // pending, so signing in again asks again with the same code.
     if (m_form.pendingSession() && AuthenticationFailureMessage::isKeyringNeeded(failure)) {
-        m_form.setFeedback(LoginFeedback::keyringNeeded());
+        presentKeyringNeeded();
         return;
     }
     m_form.presentVerificationFailure(failure, verification.code);
@@ -182,8 +182,18 @@ QCoro::Task<> SMSSignInFlow::verifyAndInstall(Verification verification)
     co_await install;
 }
 
+void SMSSignInFlow::presentKeyringNeeded()
+{
+    // Why the sign-in stopped, for the log: the keyring's own lines say how its prompt ended.
+    m_d.diagnosticLog.recordValue()(AuthenticationDiagnosticLogger::Operation::smsChallengeVerification,
+        QStringLiteral("presentation"), QStringLiteral("keyring_needed"));
+    m_form.setFeedback(LoginFeedback::keyringNeeded());
+}
+
 void SMSSignInFlow::abandonUnstorableSession()
 {
+    m_d.diagnosticLog.recordValue()(AuthenticationDiagnosticLogger::Operation::smsChallengeVerification,
+        QStringLiteral("presentation"), QStringLiteral("keyring_unavailable"));
     // Without a keyring the verified session cannot outlive this process, and retrying the
     // installation cannot succeed until the user repairs the keyring: the session the server
     // opened for it is ended rather than left open, and the form asks for a new code.

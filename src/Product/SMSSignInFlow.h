@@ -55,6 +55,9 @@ private:
     void presentVerificationFailure(const Verification& verification, const std::exception_ptr& failure);
     // After the keyring refused the verified session: drops it, ends it at the service and
     // asks for a new code.
+    // The verified session waits for a keyring that the user did not make when asked: the form
+    // says so and the log says why the sign-in stopped.
+    void presentKeyringNeeded();
     void abandonUnstorableSession();
 
     const ProductDependencies& m_d;

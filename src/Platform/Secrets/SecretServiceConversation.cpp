@@ -188,10 +188,15 @@ QCoro::Task<QDBusMessage> SecretServiceConversation::call(
     co_return reply;
 }
 
-QCoro::Task<std::optional<QVariant>> SecretServiceConversation::prompt(QDBusObjectPath path)
+QCoro::Task<std::optional<QVariant>> SecretServiceConversation::prompt(QDBusObjectPath path, const char* purpose)
 {
     if (path.path() == noObject)
         co_return std::nullopt;
+    // What the user is asked, and each way it ends, is logged (never what they typed): the
+    // log then says why a sign-in or a restore went without the keyring.
+    qCInfo(secretServiceLog, "the Secret Service prompts the user to %s", purpose);
+    // Left set when the wait is cut short: the operation's end reads it after this has unwound.
+    m_unansweredPrompt = purpose;
     SecretServicePromptCompletion completion;
     // The signal is followed before the prompt is asked for, so its answer cannot slip by.
     if (!m_bus.connect(serviceName, path.path(), promptInterface, QStringLiteral("Completed"), &completion,
@@ -207,25 +212,32 @@ QCoro::Task<std::optional<QVariant>> SecretServiceConversation::prompt(QDBusObje
             Wait::mayAskTheUser);
     } catch (const SecretStoreError&) {
         // The prompt could not be shown: what it was to unlock stays locked.
+        m_unansweredPrompt = nullptr;
+        qCInfo(secretServiceLog, "the prompt to %s could not be shown", purpose);
         throw SecretStoreError(Code::locked);
     }
     if (!completion.outcome())
         co_await awaitSignal(&completion, &SecretServicePromptCompletion::completed, m_token);
     throwIfCancelled(m_token);
+    m_unansweredPrompt = nullptr;
     // Left open on purpose when the wait ends early: dismissing a prompt that is still opening
     // can bring gnome-keyring down; the user answers or closes it.
-    if (completion.outcome()->dismissed)
+    if (completion.outcome()->dismissed) {
+        qCInfo(secretServiceLog, "the user declined the prompt to %s", purpose);
         throw SecretStoreError(Code::locked);
+    }
+    qCInfo(secretServiceLog, "the user accepted the prompt to %s", purpose);
     co_return completion.outcome()->result.variant();
 }
 
-QCoro::Task<QDBusObjectPath> SecretServiceConversation::madeObject(QDBusMessage reply)
+QCoro::Task<QDBusObjectPath> SecretServiceConversation::madeObject(QDBusMessage reply, const char* purpose)
 {
     const auto made = reply.arguments().at(0).value<QDBusObjectPath>();
     if (made.path() != noObject)
         co_return made;
     // Made only once the user has answered the prompt, which then names it.
-    const std::optional<QVariant> prompted = co_await prompt(reply.arguments().at(1).value<QDBusObjectPath>());
+    const std::optional<QVariant> prompted
+        = co_await prompt(reply.arguments().at(1).value<QDBusObjectPath>(), purpose);
     const auto named = prompted ? qdbus_cast<QDBusObjectPath>(*prompted) : QDBusObjectPath();
     if (named.path().isEmpty() || named.path() == noObject)
         throw SecretStoreError(Code::failed);
@@ -244,7 +256,8 @@ QCoro::Task<SecretServiceConversation::Paths> SecretServiceConversation::unlock(
 {
     const QDBusMessage reply = co_await call(servicePath, serviceInterface, QStringLiteral("Unlock"),
         { QVariant::fromValue(objects) }, QStringLiteral("aoo"), Wait::mayAskTheUser);
-    const std::optional<QVariant> prompted = co_await prompt(reply.arguments().at(1).value<QDBusObjectPath>());
+    const std::optional<QVariant> prompted
+        = co_await prompt(reply.arguments().at(1).value<QDBusObjectPath>(), "unlock the keyring");
     if (!prompted)
         co_return pathsOf(reply.arguments().at(0));
     co_return pathsOf(*prompted);
@@ -304,19 +317,27 @@ QCoro::Task<std::optional<QDBusObjectPath>> SecretServiceConversation::defaultCo
 QCoro::Task<QDBusObjectPath> SecretServiceConversation::createDefaultCollection(QString label)
 {
     qCInfo(secretServiceLog, "asking the Secret Service to make a default collection");
-    // Left so when the wait is cut short: the operation's deadline reads it after this has
-    // unwound.
+    // Left so when the wait is cut short: the operation's deadline reads them after this has
+    // unwound. KeePassXC holds the call itself while its own dialog is up.
     m_unansweredFailure = Code::noKeyring;
+    m_unansweredPrompt = "make a keyring";
     const QVariantMap properties { { QStringLiteral("org.freedesktop.Secret.Collection.Label"), label } };
     try {
-        // KeePassXC may hold the call while its own dialog is up.
         const QDBusMessage reply
             = co_await call(servicePath, serviceInterface, QStringLiteral("CreateCollection"),
                 { properties, QStringLiteral("default") }, QStringLiteral("oo"), Wait::mayAskTheUser);
-        const QDBusObjectPath made = co_await madeObject(reply);
+        m_unansweredPrompt = nullptr;
+        const QDBusObjectPath made = co_await madeObject(reply, "make a keyring");
         m_unansweredFailure = Code::locked;
+        qCInfo(secretServiceLog, "the Secret Service made a default collection");
         co_return made;
     } catch (const SecretStoreError& error) {
+        if (m_unansweredPrompt) {
+            // Refused before any prompt of the service's own (KeePassXC's dialog cancelled).
+            m_unansweredPrompt = nullptr;
+            qCInfo(secretServiceLog, "the Secret Service made no default collection: %s",
+                SecretStoreError::describe(error.code()));
+        }
         // Whatever kept the user from answering leaves no keyring, which is not a lock: the
         // next write asks again.
         if (error.code() == Code::locked)
@@ -343,14 +364,25 @@ QCoro::Task<QDBusObjectPath> SecretServiceConversation::createItem(QDBusObjectPa
     // KeePassXC may hold the write while it asks whether to grant access to the item replaced.
     const QDBusMessage reply = co_await call(collection.path(), collectionInterface, QStringLiteral("CreateItem"),
         { properties, QVariant::fromValue(wire), true }, QStringLiteral("oo"), Wait::mayAskTheUser);
-    co_return co_await madeObject(reply);
+    co_return co_await madeObject(reply, "store an item");
 }
 
 QCoro::Task<> SecretServiceConversation::deleteItem(QDBusObjectPath item)
 {
     const QDBusMessage reply = co_await call(
         item.path(), itemInterface, QStringLiteral("Delete"), {}, QStringLiteral("o"), Wait::mayAskTheUser);
-    co_await prompt(reply.arguments().at(0).value<QDBusObjectPath>());
+    co_await prompt(reply.arguments().at(0).value<QDBusObjectPath>(), "delete an item");
+}
+
+void SecretServiceConversation::logEndedEarly(bool deadlinePassed) const
+{
+    if (m_unansweredPrompt && deadlinePassed)
+        qCInfo(secretServiceLog, "the prompt to %s was not answered in time", m_unansweredPrompt);
+    else if (m_unansweredPrompt)
+        qCInfo(secretServiceLog, "the prompt to %s was left unanswered: the operation was cancelled",
+            m_unansweredPrompt);
+    else if (deadlinePassed)
+        qCInfo(secretServiceLog, "the Secret Service did not answer in time");
 }
 
 } // namespace vantro

@@ -95,6 +95,9 @@ public:
     // What an operation ended by its deadline failed with: SecretStoreError::noKeyring while
     // the user was being asked to make a keyring, SecretStoreError::locked otherwise.
     SecretStoreErrorCode unansweredFailure() const { return m_unansweredFailure; }
+    // Logs how an operation that ended before its answer left the user's prompt, if one was up:
+    // not answered in time when `deadlinePassed`, else abandoned with the operation.
+    void logEndedEarly(bool deadlinePassed) const;
     // Writes an item into `collection`, replacing one with the same attributes; its path.
     QCoro::Task<QDBusObjectPath> createItem(QDBusObjectPath collection, QString label, Attributes attributes,
         QByteArray secret, QByteArray contentType, Session& session);
@@ -108,17 +111,20 @@ private:
     QCoro::Task<QDBusMessage> call(
         QString path, QString interface, QString method, QVariantList arguments, QString signature, Wait wait);
     // Runs the prompt at `path` unless it is "/" (none needed); the result it completed
-    // with, or none when no prompt was needed.
-    QCoro::Task<std::optional<QVariant>> prompt(QDBusObjectPath path);
+    // with, or none when no prompt was needed. `purpose` names what the user is asked to
+    // allow ("unlock the keyring") in the log lines of its outcome.
+    QCoro::Task<std::optional<QVariant>> prompt(QDBusObjectPath path, const char* purpose);
     // The object a (made object, prompt) reply names: the first, or, when it is "/", the one
     // the prompt completes with.
-    QCoro::Task<QDBusObjectPath> madeObject(QDBusMessage reply);
+    QCoro::Task<QDBusObjectPath> madeObject(QDBusMessage reply, const char* purpose);
 
     QDBusConnection m_bus;
     QDeadlineTimer m_deadline;
     std::shared_ptr<Worker> m_worker;
     std::stop_token m_token;
     SecretStoreErrorCode m_unansweredFailure = SecretStoreErrorCode::locked;
+    // What the user is being asked while the operation waits on it; null otherwise.
+    const char* m_unansweredPrompt = nullptr;
 };
 
 } // namespace vantro

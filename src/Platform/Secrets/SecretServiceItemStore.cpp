@@ -160,7 +160,9 @@ QCoro::Task<T> run(std::function<QCoro::Task<T>(SecretServiceConversation&)> ope
     try {
         co_return co_await operation(conversation);
     } catch (const CancellationError&) {
-        if (timedOut && !callerToken.stop_requested() && !storeToken.stop_requested())
+        const bool unanswered = timedOut && !callerToken.stop_requested() && !storeToken.stop_requested();
+        conversation.logEndedEarly(unanswered);
+        if (unanswered)
             throw SecretStoreError(conversation.unansweredFailure());
         throw;
     }

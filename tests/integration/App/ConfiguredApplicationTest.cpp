@@ -270,6 +270,14 @@ TEST_F(ConfiguredApplicationTest, AQuitWithTheKeyringLockedWaitsForTheUnlockProm
     EXPECT_EQ(m_process.exitCode(), 0);
     EXPECT_EQ(test::secretItemCount(service, account), 1);
     EXPECT_TRUE(storedSecret().contains(plantedToken));
+    // The log says how the prompt ended, and holds nothing the user typed.
+    EXPECT_TRUE(m_errors.contains("the Secret Service prompts the user to unlock the keyring"));
+    EXPECT_TRUE(m_errors.contains("the user accepted the prompt to unlock the keyring"));
+    QFile log(QDir(qEnvironmentVariable("XDG_STATE_HOME")).filePath(QStringLiteral("Vantro/Vantro.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    EXPECT_TRUE(logged.contains("the user accepted the prompt to unlock the keyring"));
+    EXPECT_FALSE(logged.contains("test-password"));
 }
 
 // With nothing to save the termination work waits for nothing. The application times it from

@@ -3,7 +3,7 @@
 // asks the keyring to make its default collection, whose prompt the test answers as a user
 // would. Declined or left unanswered, the write fails as `noKeyring`, nothing is made, and the
 // next write asks again; answered, the credential is in the new keyring, for this connection
-// and a later one alike.
+// and a later one alike. Each way the prompt ends is logged.
 #include "Authentication/KeychainCredentialStore.h"
 #include "Platform/Secrets/SecretServiceItemStore.h"
 #include "Platform/Secrets/SecretStoreError.h"
@@ -11,6 +11,7 @@
 #include "BareGnomeKeyring.h"
 #include "support/CredentialStoreContract.h"
 #include "support/EventLoop.h"
+#include "support/LogCapture.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
@@ -32,6 +33,18 @@ using Reply = BareGnomeKeyring::Reply;
 
 constexpr const char* service = "com.halvorane.Vantro";
 constexpr const char* account = "current-session";
+
+// The secret store's lines logged since `from`, oldest first.
+QStringList secretServiceLines(std::size_t from)
+{
+    QStringList lines;
+    const std::vector<test::LoggedLine>& logged = test::LogCapture::lines();
+    for (std::size_t i = from; i < logged.size(); ++i) {
+        if (logged[i].category == u"com.halvorane.macos.secret-service")
+            lines << logged[i].text;
+    }
+    return lines;
+}
 
 class BareKeyringTest : public ::testing::Test {
 protected:
@@ -98,12 +111,19 @@ TEST_F(BareKeyringTest, AWriteMakesTheKeyringOnceTheUserAgreesAndAsksAgainUntilT
 {
     // The user's answers end these writes: the deadline is far past the test's own waits.
     KeychainCredentialStore& signIn = store();
+    const test::LogCapture log;
+    const QString asked = QStringLiteral("the Secret Service prompts the user to make a keyring");
 
     BareGnomeKeyring::Answer cancelled = BareGnomeKeyring::answer(Reply::cancel);
     EXPECT_EQ(replaceFailure(signIn, test::CredentialStoreContract::first(), 45s), Code::noKeyring);
     ASSERT_TRUE(cancelled.answered()) << "no prompt to cancel";
     EXPECT_TRUE(m_keyring->defaultCollection().isEmpty());
     EXPECT_EQ(runUntilFinished(signIn.load(), 30s), std::nullopt);
+    const QStringList declined = secretServiceLines(0);
+    EXPECT_TRUE(declined.contains(asked)) << declined.join(u'\n').toStdString();
+    EXPECT_TRUE(declined.contains(QStringLiteral("the user declined the prompt to make a keyring")))
+        << declined.join(u'\n').toStdString();
+    std::size_t seen = test::LogCapture::lines().size();
 
     constexpr auto deadline = 8s;
     KeychainCredentialStore& unanswered = store(deadline);
@@ -115,15 +135,26 @@ TEST_F(BareKeyringTest, AWriteMakesTheKeyringOnceTheUserAgreesAndAsksAgainUntilT
               << " ms\n";
     EXPECT_GE(timer.elapsed(), std::chrono::milliseconds(deadline).count());
     EXPECT_LT(timer.elapsed(), std::chrono::milliseconds(deadline + 3s).count());
+    const QStringList notAnswered = secretServiceLines(seen);
+    EXPECT_TRUE(notAnswered.contains(asked)) << notAnswered.join(u'\n').toStdString();
+    EXPECT_TRUE(notAnswered.contains(QStringLiteral("the prompt to make a keyring was not answered in time")))
+        << notAnswered.join(u'\n').toStdString();
     // Left on the screen by the store; the user closes it later.
     EXPECT_TRUE(BareGnomeKeyring::showsPrompt());
     ASSERT_TRUE(BareGnomeKeyring::answer(Reply::cancel).answered());
     EXPECT_TRUE(m_keyring->defaultCollection().isEmpty());
+    seen = test::LogCapture::lines().size();
 
     BareGnomeKeyring::Answer made = BareGnomeKeyring::answer(Reply::make);
     EXPECT_EQ(replaceFailure(signIn, test::CredentialStoreContract::first(), 45s), std::nullopt);
     EXPECT_TRUE(made.answered());
     EXPECT_FALSE(m_keyring->defaultCollection().isEmpty());
+    const QStringList accepted = secretServiceLines(seen);
+    EXPECT_TRUE(accepted.contains(QStringLiteral("the user accepted the prompt to make a keyring")))
+        << accepted.join(u'\n').toStdString();
+    // Words only: nothing the user typed, nothing stored.
+    for (const test::LoggedLine& line : test::LogCapture::lines())
+        EXPECT_FALSE(line.text.contains(QStringLiteral("refresh-one"))) << line.text.toStdString();
     EXPECT_EQ(runUntilFinished(signIn.load(), 30s), test::CredentialStoreContract::first());
 
     // A later start of the application reads it without being asked anything.

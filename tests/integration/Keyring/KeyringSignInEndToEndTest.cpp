@@ -33,7 +33,7 @@ constexpr QPoint verifyButton { 532, 428 };
 const QStringList signInForm { QStringLiteral("获取验证码"), QStringLiteral("Get Code") };
 const QStringList reportPrompt { QStringLiteral("Vantro 遇到问题"), QStringLiteral("Vantro encountered an issue") };
 const QStringList keyringNeeded { QStringLiteral("需要系统密钥环才能保存登录"),
-    QStringLiteral("Signing in needs a system keyring") };
+    QStringLiteral("Signing in needs a keyring") };
 const QString verified = QStringLiteral("POST /v1/auth/sms/verify 200");
 
 // Whether the application shows one of `texts` (as an element's name or content).

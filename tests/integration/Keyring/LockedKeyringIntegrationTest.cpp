@@ -1,6 +1,6 @@
 // The credential store against a real gnome-keyring whose collection is locked and whose
-// unlock prompt nobody answers: every call ends as `locked` by its deadline and deletes
-// nothing, a cancel or the store's destruction ends it at once, and a process quits at once
+// unlock prompt nobody answers: every call ends as `locked` by its deadline, logged as a prompt
+// not answered in time, and deletes nothing, a cancel or the store's destruction ends it at once, and a process quits at once
 // with a call in flight.
 #include "Authentication/KeychainCredentialStore.h"
 #include "Platform/Secrets/SecretServiceItemStore.h"
@@ -11,6 +11,7 @@
 #include "SilentUnlockPrompter.h"
 #include "support/CredentialStoreContract.h"
 #include "support/EventLoop.h"
+#include "support/LogCapture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -93,6 +94,7 @@ TEST_F(LockedKeyringTest, UnansweredPromptFailsAsLockedAtTheDeadline)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const test::LogCapture log;
         QElapsedTimer timer;
         timer.start();
         try {
@@ -106,6 +108,13 @@ TEST_F(LockedKeyringTest, UnansweredPromptFailsAsLockedAtTheDeadline)
                   << " ms\n";
         EXPECT_LT(elapsed, deadline + 3s);
         EXPECT_EQ(test::secretItemCount(service, account), 1);
+        QStringList logged;
+        for (const test::LoggedLine& line : test::LogCapture::lines()) {
+            if (line.category == u"com.halvorane.macos.secret-service")
+                logged << line.text;
+        }
+        EXPECT_TRUE(logged.contains(QStringLiteral("the prompt to unlock the keyring was not answered in time")))
+            << logged.join(u'\n').toStdString();
     }
     // Reading needs the secret, so it waits for the unlock prompt: the deadline is what ended it.
     EXPECT_GE(s_prompter->promptsBegun(), 1);

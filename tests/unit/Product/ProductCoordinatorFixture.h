@@ -76,6 +76,12 @@ struct CoordinatorFixture {
         d.wallClock = wallClock;
         d.clock = clock;
         d.network = network;
+        d.diagnosticLog = AuthenticationDiagnosticLogger(
+            [lines = logLines](AuthenticationDiagnosticLogger::Operation operation, const QString& stage,
+                const QString& failure) {
+                lines->push_back(
+                    AuthenticationDiagnosticLogger::rawValue(operation) + u' ' + stage + u' ' + failure);
+            });
         d.loginSleep = loginSleep ? loginSleep : [this](std::stop_token) -> QCoro::Task<> {
             wallClock->advance(std::chrono::seconds(1));
             co_return;
@@ -169,6 +175,8 @@ struct CoordinatorFixture {
     // Replaces the instant countdown tick when set before recreate().
     ProductCoordinator::LoginSleep loginSleep;
     int preferenceReloads = 0;
+    // What the flow wrote to the authentication log: "operation stage failure", one a line.
+    std::shared_ptr<std::vector<QString>> logLines = std::make_shared<std::vector<QString>>();
     int codeRequests = 0;
     int verifications = 0;
     std::unique_ptr<ProductCoordinator> coordinator;

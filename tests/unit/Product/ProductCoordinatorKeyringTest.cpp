@@ -68,6 +68,11 @@ TEST(ProductCoordinatorKeyringTest, MissingOrLockedKeyringEndsTheNewSessionAndSa
         f.c().toggleLanguage();
         EXPECT_EQ(f.c().loginPresentation().toastMessage, keyringEnglish);
 
+        EXPECT_NE(std::ranges::find(*f.logLines,
+                      QStringLiteral("sms_challenge_verification presentation keyring_unavailable")),
+            f.logLines->end())
+            << "the log does not say why the sign-in stopped";
+
         // Nothing is left to install: pressing Verify again sends nothing and installs nothing.
         runUntilFinished(f.c().verifySMSCode());
         EXPECT_EQ(installs, 1);
@@ -103,17 +108,22 @@ TEST(ProductCoordinatorKeyringTest, AKeyringNotMadeKeepsTheSessionForTheNextAtte
         EXPECT_TRUE(f.c().activeSMSChallenge());
         EXPECT_EQ(f.c().verificationCode(), QStringLiteral("123456"));
         const LoginPresentation chinese = f.c().loginPresentation();
-        EXPECT_EQ(chinese.toastMessage, QStringLiteral("需要系统密钥环才能保存登录：请创建或解锁密钥环后重新登录"));
+        EXPECT_EQ(chinese.toastMessage, QStringLiteral("需要系统密钥环才能保存登录：请再次点击“登录”，并在密钥环的提示中确认"));
         EXPECT_TRUE(chinese.canVerify) << "the form must let the user try again";
         f.c().toggleLanguage();
         EXPECT_EQ(f.c().loginPresentation().toastMessage,
-            QStringLiteral("Signing in needs a system keyring. Create or unlock one, then sign in again"));
+            QStringLiteral("Signing in needs a keyring. Press Log In again and accept the keyring's prompt"));
         f.c().toggleLanguage();
+
+        // The log says why the sign-in stopped, once for each keyring not made, and nothing more.
+        EXPECT_EQ(*f.logLines,
+            std::vector<QString> { QStringLiteral("sms_challenge_verification presentation keyring_needed") });
 
         runUntilFinished(f.c().verifySMSCode());
         EXPECT_EQ(f.c().loginFeedback(), c.afterSecond);
         if (c.afterSecond == LoginFeedback::keyringNeeded())
             runUntilFinished(f.c().verifySMSCode());
+        EXPECT_EQ(f.logLines->size(), c.failures.size());
         EXPECT_EQ(static_cast<std::size_t>(installs), c.installs);
         EXPECT_EQ(f.verifications, 1); // only the installation was retried
         EXPECT_NE(f.c().phase(), ProductPhase::signedOut());

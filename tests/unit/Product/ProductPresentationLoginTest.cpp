@@ -42,8 +42,9 @@ TEST(ProductPresentationLoginTest, EveryFeedbackRowInBothLanguages)
             std::nullopt, std::nullopt, std::nullopt },
         // The verified session waits for a keyring: the form may be submitted again.
         { "keyring needed", LoginFeedback::keyringNeeded(), V::serviceUnavailable,
-            u"需要系统密钥环才能保存登录：请创建或解锁密钥环后重新登录",
-            u"Signing in needs a system keyring. Create or unlock one, then sign in again", P::bottomCompact,
+            u"需要系统密钥环才能保存登录：请再次点击“登录”，并在密钥环的提示中确认",
+            u"Signing in needs a keyring. Press Log In again and accept the keyring's prompt",
+            P::bottomCompact,
             std::nullopt, std::nullopt, std::nullopt },
         { "verification invalid", LoginFeedback::verificationInvalid(), V::invalidCredential, nullptr,
             nullptr, std::nullopt, std::nullopt, std::nullopt, std::nullopt },
