@@ -1,0 +1,105 @@
+#include "Platform/Clipboard/X11WindowProcessLookup.h"
+
+#include "Platform/Clipboard/X11AtomCache.h"
+#include "Platform/Clipboard/X11ClipboardConnection.h"
+
+#include <xcb/res.h>
+
+#include <cstring>
+#include <memory>
+
+namespace vantro {
+
+namespace {
+
+// Windows sit only a few levels below the root; a deeper walk means something is wrong.
+constexpr int levelLimit = 16;
+
+} // namespace
+
+X11WindowProcessLookup::X11WindowProcessLookup(X11ClipboardConnection& connection, X11AtomCache& atoms)
+    : m_connection(connection)
+    , m_atoms(atoms)
+{
+    // Asked now, so that it has come before the first look-up: xcb would otherwise wait for
+    // it on the first request of the extension.
+    if (!m_connection.failed())
+        xcb_prefetch_extension_data(m_connection.handle(), &xcb_res_id);
+}
+
+void X11WindowProcessLookup::find(xcb_window_t window, Done done)
+{
+    if (window == XCB_WINDOW_NONE || m_connection.failed()) {
+        done(std::nullopt);
+        return;
+    }
+    // The atom's answer comes after the extension's, asked before it: once it is in, asking
+    // for the extension's data waits for nothing.
+    m_atoms.resolve({ QByteArrayLiteral("_NET_WM_PID") },
+        [this, window, done = std::move(done)](
+            const QList<xcb_atom_t>&) mutable { askServer(window, std::move(done)); });
+}
+
+void X11WindowProcessLookup::askServer(xcb_window_t window, Done done)
+{
+    xcb_connection_t* c = m_connection.handle();
+    const xcb_atom_t pidAtom = m_atoms.cached({ QByteArrayLiteral("_NET_WM_PID") })
+                                   .value_or(QList<xcb_atom_t> { XCB_ATOM_NONE })[0];
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_res_id);
+    if (!extension || !extension->present) {
+        climb(window, pidAtom, 0, std::move(done));
+        return;
+    }
+    xcb_res_client_id_spec_t spec { window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID };
+    m_connection.whenReplied<xcb_res_query_client_ids_reply_t>(xcb_res_query_client_ids(c, 1, &spec).sequence,
+        [this, window, pidAtom, done = std::move(done)](
+            const xcb_res_query_client_ids_reply_t* reply) mutable {
+            if (reply) {
+                for (xcb_res_client_id_value_iterator_t ids = xcb_res_query_client_ids_ids_iterator(reply);
+                     ids.rem; xcb_res_client_id_value_next(&ids)) {
+                    if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
+                        && ids.data->length == 4) {
+                        const auto pid = static_cast<std::int32_t>(*xcb_res_client_id_value_value(ids.data));
+                        if (pid > 0) {
+                            done(pid);
+                            return;
+                        }
+                    }
+                }
+            }
+            climb(window, pidAtom, 0, std::move(done));
+        });
+}
+
+void X11WindowProcessLookup::climb(xcb_window_t window, xcb_atom_t pidAtom, int level, Done done)
+{
+    if (pidAtom == XCB_ATOM_NONE || window == XCB_WINDOW_NONE || level >= levelLimit
+        || m_connection.failed()) {
+        done(std::nullopt);
+        return;
+    }
+    xcb_connection_t* c = m_connection.handle();
+    // Both questions go out together; the tree's answer comes second and decides.
+    const auto pid = std::make_shared<std::optional<std::int32_t>>();
+    m_connection.whenReplied<xcb_get_property_reply_t>(
+        xcb_get_property(c, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1).sequence,
+        [pid](const xcb_get_property_reply_t* reply) {
+            if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4) {
+                std::int32_t value = 0;
+                std::memcpy(&value, xcb_get_property_value(reply), 4);
+                if (value > 0)
+                    *pid = value;
+            }
+        });
+    m_connection.whenReplied<xcb_query_tree_reply_t>(xcb_query_tree(c, window).sequence,
+        [this, pid, pidAtom, level, done = std::move(done)](const xcb_query_tree_reply_t* parent) mutable {
+            if (*pid)
+                done(*pid);
+            else if (!parent || parent->parent == parent->root)
+                done(std::nullopt);
+            else
+                climb(parent->parent, pidAtom, level + 1, std::move(done));
+        });
+}
+
+} // namespace vantro
