@@ -34,13 +34,16 @@ public:
     // Takes the clipboard and serves `contents` from now on. With a `delivery`, the content
     // is served for a moment only (a paste's text) and fetched() reports its delivery;
     // without, it is the user's own (their copy put back, or copied for them) and outlives
-    // the application. The serial of this ownership, or nothing when the clipboard could
-    // not be taken.
+    // the application. The serial of this ownership, or nothing when there is no clipboard
+    // to take. The taking reaches the desktop a moment later, without blocking; when it
+    // cannot hold (someone else copied first), the ownership ends as if they had copied
+    // after it.
     virtual std::optional<qint64> own(
         ClipboardContents contents, std::optional<ClipboardDelivery> delivery = std::nullopt)
         = 0;
 
-    // Whether the ownership of that serial still holds (nobody has taken the clipboard since).
+    // Whether the ownership of that serial still holds (nobody has taken the clipboard since,
+    // as far as the desktop has told); answered at once.
     virtual bool owns(qint64 serial) = 0;
 
     // Returns once one of the delivery's processes has asked anything of that ownership

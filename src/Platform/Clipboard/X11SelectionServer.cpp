@@ -20,22 +20,42 @@ constexpr std::uint32_t multipleListAtoms = 65536;
 
 } // namespace
 
-X11SelectionServer::X11SelectionServer(xcb_connection_t* connection, xcb_window_t owner, xcb_atom_t selection)
-    : m_connection(connection)
-    , m_owner(owner)
-    , m_selection(selection)
+namespace {
+
+X11SelectionServer::Atoms internProtocolAtoms(xcb_connection_t* connection)
 {
     // Asked together: one wait for all four.
-    const char* names[] = { "TARGETS", "TIMESTAMP", "MULTIPLE", "INCR" };
+    const auto& names = X11SelectionServer::atomNames;
     xcb_intern_atom_cookie_t cookies[std::size(names)];
     for (std::size_t i = 0; i < std::size(names); ++i)
         cookies[i]
-            = xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
-    xcb_atom_t* atoms[] = { &m_targets, &m_timestamp, &m_multiple, &m_incr };
+            = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+    X11SelectionServer::Atoms atoms;
+    xcb_atom_t* fields[] = { &atoms.targets, &atoms.timestamp, &atoms.multiple, &atoms.incr };
     for (std::size_t i = 0; i < std::size(names); ++i) {
-        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_connection, cookies[i], nullptr));
-        *atoms[i] = reply ? reply->atom : XCB_ATOM_NONE;
+        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[i], nullptr));
+        *fields[i] = reply ? reply->atom : XCB_ATOM_NONE;
     }
+    return atoms;
+}
+
+} // namespace
+
+X11SelectionServer::X11SelectionServer(xcb_connection_t* connection, xcb_window_t owner, xcb_atom_t selection)
+    : X11SelectionServer(connection, owner, selection, internProtocolAtoms(connection))
+{
+}
+
+X11SelectionServer::X11SelectionServer(
+    xcb_connection_t* connection, xcb_window_t owner, xcb_atom_t selection, Atoms atoms)
+    : m_connection(connection)
+    , m_owner(owner)
+    , m_selection(selection)
+    , m_targets(atoms.targets)
+    , m_timestamp(atoms.timestamp)
+    , m_multiple(atoms.multiple)
+    , m_incr(atoms.incr)
+{
     // What one ChangeProperty may carry, its header left aside.
     const std::size_t request = std::size_t(xcb_get_maximum_request_length(m_connection)) * 4;
     if (request > 64)
@@ -54,6 +74,7 @@ void X11SelectionServer::serve(std::vector<Value> values, xcb_timestamp_t since)
     }
     m_since = since;
     m_serving = true;
+    ++m_generation;
 }
 
 void X11SelectionServer::stop()
@@ -62,83 +83,94 @@ void X11SelectionServer::stop()
     m_values.clear();
     m_byTarget.clear();
     m_serving = false;
-}
-
-bool X11SelectionServer::counts(Requestor& requestor)
-{
-    if (requestor.counts < 0)
-        requestor.counts = countsAsDelivery && countsAsDelivery(requestor.window) ? 1 : 0;
-    return requestor.counts == 1;
+    ++m_generation;
 }
 
 void X11SelectionServer::answer(const xcb_selection_request_event_t& request)
 {
     // A requestor of the obsolete kind names no property: the target's name serves as one.
     const xcb_atom_t property = request.property != XCB_ATOM_NONE ? request.property : request.target;
-    bool served = m_serving && request.owner == m_owner && request.selection == m_selection
+    const bool ours = m_serving && request.owner == m_owner && request.selection == m_selection
         && (request.time == XCB_CURRENT_TIME || request.time >= m_since);
-    Requestor requestor { request.requestor };
-    bool countedDelivery = false;
-    if (served && request.target == m_multiple)
-        served = request.property != XCB_ATOM_NONE && answerMultiple(requestor, property, countedDelivery);
-    else if (served)
-        served = convert(requestor, request.target, property, nullptr, countedDelivery);
+    if (ours && request.target == m_multiple && request.property != XCB_ATOM_NONE) {
+        // The list of (target, property) pairs waits on the requestor's window: one question
+        // to the server, whatever its length.
+        const xcb_get_property_cookie_t cookie = xcb_get_property(m_connection, 0, request.requestor,
+            request.property, XCB_GET_PROPERTY_TYPE_ANY, 0, multipleListAtoms);
+        const std::uint64_t generation = m_generation;
+        if (whenReplied) {
+            whenReplied(cookie.sequence, [this, request, generation](const xcb_get_property_reply_t* list) {
+                answerMultiple(request, list, generation);
+            });
+        } else {
+            const Reply<xcb_get_property_reply_t> list(xcb_get_property_reply(m_connection, cookie, nullptr));
+            answerMultiple(request, list.get(), generation);
+        }
+        return;
+    }
+    bool handedDelivery = false;
+    const bool served = ours && request.target != m_multiple
+        && convert(request.requestor, request.target, property, nullptr, handedDelivery);
+    notify(request, served ? property : XCB_ATOM_NONE, handedDelivery);
+}
 
+void X11SelectionServer::notify(
+    const xcb_selection_request_event_t& request, xcb_atom_t property, bool handedDelivery)
+{
     xcb_selection_notify_event_t notify {};
     notify.response_type = XCB_SELECTION_NOTIFY;
     notify.time = request.time;
     notify.requestor = request.requestor;
     notify.selection = request.selection;
     notify.target = request.target;
-    notify.property = served ? property : XCB_ATOM_NONE;
+    notify.property = property;
     xcb_send_event(
         m_connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
     xcb_flush(m_connection);
-    if (served && countedDelivery && delivered)
-        delivered();
+    if (property != XCB_ATOM_NONE && handedDelivery && delivered)
+        delivered(request.requestor);
 }
 
-bool X11SelectionServer::answerMultiple(Requestor& requestor, xcb_atom_t property, bool& countedDelivery)
+void X11SelectionServer::answerMultiple(const xcb_selection_request_event_t& request,
+    const xcb_get_property_reply_t* list, std::uint64_t generation)
 {
-    // The list of (target, property) pairs waits on the requestor's window: one question to
-    // the server, whatever its length.
-    const Reply<xcb_get_property_reply_t> list(xcb_get_property_reply(m_connection,
-        xcb_get_property(
-            m_connection, 0, requestor.window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, multipleListAtoms),
-        nullptr));
-    if (!list || list->format != 32 || list->bytes_after > 0)
-        return false;
+    // Asked of an ownership that has ended meanwhile: refused, as any request to it would be.
+    if (generation != m_generation || !m_serving || !list || list->format != 32 || list->bytes_after > 0) {
+        notify(request, XCB_ATOM_NONE, false);
+        return;
+    }
+    bool handedDelivery = false;
     // The pairs as listed; an empty list is answered with an empty one.
-    const auto* listed = static_cast<const xcb_atom_t*>(xcb_get_property_value(list.get()));
-    std::vector<xcb_atom_t> pairs(listed, listed + xcb_get_property_value_length(list.get()) / 4);
+    const auto* listed = static_cast<const xcb_atom_t*>(xcb_get_property_value(list));
+    std::vector<xcb_atom_t> pairs(listed, listed + xcb_get_property_value_length(list) / 4);
     std::size_t budget = multipleByteLimit;
     for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
         // A pair past the limit, a nested MULTIPLE or a pair without a property is refused
         // the way the protocol refuses one: its property replaced by None.
         const bool answerable
             = i / 2 < multiplePairLimit && pairs[i] != m_multiple && pairs[i + 1] != XCB_ATOM_NONE;
-        if (!answerable || !convert(requestor, pairs[i], pairs[i + 1], &budget, countedDelivery))
+        if (!answerable || !convert(request.requestor, pairs[i], pairs[i + 1], &budget, handedDelivery))
             pairs[i + 1] = XCB_ATOM_NONE;
     }
-    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, requestor.window, property, list->type, 32,
-        static_cast<std::uint32_t>(pairs.size()), pairs.data());
-    return true;
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, request.property, list->type,
+        32, static_cast<std::uint32_t>(pairs.size()), pairs.data());
+    notify(request, request.property, handedDelivery);
 }
 
 bool X11SelectionServer::convert(
-    Requestor& requestor, xcb_atom_t target, xcb_atom_t property, std::size_t* budget, bool& countedDelivery)
+    xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property, std::size_t* budget, bool& handedDelivery)
 {
     if (target == m_targets) {
         std::vector<xcb_atom_t> offered { m_targets, m_timestamp, m_multiple };
         for (const Value& value : m_values)
             offered.push_back(value.target);
-        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, requestor.window, property, XCB_ATOM_ATOM,
-            32, static_cast<std::uint32_t>(offered.size()), offered.data());
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_ATOM, 32,
+            static_cast<std::uint32_t>(offered.size()), offered.data());
         return true;
     }
     if (target == m_timestamp) {
-        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, requestor.window, property, XCB_ATOM_INTEGER,
-            32, 1, &m_since);
+        xcb_change_property(
+            m_connection, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_INTEGER, 32, 1, &m_since);
         return true;
     }
     const auto found = m_byTarget.find(target);
@@ -151,12 +183,10 @@ bool X11SelectionServer::convert(
         // Too large for one request: announce the size, then hand out a chunk each time the
         // requestor deletes the property.
         const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(m_connection, requestor.window, XCB_CW_EVENT_MASK, &mask);
+        xcb_change_window_attributes(m_connection, requestor, XCB_CW_EVENT_MASK, &mask);
         const std::uint32_t size = static_cast<std::uint32_t>(std::min<std::size_t>(value.size, UINT32_MAX));
-        xcb_change_property(
-            m_connection, XCB_PROP_MODE_REPLACE, requestor.window, property, m_incr, 32, 1, &size);
-        m_transfers[{ requestor.window, property }]
-            = Transfer { found->second, 0, value.delivery && counts(requestor) };
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, requestor, property, m_incr, 32, 1, &size);
+        m_transfers[{ requestor, property }] = Transfer { found->second, 0 };
         return true;
     }
     if (budget) {
@@ -164,10 +194,10 @@ bool X11SelectionServer::convert(
             return false;
         *budget -= value.size;
     }
-    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, requestor.window, property, value.type, format,
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, requestor, property, value.type, format,
         static_cast<std::uint32_t>(value.size / unit), value.data);
-    if (value.delivery && counts(requestor))
-        countedDelivery = true;
+    if (value.delivery)
+        handedDelivery = true;
     return true;
 }
 
@@ -189,10 +219,10 @@ void X11SelectionServer::propertyChanged(const xcb_property_notify_event_t& noti
     xcb_flush(m_connection);
     // The empty chunk that ends the transfer has just been written.
     if (length == 0) {
-        const bool counting = transfer.counting;
+        const bool delivery = value.delivery;
         m_transfers.erase(found);
-        if (counting && delivered)
-            delivered();
+        if (delivery && delivered)
+            delivered(notify.window);
     }
 }
 

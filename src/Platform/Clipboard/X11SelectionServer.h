@@ -22,6 +22,9 @@ namespace vantro {
 // and no request waits for another client or asks the server about an atom. Every transfer
 // belongs to the ownership it started in: serve() and stop() end all of them at once, and
 // nothing more of a value is sent afterwards.
+//
+// Only a MULTIPLE request asks the server something (the list on the requestor's window):
+// with `whenReplied` set the answer is taken up when it comes, otherwise waited for.
 class X11SelectionServer {
 public:
     // One form of the content. `data` stays valid until the next serve() or stop().
@@ -31,7 +34,7 @@ public:
         std::uint8_t format = 8;
         const char* data = nullptr;
         std::size_t size = 0;
-        // Handing this value out whole may count as a delivery (see `delivered`).
+        // Handing this value out whole is reported (see `delivered`).
         bool delivery = false;
     };
 
@@ -39,8 +42,21 @@ public:
     static constexpr std::size_t multipleByteLimit = 4 * 1024 * 1024;
     static constexpr std::size_t largestChunk = 256 * 1024;
 
-    // Interns the protocol's atoms (one round trip to the server).
+    // The protocol's own atoms.
+    struct Atoms {
+        xcb_atom_t targets = XCB_ATOM_NONE;
+        xcb_atom_t timestamp = XCB_ATOM_NONE;
+        xcb_atom_t multiple = XCB_ATOM_NONE;
+        xcb_atom_t incr = XCB_ATOM_NONE;
+    };
+    // Their names, in the order of Atoms.
+    static constexpr const char* atomNames[] = { "TARGETS", "TIMESTAMP", "MULTIPLE", "INCR" };
+
+    // Interns the protocol's atoms (one round trip to the server, waited for).
     X11SelectionServer(xcb_connection_t* connection, xcb_window_t owner, xcb_atom_t selection);
+    // With the protocol's atoms asked already. The largest request is read from the
+    // connection: asked ahead (xcb_prefetch_maximum_request_length), it is not waited for.
+    X11SelectionServer(xcb_connection_t* connection, xcb_window_t owner, xcb_atom_t selection, Atoms atoms);
     X11SelectionServer(const X11SelectionServer&) = delete;
     X11SelectionServer& operator=(const X11SelectionServer&) = delete;
 
@@ -58,30 +74,29 @@ public:
     // Continues the transfer a deleted property belongs to, if any.
     void propertyChanged(const xcb_property_notify_event_t& notify);
 
-    // Asked at most once per request, and only when it asks for a delivery value: whether
-    // that requestor's fetch counts as a delivery.
-    std::function<bool(xcb_window_t requestor)> countsAsDelivery;
-    // A counting value was handed out whole: at once, or with the last chunk of a transfer.
-    std::function<void()> delivered;
+    // A delivery value was handed out whole to `requestor`: at once, or with the last chunk
+    // of a transfer. Whose fetch counts is for the caller to tell.
+    std::function<void(xcb_window_t requestor)> delivered;
+    // Hands the reply to the request of a sequence number on once it has come (a handler that
+    // gets nullptr refuses the request); unset, the reply is waited for.
+    std::function<void(unsigned int sequence, std::function<void(const xcb_get_property_reply_t*)>)>
+        whenReplied;
 
 private:
     struct Transfer {
         std::size_t value = 0;
         std::size_t offset = 0;
-        bool counting = false;
-    };
-    // Whether the requestor's fetch of a delivery value counts, asked once per request.
-    struct Requestor {
-        xcb_window_t window = XCB_WINDOW_NONE;
-        int counts = -1;
     };
 
     // Writes `target` into `property`; false when it is refused. `budget`, when given, is
     // what direct writes of this request may still spend.
-    bool convert(Requestor& requestor, xcb_atom_t target, xcb_atom_t property, std::size_t* budget,
-        bool& countedDelivery);
-    bool answerMultiple(Requestor& requestor, xcb_atom_t property, bool& countedDelivery);
-    bool counts(Requestor& requestor);
+    bool convert(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property, std::size_t* budget,
+        bool& handedDelivery);
+    // Answers a MULTIPLE request from its `list`, if the ownership it was asked of still
+    // holds (`generation`).
+    void answerMultiple(const xcb_selection_request_event_t& request, const xcb_get_property_reply_t* list,
+        std::uint64_t generation);
+    void notify(const xcb_selection_request_event_t& request, xcb_atom_t property, bool handedDelivery);
 
     xcb_connection_t* m_connection;
     xcb_window_t m_owner;
@@ -93,6 +108,8 @@ private:
     std::size_t m_chunk = largestChunk;
 
     bool m_serving = false;
+    // Counts serve() and stop(): what was asked of one ownership is never answered from another.
+    std::uint64_t m_generation = 0;
     xcb_timestamp_t m_since = XCB_CURRENT_TIME;
     std::vector<Value> m_values;
     std::unordered_map<xcb_atom_t, std::size_t> m_byTarget;

@@ -158,10 +158,11 @@ struct QuitCase {
     friend void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
 };
 
-// Another client reads exactly `expected` from us now.
+// Another client reads exactly `expected` from us, once our taking has reached the server.
 void expectServedByUs(const ClipboardContents& expected)
 {
-    EXPECT_EQ(clipboardOwnerProcess(), std::optional(static_cast<qint32>(::getpid())));
+    const std::optional<qint32> ourselves(static_cast<qint32>(::getpid()));
+    EXPECT_TRUE(test::runUntil([&] { return clipboardOwnerProcess() == ourselves; }, 5s));
     EXPECT_EQ(test::clipboardNow(), std::optional(expected));
 }
 
@@ -265,6 +266,7 @@ const std::function<ClipboardContents(Application&)> largeContent = [](Applicati
 const std::function<ClipboardContents(Application&)> transientText = [](Application& app) {
     EXPECT_TRUE(app.selection->own(
         plainTextTargets(u"a paste's text"_s), ClipboardDelivery { { "UTF8_STRING" }, { 1 } }));
+    expectServedByUs(plainTextTargets(u"a paste's text"_s));
     return ClipboardContents {};
 };
 

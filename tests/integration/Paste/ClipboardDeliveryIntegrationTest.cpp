@@ -4,6 +4,7 @@
 // incremental transfer gets nothing more once the paste is over, and one MULTIPLE request of
 // 30,000 pairs costs the main thread no noticeable stall.
 #include "ClipboardTestPrograms.h"
+#include "XServerClients.h"
 #include "support/StallMeter.h"
 
 #include "Platform/Clipboard/X11ClipboardSelection.h"
@@ -28,6 +29,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 
 namespace vantro {
 namespace {
@@ -162,28 +164,36 @@ TEST_F(ClipboardDeliveryTest, OnlyTheTargetsLookAtTheNewOwnerEndsTheWaitForIt)
 }
 
 // The time that stamps a paste's taking of the clipboard is asked for as the paste reads the
-// clipboard. Someone who copies in between has the later time: the taking is stamped anew
-// rather than lost (a taking stamped before the last change of owner does nothing).
-// Whether the taking held is learnt without waiting: asked at once, or left to the event loop.
+// clipboard. Someone who copies in between has the later time: the taking does nothing, and
+// it is made once more with a time asked after the server has said so, never with a time
+// already on its way. Here a second read asked one before the copy; its answer comes after
+// the copy and is older than it, and the server would refuse a taking stamped with it.
 TEST_F(ClipboardDeliveryTest, ACopyBetweenTheReadAndTheTakingDoesNotLoseTheTaking)
 {
-    for (const bool askedAtOnce : { true, false }) {
-        SCOPED_TRACE(askedAtOnce ? "asked at once" : "left to the event loop");
+    for (const bool timeOnItsWay : { false, true }) {
+        SCOPED_TRACE(timeOnItsWay ? "a time asked before the copy on its way" : "no other time asked");
         ChildProgram owner(test::clipboardOwner(), test::ownerArguments(userCopy));
         ASSERT_TRUE(owner.waitForLine(u"READY"_s));
         X11ClipboardSelection selection;
         EXPECT_EQ(test::runUntilFinished(selection.read(), 10s), std::optional(userCopy));
 
-        X11ClipboardSelection elsewhere;
-        ASSERT_TRUE(elsewhere.own(plainTextTargets(u"copied meanwhile"_s)));
+        std::optional<QCoro::Task<std::optional<ClipboardContents>>> second;
+        if (timeOnItsWay)
+            second.emplace(selection.read());
+        // The copy comes a few milliseconds later, on the server's clock too; no event loop
+        // runs from here until the taking has been sent.
+        std::this_thread::sleep_for(20ms);
+        test::InstantCopier copier;
+        ASSERT_NE(copier.take(), XCB_CURRENT_TIME);
         const std::optional<qint64> owned = selection.own(plainTextTargets(u"ours"_s));
         ASSERT_TRUE(owned);
-        if (askedAtOnce)
-            EXPECT_TRUE(selection.owns(*owned));
-        // Left to the event loop, the answer comes a moment later.
+
         EXPECT_TRUE(test::runUntil(
             [&] { return test::clipboardNow() == std::optional(plainTextTargets(u"ours"_s)); }, 5s));
         EXPECT_TRUE(selection.owns(*owned));
+        EXPECT_TRUE(copier.lost());
+        if (second)
+            test::runUntilFinished(std::move(*second), 10s);
     }
 }
 

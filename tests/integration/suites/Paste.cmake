@@ -22,6 +22,8 @@ vantro_add_integration_suite(integration_Paste
           ${CMAKE_CURRENT_LIST_DIR}/../Paste/ClipboardAtQuitIntegrationTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../Paste/ClipboardTestPrograms.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../Paste/ClipboardTestPrograms.h
+          ${CMAKE_CURRENT_LIST_DIR}/../Paste/XServerClients.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../Paste/XServerClients.h
           ${CMAKE_CURRENT_LIST_DIR}/../Paste/KeymapChangeIntegrationTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../Paste/PasteIntoApplicationsIntegrationTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../Paste/HeldShortcutPasteIntegrationTest.cpp
