@@ -22,6 +22,7 @@ vantro_add_integration_suite(integration_Paste
           ${CMAKE_CURRENT_LIST_DIR}/../Paste/ClipboardAtQuitIntegrationTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../Paste/ClipboardTestPrograms.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../Paste/ClipboardTestPrograms.h
+          ${CMAKE_CURRENT_LIST_DIR}/../Paste/ClipboardSlowServerIntegrationTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../Paste/XServerClients.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../Paste/XServerClients.h
           ${CMAKE_CURRENT_LIST_DIR}/../Paste/KeymapChangeIntegrationTest.cpp
