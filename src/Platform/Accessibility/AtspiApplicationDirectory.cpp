@@ -66,8 +66,7 @@ void AtspiApplicationDirectory::applicationsOfLater(
                 found(application);
             return;
         }
-        answerLater(m_bus.send(AtspiBus::daemonRequest(u"GetConnectionUnixProcessID"_s, { application }),
-                        AtspiBus::callTimeout),
+        answerLater(AtspiBus::daemonRequest(u"GetConnectionUnixProcessID"_s, { application }),
             [this, process, application, found](const QDBusMessage& reply) {
                 const auto owner = static_cast<qint32>(reply.arguments().value(0).toUInt());
                 noteProcess(application, owner);
@@ -80,22 +79,23 @@ void AtspiApplicationDirectory::applicationsOfLater(
             check(application);
         return;
     }
-    answerLater(m_bus.send(listRequest(), AtspiBus::callTimeout), [check](const QDBusMessage& reply) {
+    answerLater(listRequest(), [check](const QDBusMessage& reply) {
         for (const AccessibleElement& application : AtspiBus::references(reply.arguments().value(0)))
             check(application.busName);
     });
 }
 
 void AtspiApplicationDirectory::answerLater(
-    const std::optional<QDBusPendingCall>& call, std::function<void(const QDBusMessage&)> answered)
+    const AtspiBus::Request& request, std::function<void(const QDBusMessage&)> answered)
 {
+    const std::optional<QDBusPendingCall> call = m_bus.send(request, AtspiBus::callTimeout);
     if (!call)
         return;
     auto* watcher = new QDBusPendingCallWatcher(*call, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-        [answered = std::move(answered)](QDBusPendingCallWatcher* finished) {
+        [this, request, answered = std::move(answered)](QDBusPendingCallWatcher* finished) {
             finished->deleteLater();
-            if (const std::optional<QDBusMessage> reply = AtspiBus::read(finished->reply());
+            if (const std::optional<QDBusMessage> reply = m_bus.accept(request, finished->reply());
                 reply && !reply->arguments().isEmpty())
                 answered(*reply);
         });

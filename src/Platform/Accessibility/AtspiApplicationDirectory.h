@@ -3,7 +3,6 @@
 #include "Platform/Accessibility/AtspiBus.h"
 
 #include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
@@ -70,8 +69,9 @@ private Q_SLOTS:
     void onNameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
 private:
-    // Calls `answered` with the reply once `call` has one; nothing when it failed.
-    void answerLater(const std::optional<QDBusPendingCall>& call, std::function<void(const QDBusMessage&)> answered);
+    // Sends `request` and calls `answered` with its reply once there is one; nothing when it
+    // failed or was refused.
+    void answerLater(const AtspiBus::Request& request, std::function<void(const QDBusMessage&)> answered);
 
     AtspiBus& m_bus;
     Joined m_joined;

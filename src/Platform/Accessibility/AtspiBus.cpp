@@ -4,8 +4,14 @@
 
 #include <QDBusArgument>
 #include <QDBusObjectPath>
+#include <QDBusSignature>
+#include <QDBusVariant>
+#include <QTimer>
 
 #include <algorithm>
+#include <limits>
+
+#include <malloc.h>
 
 namespace vantro {
 
@@ -84,29 +90,137 @@ std::optional<QDBusMessage> AtspiBus::answer(const Request& request, const QDBus
             ++m_unansweredCount;
         return std::nullopt;
     }
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return std::nullopt;
-    // Lists of names and texts arrive read in full; one too long to be of use is refused.
-    qsizetype characters = 0;
-    for (const QVariant& argument : reply.arguments()) {
-        if (argument.metaType() == QMetaType::fromType<QString>())
-            characters += argument.toString().size();
-        else if (argument.metaType() == QMetaType::fromType<QStringList>()) {
-            for (const QString& text : argument.toStringList())
-                characters += text.size();
+    return accept(request, reply);
+}
+
+namespace {
+
+bool listsObjects(const QString& method)
+{
+    return method == "GetChildren"_L1 || method == "GetMatches"_L1;
+}
+
+// Counts `value` into `size` until it passes `limit`; of an array, no more than `items`
+// elements.
+void measure(const QVariant& value, qsizetype& size, qsizetype limit, qsizetype items);
+
+void measureArgument(const QDBusArgument& argument, qsizetype& size, qsizetype limit, qsizetype items)
+{
+    qsizetype read = 0;
+    while (!argument.atEnd() && size <= limit && read < items) {
+        ++read;
+        switch (argument.currentType()) {
+        case QDBusArgument::BasicType:
+        case QDBusArgument::VariantType:
+            measure(argument.asVariant(), size, limit, std::numeric_limits<qsizetype>::max());
+            break;
+        case QDBusArgument::ArrayType:
+            argument.beginArray();
+            measureArgument(argument, size, limit, std::numeric_limits<qsizetype>::max());
+            argument.endArray();
+            break;
+        case QDBusArgument::StructureType:
+            argument.beginStructure();
+            measureArgument(argument, size, limit, std::numeric_limits<qsizetype>::max());
+            argument.endStructure();
+            break;
+        case QDBusArgument::MapType:
+            argument.beginMap();
+            measureArgument(argument, size, limit, std::numeric_limits<qsizetype>::max());
+            argument.endMap();
+            break;
+        case QDBusArgument::MapEntryType:
+            argument.beginMapEntry();
+            measureArgument(argument, size, limit, std::numeric_limits<qsizetype>::max());
+            argument.endMapEntry();
+            break;
+        case QDBusArgument::UnknownType:
+            return;
         }
     }
-    if (characters > answerCharacterLimit) {
+}
+
+void measure(const QVariant& value, qsizetype& size, qsizetype limit, qsizetype items)
+{
+    const QMetaType type = value.metaType();
+    if (type == QMetaType::fromType<QString>()) {
+        size += std::max<qsizetype>(1, value.toString().size());
+    } else if (type == QMetaType::fromType<QStringList>()) {
+        for (const QString& text : value.toStringList()) {
+            size += std::max<qsizetype>(1, text.size());
+            if (size > limit)
+                return;
+        }
+    } else if (type == QMetaType::fromType<QByteArray>()) {
+        size += std::max<qsizetype>(1, value.toByteArray().size());
+    } else if (type == QMetaType::fromType<QDBusObjectPath>()) {
+        size += std::max<qsizetype>(1, value.value<QDBusObjectPath>().path().size());
+    } else if (type == QMetaType::fromType<QDBusSignature>()) {
+        size += std::max<qsizetype>(1, value.value<QDBusSignature>().signature().size());
+    } else if (type == QMetaType::fromType<QDBusVariant>()) {
+        ++size;
+        measure(value.value<QDBusVariant>().variant(), size, limit, items);
+    } else if (type == QMetaType::fromType<QDBusArgument>()) {
+        // A copy reads on its own: the answer is read from its start again by whoever takes it.
+        const QDBusArgument argument = value.value<QDBusArgument>();
+        if (argument.currentType() == QDBusArgument::ArrayType) {
+            argument.beginArray();
+            measureArgument(argument, size, limit, items);
+            argument.endArray();
+        } else {
+            measureArgument(argument, size, limit, std::numeric_limits<qsizetype>::max());
+        }
+    } else {
+        ++size;
+    }
+}
+
+} // namespace
+
+qsizetype AtspiBus::answerSize(const QDBusMessage& reply, qsizetype limit, bool listsObjects)
+{
+    qsizetype size = 0;
+    for (const QVariant& argument : reply.arguments()) {
+        measure(argument, size, limit, listsObjects ? referenceLimit + 1 : std::numeric_limits<qsizetype>::max());
+        if (size > limit)
+            break;
+    }
+    return size;
+}
+
+std::optional<QDBusMessage> AtspiBus::accept(const Request& request, const QDBusMessage& reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return std::nullopt;
+    const QString& busName = request.target.busName;
+    // Whatever its kind: a list of texts, an object's attributes, a variant, a list of objects
+    // whose names are megabytes long.
+    if (answerSize(reply, answerCharacterLimit, listsObjects(request.method)) > answerCharacterLimit) {
         flooded(busName, request.method);
         return std::nullopt;
     }
     // A list of objects longer than any look reads still serves this one (its first objects
     // are read), but its like is not asked for again a while: each would cost QtDBus's thread
     // the whole answer.
-    if ((request.method == "GetChildren"_L1 || request.method == "GetMatches"_L1) && !reply.arguments().isEmpty()
+    if (listsObjects(request.method) && !reply.arguments().isEmpty()
         && references(reply.arguments().first(), referenceLimit + 1).size() > referenceLimit)
         flooded(busName, request.method);
     return reply;
+}
+
+void AtspiBus::releaseMemorySoon()
+{
+    if (*m_releaseDue)
+        return;
+    *m_releaseDue = true;
+    // glibc keeps what is freed for reuse, in the arena of the thread that allocated it (QtDBus's
+    // for a message it read): a flood of long answers would stay resident. The trim walks every
+    // arena and gives back each free page; it runs on this thread, never the main one.
+    QTimer::singleShot(releaseDelay, [due = m_releaseDue, releases = m_releases] {
+        *due = false;
+        ::malloc_trim(0);
+        ++*releases;
+    });
 }
 
 std::optional<QDBusMessage> AtspiBus::call(const Request& request, const QDeadlineTimer& deadline)

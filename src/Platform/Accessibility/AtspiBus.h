@@ -33,10 +33,19 @@ class AtspiBusLocator;
 // bridge included: thousands of questions in flight would keep that thread busy and stall
 // everything that talks over D-Bus. So at most `inFlightLimit` calls are in flight at once,
 // and an answer that lists objects is read up to `referenceLimit` of them, however many the
-// application sent. A question an application answered with more than a look can use (an
-// answer of more than `answerCharacterLimit` characters, more objects than a walk's budget: see
-// `flooded`) is not asked of it again for `floodBackoff`: its huge answers would occupy QtDBus's
-// thread, and every wait behind it, each time.
+// application sent. Every answer is measured before anything reads it (`accept`), whatever its
+// kind: the texts of its strings, lists, maps (an object's attributes), structures and
+// variants, and one for each other value. One of more than `answerCharacterLimit` is refused;
+// a question an application answered with more than a look can use (a refused answer, more
+// objects than a walk's budget: see `flooded`) is not asked of it again for `floodBackoff`:
+// its huge answers would occupy QtDBus's thread, and every wait behind it, each time.
+//
+// QtDBus reads a whole message, and turns its lists of texts into strings, before anyone can
+// look at it; libdbus's own bound on a connection's messages closes the connection when one
+// passes it (every capture's questions and every subscription with it), and legitimate
+// answers (the children of a large table) pass any bound small enough to matter. So a long
+// answer is refused as soon as it is handed over, and the heap it grew is handed back to the
+// system a moment later (`releaseMemorySoon`), once QtDBus and its watchers have let it go.
 class AtspiBus {
 public:
     static constexpr std::chrono::milliseconds callTimeout { 250 };
@@ -45,6 +54,7 @@ public:
     static constexpr int referenceLimit = 1024;
     static constexpr qsizetype answerCharacterLimit = 64 * 1024;
     static constexpr std::chrono::milliseconds floodBackoff { 60000 };
+    static constexpr std::chrono::milliseconds releaseDelay { 500 };
 
     struct Request {
         AccessibleElement target;
@@ -85,6 +95,18 @@ public:
     {
         return reply.type() == QDBusMessage::ReplyMessage ? std::optional(reply) : std::nullopt;
     }
+    // The answer to `request` once measured: nothing when it is no answer or too long to be of
+    // use (the question is then marked as one the application floods us with).
+    std::optional<QDBusMessage> accept(const Request& request, const QDBusMessage& reply);
+    // How long the answer is, as `accept` counts it, up to a little past `limit`: the characters
+    // of its texts and one for each other value. Of a list of objects (`listsObjects`) only the
+    // first `referenceLimit` + 1 are counted, which is all a look reads of it.
+    static qsizetype answerSize(const QDBusMessage& reply, qsizetype limit, bool listsObjects);
+    // Hands the heap that long answers grew back to the system, a moment from now (on this
+    // thread, once their messages are gone); once however often it is asked meanwhile.
+    void releaseMemorySoon();
+    // How many times the heap was handed back so far (tests).
+    int memoryReleases() const { return *m_releases; }
     // A call to the bus daemon itself (no application is involved), waiting no longer than
     // the limit allows.
     std::optional<QDBusMessage> callDaemon(const QString& method, const QList<QVariant>& arguments);
@@ -101,6 +123,7 @@ public:
     void flooded(const QString& busName, const QString& method)
     {
         m_floodingUntil[busName].insert(method, QDeadlineTimer(floodBackoff));
+        releaseMemorySoon();
     }
     bool isFlooding(const QString& busName, const QString& method) const;
     void forget(const QString& busName)
@@ -135,6 +158,9 @@ private:
     QDeadlineTimer m_limit { QDeadlineTimer::Forever };
     int m_callCount = 0;
     int m_unansweredCount = 0;
+    // Shared with the release under way, which may come after the bus is gone.
+    std::shared_ptr<bool> m_releaseDue = std::make_shared<bool>(false);
+    std::shared_ptr<int> m_releases = std::make_shared<int>(0);
 };
 
 } // namespace vantro

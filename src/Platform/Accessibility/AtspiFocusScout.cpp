@@ -10,8 +10,6 @@
 
 #include <atspi/atspi-constants.h>
 
-#include <malloc.h>
-
 namespace vantro {
 
 using namespace Qt::StringLiterals;
@@ -40,21 +38,9 @@ std::optional<quint32> role(const std::optional<QDBusMessage>& reply)
     return reply->arguments().first().toUInt();
 }
 
-// The interfaces an object names; `tooLong` is set, and nothing returned, when the answer is
-// too long to be one.
-QStringList interfaceNames(const std::optional<QDBusMessage>& reply, bool& tooLong)
+QStringList interfaceNames(const std::optional<QDBusMessage>& reply)
 {
-    if (!reply || reply->arguments().isEmpty())
-        return {};
-    const QStringList names = reply->arguments().first().toStringList();
-    qsizetype characters = 0;
-    for (const QString& name : names)
-        characters += name.size();
-    if (characters > AtspiBus::answerCharacterLimit) {
-        tooLong = true;
-        return {};
-    }
-    return names;
+    return reply && !reply->arguments().isEmpty() ? reply->arguments().first().toStringList() : QStringList {};
 }
 
 bool shown(const QList<quint32>& states)
@@ -274,14 +260,13 @@ void AtspiFocusScout::searchWindow(const std::shared_ptr<Walk>& walk, const Acce
 {
     ask(walk, { { window, accessibleInterface, u"GetInterfaces"_s, {} } },
         [this, walk, window](const Answers& answers) {
-            bool tooLong = false;
-            const QStringList interfaces = interfaceNames(answers.value(0), tooLong);
-            if (tooLong) {
-                m_bus.flooded(walk->application, u"GetInterfaces"_s);
+            // An answer too long to be one was refused: the window is not walked blind.
+            if (!answers.value(0) && m_bus.isFlooding(walk->application, u"GetInterfaces"_s)) {
                 walk->cutShort = true;
                 finish(walk);
                 return;
             }
+            const QStringList interfaces = interfaceNames(answers.value(0));
             if (!interfaces.contains(QStringLiteral(ATSPI_DBUS_INTERFACE_COLLECTION))) {
                 walkLevel(walk, { window });
                 return;
@@ -410,7 +395,7 @@ void AtspiFocusScout::finish(const std::shared_ptr<Walk>& walk)
         // A window larger than the budget is as large the next time: no scout comes again for
         // it until a new reason to look does.
         walk->complete = true;
-        releaseMemory();
+        m_bus.releaseMemorySoon();
     }
     if (walk->field) {
         m_retried.remove(walk->application);
@@ -493,30 +478,19 @@ void AtspiFocusScout::pump()
         m_mostInFlight = std::max(m_mostInFlight, m_inFlight);
         auto* watcher = new QDBusPendingCallWatcher(*call, this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, walk = question.walk, answered = question.answered](QDBusPendingCallWatcher* finished) {
+            [this, walk = question.walk, request = question.request, answered = question.answered](
+                QDBusPendingCallWatcher* finished) {
                 --m_inFlight;
                 const QDBusMessage reply = finished->reply();
                 finished->deleteLater();
                 if (reply.errorName() == "org.freedesktop.DBus.Error.NoReply"_L1
                     || reply.errorName() == "org.freedesktop.DBus.Error.Timeout"_L1)
                     walk->busy = true;
-                answered(AtspiBus::read(reply));
+                answered(m_bus.accept(request, reply));
                 pump();
             });
     }
     m_pumping = false;
-}
-
-void AtspiFocusScout::releaseMemory()
-{
-    if (m_releaseDue)
-        return;
-    m_releaseDue = true;
-    // Once the answers' messages are gone (their watchers are deleted on a later turn), the
-    // heap they grew is handed back; a worker does it, as it walks the whole heap.
-    QTimer::singleShot(500, this, [this] {
-        m_releaseDue = false;
-    });
 }
 
 } // namespace vantro

@@ -35,9 +35,10 @@ namespace vantro {
 // each level and the matches of a query counted against the same budget (a query asks for
 // `AtspiObjectReader::focusedMatchLimit` matches and no more is read, whatever the
 // application sends); answers of more than `AtspiBus::answerCharacterLimit` characters count
-// as none. A question an application answered with more than any look can use (more objects
-// than a whole walk may see, more focused objects than were asked for, an answer too long) is
-// marked as one it floods us with (AtspiBus::flooded), and not asked of it for a while.
+// as none (AtspiBus::accept measures every answer). A question an application answered with
+// more than any look can use (more objects than a whole walk may see, more focused objects than
+// were asked for, an answer too long) is marked as one it floods us with (AtspiBus::flooded),
+// and not asked of it for a while; the heap such answers grew is handed back.
 // No question is sent while a capture or a check before a paste runs (`hold`): theirs come
 // first. An application is visited only while one of its processes owns a window that could
 // hold the focus: one without a window (a background service) is never walked.
@@ -114,8 +115,6 @@ private:
         std::function<void(const Answers&)> done);
     // Sends what is queued while fewer than `inFlightLimit` questions are in flight.
     void pump();
-    // Gives the memory a flood of answers took back to the system, a moment after.
-    void releaseMemory();
 
     struct Question {
         std::shared_ptr<Walk> walk;
@@ -131,7 +130,6 @@ private:
     int m_mostInFlight = 0;
     bool m_held = false;
     bool m_pumping = false;
-    bool m_releaseDue = false;
     QHash<QString, std::shared_ptr<Walk>> m_walks; // by application
     QHash<QString, QTimer*> m_due;
     QHash<QString, std::function<QStringList()>> m_announced;

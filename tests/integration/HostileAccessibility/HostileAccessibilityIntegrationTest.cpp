@@ -19,9 +19,11 @@
 #include "support/ProcessorWait.h"
 #include "support/StallMeter.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -83,6 +85,15 @@ double heldMegabytes()
     return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : 0.0;
 }
 
+// The resident set of this process, in megabytes: what the system sees it hold (under
+// AddressSanitizer also its quarantine of freed blocks, so only read, not judged there).
+double residentMegabytes()
+{
+    const QRegularExpressionMatch match = QRegularExpression(u"VmRSS:\\s+(\\d+) kB"_s)
+                                              .match(QString::fromLatin1(test::processEntry(::getpid(), "status")));
+    return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : 0.0;
+}
+
 QString hostileProgram()
 {
     return qEnvironmentVariable("VANTRO_SOURCE_DIR")
@@ -112,6 +123,7 @@ public:
             return std::nullopt;
         return lines.last().mid(6).toInt();
     }
+
 };
 
 // A real GTK field in front, to capture while the hostile program is on the bus.
@@ -314,32 +326,112 @@ TEST_F(HostileAccessibilityIntegrationTest, AHugeWindowInFrontIsLookedAtWithinBo
     }
 }
 
-// Answers of 10 MB to GetAttributes and GetInterfaces: the scout refuses an answer that long
-// and the main thread keeps turning; a capture that meets them ends within its bound, and the
-// main thread turns while it waits for them.
-TEST_F(HostileAccessibilityIntegrationTest, AnswersOfMegabytesDoNotHoldTheMainThread)
+// Answers of 10 MB to GetAttributes and GetInterfaces, from two applications in turn: the scout
+// and the captures refuse answers that long, the main thread keeps turning, a capture that meets
+// them ends within its bound, and what they made this process hold is given back.
+TEST_F(HostileAccessibilityIntegrationTest, AnswersOfMegabytesAreRefusedAndTheirMemoryGivenBack)
 {
-    HostileApplication hostile({ u"--huge"_s, u"10000000"_s, u"--x11-window"_s });
-    ASSERT_TRUE(hostile.waitUntilRegistered()) << hostile.lines.join(u'\n').toStdString();
-    ASSERT_TRUE(waitUntilFront(hostile.pid()));
-
-    std::optional<test::StallMeter> meter(std::in_place);
-    handler->followFocus(true);
-    ASSERT_TRUE(test::runUntilOnDesktop(
-        *desktop, [&] { return desktop->completedScouts() > 0; }, 20s))
-        << "the scout never finished";
     test::runFor(1s);
-    const Span idleGap = Span::gapOf(*meter);
-    meter.reset();
+    const double heldBefore = heldMegabytes();
+    const double residentBefore = residentMegabytes();
+    Span idleGap;
+    Span captureGap;
+    Span captureTime;
+    for (int application = 0; application < 2; ++application) {
+        SCOPED_TRACE(application);
+        handler->followFocus(false);
+        HostileApplication hostile({ u"--huge"_s, u"10000000"_s, u"--x11-window"_s });
+        ASSERT_TRUE(hostile.waitUntilRegistered()) << hostile.lines.join(u'\n').toStdString();
+        ASSERT_TRUE(waitUntilFront(hostile.pid()));
 
-    const auto [captureTime, captureGap] = timedCaptures(3);
+        std::optional<test::StallMeter> meter(std::in_place);
+        const int scoutsBefore = completedScouts();
+        handler->followFocus(true);
+        ASSERT_TRUE(test::runUntilOnDesktop(
+            *desktop, [&] { return desktop->completedScouts() > scoutsBefore; }, 20s))
+            << "the scout never finished";
+        test::runFor(1s);
+        idleGap |= Span::gapOf(*meter);
+        meter.reset();
 
-    std::printf("answers of 10 MB: idle gap %s, gap during captures %s, capture %s\n",
-        idleGap.describe().c_str(), captureGap.describe().c_str(), captureTime.describe().c_str());
+        const auto [time, gap] = timedCaptures(3);
+        captureTime |= time;
+        captureGap |= gap;
+    }
+    handler->followFocus(false);
+    // What the floods left is given back within a moment of the last.
+    test::runFor(10s);
+    const double heldGrowth = heldMegabytes() - heldBefore;
+    const double residentGrowth = residentMegabytes() - residentBefore;
+    const int releases = test::askDesktop(*desktop, [&] { return desktop->memoryReleases(); });
+
+    std::printf("answers of 10 MB from two applications: idle gap %s, gap during captures %s, capture %s, "
+                "held memory %+.1f MB and resident set %+.1f MB 10 s after, heap given back %d times\n",
+        idleGap.describe().c_str(), captureGap.describe().c_str(), captureTime.describe().c_str(), heldGrowth,
+        residentGrowth, releases);
     std::fflush(stdout);
     EXPECT_LE(idleGap.unhindered, gapBound);
     EXPECT_LE(captureGap.unhindered, gapBound);
     EXPECT_LE(captureTime.unhindered, captureBound);
+    EXPECT_LE(heldGrowth, 10.0);
+#if defined(__has_feature)
+#if !__has_feature(address_sanitizer)
+    EXPECT_LE(residentGrowth, 10.0);
+#endif
+#endif
+    EXPECT_GE(releases, 1);
+}
+
+// Every kind of answer is measured before it is read, as a whole: an object's attributes whose
+// texts are each short but together long, a list of interfaces one of which is megabytes long,
+// are refused and not asked again; a list of 100,000 objects still serves its first objects
+// (only those are read) but is not asked again; short answers pass.
+TEST_F(HostileAccessibilityIntegrationTest, EveryKindOfAnswerIsMeasuredBeforeItIsRead)
+{
+    HostileApplication longMap({ u"--long-attributes"_s, u"200000"_s, u"--wide"_s, u"100000"_s });
+    HostileApplication shortMap({ u"--long-attributes"_s, u"2000"_s });
+    HostileApplication longNames({ u"--huge"_s, u"10000000"_s });
+    for (HostileApplication* application : { &longMap, &shortMap, &longNames })
+        ASSERT_TRUE(application->waitUntilRegistered()) << application->lines.join(u'\n').toStdString();
+    const auto busName = [](const HostileApplication& application) {
+        return application.lines.filter(u"READY "_s).first().mid(6);
+    };
+    const QString window = u"/org/a11y/atspi/accessible/window"_s;
+    const QString accessible = u"org.a11y.atspi.Accessible"_s;
+
+    AtspiBus bus;
+    ASSERT_TRUE(test::runUntil([&] { return bus.connect(); }, 10s)) << "no accessibility bus";
+    const struct {
+        const char* name;
+        AtspiBus::Request request;
+        bool answered;
+        bool askedAgain;
+    } cases[] = {
+        { "attributes of 200,000 characters in 100 texts",
+            { { busName(longMap), window }, accessible, u"GetAttributes"_s, {} }, false, false },
+        { "attributes of 2,000 characters", { { busName(shortMap), window }, accessible, u"GetAttributes"_s, {} },
+            true, true },
+        { "an interface name of 10 MB", { { busName(longNames), window }, accessible, u"GetInterfaces"_s, {} },
+            false, false },
+        { "100,000 children", { { busName(longMap), window }, accessible, u"GetChildren"_s, {} }, true, false },
+        { "one child", { { busName(longNames), window }, accessible, u"GetChildren"_s, {} }, true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QDBusMessage> answer = bus.call(c.request);
+        EXPECT_EQ(answer.has_value(), c.answered);
+        EXPECT_EQ(bus.isFlooding(c.request.target.busName, c.request.method), !c.askedAgain);
+        if (answer && c.request.method == u"GetChildren"_s)
+            EXPECT_EQ(AtspiBus::references(answer->arguments().value(0)).size(),
+                c.askedAgain ? 1 : AtspiBus::referenceLimit);
+        if (answer && c.request.method == u"GetAttributes"_s) {
+            QMap<QString, QString> attributes;
+            answer->arguments().value(0).value<QDBusArgument>() >> attributes;
+            EXPECT_EQ(attributes.size(), 100);
+        }
+    }
+    // The refused answers' heap goes back to the system a moment later.
+    EXPECT_TRUE(test::runUntil([&] { return bus.memoryReleases() > 0; }, 5s));
 }
 
 // The pid of the accessibility registry, read from the accessibility bus.

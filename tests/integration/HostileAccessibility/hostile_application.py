@@ -8,6 +8,9 @@
 #   --wide N        the window has no Collection and N children, every one on screen
 #   --huge BYTES    every GetAttributes answer holds one value of BYTES characters, and every
 #                   GetInterfaces answer names interfaces of that many characters in all
+#   --long-attributes N
+#                   every GetAttributes answer holds 100 entries of N / 100 characters each:
+#                   no one text is long, the whole map is
 #   --x11-window    also shows a real (GTK) window of this process, so the window manager
 #                   makes it the active one; without it the program has no window at all
 #
@@ -120,6 +123,9 @@ class Application(dbus.service.FallbackObject):
     @dbus.service.method(ACCESSIBLE, out_signature="a{ss}", rel_path_keyword="rel")
     def GetAttributes(self, rel):
         self.counted()
+        if self.options.long_attributes:
+            value = "y" * (self.options.long_attributes // 100)
+            return dbus.Dictionary({"attribute-%d" % i: value for i in range(100)}, signature="ss")
         if self.huge:
             return dbus.Dictionary({"toolkit": "hostile", "padding": self.huge}, signature="ss")
         return dbus.Dictionary({"toolkit": "hostile"}, signature="ss")
@@ -168,6 +174,7 @@ def main():
     parser.add_argument("--matches", type=int, default=0)
     parser.add_argument("--wide", type=int, default=0)
     parser.add_argument("--huge", type=int, default=0)
+    parser.add_argument("--long-attributes", type=int, default=0)
     parser.add_argument("--x11-window", action="store_true")
     options = parser.parse_args()
 
