@@ -101,9 +101,9 @@ public:
 
     // For tests: how many times the registry's list of applications was read, the bus names
     // it holds now, how many calls went over the bus, whether focus is followed, how many
-    // focus announcements arrived, how many scouts ran to their end and the most questions
-    // they had in flight at once, and how many times the heap that long answers grew was
-    // handed back.
+    // focus announcements arrived, how many storms of them paused the subscription, how many
+    // scouts ran to their end and the most questions they had in flight at once, and how many
+    // times the heap that long answers grew was handed back.
     int applicationListReads() const { return m_applications.listReads(); }
     QStringList keptApplications() const { return m_applications.kept(); }
     int callCount() const { return m_bus.callCount(); }
@@ -111,6 +111,7 @@ public:
     int focusAnnouncements() const { return m_announcements.count(); }
     int completedScouts() const { return m_scout.completed(); }
     int mostScoutQuestionsInFlight() const { return m_scout.mostInFlight(); }
+    int focusStorms() const { return m_announcements.storms(); }
     int memoryReleases() const { return m_bus.memoryReleases(); }
 
 private:

@@ -22,6 +22,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QProcessEnvironment>
@@ -94,6 +95,39 @@ double residentMegabytes()
     return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : 0.0;
 }
 
+// The processor time this process's threads have run so far, in milliseconds: all of them, and
+// QtDBus's thread (which reads every message), the desktop's and the main thread apart.
+struct ProcessorTime {
+    qint64 all = 0;
+    qint64 dbus = 0;
+    qint64 desktop = 0;
+    qint64 main = 0;
+
+    static ProcessorTime now()
+    {
+        ProcessorTime result;
+        const QDir tasks(u"/proc/self/task"_s);
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QByteArray statistics = test::processEntry(::getpid(), ("task/" + task + "/schedstat").toLatin1());
+            const qint64 ran = statistics.split(' ').value(0).trimmed().toLongLong() / 1000000;
+            const QByteArray name
+                = test::processEntry(::getpid(), ("task/" + task + "/comm").toLatin1()).trimmed();
+            result.all += ran;
+            if (name.startsWith("QDBusConnection"))
+                result.dbus += ran;
+            else if (name == "accessibility")
+                result.desktop += ran;
+            else if (task.toLongLong() == ::getpid())
+                result.main += ran;
+        }
+        return result;
+    }
+    ProcessorTime operator-(const ProcessorTime& before) const
+    {
+        return { all - before.all, dbus - before.dbus, desktop - before.desktop, main - before.main };
+    }
+};
+
 QString hostileProgram()
 {
     return qEnvironmentVariable("VANTRO_SOURCE_DIR")
@@ -124,6 +158,31 @@ public:
         return lines.last().mid(6).toInt();
     }
 
+    // How many times it had moved its focus at the last report (answered() asks for one).
+    int moves() const
+    {
+        const QStringList reported = lines.filter(QRegularExpression(u"^MOVES "_s));
+        return reported.isEmpty() ? 0 : reported.last().mid(6).toInt();
+    }
+};
+
+// A plain Qt window beside the test, measuring its own main thread for `measured`.
+class StallReference : public test::ChildProgram {
+public:
+    explicit StallReference(std::chrono::milliseconds measured)
+        : ChildProgram(qEnvironmentVariable("STALL_REFERENCE_WINDOW"), { QString::number(measured.count()) })
+    {
+    }
+
+    // Its longest gap, once it has measured.
+    std::optional<Span> gap()
+    {
+        const auto measured = [&] { return lines.filter(QRegularExpression(u"^GAP "_s)); };
+        if (!test::runUntil([&] { return !measured().isEmpty(); }, 30s))
+            return std::nullopt;
+        const QStringList fields = measured().first().split(u' ');
+        return Span { fields.value(1).toLongLong(), fields.value(2).toLongLong() };
+    }
 };
 
 // A real GTK field in front, to capture while the hostile program is on the bus.
@@ -432,6 +491,58 @@ TEST_F(HostileAccessibilityIntegrationTest, EveryKindOfAnswerIsMeasuredBeforeItI
     }
     // The refused answers' heap goes back to the system a moment later.
     EXPECT_TRUE(test::runUntil([&] { return bus.memoryReleases() > 0; }, 5s));
+}
+
+// An application moving its focus 500 times a second among 51 objects, in front while the
+// shortcut is armed: what it announces is gathered and handled a few times a second, the bus
+// keeps most of it from this process once it storms, and the main thread keeps turning as a
+// plain Qt window's does on the same processors. The processor time the storm costs is printed.
+TEST_F(HostileAccessibilityIntegrationTest, AFocusStormCostsLittleAndNeverStallsTheMainThread)
+{
+    HostileApplication storm({ u"--focus-storm"_s, u"500"_s, u"--x11-window"_s });
+    ASSERT_TRUE(storm.waitUntilRegistered()) << storm.lines.join(u'\n').toStdString();
+    ASSERT_TRUE(waitUntilFront(storm.pid()));
+    handler->followFocus(true);
+    // Past the first announcements and the first pause of the subscription.
+    test::runFor(2s);
+
+    constexpr auto measured = 5s;
+    StallReference reference(measured);
+    ASSERT_TRUE(reference.waitForLine(u"READY"_s, 30s)) << "the plain window never came up";
+    ASSERT_TRUE(storm.answered().has_value());
+    const int movesBefore = storm.moves();
+    const int announcementsBefore = test::askDesktop(*desktop, [&] { return desktop->focusAnnouncements(); });
+    const ProcessorTime before = ProcessorTime::now();
+    std::optional<test::StallMeter> meter(std::in_place);
+    test::runFor(measured);
+    const Span gap = Span::gapOf(*meter);
+    meter.reset();
+    const ProcessorTime spent = ProcessorTime::now() - before;
+    const int announcements
+        = test::askDesktop(*desktop, [&] { return desktop->focusAnnouncements(); }) - announcementsBefore;
+    const int storms = test::askDesktop(*desktop, [&] { return desktop->focusStorms(); });
+    ASSERT_TRUE(storm.answered().has_value());
+    const int moves = storm.moves() - movesBefore;
+    const std::optional<Span> referenceGap = reference.gap();
+    ASSERT_TRUE(referenceGap.has_value()) << "the plain window measured nothing";
+
+    const double seconds = std::chrono::duration<double>(measured).count();
+    std::printf("focus storm of %.0f moves a second: %d of its %d announcements reached this process "
+                "(%d storms paused the subscription); longest main-thread gap %s, a plain Qt window's %s; "
+                "processor time %.0f ms a second (QtDBus's thread %.0f, the desktop's %.0f, the main thread %.0f)\n",
+        moves / seconds, announcements, 2 * moves, storms, gap.describe().c_str(), referenceGap->describe().c_str(),
+        spent.all / seconds, spent.dbus / seconds, spent.desktop / seconds, spent.main / seconds);
+    std::fflush(stdout);
+    // The storm did rage.
+    EXPECT_GE(moves / seconds, 400.0);
+    // The bus kept most of it from us: the subscription pauses while an application storms.
+    EXPECT_GE(storms, 1);
+    EXPECT_LE(announcements, 2 * moves / 5);
+    // Judged where the machine lets a plain window turn within the bound.
+    if (referenceGap->unhindered <= gapBound)
+        EXPECT_LE(gap.unhindered, gapBound);
+    // Reading and handling what still arrives takes a small part of one processor.
+    EXPECT_LE((spent.dbus + spent.desktop) / seconds, 150.0);
 }
 
 // The pid of the accessibility registry, read from the accessibility bus.

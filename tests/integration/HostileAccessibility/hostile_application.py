@@ -11,15 +11,19 @@
 #   --long-attributes N
 #                   every GetAttributes answer holds 100 entries of N / 100 characters each:
 #                   no one text is long, the whole map is
+#   --focus-storm N moves its focus N times a second among the window's 50 children and the
+#                   window, announcing each move as toolkits do (object:state-changed:focused,
+#                   lost by one object and gained by the next)
 #   --x11-window    also shows a real (GTK) window of this process, so the window manager
 #                   makes it the active one; without it the program has no window at all
 #
-# It prints "READY <bus name>" once registered, and "CALLS <n>" (the questions it answered
-# so far) whenever it is sent SIGUSR1.
+# It prints "READY <bus name>" once registered, and "MOVES <n>" (the focus moves made so far)
+# and "CALLS <n>" (the questions it answered so far) whenever it is sent SIGUSR1.
 import argparse
 import os
 import signal
 import sys
+import time
 
 import dbus
 import dbus.bus
@@ -31,6 +35,7 @@ ROOT = "/org/a11y/atspi/accessible/root"
 PREFIX = "/org/a11y/atspi/accessible"
 WINDOW = PREFIX + "/window"
 ACCESSIBLE = "org.a11y.atspi.Accessible"
+OBJECT_EVENTS = "org.a11y.atspi.Event.Object"
 COLLECTION = "org.a11y.atspi.Collection"
 APPLICATION = "org.a11y.atspi.Application"
 PROPERTIES = "org.freedesktop.DBus.Properties"
@@ -57,6 +62,10 @@ class Application(dbus.service.FallbackObject):
         # Built once: the answers come as fast as the bus carries them.
         self.children = self.references(PREFIX + "/child/%d" % i for i in range(options.wide))
         self.matches = self.references(PREFIX + "/match/%d" % i for i in range(options.matches))
+        # The objects a storm moves the focus among: the window and its children.
+        self.storm_paths = [WINDOW] + [PREFIX + "/child/%d" % i for i in range(options.wide)]
+        self.focused = 0
+        self.moves = 0
         super().__init__(bus, PREFIX)
 
     def reference(self, path):
@@ -96,6 +105,8 @@ class Application(dbus.service.FallbackObject):
                           STATE_ENABLED, STATE_SENSITIVE)
         if path.startswith(PREFIX + "/match/"):
             return states(STATE_FOCUSED, STATE_SHOWING, STATE_VISIBLE)
+        if self.options.focus_storm and path == self.storm_paths[self.focused]:
+            return states(STATE_FOCUSED, STATE_FOCUSABLE, STATE_SHOWING, STATE_VISIBLE)
         return states(STATE_SHOWING, STATE_VISIBLE)
 
     @dbus.service.method(ACCESSIBLE, out_signature="u", rel_path_keyword="rel")
@@ -168,6 +179,20 @@ class Application(dbus.service.FallbackObject):
     def Set(self, interface, name, value, rel):
         self.counted()
 
+    @dbus.service.signal(OBJECT_EVENTS, signature="siiva{sv}", rel_path_keyword="rel_path")
+    def StateChanged(self, detail, value, unused, data, properties, rel_path=None):
+        pass
+
+    def move_focus(self):
+        before = self.storm_paths[self.focused]
+        self.focused = (self.focused + 1) % len(self.storm_paths)
+        self.moves += 1
+        empty = dbus.Dictionary({}, signature="sv")
+        self.StateChanged("focused", 0, 0, dbus.Int32(0, variant_level=1), empty,
+                          rel_path=before[len(PREFIX):])
+        self.StateChanged("focused", 1, 0, dbus.Int32(0, variant_level=1), empty,
+                          rel_path=self.storm_paths[self.focused][len(PREFIX):])
+
 
 def main():
     parser = argparse.ArgumentParser()
@@ -175,8 +200,11 @@ def main():
     parser.add_argument("--wide", type=int, default=0)
     parser.add_argument("--huge", type=int, default=0)
     parser.add_argument("--long-attributes", type=int, default=0)
+    parser.add_argument("--focus-storm", type=int, default=0)
     parser.add_argument("--x11-window", action="store_true")
     options = parser.parse_args()
+    if options.focus_storm:
+        options.wide = 50
 
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     address = dbus.SessionBus().get_object("org.a11y.Bus", "/org/a11y/bus").GetAddress(
@@ -199,8 +227,21 @@ def main():
         window.show_all()
 
     def report(*_):
+        print("MOVES %d" % application.moves, flush=True)
         print("CALLS %d" % application.calls, flush=True)
         return True
+
+    if options.focus_storm:
+        started = time.monotonic()
+
+        def storm():
+            # As many moves as are due by now: the rate holds however the timer is served.
+            due = int((time.monotonic() - started) * options.focus_storm)
+            while application.moves < due:
+                application.move_focus()
+            return True
+
+        GLib.timeout_add(2, storm)
 
     def failed(error):
         print("EMBED FAILED %s" % error, file=sys.stderr, flush=True)
