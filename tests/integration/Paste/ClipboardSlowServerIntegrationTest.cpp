@@ -1,7 +1,8 @@
 // The clipboard's steps while another client holds the X server (GrabServer) for 200 ms, as a
 // busy or hung X server would: nothing of ours is answered meanwhile, yet the main thread
 // keeps turning, and each step is carried out as soon as the server answers again. A step
-// that waited for its answer would stall the main thread for the whole grab.
+// that waited for its answer would stall the main thread for the whole grab; a copy made
+// while a step waits is never replaced by it.
 #include "ClipboardTestPrograms.h"
 #include "XServerClients.h"
 #include "support/StallMeter.h"
@@ -83,6 +84,35 @@ TEST(ClipboardSlowServerTest, NoStepWaitsForTheServerOnTheMainThread)
         EXPECT_TRUE(test::runUntil([&] { return test::clipboardNow() == std::optional(s.expected); }, 5s));
     }
     EXPECT_FALSE(selection->owns(*owned));
+}
+
+// The user copies while the restore after a paste still waits for the server: their copy
+// reaches the server first, and the restore, which had not heard of it when it was asked
+// for, never replaces it.
+TEST(ClipboardSlowServerTest, ACopyMadeWhileTheRestoreWaitsForTheServerIsKept)
+{
+    ASSERT_FALSE(test::clipboardOwner().isEmpty());
+    test::ChildProgram owner(test::clipboardOwner(), test::ownerArguments(userCopy));
+    ASSERT_TRUE(owner.waitForLine(u"READY"_s));
+    const auto selection = std::make_shared<X11ClipboardSelection>();
+    SystemPasteboardTransaction transaction(selection);
+    const std::optional<PasteboardSnapshot> snapshot = test::runUntilFinished(transaction.snapshot(), 10s);
+    ASSERT_EQ(snapshot, std::optional(PasteboardSnapshot { userCopy }));
+    const std::optional<qint64> owned
+        = transaction.writeTransientText(u"dictated"_s, *snapshot, { ::getppid() });
+    ASSERT_TRUE(owned);
+    ASSERT_TRUE(test::runUntil([&] { return owner.lines.contains(u"LOST"_s); }, 5s));
+
+    // The copier holds the server while the restore asks it what it needs, then copies and
+    // lets the server go: its copy is handled before any question of the restore.
+    test::InstantCopier copier;
+    ASSERT_TRUE(copier.grab());
+    transaction.restore(*snapshot, *owned);
+    ASSERT_NE(copier.take(), XCB_CURRENT_TIME);
+    test::runFor(300ms);
+
+    EXPECT_TRUE(copier.owns());
+    EXPECT_FALSE(copier.lost());
 }
 
 } // namespace

@@ -43,7 +43,36 @@ InstantCopier::~InstantCopier()
     xcb_disconnect(m_connection);
 }
 
+bool InstantCopier::grab()
+{
+    if (xcb_connection_has_error(m_connection))
+        return false;
+    xcb_grab_server(m_connection);
+    m_grabbed = roundTrip(m_connection);
+    return m_grabbed;
+}
+
+bool InstantCopier::owns()
+{
+    const Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(
+            m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr),
+        &std::free);
+    return owner && owner->owner == m_window;
+}
+
 xcb_timestamp_t InstantCopier::take()
+{
+    const xcb_timestamp_t time = takeHeld();
+    if (m_grabbed) {
+        xcb_ungrab_server(m_connection);
+        roundTrip(m_connection);
+        m_grabbed = false;
+    }
+    return time;
+}
+
+xcb_timestamp_t InstantCopier::takeHeld()
 {
     if (xcb_connection_has_error(m_connection) || m_clipboard == XCB_ATOM_NONE)
         return XCB_CURRENT_TIME;
@@ -60,11 +89,7 @@ xcb_timestamp_t InstantCopier::take()
             time = reinterpret_cast<const xcb_property_notify_event_t*>(event.get())->time;
     }
     xcb_set_selection_owner(m_connection, m_window, m_clipboard, time);
-    const Reply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(
-            m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr),
-        &std::free);
-    return owner && owner->owner == m_window ? time : XCB_CURRENT_TIME;
+    return owns() ? time : XCB_CURRENT_TIME;
 }
 
 bool InstantCopier::lost()

@@ -16,15 +16,24 @@ public:
     InstantCopier(const InstantCopier&) = delete;
     InstantCopier& operator=(const InstantCopier&) = delete;
 
-    // Takes the clipboard; the time it was stamped with, or XCB_CURRENT_TIME when it failed.
+    // Holds the server (GrabServer) until the next take(): nobody else's request is handled
+    // meanwhile. False when the grab failed.
+    bool grab();
+    // Takes the clipboard, then lets a grab go; the time it was stamped with, or
+    // XCB_CURRENT_TIME when it failed.
     xcb_timestamp_t take();
+    // Whether it owns the clipboard now.
+    bool owns();
     // Whether someone has taken the clipboard from it since (its SelectionClear has come).
     bool lost();
 
 private:
+    xcb_timestamp_t takeHeld();
+
     xcb_connection_t* m_connection;
     xcb_window_t m_window = XCB_WINDOW_NONE;
     xcb_atom_t m_clipboard = XCB_ATOM_NONE;
+    bool m_grabbed = false;
     bool m_lost = false;
 };
 
