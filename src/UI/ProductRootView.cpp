@@ -431,7 +431,10 @@ void ProductRootView::renderSheets()
         m_coordinator.permissionSnapshot(), m_coordinator.language(),
         m_coordinator.accessibilitySettingsUnavailable(), m_coordinator.microphoneSettingsUnavailable());
     const bool repairShown = m_coordinator.isPermissionRepairPresented();
-    if (m_repairSheet && (!repairShown || repair.has_value() != m_repairSheetHasPresentation)) {
+    // A sheet whose repair is no longer needed keeps what it shows until the flag goes down,
+    // which the same refresh does at once: swapping in another window for that moment would
+    // hand the keyboard to a window that is gone as soon as it is mapped.
+    if (m_repairSheet && (!repairShown || (repair && !m_repairSheetHasPresentation))) {
         m_repairSheet->dismiss();
         m_repairSheet = nullptr;
     }

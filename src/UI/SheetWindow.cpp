@@ -4,6 +4,8 @@
 #include "UI/WindowShape.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QWindow>
 
 namespace vantro {
 
@@ -43,8 +45,18 @@ void SheetWindow::dismiss()
     if (m_dismissing)
         return;
     m_dismissing = true;
+    // The keyboard was the sheet's: it goes back to the window under it, however the sheet
+    // goes (a click, Escape, or the host closing it by itself). Left to the window manager, a
+    // sheet unmapped without a click can leave the main window called active while no window
+    // of ours has the focus, so that its keys (Ctrl+Q) reach nothing until the next click.
+    // Asked, not awaited: the window manager answers with the focus event.
+    const QWindow* focused = QGuiApplication::focusWindow();
+    const bool hadKeyboard = focused && focused == windowHandle();
     hide();
     deleteLater();
+    QWidget* under = parentWidget() ? parentWidget()->window() : nullptr;
+    if (hadKeyboard && under && under->isVisible())
+        under->activateWindow();
 }
 
 void SheetWindow::reject()

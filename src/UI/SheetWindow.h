@@ -23,7 +23,8 @@ public:
 
     // Shows the sheet over the main window, which takes no input meanwhile.
     void present();
-    // Closes the sheet for good; it is deleted after the event in flight.
+    // Closes the sheet for good; it is deleted after the event in flight. A sheet that had the
+    // keyboard hands it back to the window under it.
     void dismiss();
 
 protected:

@@ -2,3 +2,13 @@ vantro_add_integration_suite(integration_Permissions
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Permissions/LinuxSystemPermissionsIntegrationTest.cpp
   FACILITIES pulse atspi
   TIMEOUT 90)
+
+# The ready screen's repair sheet on a desktop without a settings application, under openbox:
+# what it says when its button finds no panel, and where the keyboard goes when it closes by
+# itself.
+vantro_add_integration_suite(integration_PermissionRepairOnOpenbox
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Permissions/PermissionRepairOnOpenboxTest.cpp
+  FACILITIES x11 wm
+  TIMEOUT 120)
+# The sheet draws its texts in the interface font.
+target_link_libraries(integration_PermissionRepairOnOpenbox PRIVATE vantro_fonts)
