@@ -11,6 +11,14 @@ X11AtomCache::X11AtomCache(X11ClipboardConnection& connection)
 {
 }
 
+void X11AtomCache::remember(const QList<QByteArray>& names, const QList<xcb_atom_t>& atoms)
+{
+    for (qsizetype i = 0; i < names.size() && i < atoms.size(); ++i) {
+        if (atoms[i] != XCB_ATOM_NONE && m_atoms.size() < atomLimit)
+            m_atoms.insert(names[i], atoms[i]);
+    }
+}
+
 std::optional<QList<xcb_atom_t>> X11AtomCache::cached(const QList<QByteArray>& names) const
 {
     QList<xcb_atom_t> atoms;

@@ -22,6 +22,9 @@ public:
 
     explicit X11AtomCache(X11ClipboardConnection& connection);
 
+    // Keeps `atoms`, those of `names` in their order, asked elsewhere.
+    void remember(const QList<QByteArray>& names, const QList<xcb_atom_t>& atoms);
+
     // The atoms of `names`, if every one is known already.
     std::optional<QList<xcb_atom_t>> cached(const QList<QByteArray>& names) const;
 

@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <xcb/res.h>
 #include <xcb/xcbext.h>
 
 #include <poll.h>
@@ -30,28 +31,54 @@ bool notAfter(unsigned int a, unsigned int b)
 
 } // namespace
 
-X11ClipboardConnection::X11ClipboardConnection(const QByteArray& display)
+X11ClipboardConnection::Opening::~Opening()
 {
-    m_connection = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
-    if (xcb_connection_has_error(m_connection))
-        return;
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-    m_window = xcb_generate_id(m_connection);
+    if (connection)
+        xcb_disconnect(connection);
+}
+
+std::shared_ptr<X11ClipboardConnection::Opening> X11ClipboardConnection::open(
+    const QByteArray& display, const QList<QByteArray>& names)
+{
+    auto opening = std::make_shared<Opening>();
+    xcb_connection_t* c = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
+    opening->connection = c;
+    if (xcb_connection_has_error(c))
+        return opening;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    opening->window = xcb_generate_id(c);
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, opening->window, screen->root, 0, 0, 1, 1, 0,
         XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-    whenReplied<xcb_intern_atom_reply_t>(
-        xcb_intern_atom(m_connection, 0, sizeof stampName - 1, stampName).sequence,
-        [this](const xcb_intern_atom_reply_t* reply) {
-            m_stamp = reply ? reply->atom : XCB_ATOM_NONE;
-            if (m_stamp == XCB_ATOM_NONE)
-                return;
-            for (; m_heldTimeQuestions > 0; --m_heldTimeQuestions)
-                sendTimeQuestion();
-        });
+    // Asked together: one wait for all of them.
+    xcb_prefetch_extension_data(c, &xcb_res_id);
+    xcb_prefetch_maximum_request_length(c);
+    QList<xcb_intern_atom_cookie_t> cookies;
+    cookies.append(xcb_intern_atom(c, 0, sizeof stampName - 1, stampName));
+    for (const QByteArray& name : names)
+        cookies.append(xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.constData()));
+    for (const xcb_intern_atom_cookie_t cookie : std::as_const(cookies)) {
+        const std::unique_ptr<xcb_intern_atom_reply_t, Free> reply(xcb_intern_atom_reply(c, cookie, nullptr));
+        opening->atoms.append(reply ? reply->atom : XCB_ATOM_NONE);
+    }
+    opening->stamp = opening->atoms.takeFirst();
+    // Kept by xcb from now on: nothing later waits for them.
+    xcb_get_extension_data(c, &xcb_res_id);
+    xcb_get_maximum_request_length(c);
+    return opening;
+}
+
+X11ClipboardConnection::X11ClipboardConnection(Opening& opening)
+    : m_connection(std::exchange(opening.connection, nullptr))
+    , m_window(opening.window)
+    , m_stamp(opening.stamp)
+{
+    if (!m_connection || xcb_connection_has_error(m_connection))
+        return;
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &X11ClipboardConnection::drain);
-    xcb_flush(m_connection);
+    // Whatever came while the connection was being opened.
+    drainLater();
 }
 
 X11ClipboardConnection::~X11ClipboardConnection()
@@ -59,12 +86,13 @@ X11ClipboardConnection::~X11ClipboardConnection()
     delete m_notifier;
     m_replies.clear();
     m_timeHandlers.clear();
-    xcb_disconnect(m_connection);
+    if (m_connection)
+        xcb_disconnect(m_connection);
 }
 
 bool X11ClipboardConnection::failed() const
 {
-    return xcb_connection_has_error(m_connection) != 0;
+    return !m_connection || xcb_connection_has_error(m_connection) != 0;
 }
 
 void X11ClipboardConnection::whenReplied(unsigned int sequence, ReplyHandler handler)
@@ -75,20 +103,14 @@ void X11ClipboardConnection::whenReplied(unsigned int sequence, ReplyHandler han
 
 void X11ClipboardConnection::askTime(TimeHandler handler)
 {
+    if (failed())
+        return;
     m_timeHandlers.push_back(std::move(handler));
-    if (m_stamp == XCB_ATOM_NONE)
-        ++m_heldTimeQuestions;
-    else
-        sendTimeQuestion();
-    drainLater();
-}
-
-void X11ClipboardConnection::sendTimeQuestion()
-{
     // A zero-length append changes nothing but brings back a PropertyNotify stamped with the
     // server's time.
     xcb_change_property(
         m_connection, XCB_PROP_MODE_APPEND, m_window, m_stamp, XCB_ATOM_STRING, 8, 0, nullptr);
+    drainLater();
 }
 
 void X11ClipboardConnection::drainLater()

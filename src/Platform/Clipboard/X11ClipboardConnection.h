@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 
 #include <xcb/xcb.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 
 class QSocketNotifier;
 
@@ -19,15 +21,39 @@ namespace vantro {
 // zero-length append to the window, whose PropertyNotify comes back stamped with it
 // (askTime). Whatever the server sent is read when the socket has something, and handed on
 // in the order it was sent: an event that came before a reply is handled before it.
+//
+// Opening it waits for the server (the connection's setup, the atoms every step needs, what
+// xcb asks once per connection): that is done on a worker (open()), and the opened connection
+// handed to the main thread.
 class X11ClipboardConnection final : public QObject {
     Q_OBJECT
 public:
+    // A connection opened and prepared, not yet in use; it is closed if nobody takes it up.
+    struct Opening {
+        Opening() = default;
+        Opening(const Opening&) = delete;
+        Opening& operator=(const Opening&) = delete;
+        ~Opening();
+
+        xcb_connection_t* connection = nullptr;
+        xcb_window_t window = XCB_WINDOW_NONE;
+        xcb_atom_t stamp = XCB_ATOM_NONE;
+        // The atoms of the names asked for, in their order; XCB_ATOM_NONE where refused.
+        QList<xcb_atom_t> atoms;
+    };
+
+    // Opens a connection to `display` with its window and interns `names`, asks what the
+    // clipboard's steps need of xcb once (the largest request, the X-Resource extension),
+    // waiting for every answer. For a worker thread.
+    static std::shared_ptr<Opening> open(const QByteArray& display, const QList<QByteArray>& names);
+
     // The reply, freed after the handler returns; nullptr when the request failed or the
     // connection broke.
     using ReplyHandler = std::function<void(const void* reply)>;
     using TimeHandler = std::function<void(xcb_timestamp_t time)>;
 
-    explicit X11ClipboardConnection(const QByteArray& display);
+    // Takes up the connection `opening` holds; a failed one stays failed.
+    explicit X11ClipboardConnection(Opening& opening);
     ~X11ClipboardConnection() override;
     X11ClipboardConnection(const X11ClipboardConnection&) = delete;
     X11ClipboardConnection& operator=(const X11ClipboardConnection&) = delete;
@@ -69,7 +95,6 @@ private:
         ReplyHandler handler;
     };
 
-    void sendTimeQuestion();
     // Hands on the replies read so far, up to the one to request `upTo` when given; whether
     // any was.
     bool deliverReplies(const unsigned int* upTo);
@@ -80,10 +105,8 @@ private:
 
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_window = XCB_WINDOW_NONE;
-    // The property appended to for the time; asked at the start, and the questions asked
-    // before it is known go out once it is.
+    // The property appended to for the time.
     xcb_atom_t m_stamp = XCB_ATOM_NONE;
-    int m_heldTimeQuestions = 0;
     std::deque<TimeHandler> m_timeHandlers;
     std::deque<PendingReply> m_replies;
     QSocketNotifier* m_notifier = nullptr;

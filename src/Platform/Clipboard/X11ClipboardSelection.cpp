@@ -10,6 +10,7 @@
 #include "Support/AwaitSignal.h"
 #include "Support/CancellationError.h"
 #include "Support/SecureZero.h"
+#include "Support/Suspension.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -78,18 +79,18 @@ QString X11ClipboardSelection::installedKeeperProgram()
 X11ClipboardSelection::X11ClipboardSelection(QString keeperProgram)
     : m_display(qgetenv("DISPLAY"))
     , m_keeperProgram(std::move(keeperProgram))
-    , m_connection(std::make_unique<X11ClipboardConnection>(m_display))
-    , m_atoms(std::make_unique<X11AtomCache>(*m_connection))
     , m_worker(QStringLiteral("clipboard"))
 {
-    if (m_connection->failed())
-        return;
-    m_connection->onEvent = [this](const xcb_generic_event_t& event) { handle(&event); };
-    // Asked now, so that nothing waits for them later: the largest request the server takes
-    // and (in the look-up) the extension that tells a window's process.
-    xcb_prefetch_maximum_request_length(m_connection->handle());
-    m_processes = std::make_unique<X11WindowProcessLookup>(*m_connection, *m_atoms);
-    m_atoms->resolve(protocolAtomNames(), [this](const QList<xcb_atom_t>& atoms) { becomeReady(atoms); });
+    // Opening the connection waits for the server: on the worker, and taken up here once
+    // it is open. Until then a taking waits its turn (whenReady()).
+    m_worker.post([this, alive = m_alive, display = m_display] {
+        std::shared_ptr<X11ClipboardConnection::Opening> opening
+            = X11ClipboardConnection::open(display, protocolAtomNames());
+        detail::postToMainThread([this, alive, opening] {
+            if (*alive)
+                opened(*opening);
+        });
+    });
     // The quit is the moment to hand on: a paste still waiting then keeps this object alive
     // past the application's end, and its destructor would never run.
     if (QCoreApplication* application = QCoreApplication::instance()) {
@@ -113,13 +114,30 @@ X11ClipboardSelection::~X11ClipboardSelection()
     m_server.reset();
 }
 
-void X11ClipboardSelection::becomeReady(const QList<quint32>& atoms)
+bool X11ClipboardSelection::broken() const
 {
+    return m_connection && m_connection->failed();
+}
+
+void X11ClipboardSelection::opened(X11ClipboardConnection::Opening& opening)
+{
+    m_connection = std::make_unique<X11ClipboardConnection>(opening);
+    if (m_connection->failed()) {
+        // No clipboard to take: what waited for one ends.
+        m_whenReady.clear();
+        if (m_owning)
+            lose();
+        return;
+    }
+    m_connection->onEvent = [this](const xcb_generic_event_t& event) { handle(&event); };
+    m_atoms = std::make_unique<X11AtomCache>(*m_connection);
+    m_atoms->remember(protocolAtomNames(), opening.atoms);
+    m_processes = std::make_unique<X11WindowProcessLookup>(*m_connection, *m_atoms);
+    const QList<xcb_atom_t>& atoms = opening.atoms;
     m_clipboard = atoms[clipboard];
     m_manager = std::make_unique<X11ClipboardManagerHandOver>(*m_connection,
         X11ClipboardManagerHandOver::Atoms {
             atoms[clipboardManager], atoms[saveTargets], atoms[saveProperty] });
-    // The largest request was asked before these atoms: its answer is in.
     m_server
         = std::make_unique<X11SelectionServer>(m_connection->handle(), m_connection->window(), m_clipboard,
             X11SelectionServer::Atoms { atoms[targets], atoms[timestamp], atoms[multiple], atoms[incr] });
@@ -143,7 +161,7 @@ void X11ClipboardSelection::whenReady(std::function<void()> step)
 
 void X11ClipboardSelection::askTimeAhead()
 {
-    if (m_timeAskedAhead || m_connection->failed())
+    if (m_timeAskedAhead || !m_ready || broken())
         return;
     m_timeAskedAhead = true;
     m_connection->askTime([this](xcb_timestamp_t time) {
@@ -162,7 +180,7 @@ std::optional<quint32> X11ClipboardSelection::freshTimeAskedAhead()
 
 QCoro::Task<std::optional<ClipboardContents>> X11ClipboardSelection::read()
 {
-    if (m_connection->failed())
+    if (broken())
         co_return std::nullopt;
     if (m_owning) {
         // A copy: co_return moves from whatever lvalue it is given, members included.
@@ -174,7 +192,7 @@ QCoro::Task<std::optional<ClipboardContents>> X11ClipboardSelection::read()
     if (m_givingUp) {
         const std::shared_ptr<bool> alive = m_alive;
         co_await waitFor(0, readBound, [this] { return !m_givingUp; });
-        if (!*alive || m_connection->failed())
+        if (!*alive || broken())
             co_return std::nullopt;
     }
     // A paste takes the clipboard right after reading it: the time for that is asked now and
@@ -188,7 +206,7 @@ QCoro::Task<std::optional<ClipboardContents>> X11ClipboardSelection::read()
 std::optional<qint64> X11ClipboardSelection::own(
     ClipboardContents contents, std::optional<ClipboardDelivery> delivery)
 {
-    if (m_connection->failed()) {
+    if (broken()) {
         zero(contents);
         return std::nullopt;
     }
@@ -284,7 +302,7 @@ bool X11ClipboardSelection::owns(qint64 serial)
 {
     // What the server told last; a copy made a moment ago is learnt from its SelectionClear,
     // and a taking that goes out after it never replaces it (see cleared()).
-    return m_owning && serial == m_serial && !m_connection->failed();
+    return m_owning && serial == m_serial && !broken();
 }
 
 void X11ClipboardSelection::release(qint64 serial)
@@ -479,18 +497,15 @@ void X11ClipboardSelection::announce()
 
 bool X11ClipboardSelection::handOver(std::chrono::milliseconds bound)
 {
-    if (!m_owning || m_contents.isEmpty() || m_connection->failed())
+    if (!m_owning || m_contents.isEmpty() || !m_ready || broken())
         return false;
-    const SteadyClock::time_point deadline = SteadyClock::now() + bound;
-    if (!m_connection->serveUntil([this] { return m_ready; }, deadline))
-        return false;
-    return m_manager->run(deadline);
+    return m_manager->run(SteadyClock::now() + bound);
 }
 
 void X11ClipboardSelection::keepUserContent()
 {
     // Only the user's own content outlives us; a paste's text never does.
-    if (m_connection->failed() || !m_owning || m_delivery || m_contents.isEmpty())
+    if (!m_ready || broken() || !m_owning || m_delivery || m_contents.isEmpty())
         return;
     // The event loop has ended: a taking still on its way is carried on here, and the
     // content handed on only once the server holds our window as its owner.

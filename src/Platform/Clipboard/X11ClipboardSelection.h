@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Clipboard/ClipboardSelection.h"
+#include "Platform/Clipboard/X11ClipboardConnection.h"
 #include "Platform/Clipboard/X11SelectionServer.h"
 #include "Support/Worker.h"
 
@@ -18,13 +19,13 @@
 namespace vantro {
 
 class X11AtomCache;
-class X11ClipboardConnection;
 class X11ClipboardManagerHandOver;
 class X11WindowProcessLookup;
 
 // The X11 CLIPBOARD at the protocol level, over an X connection of its own
-// (X11ClipboardConnection) on the main thread, which never waits for the X server: every
-// question is sent and its answer taken up from the event loop. Reading runs on a worker
+// (X11ClipboardConnection) on the main thread, which never waits for the X server: the
+// connection is opened on a worker, and every question is sent and its answer taken up from
+// the event loop. Reading runs on a worker
 // within one bound; owning answers every request with the exact stored bytes
 // (X11SelectionServer) and, for content served for a moment, notes when the client it is
 // meant for has fetched it. The requestor of each fetch is told by its process
@@ -88,9 +89,12 @@ private:
         std::chrono::steady_clock::time_point received;
     };
 
-    // Runs `step` once the connection's own atoms are known: at once, or from the event loop.
+    // Runs `step` once the connection is open: at once, or from the event loop.
     void whenReady(std::function<void()> step);
-    void becomeReady(const QList<quint32>& atoms);
+    // Takes up the connection the worker opened.
+    void opened(X11ClipboardConnection::Opening& opening);
+    // The connection has broken, or could not be opened.
+    bool broken() const;
     // The steps of a taking of ownership `serial`: the atoms of its targets, a time, then the
     // taking itself and the question whether it held.
     void take(qint64 serial);

@@ -21,10 +21,6 @@ X11WindowProcessLookup::X11WindowProcessLookup(X11ClipboardConnection& connectio
     : m_connection(connection)
     , m_atoms(atoms)
 {
-    // Asked now, so that it has come before the first look-up: xcb would otherwise wait for
-    // it on the first request of the extension.
-    if (!m_connection.failed())
-        xcb_prefetch_extension_data(m_connection.handle(), &xcb_res_id);
 }
 
 void X11WindowProcessLookup::find(xcb_window_t window, Done done)
@@ -33,18 +29,17 @@ void X11WindowProcessLookup::find(xcb_window_t window, Done done)
         done(std::nullopt);
         return;
     }
-    // The atom's answer comes after the extension's, asked before it: once it is in, asking
-    // for the extension's data waits for nothing.
+    // Known from the start (the connection's own atoms); asked again if the cache started
+    // afresh since.
     m_atoms.resolve({ QByteArrayLiteral("_NET_WM_PID") },
         [this, window, done = std::move(done)](
-            const QList<xcb_atom_t>&) mutable { askServer(window, std::move(done)); });
+            const QList<xcb_atom_t>& atoms) mutable { askServer(window, atoms[0], std::move(done)); });
 }
 
-void X11WindowProcessLookup::askServer(xcb_window_t window, Done done)
+void X11WindowProcessLookup::askServer(xcb_window_t window, xcb_atom_t pidAtom, Done done)
 {
     xcb_connection_t* c = m_connection.handle();
-    const xcb_atom_t pidAtom = m_atoms.cached({ QByteArrayLiteral("_NET_WM_PID") })
-                                   .value_or(QList<xcb_atom_t> { XCB_ATOM_NONE })[0];
+    // Asked as the connection opened (X11ClipboardConnection::open()): kept, not waited for.
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_res_id);
     if (!extension || !extension->present) {
         climb(window, pidAtom, 0, std::move(done));

@@ -26,7 +26,7 @@ public:
     void find(xcb_window_t window, Done done);
 
 private:
-    void askServer(xcb_window_t window, Done done);
+    void askServer(xcb_window_t window, xcb_atom_t pidAtom, Done done);
     void climb(xcb_window_t window, xcb_atom_t pidAtom, int level, Done done);
 
     X11ClipboardConnection& m_connection;

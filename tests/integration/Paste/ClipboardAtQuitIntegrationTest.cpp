@@ -72,25 +72,6 @@ struct Xcb {
     xcb_connection_t* c;
 };
 
-// The process that owns CLIPBOARD now, if any.
-std::optional<qint32> clipboardOwnerProcess()
-{
-    Xcb x;
-    constexpr char name[] = "CLIPBOARD";
-    xcb_intern_atom_reply_t* atom
-        = xcb_intern_atom_reply(x.c, xcb_intern_atom(x.c, 0, sizeof name - 1, name), nullptr);
-    if (!atom)
-        return std::nullopt;
-    xcb_get_selection_owner_reply_t* owner
-        = xcb_get_selection_owner_reply(x.c, xcb_get_selection_owner(x.c, atom->atom), nullptr);
-    const xcb_window_t window = owner ? owner->owner : XCB_WINDOW_NONE;
-    std::free(owner);
-    std::free(atom);
-    if (window == XCB_WINDOW_NONE)
-        return std::nullopt;
-    return x11WindowProcess(x.c, window);
-}
-
 // The open files of process `pid` that are also the standard output or error of this one.
 QStringList sharedOutputs(qint32 pid)
 {
@@ -161,8 +142,7 @@ struct QuitCase {
 // Another client reads exactly `expected` from us, once our taking has reached the server.
 void expectServedByUs(const ClipboardContents& expected)
 {
-    const std::optional<qint32> ourselves(static_cast<qint32>(::getpid()));
-    EXPECT_TRUE(test::runUntil([&] { return clipboardOwnerProcess() == ourselves; }, 5s));
+    EXPECT_TRUE(test::clipboardOwnedByUs());
     EXPECT_EQ(test::clipboardNow(), std::optional(expected));
 }
 
@@ -212,7 +192,7 @@ TEST_P(ClipboardAtQuitTest, TheUserContentOutlivesTheApplicationAndAPasteNeverDo
 
     app.quit();
 
-    const std::optional<qint32> keeper = clipboardOwnerProcess();
+    const std::optional<qint32> keeper = test::clipboardOwnerProcess();
     switch (c.ending) {
     case Ending::empty:
         EXPECT_EQ(keeper, std::nullopt);

@@ -141,6 +141,7 @@ TEST_F(ClipboardDeliveryTest, OnlyTheTargetsLookAtTheNewOwnerEndsTheWaitForIt)
             = selection.own(SystemPasteboardTransaction::transientTargets(u"looked at"_s),
                 ClipboardDelivery { { "UTF8_STRING" }, { recipient } });
         ASSERT_TRUE(owned);
+        ASSERT_TRUE(test::clipboardOwnedByUs());
         std::unique_ptr<ChildProgram> copier;
         if (c.looker == Looker::nobodyButACopy)
             copier = std::make_unique<ChildProgram>(test::clipboardOwner(), test::ownerArguments(userCopy));
@@ -233,6 +234,7 @@ TEST_F(ClipboardDeliveryTest, MultipleWithThirtyThousandPairsNeverStallsTheMainT
     const std::optional<qint64> owned
         = selection.own(text, ClipboardDelivery { { "UTF8_STRING" }, { static_cast<qint32>(::getppid()) } });
     ASSERT_TRUE(owned);
+    ASSERT_TRUE(test::clipboardOwnedByUs());
 
     // The requestor makes its 60,000 atoms before it asks; the meter runs from its start, and
     // only the event loop waits (a blocking wait for its output would count as a stall).
@@ -263,6 +265,7 @@ TEST_F(ClipboardDeliveryTest, AnEmptyMultipleListIsAnsweredEmpty)
     X11ClipboardSelection selection;
     const std::optional<qint64> owned = selection.own(plainTextTargets(u"still served"_s));
     ASSERT_TRUE(owned);
+    ASSERT_TRUE(test::clipboardOwnedByUs());
 
     ChildProgram requestor(test::clipboardRequestor(), { u"--multiple"_s, u"0"_s });
     ASSERT_TRUE(test::runUntil([&] { return requestor.lines.size() > 1; }, 10s))

@@ -86,6 +86,34 @@ TEST(ClipboardSlowServerTest, NoStepWaitsForTheServerOnTheMainThread)
     EXPECT_FALSE(selection->owns(*owned));
 }
 
+// The application starts while the server is held: opening the clipboard's connection and
+// asking what it needs waits elsewhere, and a copy asked for meanwhile is made once the
+// server answers.
+TEST(ClipboardSlowServerTest, ASelectionMadeWhileTheServerIsHeldCopiesOnceItIsFree)
+{
+    const ClipboardContents copied = plainTextTargets(u"copied at the start"_s);
+    std::unique_ptr<X11ClipboardSelection> selection;
+    std::optional<qint64> owned;
+    qint64 stall = 0;
+    {
+        test::ServerGrab grab(grabLength);
+        ASSERT_TRUE(grab.held());
+        test::StallMeter meter;
+        selection = std::make_unique<X11ClipboardSelection>();
+        owned = selection->own(copied);
+        test::runFor(grabLength);
+        stall = meter.unhindered();
+    }
+    std::printf("a selection made and a copy asked for, the server held %lld ms: longest main-thread stall "
+                "%lld ms\n",
+        static_cast<long long>(grabLength.count()), static_cast<long long>(stall));
+    std::fflush(stdout);
+    EXPECT_LT(stall, 100);
+    ASSERT_TRUE(owned);
+    EXPECT_TRUE(test::runUntil([&] { return test::clipboardNow() == std::optional(copied); }, 5s));
+    EXPECT_TRUE(selection->owns(*owned));
+}
+
 // The user copies while the restore after a paste still waits for the server: their copy
 // reaches the server first, and the restore, which had not heard of it when it was asked
 // for, never replaces it.

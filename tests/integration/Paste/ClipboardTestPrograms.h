@@ -32,6 +32,13 @@ QStringList ownerArguments(const ClipboardContents& contents, const QStringList&
 // this thread (our own selection) answers meanwhile.
 std::optional<ClipboardContents> clipboardNow(std::chrono::milliseconds bound = std::chrono::seconds(3));
 
+// The process that owns CLIPBOARD now, if anyone does and it can be told.
+std::optional<qint32> clipboardOwnerProcess();
+
+// Whether this process comes to own CLIPBOARD within `bound` (a taking reaches the server a
+// moment after it is asked for).
+bool clipboardOwnedByUs(std::chrono::milliseconds bound = std::chrono::seconds(5));
+
 // The line the paste target prints once its field holds `text`.
 QString textLine(const QString& text);
 
