@@ -2,13 +2,15 @@
 // desktop, with the real application signed in against the local service (its transcript
 // scripted: recognition is not the point here). In every field the text lands as the service
 // sent it, the user's clipboard (plain text, HTML and an image) is byte for byte what it was,
-// and the focus stays where it was. A password field, in the page or in a sign-in frame of its
+// the focus stays where it was, and no key of the paste reaches the application itself (the X
+// server's record of what it delivers says so). A password field, in the page or in a sign-in frame of its
 // own, refuses every press before anything is recorded, and says so each time.
 //
 // Each application is started once and serves all of its cases. The office suite also gives
 // the figures of a capture in a long document: the longest stall of the main thread while
 // capture runs, and the time from the press to the microphone opening.
 #include "AccessibleSnapshot.h"
+#include "DeliveredKeys.h"
 #include "DesktopApplicationHarness.h"
 #include "FocusedField.h"
 #include "PcmComparison.h"
@@ -32,6 +34,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -64,6 +67,22 @@ const QStringList fallbackButtons { QStringLiteral("Copy & Close"), QStringLiter
 const QStringList fallbackCloseButtons { QStringLiteral("Close"), QStringLiteral("关闭") };
 const QStringList clipboardTypes { QStringLiteral("text/plain"), QStringLiteral("text/html"),
     QStringLiteral("image/png") };
+
+// The keysym of the paste's V key (XK_v).
+constexpr unsigned long pasteKeysym = 0x76;
+
+// How long the second press, which stops the dictation, holds the shortcut's keys down; zero
+// for the harness's own press, whose keys come up at once.
+using StopHold = std::chrono::milliseconds;
+
+// The stop press held for `held`, as a person holds keys, from one xdotool run.
+void pressAndHold(StopHold held)
+{
+    DesktopApplicationHarness::run(QStringLiteral("xdotool"),
+        { QStringLiteral("keydown"), QLatin1String(DesktopApplicationHarness::dictationKeys),
+            QStringLiteral("sleep"), QString::number(held.count() / 1000.0), QStringLiteral("keyup"),
+            QLatin1String(DesktopApplicationHarness::dictationKeys) });
+}
 
 bool showsOneOf(qint64 pid, const QStringList& names)
 {
@@ -212,8 +231,12 @@ protected:
     // `transcript`: `landed` must hold of the field afterwards, the user's clipboard must be
     // back byte for byte, and the focus must still be in the same field. The first press is
     // made by `press` when given (it returns when it pressed), otherwise as the harness does.
+    // The second press holds the keys for `stopHold` when given. No key of the paste ever
+    // reaches the application itself (the shortcut's key grab would take them while its keys
+    // are down).
     void dictateInto(TargetApplication& target, const QString& transcript,
-        const std::function<bool(const FocusedField&)>& landed, const std::function<qint64()>& press = {})
+        const std::function<bool(const FocusedField&)>& landed, const std::function<qint64()>& press = {},
+        StopHold stopHold = {})
     {
         SCOPED_TRACE(transcript.toStdString());
         EXPECT_TRUE(target.waitUntilSettled(30s, lookUpBound)) << "the application never settled";
@@ -221,8 +244,10 @@ protected:
         ASSERT_TRUE(before) << "no focused field before the dictation";
         harness->emulator().setFaults(QJsonObject { { QStringLiteral("transcript"), transcript } });
         const int transcriptsBefore = harness->transcripts().size();
-        if (press) {
-            ASSERT_TRUE(dictatePressedBy(press));
+        const test::DeliveredKeys toVantro(harness->window().toUInt());
+        ASSERT_TRUE(toVantro.isRecording()) << "the X server records no key events";
+        if (press || stopHold > 0ms) {
+            ASSERT_TRUE(dictatePressedBy(press, stopHold));
         } else {
             ASSERT_TRUE(harness->dictate(phrase)) << harness->error().toStdString();
         }
@@ -238,7 +263,7 @@ protected:
         EXPECT_TRUE(didLand) << "the field holds \""
                              << (after ? after->text.toStdString() : std::string("(no field)")) << '"';
         if (didLand)
-            std::printf("%s: \"%s\" landed %lld ms after the second press\n",
+            std::printf("%s: \"%s\" landed %lld ms after the second press's keys came up\n",
                 ::testing::UnitTest::GetInstance()->current_test_info()->name(), qPrintable(transcript),
                 static_cast<long long>(sinceSecondPress.elapsed()));
         std::fflush(stdout);
@@ -248,6 +273,7 @@ protected:
             test::pressAccessibleButton(harness->application().processId(), fallbackCloseButtons);
             target.activate();
         }
+        EXPECT_EQ(toVantro.presses(pasteKeysym), 0) << "a paste key reached the application";
         // The focus stayed where it was.
         EXPECT_TRUE(target.isActive());
         ASSERT_TRUE(after);
@@ -268,15 +294,30 @@ protected:
         }
     }
 
-    // The harness's dictation, its first press made by `press`: the phrase is played once the
-    // service hears the microphone, the second press comes once it heard the phrase whole.
-    bool dictatePressedBy(const std::function<qint64()>& press)
+    // The harness's dictation, its first press made by `press` (the harness's own when not
+    // given): the phrase is played once the service hears the microphone, the second press
+    // comes once it heard the phrase whole, its keys held for `stopHold` when given.
+    bool dictatePressedBy(const std::function<qint64()>& press, StopHold stopHold = {})
+    {
+        return dictatePressedBy(press, [stopHold] {
+            if (stopHold > 0ms)
+                pressAndHold(stopHold);
+            else
+                harness->pressKeys(QLatin1String(DesktopApplicationHarness::dictationKeys));
+        });
+    }
+
+    // The same, the second press made by `stop`.
+    bool dictatePressedBy(const std::function<qint64()>& press, const std::function<void()>& stop)
     {
         const auto count
             = [&](const char* key) { return harness->emulator().status().value(QLatin1String(key)).toInt(); };
         const int connections = count("realtimeConnections");
         const int listening = count("dictationsWithAudio");
-        press();
+        if (press)
+            press();
+        else
+            harness->pressKeys(QLatin1String(DesktopApplicationHarness::dictationKeys));
         if (!DesktopApplicationHarness::waitFor(
                 [&] { return count("realtimeConnections") > connections; }, 10s)
             || !DesktopApplicationHarness::waitFor(
@@ -295,8 +336,105 @@ protected:
                     .complete();
             },
             5s);
-        harness->pressKeys(QLatin1String(DesktopApplicationHarness::dictationKeys));
+        stop();
         return true;
+    }
+
+    // A dictation whose stop press stays down for `hold` (its keys come up after the test looked
+    // at the field): nothing reaches the field while they are down. Held shorter than the
+    // paste's bound the text lands once they are up; held past it the text waits in the result
+    // window (closed afterwards) and the field is left as it was.
+    void dictateWithTheStopHeld(TargetApplication& target, const QString& transcript, StopHold hold)
+    {
+        SCOPED_TRACE(transcript.toStdString());
+        const bool pastTheBound = hold > 2s;
+        EXPECT_TRUE(target.waitUntilSettled(30s, lookUpBound)) << "the application never settled";
+        const std::optional<FocusedField> before = target.focusedField();
+        ASSERT_TRUE(before) << "no focused field before the dictation";
+        harness->emulator().setFaults(QJsonObject { { QStringLiteral("transcript"), transcript } });
+        const int transcriptsBefore = harness->transcripts().size();
+        const test::DeliveredKeys toVantro(harness->window().toUInt());
+        ASSERT_TRUE(toVantro.isRecording()) << "the X server records no key events";
+        const QString keys = QLatin1String(DesktopApplicationHarness::dictationKeys);
+        QElapsedTimer held;
+        ASSERT_TRUE(dictatePressedBy({}, [&] {
+            DesktopApplicationHarness::run(QStringLiteral("xdotool"), { QStringLiteral("keydown"), keys });
+            held.start();
+        }));
+        const auto up = qScopeGuard([&] {
+            DesktopApplicationHarness::run(QStringLiteral("xdotool"), { QStringLiteral("keyup"), keys });
+        });
+        ASSERT_TRUE(DesktopApplicationHarness::waitFor(
+            [&] { return harness->transcripts().size() > transcriptsBefore; }, 20s))
+            << "the service sent no transcript";
+        const qint64 vantro = harness->application().processId();
+        if (pastTheBound) {
+            EXPECT_TRUE(
+                DesktopApplicationHarness::waitFor([&] { return showsOneOf(vantro, fallbackButtons); },
+                    std::chrono::milliseconds(hold.count() - held.elapsed())))
+                << "the keys are still down and the text is not in the result window";
+        } else {
+            DesktopApplicationHarness::waitFor(
+                [] { return false; }, hold - 200ms - std::chrono::milliseconds(held.elapsed()));
+        }
+        // Still held: nothing of the text anywhere in the application (its field may read as
+        // unfocused while the grab holds the keyboard).
+        const auto typedIntoTheApplication = [&] {
+            const QList<test::AccessibleNode> nodes = test::accessibleSnapshot(target.windowProcess());
+            EXPECT_FALSE(nodes.isEmpty()) << "the application's tree could not be read";
+            return std::any_of(nodes.begin(), nodes.end(),
+                [&](const test::AccessibleNode& node) { return node.text.contains(transcript); });
+        };
+        EXPECT_FALSE(typedIntoTheApplication()) << "typed into with the keys down";
+        DesktopApplicationHarness::waitFor(
+            [] { return false; }, std::chrono::milliseconds(hold.count() - held.elapsed()));
+        DesktopApplicationHarness::run(QStringLiteral("xdotool"), { QStringLiteral("keyup"), keys });
+        const qint64 letGo = held.elapsed();
+
+        if (pastTheBound) {
+            const QList<test::AccessibleNode> nodes = test::accessibleSnapshot(vantro);
+            EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [&](const test::AccessibleNode& node) {
+                return node.text.contains(transcript);
+            })) << "the result window does not hold the text";
+            DesktopApplicationHarness::waitFor([] { return false; }, 1s);
+            EXPECT_FALSE(typedIntoTheApplication()) << "typed into after the bound";
+            test::pressAccessibleButton(vantro, fallbackCloseButtons);
+            EXPECT_TRUE(
+                DesktopApplicationHarness::waitFor([&] { return !showsOneOf(vantro, fallbackButtons); }, 8s));
+            ASSERT_TRUE(target.activate());
+        } else {
+            EXPECT_TRUE(target.waitForField(
+                [&](const FocusedField& f) { return f.text.count(transcript) == 1; }, 10s))
+                << "the text did not land once the keys were up";
+            std::printf("%s: held %lld ms, landed %lld ms after the keys came up\n",
+                ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                static_cast<long long>(letGo), static_cast<long long>(held.elapsed() - letGo));
+            std::fflush(stdout);
+            EXPECT_FALSE(showsOneOf(vantro, fallbackButtons));
+        }
+        EXPECT_EQ(toVantro.presses(pasteKeysym), 0) << "a paste key reached the application";
+    }
+
+    // Dictations into the field `target` has focused, `tries` for each way of making the stop
+    // press: each lands exactly once. The texts are told apart by `label`, the press and the try.
+    void landsWhicheverWayTheStopIsPressed(TargetApplication& target, const QString& label, int tries = 5)
+    {
+        const struct {
+            const char* name;
+            StopHold hold;
+        } stopPresses[] = { { "pressed briefly", 100ms }, { "held 250 ms", 250ms } };
+        for (const auto& stop : stopPresses) {
+            SCOPED_TRACE(stop.name);
+            for (int attempt = 1; attempt <= tries; ++attempt) {
+                const QString text
+                    = QStringLiteral("%1 %2 try %3").arg(label).arg(stop.hold.count()).arg(attempt);
+                dictateInto(
+                    target, text, [&](const FocusedField& f) { return f.text.count(text) == 1; }, {},
+                    stop.hold);
+                if (HasFatalFailure())
+                    return;
+            }
+        }
     }
 
     // `presses` presses of the shortcut in a password field: each shows the refusal, nothing is
@@ -578,6 +716,26 @@ TEST_F(ApplicationsEndToEndTest, Kate)
     ASSERT_TRUE(kate->waitForField([](const FocusedField& f) { return f.role == u"text"; }, 30s));
     const QString text = QStringLiteral("Kate editor, 落地 one");
     dictateInto(*kate, text, [&](const FocusedField& f) { return holdsExactly(f, text); });
+    // Kate keeps its editor marked focused while the shortcut's grab holds the keyboard: only
+    // the paste's wait for the keys to come up keeps the keys from going to the grab instead.
+    landsWhicheverWayTheStopIsPressed(*kate, QStringLiteral("Kate, 落地"));
+}
+
+// KWrite, Kate's plain sibling, the same way; and a stop press held longer than a person
+// usually holds one: nothing typed while it is down, the text once it is up, and past the
+// paste's bound the result window instead.
+TEST_F(ApplicationsEndToEndTest, KWrite)
+{
+    const QString note = scratch->filePath(QStringLiteral("kwrite-notes.txt"));
+    ASSERT_TRUE(writeFile(note, {}));
+    const std::unique_ptr<TargetApplication> kwrite = startApplication(
+        { QStringLiteral("kwrite"), { note }, {}, QStringLiteral("kwrite-notes\\.txt") }, 60s);
+    if (!kwrite)
+        return;
+    ASSERT_TRUE(kwrite->waitForField([](const FocusedField& f) { return f.role == u"text"; }, 30s));
+    landsWhicheverWayTheStopIsPressed(*kwrite, QStringLiteral("KWrite, 落地"));
+    dictateWithTheStopHeld(*kwrite, QStringLiteral("KWrite held a second"), 1200ms);
+    dictateWithTheStopHeld(*kwrite, QStringLiteral("KWrite held past the bound"), 3500ms);
 }
 
 // In a terminal the paste is Control+Shift+V and a line break of the text never reaches the
@@ -770,6 +928,8 @@ TEST_F(ApplicationsEndToEndTest, LibreOfficeWriterWithALongDocument)
         static_cast<long long>(*latency[0]), static_cast<long long>(*latency[1]));
     std::fflush(stdout);
     EXPECT_LT(*latency[1], 300);
+
+    landsWhicheverWayTheStopIsPressed(*writer, QStringLiteral("Writer, 落地"));
 }
 
 } // namespace

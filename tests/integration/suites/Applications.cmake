@@ -5,6 +5,7 @@ set(VANTRO_APPLICATIONS_DIR ${CMAKE_CURRENT_LIST_DIR}/../Applications)
 set(VANTRO_APPLICATIONS_E2E_DIR ${CMAKE_CURRENT_LIST_DIR}/../EndToEnd)
 set(VANTRO_APPLICATIONS_SOURCES
   ${VANTRO_APPLICATIONS_DIR}/ApplicationsEndToEndTest.cpp
+  ${VANTRO_APPLICATIONS_DIR}/DeliveredKeys.cpp ${VANTRO_APPLICATIONS_DIR}/DeliveredKeys.h
   ${VANTRO_APPLICATIONS_DIR}/FocusedField.cpp ${VANTRO_APPLICATIONS_DIR}/FocusedField.h
   ${VANTRO_APPLICATIONS_DIR}/PressToRecording.cpp ${VANTRO_APPLICATIONS_DIR}/PressToRecording.h
   ${VANTRO_APPLICATIONS_DIR}/TargetApplication.cpp ${VANTRO_APPLICATIONS_DIR}/TargetApplication.h)
@@ -18,6 +19,8 @@ vantro_add_integration_suite(integration_Applications
   FACILITIES wm atspi keyring pulse
   TIMEOUT 900)
 target_include_directories(integration_Applications PRIVATE ${VANTRO_APPLICATIONS_E2E_DIR})
+# Xlib's RECORD client (in libXtst) sees which keys the server delivers to the application.
+target_link_libraries(integration_Applications PRIVATE X11 Xtst)
 target_compile_definitions(integration_Applications PRIVATE
   VANTRO_LOCAL_SERVICE="$<TARGET_FILE:vantro-local-service>"
   VANTRO_BUILD_DIRECTORY="${CMAKE_BINARY_DIR}"
