@@ -4,11 +4,14 @@
 #include "Input/FunctionKeyMonitor.h"
 #include "Input/HotkeyMonitor.h"
 #include "Platform/Keyboard/X11ProductStandardShortcutRegistrar.h"
+#include "Platform/Keyboard/X11ShortcutRelease.h"
 #include "support/EventLoop.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +233,60 @@ TEST_F(X11ShortcutRegistrationTest, APressCallsTheHandlerOnceEvenWhenTheKeyRepea
     pressShortcut();
     test::runFor(100ms);
     EXPECT_EQ(activations, 2);
+}
+
+// What the paste waits on: the grabbed keys, as the server sees them. They read as up only once
+// the key and its modifiers are all up, never while the key repeats; a wait under way ends as
+// the last one comes up. A stop while the key is down leaves its grab active until the key is
+// up, so the key stays watched; a stop with the keys up watches nothing.
+TEST_F(X11ShortcutRegistrationTest, TheShortcutsKeysReadAsUpOnlyOnceAllAreUp)
+{
+    const auto release = std::make_shared<X11ShortcutRelease>();
+    X11ProductStandardShortcutRegistrar registrar(release);
+    ASSERT_EQ(registrar.start(controlOptionSpace(), [&] { ++activations; }),
+        ShortcutRegistrationResult::registered());
+    EXPECT_TRUE(release->watchedKeycodes().contains(space));
+    EXPECT_EQ(release->watchedModifiers(), controlAlt);
+    EXPECT_TRUE(test::runUntilFinished(release->released(0ms)));
+
+    other.enableFastAutoRepeat();
+    KeyPressCounter presses(space);
+    other.press(control);
+    other.press(alt);
+    other.press(space);
+    ASSERT_TRUE(test::runUntil([&] { return activations == 1; }));
+    EXPECT_FALSE(test::runUntilFinished(release->released(300ms)));
+    EXPECT_GT(presses.presses, 1) << "the server did not repeat the held key; the case shows nothing";
+    other.release(space);
+    EXPECT_FALSE(test::runUntilFinished(release->released(100ms))) << "up with the modifiers still down";
+
+    QCoro::Task<bool> waiting = release->released(5s);
+    QTimer::singleShot(150, [&] {
+        other.release(alt);
+        other.release(control);
+    });
+    QElapsedTimer sinceWait;
+    sinceWait.start();
+    EXPECT_TRUE(test::runUntilFinished(std::move(waiting)));
+    EXPECT_GE(sinceWait.elapsed(), 150);
+    EXPECT_LT(sinceWait.elapsed(), 2000);
+
+    other.press(control);
+    other.press(alt);
+    other.press(space);
+    ASSERT_TRUE(test::runUntil([&] { return activations == 2; }));
+    registrar.stop();
+    EXPECT_TRUE(release->watchedKeycodes().contains(space));
+    EXPECT_FALSE(test::runUntilFinished(release->released(100ms)));
+    other.release(space);
+    other.release(alt);
+    other.release(control);
+    EXPECT_TRUE(test::runUntilFinished(release->released(1s)));
+
+    ASSERT_EQ(registrar.start(controlOptionSpace(), [] {}), ShortcutRegistrationResult::registered());
+    registrar.stop();
+    EXPECT_TRUE(release->watchedKeycodes().isEmpty());
+    EXPECT_EQ(release->watchedModifiers(), 0);
 }
 
 TEST_F(X11ShortcutRegistrationTest, TheLockKeysDoNotMatter)
