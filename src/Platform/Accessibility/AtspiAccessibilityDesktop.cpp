@@ -133,7 +133,8 @@ void AtspiAccessibilityDesktop::scoutProcess(qint32 process)
 
 void AtspiAccessibilityDesktop::scout(const QString& application, std::chrono::milliseconds delay)
 {
-    if (!m_followFocus)
+    // Our own bridge announces our own widgets; they are read in process, never over the bus.
+    if (!m_followFocus || m_applications.isOurs(application))
         return;
     m_scout.schedule(application, delay, [this, application] { return m_focus.recent(application); });
 }

@@ -7,6 +7,8 @@
 
 #include <atspi/atspi-constants.h>
 
+#include <unistd.h>
+
 
 namespace vantro {
 
@@ -105,6 +107,11 @@ void AtspiApplicationDirectory::noteProcess(const QString& busName, qint32 proce
 {
     if (busName.startsWith(u':'))
         m_busProcesses.insert(busName, process);
+}
+
+bool AtspiApplicationDirectory::isOurs(const QString& busName) const
+{
+    return m_busProcesses.value(busName, 0) == static_cast<qint32>(::getpid());
 }
 
 std::optional<qint32> AtspiApplicationDirectory::busProcess(const QString& busName)

@@ -53,6 +53,8 @@ public:
     // The bus names of the registry's applications, read from the registry unless kept.
     std::optional<QStringList> registryApplications(bool reread);
     std::optional<qint32> busProcess(const QString& busName);
+    // Whether `busName` is known to be served by this process.
+    bool isOurs(const QString& busName) const;
     // What a question answered elsewhere learnt: `busName` is served by `process`.
     void noteProcess(const QString& busName, qint32 process);
     // A connection that closed: nothing kept about it can be of use.

@@ -10,6 +10,8 @@
 
 #include <atspi/atspi-constants.h>
 
+#include <unistd.h>
+
 namespace vantro {
 
 using namespace Qt::StringLiterals;
@@ -201,13 +203,22 @@ void AtspiFocusScout::checkWindowOwner(const std::shared_ptr<Walk>& walk)
     ask(walk, { AtspiBus::daemonRequest(u"GetConnectionUnixProcessID"_s, { walk->application }) },
         [this, walk](const Answers& answers) {
             const std::optional<QDBusMessage>& reply = answers.value(0);
+            if (!reply || reply->arguments().isEmpty()) {
+                finish(walk);
+                return;
+            }
+            const auto process = static_cast<qint32>(reply->arguments().first().toUInt());
+            // Our own process is never asked: Qt's bridge answers on our main thread. It is not
+            // looked at again either.
+            const bool own = process == static_cast<qint32>(::getpid());
             // A program without a window the focus could be in (a service in the background, a
             // program whose window is not up yet) is not walked; it is looked at again later.
-            if (reply && !reply->arguments().isEmpty()
-                && m_mayHoldFocus(walk->application, static_cast<qint32>(reply->arguments().first().toUInt())))
+            if (m_mayHoldFocus(walk->application, process) && !own) {
                 checkAnnounced(walk);
-            else
-                finish(walk);
+                return;
+            }
+            walk->complete = own;
+            finish(walk);
         });
 }
 

@@ -41,7 +41,8 @@ namespace vantro {
 // and not asked of it for a while; the heap such answers grew is handed back.
 // No question is sent while a capture or a check before a paste runs (`hold`): theirs come
 // first. An application is visited only while one of its processes owns a window that could
-// hold the focus: one without a window (a background service) is never walked.
+// hold the focus: one without a window (a background service) is never walked, and one of our
+// own process never is (Qt's bridge would answer every question on our main thread).
 //
 // A scout that could not finish (the application let a question time out, had no active
 // window yet, or the walk ran out of time or objects) is sent again, later each time, up to

@@ -24,11 +24,15 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMap>
+#include <QPushButton>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 #include <sanitizer/allocator_interface.h>
@@ -543,6 +547,80 @@ TEST_F(HostileAccessibilityIntegrationTest, AFocusStormCostsLittleAndNeverStalls
         EXPECT_LE(gap.unhindered, gapBound);
     // Reading and handling what still arrives takes a small part of one processor.
     EXPECT_LE((spent.dbus + spent.desktop) / seconds, 150.0);
+}
+
+// The address of the accessibility bus, as the launcher on the session bus gives it.
+QString accessibilityBusAddress()
+{
+    const QDBusMessage address = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.a11y.Bus"_s, u"GetAddress"_s));
+    return address.type() == QDBusMessage::ReplyMessage ? address.arguments().value(0).toString() : QString();
+}
+
+// The bus names of the registry's applications that this process serves: Qt's own bridge.
+QStringList ownApplications()
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(accessibilityBusAddress(), u"own-probe"_s);
+    const auto closed = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"own-probe"_s); });
+    const QDBusMessage children = bus.call(QDBusMessage::createMethodCall(u"org.a11y.atspi.Registry"_s,
+        u"/org/a11y/atspi/accessible/root"_s, u"org.a11y.atspi.Accessible"_s, u"GetChildren"_s));
+    QStringList result;
+    if (children.type() != QDBusMessage::ReplyMessage)
+        return result;
+    for (const AccessibleElement& application : AtspiBus::references(children.arguments().value(0))) {
+        QDBusMessage request = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s,
+            u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s, u"GetConnectionUnixProcessID"_s);
+        request << application.busName;
+        const QDBusMessage reply = bus.call(request);
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toUInt() == uint(::getpid()))
+            result.append(application.busName);
+    }
+    return result;
+}
+
+// Our own window in front, its focus moving among its widgets while the shortcut is armed: Qt's
+// bridge announces each move, and a scout that walked our window over the bus would have Qt
+// answer every question on this main thread. Not one question reaches this process over the
+// bus, as a monitor of the bus sees it.
+TEST_F(HostileAccessibilityIntegrationTest, OurOwnWindowIsNeverAskedOverTheBus)
+{
+    if (QStandardPaths::findExecutable(u"dbus-monitor"_s).isEmpty())
+        GTEST_SKIP() << "dbus-monitor is not installed";
+    QWidget window;
+    window.setWindowTitle(u"own window"_s);
+    auto* layout = new QVBoxLayout(&window);
+    QList<QWidget*> widgets { new QLineEdit(&window) };
+    for (int i = 0; i < 12; ++i)
+        widgets.append(new QPushButton(u"button "_s + QString::number(i), &window));
+    for (QWidget* widget : std::as_const(widgets))
+        layout->addWidget(widget);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(waitUntilFront(static_cast<qint32>(::getpid())));
+    QStringList own;
+    ASSERT_TRUE(test::runUntil([&] { return !(own = ownApplications()).isEmpty(); }, 20s))
+        << "Qt's bridge of this process never joined the accessibility bus";
+
+    test::ChildProgram monitor(u"dbus-monitor"_s,
+        { u"--address"_s, accessibilityBusAddress(), u"type='method_call',destination='%1'"_s.arg(own.first()) });
+    ASSERT_TRUE(test::runUntil([&] { return !monitor.lines.isEmpty(); }, 10s)) << "the monitor never started";
+    const int announcementsBefore = test::askDesktop(*desktop, [&] { return desktop->focusAnnouncements(); });
+    handler->followFocus(true);
+    // A few moves a second for three seconds, each announced, the scouts' delays passing between.
+    for (int move = 0; move < 12; ++move) {
+        widgets[move % widgets.size()]->setFocus();
+        test::runFor(250ms);
+    }
+    test::runFor(1s);
+    const int announcements
+        = test::askDesktop(*desktop, [&] { return desktop->focusAnnouncements(); }) - announcementsBefore;
+    const QStringList asked = monitor.lines.filter(QRegularExpression(u"^method call "_s));
+
+    std::printf("own window in front: %d of its focus announcements arrived, %lld questions reached it over the bus\n",
+        announcements, static_cast<long long>(asked.size()));
+    std::fflush(stdout);
+    EXPECT_GT(announcements, 0) << "nothing announced our focus: the case shows nothing";
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
 }
 
 // The pid of the accessibility registry, read from the accessibility bus.
