@@ -16,7 +16,8 @@ namespace vantro {
 
 TransientPasteInserter::TransientPasteInserter(std::shared_ptr<PasteboardTransactionServing> pasteboard,
     std::shared_ptr<PasteCommandPosting> poster, std::shared_ptr<MonotonicClock> clock,
-    std::shared_ptr<InsertionDiagnosticRecording> diagnostics, std::shared_ptr<ShortcutReleaseAwaiting> shortcutRelease)
+    std::shared_ptr<InsertionDiagnosticRecording> diagnostics,
+    std::shared_ptr<ShortcutReleaseAwaiting> shortcutRelease)
     : m_pasteboard(std::move(pasteboard))
     , m_poster(std::move(poster))
     , m_clock(std::move(clock))
@@ -86,9 +87,8 @@ QCoro::Task<bool> TransientPasteInserter::insert(
     // showing its field focused, never learns of.
     Task<bool> keysUp;
     if (m_shortcutRelease) {
-        keysUp = spawn([release = m_shortcutRelease](std::stop_token) {
-            return release->released(shortcutReleaseBound);
-        });
+        const std::shared_ptr<ShortcutReleaseAwaiting> release = m_shortcutRelease;
+        keysUp = spawn([release](std::stop_token) { return release->released(shortcutReleaseBound); });
     }
     const bool stillOwned = co_await m_pasteboard->ownerNoticed(*owned, ownerNoticeBound);
     if (alive.expired() || m_activeTransactionIdentifier != identifier)

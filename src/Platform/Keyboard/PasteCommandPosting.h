@@ -7,7 +7,8 @@
 namespace vantro {
 
 // Types the paste combination into whatever has the keyboard focus, at once: whether the
-// target has looked at the clipboard's new owner first is the caller's to wait for. Called
+// target has looked at the clipboard's new owner first, and whether the dictation shortcut's
+// keys are up (ShortcutReleaseAwaiting), is the caller's to wait for. Called
 // on the main thread, which never waits for the X server's verdict.
 class PasteCommandPosting {
 public:
