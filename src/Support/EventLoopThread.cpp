@@ -7,18 +7,33 @@
 #include <QPointer>
 #include <QThread>
 
-#include <atomic>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace vantro {
 
 struct EventLoopThread::State {
+    std::mutex mutex;
+    // Null once joined.
     QThread* thread = nullptr;
+    // Lives on the thread until its loop has ended; what is posted to it runs there, in order.
+    QObject* anchor = nullptr;
     QList<QPointer<QObject>> adopted;
-    // Set when the handle went: its last job ends the loop.
-    std::atomic<bool> released = false;
+    // The handle went: its objects go as soon as the loop has ended.
+    bool released = false;
+    // Nothing runs on the thread any more.
+    bool loopEnded = false;
+
+    // Ends the loop after what was posted before. Under `mutex`.
+    void endLoopLocked()
+    {
+        if (loopEnded)
+            return;
+        QThread* const loop = thread;
+        QMetaObject::invokeMethod(anchor, [loop] { loop->quit(); }, Qt::QueuedConnection);
+    }
 };
 
 namespace {
@@ -35,27 +50,49 @@ struct Registry {
     }
 };
 
-// Runs `job` on `thread` after every event already posted there.
-void postAfterPending(QThread* thread, std::function<void()> job)
-{
-    auto* context = new QObject;
-    context->moveToThread(thread);
-    QMetaObject::invokeMethod(
-        context,
-        [context, job = std::move(job)] {
-            delete context;
-            job();
-        },
-        Qt::QueuedConnection);
-}
+// After its loop, whatever ended it (the handle's going or the join at quit), the thread deletes
+// the objects of a handle that has gone: a handle let go by a job that ran while the quit was
+// already under way asks for the end of a loop that has been asked to end before, so nothing
+// posted to the loop could do it.
+class LoopThread final : public QThread {
+public:
+    explicit LoopThread(std::shared_ptr<EventLoopThread::State> state)
+        : m_state(std::move(state))
+    {
+    }
+
+protected:
+    void run() override
+    {
+        exec();
+        QList<QPointer<QObject>> released;
+        QObject* anchor = nullptr;
+        {
+            std::lock_guard lock(m_state->mutex);
+            m_state->loopEnded = true;
+            anchor = std::exchange(m_state->anchor, nullptr);
+            if (m_state->released)
+                released = std::exchange(m_state->adopted, {});
+        }
+        // What was posted after the end goes with the anchor, unrun.
+        delete anchor;
+        for (const QPointer<QObject>& object : released)
+            delete object.data();
+    }
+
+private:
+    const std::shared_ptr<EventLoopThread::State> m_state;
+};
 
 } // namespace
 
 EventLoopThread::EventLoopThread(const QString& name)
     : m_state(std::make_shared<State>())
 {
-    m_state->thread = new QThread;
+    m_state->thread = new LoopThread(m_state);
     m_state->thread->setObjectName(name);
+    m_state->anchor = new QObject;
+    m_state->anchor->moveToThread(m_state->thread);
     {
         std::lock_guard lock(Registry::shared().mutex);
         Registry::shared().threads.push_back(m_state);
@@ -68,32 +105,30 @@ EventLoopThread::EventLoopThread(const QString& name)
 
 EventLoopThread::~EventLoopThread()
 {
-    // On the thread itself, after what was posted before: the adopted objects go where they
-    // live, then the loop ends. The QThread object stays for joinAll().
-    QThread* thread = m_state->thread;
-    const QList<QPointer<QObject>> adopted = m_state->adopted;
-    if (!thread) {
-        // Joined at quit already: nothing runs there any more.
-        for (const QPointer<QObject>& object : adopted)
-            delete object.data();
-        return;
+    QList<QPointer<QObject>> released;
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->released = true;
+        // A loop still running deletes the objects once it ends, after what was posted before.
+        m_state->endLoopLocked();
+        if (m_state->loopEnded)
+            released = std::exchange(m_state->adopted, {});
     }
-    m_state->released = true;
-    postAfterPending(thread, [adopted, thread] {
-        for (const QPointer<QObject>& object : adopted)
-            delete object.data();
-        thread->quit();
-    });
+    // Its loop has ended: nothing runs there any more, and the objects go here.
+    for (const QPointer<QObject>& object : released)
+        delete object.data();
 }
 
 void EventLoopThread::adopt(QObject* object)
 {
     object->moveToThread(m_state->thread);
+    std::lock_guard lock(m_state->mutex);
     m_state->adopted.append(object);
 }
 
 QThread* EventLoopThread::thread() const
 {
+    std::lock_guard lock(m_state->mutex);
     return m_state->thread;
 }
 
@@ -105,19 +140,21 @@ void EventLoopThread::joinAll()
         states = std::exchange(Registry::shared().threads, {});
     }
     for (const std::shared_ptr<State>& state : states) {
-        QThread* thread = state->thread;
+        QThread* const thread = state->thread;
         if (thread == QThread::currentThread()) {
             thread->quit();
             continue;
         }
-        // A handle that went has ended the loop with its last job; one still held at quit has
-        // it end after what was posted to it. Its objects stay: whoever holds the handle may
-        // still touch them.
-        if (!state->released)
-            postAfterPending(thread, [thread] { thread->quit(); });
+        {
+            std::lock_guard lock(state->mutex);
+            state->endLoopLocked();
+        }
         thread->wait();
+        {
+            std::lock_guard lock(state->mutex);
+            state->thread = nullptr;
+        }
         delete thread;
-        state->thread = nullptr;
     }
 }
 

@@ -14,9 +14,11 @@ namespace vantro {
 // main thread never does. Objects are moved onto it with adopt(); work reaches them as queued
 // calls (QMetaObject::invokeMethod on the object).
 //
-// Destroying the handle never waits: the events already posted still run, the objects adopted
-// are deleted on the thread, and its loop ends after them. Every such thread is joined at quit
-// by Worker::joinAll(), with the worker threads.
+// Destroying the handle never waits: the events already posted still run, then the loop ends
+// and the objects adopted are deleted on the thread. Every such thread is joined at quit by
+// Worker::joinAll(), with the worker threads; whichever comes first ends the loop, and a handle
+// that goes meanwhile (a job still running there may let it go) still has its objects deleted
+// before the join returns.
 class EventLoopThread {
 public:
     explicit EventLoopThread(const QString& name);
@@ -29,7 +31,8 @@ public:
     void adopt(QObject* object);
     QThread* thread() const;
 
-    // Lets every thread's loop end after what was posted to it and waits for each. Main thread,
+    // Lets every thread's loop end after what was posted to it and waits for each. The objects
+    // of a handle still held stay until it goes (its holder may still touch them). Main thread,
     // at quit.
     static void joinAll();
 

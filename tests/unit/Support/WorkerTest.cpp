@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -260,6 +261,60 @@ TEST(EventLoopThreadTest, AdoptedObjectsLiveOnTheThreadAndGoWithTheHandle)
 
     EventLoopThread::joinAll();
     EXPECT_EQ(threadsNamed(name), 0) << "the thread outlived the join";
+}
+
+// The quit joins a loop thread while a job still runs there, and that job lets the handle go (it
+// held the last reference to the handle's owner) and releases an object of its own with
+// deleteLater(): both go on the thread before the join returns, though their deletion was asked
+// for after the quit had asked the loop to end. A handle still held at quit keeps its objects
+// until it goes.
+TEST(EventLoopThreadTest, ObjectsReleasedWhileTheQuitJoinsAreDestroyedBeforeItReturns)
+{
+    const QString name = QStringLiteral("quitting-loop");
+    auto handle = std::make_shared<EventLoopThread>(name);
+    auto kept = std::make_unique<EventLoopThread>(name);
+    QThread* const thread = handle->thread();
+    std::map<std::string, std::shared_ptr<std::atomic<QThread*>>> destroyedOn;
+    const auto watch = [&destroyedOn](QObject* object, const std::string& what) {
+        auto on = std::make_shared<std::atomic<QThread*>>(nullptr);
+        QObject::connect(object, &QObject::destroyed, [on] { on->store(QThread::currentThread()); });
+        destroyedOn[what] = on;
+    };
+    auto* adopted = new QObject;
+    watch(adopted, "adopted by the handle");
+    handle->adopt(adopted);
+    auto* released = new QObject;
+    watch(released, "released by the job");
+    released->moveToThread(thread);
+    auto* stays = new QObject;
+    watch(stays, "adopted by the handle kept");
+    kept->adopt(stays);
+
+    auto joinBegun = std::make_shared<std::promise<void>>();
+    std::shared_future<void> begun = joinBegun->get_future().share();
+    QMetaObject::invokeMethod(
+        released,
+        [held = std::move(handle), begun, released]() mutable {
+            begun.wait();
+            held.reset();
+            released->deleteLater();
+        },
+        Qt::QueuedConnection);
+    // The join posts its end of the loop at once; the job goes on a moment later, behind it.
+    std::thread releaseSoon([joinBegun] {
+        std::this_thread::sleep_for(100ms);
+        joinBegun->set_value();
+    });
+    EventLoopThread::joinAll();
+    releaseSoon.join();
+
+    // QThread's wait ends just before the thread itself does.
+    EXPECT_TRUE(runUntil([&] { return threadsNamed(name) == 0; })) << "a loop thread outlived the join";
+    for (const char* what : { "adopted by the handle", "released by the job" })
+        EXPECT_EQ(destroyedOn[what]->load(), thread) << what << ": not destroyed on its thread by the join";
+    EXPECT_EQ(destroyedOn["adopted by the handle kept"]->load(), nullptr) << "deleted under its holder";
+    kept.reset();
+    EXPECT_EQ(destroyedOn["adopted by the handle kept"]->load(), QThread::currentThread());
 }
 
 TEST(ProcessHardeningTest, DisablingCoreDumpsMakesTheProcessUndumpable)
