@@ -29,9 +29,6 @@ Q_LOGGING_CATEGORY(clipboardLog, "vantro.clipboard")
 
 using SteadyClock = std::chrono::steady_clock;
 
-// Requestor windows whose process is remembered within one ownership.
-constexpr qsizetype requestorCacheLimit = 256;
-
 void zero(ClipboardContents& contents)
 {
     for (ClipboardTarget& target : contents)
@@ -217,7 +214,8 @@ std::optional<qint64> X11ClipboardSelection::own(
     m_contents = std::move(contents);
     m_delivery = std::move(delivery);
     m_values.clear();
-    m_requestors.clear();
+    if (m_processes)
+        m_processes->forget();
     m_owning = true;
     m_takingPending = true;
     m_checkPending = false;
@@ -416,32 +414,13 @@ void X11ClipboardSelection::cleared(const void* raw)
 
 void X11ClipboardSelection::whenRecipientKnown(quint32 requestor, std::function<void(bool recipient)> answer)
 {
-    const qint64 serial = m_serial;
-    auto decide = [this, serial, answer = std::move(answer)](std::optional<qint32> process) {
-        answer(serial == m_serial && m_delivery && process && m_delivery->processes.contains(*process));
-    };
     if (!m_delivery) {
-        decide(std::nullopt);
+        answer(false);
         return;
     }
-    if (const auto found = m_requestors.constFind(requestor); found != m_requestors.constEnd()) {
-        decide(*found);
-        return;
-    }
-    auto asking = m_asking.find(requestor);
-    if (asking != m_asking.end()) {
-        asking->append(std::move(decide));
-        return;
-    }
-    m_asking.insert(requestor, { std::move(decide) });
-    m_processes->find(requestor, [this, serial, requestor](std::optional<std::int32_t> process) {
-        if (serial == m_serial) {
-            if (m_requestors.size() >= requestorCacheLimit)
-                m_requestors.clear();
-            m_requestors.insert(requestor, process);
-        }
-        for (const auto& waiting : m_asking.take(requestor))
-            waiting(process);
+    const qint64 serial = m_serial;
+    m_processes->find(requestor, [this, serial, answer = std::move(answer)](std::optional<qint32> process) {
+        answer(serial == m_serial && m_delivery && process && m_delivery->processes.contains(*process));
     });
 }
 
@@ -486,7 +465,6 @@ void X11ClipboardSelection::lose()
     zero(m_contents);
     m_values.clear();
     m_delivery.reset();
-    m_requestors.clear();
     announce();
 }
 

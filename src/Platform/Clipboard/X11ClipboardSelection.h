@@ -6,7 +6,6 @@
 #include "Support/Worker.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -141,10 +140,6 @@ private:
     ClipboardContents m_contents;
     std::optional<ClipboardDelivery> m_delivery;
     std::vector<X11SelectionServer::Value> m_values;
-    // The process of each requestor window asked about during this ownership, and the
-    // answers awaited for the windows asked about now.
-    QHash<quint32, std::optional<qint32>> m_requestors;
-    QHash<quint32, QList<std::function<void(std::optional<qint32>)>>> m_asking;
     bool m_owning = false;
     // The current ownership's taking has not gone out yet (its atoms or its time are awaited).
     bool m_takingPending = false;

@@ -29,11 +29,35 @@ void X11WindowProcessLookup::find(xcb_window_t window, Done done)
         done(std::nullopt);
         return;
     }
+    if (const auto known = m_known.constFind(window); known != m_known.constEnd()) {
+        done(*known);
+        return;
+    }
+    if (const auto asking = m_asking.find(window); asking != m_asking.end()) {
+        asking->append(std::move(done));
+        return;
+    }
+    m_asking.insert(window, { std::move(done) });
+    const quint64 generation = m_generation;
+    const auto answer = [this, window, generation](std::optional<std::int32_t> process) {
+        if (generation == m_generation) {
+            if (m_known.size() >= cacheLimit)
+                m_known.clear();
+            m_known.insert(window, process);
+        }
+        for (const Done& waiting : m_asking.take(window))
+            waiting(process);
+    };
     // Known from the start (the connection's own atoms); asked again if the cache started
     // afresh since.
     m_atoms.resolve({ QByteArrayLiteral("_NET_WM_PID") },
-        [this, window, done = std::move(done)](
-            const QList<xcb_atom_t>& atoms) mutable { askServer(window, atoms[0], std::move(done)); });
+        [this, window, answer](const QList<xcb_atom_t>& atoms) { askServer(window, atoms[0], answer); });
+}
+
+void X11WindowProcessLookup::forget()
+{
+    ++m_generation;
+    m_known.clear();
 }
 
 void X11WindowProcessLookup::askServer(xcb_window_t window, xcb_atom_t pidAtom, Done done)
