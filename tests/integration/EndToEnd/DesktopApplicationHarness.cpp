@@ -297,7 +297,10 @@ QProcessEnvironment DesktopApplicationHarness::trialEnvironment() const
     QProcessEnvironment environment = applicationEnvironment();
     environment.remove(QStringLiteral("VANTRO_API_BASE_URL"));
     environment.remove(QStringLiteral("VANTRO_REALTIME_BASE_URL"));
-    environment.insert(QStringLiteral("VANTRO_TRIAL_BUILD_DIR"), QStringLiteral(VANTRO_BUILD_DIRECTORY));
+    // Named relative to the project, as the script names the build it makes itself: what it
+    // prints must still work from any folder.
+    environment.insert(QStringLiteral("VANTRO_TRIAL_BUILD_DIR"),
+        QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR")).relativeFilePath(QStringLiteral(VANTRO_BUILD_DIRECTORY)));
     // A trial quits and starts its Vantro again and again (updates, scripts/run started anew).
     // In a sanitized build each exit's leak check stops every thread and scans the whole heap,
     // which on two starved cores took tens of seconds and ran into the relaunch's waits. The

@@ -1,5 +1,7 @@
 // Updates as a person trying the local trial receives them: the releases published with the
-// commands scripts/run prints are offered when the trial is started again with scripts/run,
+// commands scripts/run prints, pasted into a terminal in some other folder, are offered with
+// the version About and every log line name once installed, when the trial is started again
+// with scripts/run,
 // downloaded, verified and installed by the update window, and the release started in place
 // of the old one runs as that build against the same service (which kept the sign-in) and is
 // not offered again. A release holding an empty directory and a private (0700) one installs,
@@ -74,11 +76,15 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Runs a shell command to its end (two minutes at most); its exit code, its output in `output`.
-int runCommand(const QString& command, const QProcessEnvironment& environment, QByteArray* output)
+// Runs a shell command to its end (two minutes at most) in `directory` (the test's own when
+// empty); its exit code, its output in `output`.
+int runCommand(const QString& command, const QProcessEnvironment& environment, QByteArray* output,
+    const QString& directory = {})
 {
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (!directory.isEmpty())
+        process.setWorkingDirectory(directory);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral("sh"), { QStringLiteral("-c"), command });
     const bool finished = process.waitForFinished(120000);
@@ -92,10 +98,15 @@ QStringList printedReleaseCommands(const QByteArray& printed)
     const QList<QByteArray> lines = printed.split('\n');
     QStringList commands;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!lines[i].contains("To make one of this build and publish it:"))
+        if (!lines[i].contains("To make one of this build and publish it"))
             continue;
-        for (qsizetype j = i + 1; j < lines.size() && lines[j].startsWith("    "); ++j)
+        // The commands are the block indented below the sentence that announces them.
+        qsizetype j = i + 1;
+        while (j < lines.size() && !lines[j].startsWith("    "))
+            ++j;
+        for (; j < lines.size() && lines[j].startsWith("    "); ++j)
             commands << QString::fromLocal8Bit(lines[j].trimmed());
+        break;
     }
     return commands;
 }
@@ -170,6 +181,18 @@ public:
     {
         const QByteArray line = "channel=vantro.updates level=info " + message + '\n';
         return DesktopApplicationHarness::waitFor([&] { return log().contains(line); }, bound);
+    }
+    // The lines of the log from byte `from` on that name a build (every line does) but not
+    // `version` and `build`.
+    QList<QByteArray> linesStampedOtherwise(qsizetype from, const QString& version, qint64 build) const
+    {
+        const QByteArray stamp = " app=" + version.toUtf8() + " build=" + QByteArray::number(build) + ' ';
+        QList<QByteArray> otherwise;
+        for (const QByteArray& line : log().mid(from).split('\n')) {
+            if (line.contains(" build=") && !line.contains(stamp))
+                otherwise << line;
+        }
+        return otherwise;
     }
 
     // The trial's running Vantro: its process id once exactly one runs.
@@ -248,12 +271,19 @@ private:
         if (!DesktopApplicationHarness::waitFor(
                 [&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }, 75s))
             return ::testing::AssertionFailure() << "the old Vantro did not quit to install";
+        // What the log holds from here on the release started in its place wrote.
+        const qsizetype relaunchedFrom = log().size();
         if (!logged(running, 90s))
             return ::testing::AssertionFailure()
                 << "the release started again did not report build " << build;
-        // Its every line is stamped with the build it runs, not the trial's first one.
-        if (!log().contains(" build=" + number + " channel=vantro.updates level=info " + running + '\n'))
-            return ::testing::AssertionFailure() << "the log of build " << build << " is stamped otherwise";
+        // Its every line, the first one included, is stamped with the version the update window
+        // offered and the build it runs, not the trial's first ones.
+        if (!log().mid(relaunchedFrom).contains("operation=application stage=lifecycle"))
+            return ::testing::AssertionFailure() << "the release started again wrote no lifecycle line";
+        if (const QList<QByteArray> otherwise = linesStampedOtherwise(relaunchedFrom, version, build);
+            !otherwise.isEmpty())
+            return ::testing::AssertionFailure()
+                << "the log of build " << build << " is stamped otherwise: " << otherwise.join('\n').toStdString();
         return ::testing::AssertionSuccess();
     }
 
@@ -294,16 +324,25 @@ TEST(SoftwareUpdateEndToEndTest, ReleasesPublishedToTheTrialAreOfferedInstalledA
     const QString installation = installationID(trial.prefix());
     ASSERT_FALSE(installation.isEmpty());
 
-    // The release made and published with the commands the terminal printed.
+    // The release made and published with the commands the terminal printed, pasted into one
+    // terminal whose working folder is not the project's.
     const QStringList commands = printedReleaseCommands(trial.printed());
-    ASSERT_EQ(commands.size(), 4) << trial.printed().toStdString();
+    ASSERT_GE(commands.size(), 4) << trial.printed().toStdString();
+    const QString elsewhere = harness.home() + QStringLiteral("/Documents");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
     QByteArray answer;
-    for (const QString& command : commands)
-        ASSERT_EQ(runCommand(command, harness.trialEnvironment(), &answer), 0)
-            << command.toStdString() << ": " << answer.toStdString();
-    EXPECT_EQ(answer.trimmed(), "published 2");
-    const QString releaseTree
-        = harness.trialEnvironment().value(QStringLiteral("TMPDIR")) + QStringLiteral("/vantro-2");
+    ASSERT_EQ(runCommand(QStringLiteral("set -e\n") + commands.join(u'\n'), harness.trialEnvironment(), &answer,
+                  elsewhere),
+        0) << commands.join(u'\n').toStdString()
+           << ": " << answer.toStdString();
+    EXPECT_TRUE(answer.trimmed().endsWith("published 2")) << answer.toStdString();
+    // Made in a new folder of its own under the temporary folder, and nowhere else.
+    EXPECT_TRUE(QDir(elsewhere).isEmpty()) << "the commands wrote into the folder they ran in";
+    const QDir temporary(harness.trialEnvironment().value(QStringLiteral("TMPDIR")));
+    const QStringList made = temporary.entryList({ QStringLiteral("vantro-release.*") }, QDir::Dirs);
+    ASSERT_EQ(made.size(), 1) << made.join(u' ').toStdString();
+    const QString releaseTree = temporary.filePath(made.front() + QStringLiteral("/tree"));
+    EXPECT_EQ(readFile(releaseTree + QStringLiteral("/share/vantro/VantroReleaseVersion")), "1.0.2\n");
 
     // Started again with scripts/run: the service kept the sign-in and the release, and the
     // new launch reads the feed and offers it.
@@ -333,9 +372,10 @@ TEST(SoftwareUpdateEndToEndTest, ReleasesPublishedToTheTrialAreOfferedInstalledA
     ASSERT_TRUE(test::pressAccessibleButton(
         relaunchedPid, { QStringLiteral("关于 Vantro"), QStringLiteral("About Vantro") }))
         << "About could not be opened";
-    const QStringList aboutBuild2 { QStringLiteral("（构建 2）"), QStringLiteral("(build 2)") };
+    // ... and the version the update window offered, not the one the program was built with.
+    const QStringList aboutBuild2 { QStringLiteral("版本 1.0.2（构建 2）"), QStringLiteral("Version 1.0.2 (build 2)") };
     EXPECT_TRUE(DesktopApplicationHarness::waitFor([&] { return showsTextHolding(relaunchedPid, aboutBuild2); }, 20s))
-        << "About does not name build 2";
+        << "About does not name version 1.0.2, build 2";
     EXPECT_FALSE(showsTextHolding(relaunchedPid, { QStringLiteral("（构建 1）"), QStringLiteral("(build 1)") }));
     DesktopApplicationHarness::screenshot(QStringLiteral("update-2-about"));
     EXPECT_EQ(harness.serviceCount(QStringLiteral("POST /v1/auth/sms/verify 200")), 0);
@@ -347,10 +387,11 @@ TEST(SoftwareUpdateEndToEndTest, ReleasesPublishedToTheTrialAreOfferedInstalledA
     const auto publish = [&](qint64 build) {
         QByteArray said;
         const QString archive = releaseTree + QStringLiteral("-%1.tar").arg(build);
-        const int packed = runCommand(
-            QStringLiteral("echo %1 >'%2/share/vantro/VantroReleaseBuild' && tar -C '%2' -cf '%3' .")
-                .arg(build)
-                .arg(releaseTree, archive),
+        const int packed = runCommand(QStringLiteral("echo %1 >'%2/share/vantro/VantroReleaseBuild' && "
+                                                     "echo 1.0.%1 >'%2/share/vantro/VantroReleaseVersion' && "
+                                                     "tar -C '%2' -cf '%3' .")
+                                          .arg(build)
+                                          .arg(releaseTree, archive),
             harness.trialEnvironment(), &said);
         return packed == 0 ? harness.emulator().publish(archive, build, QStringLiteral("1.0.%1").arg(build))
                            : QString::fromLocal8Bit(said);
