@@ -15,6 +15,7 @@
 #include "PrivateBus.h"
 #include "WireSecret.h"
 #include "support/EventLoop.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -331,7 +332,8 @@ TEST_F(SecretServicePromptTest, AnsweredPromptsUnlockAndNameTheItem)
     }
 }
 
-// Each way the keyring stays locked, for each operation: `locked`, and the item still there.
+// Each way the keyring stays locked, for each operation: `locked`, and the item still there;
+// the log says the user declined the unlock prompt.
 TEST_F(SecretServicePromptTest, WhatStaysLockedFailsAsLockedAndKeepsTheItem)
 {
     const struct {
@@ -346,7 +348,16 @@ TEST_F(SecretServicePromptTest, WhatStaysLockedFailsAsLockedAndKeepsTheItem)
         SCOPED_TRACE(s.name);
         PromptingSecretService& service = startService(s.behaviour);
         SecretServiceItemStore store = makeStore();
+        const test::LogCapture log;
         EXPECT_EQ(failureOf([&] { runUntilFinished(store.load(lockedKey, {}), 30s); }), Code::locked);
+        QStringList logged;
+        for (const test::LoggedLine& line : test::LogCapture::lines()) {
+            if (line.category == u"com.halvorane.macos.secret-service")
+                logged << line.text;
+        }
+        EXPECT_EQ(logged,
+            (QStringList { QStringLiteral("the Secret Service prompts the user to unlock the keyring"),
+                QStringLiteral("the user declined the prompt to unlock the keyring") }));
         EXPECT_EQ(failureOf([&] { runUntilFinished(store.load(newKey, {}), 30s); }), Code::locked);
         EXPECT_EQ(failureOf([&] {
             runUntilFinished(store.replace(lockedKey, { "Replaced", "text/plain", "x" }, {}), 30s);
