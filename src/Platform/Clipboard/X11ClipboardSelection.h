@@ -24,11 +24,10 @@ class X11WindowProcessLookup;
 // The X11 CLIPBOARD at the protocol level, over an X connection of its own
 // (X11ClipboardConnection) on the main thread, which never waits for the X server: the
 // connection is opened on a worker, and every question is sent and its answer taken up from
-// the event loop. Reading runs on a worker
-// within one bound; owning answers every request with the exact stored bytes
-// (X11SelectionServer) and, for content served for a moment, notes when the client it is
-// meant for has fetched it. The requestor of each fetch is told by its process
-// (X11WindowProcessLookup); anyone else is served but does not count.
+// the event loop. Reading runs on a worker within one bound; owning answers every request
+// with the exact stored bytes (X11SelectionServer) and, for content served for a moment,
+// notes when the client it is meant for has fetched it. The requestor of each fetch is told
+// by its process (X11WindowProcessLookup); anyone else is served but does not count.
 //
 // A taking of the clipboard is stamped with the server's time: one asked ahead as a paste
 // reads the clipboard or a recipient fetches the text, while it is fresh, else one asked
