@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 #include <malloc.h>
 
@@ -17,9 +18,26 @@ namespace vantro {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// glibc maps a block of its threshold or more on its own and gives it back when it is freed, but
+// once such a block is freed it raises the threshold to that block's size (up to 32 MB): the
+// next huge answer QtDBus converts then lands in the heap of QtDBus's thread, and the top of a
+// thread's heap is given back by no trim. A fixed threshold keeps every block of a megabyte or
+// more mapped on its own, for the whole process, so what a refused answer took goes back as
+// soon as it is freed.
+void keepLargeBlocksMapped()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
+}
+
+} // namespace
+
 AtspiBus::AtspiBus()
     : m_bus(u"vantro-unconnected"_s)
 {
+    keepLargeBlocksMapped();
 }
 
 // The locator lets the connection go.

@@ -45,7 +45,8 @@ class AtspiBusLocator;
 // passes it (every capture's questions and every subscription with it), and legitimate
 // answers (the children of a large table) pass any bound small enough to matter. So a long
 // answer is refused as soon as it is handed over, and the heap it grew is handed back to the
-// system a moment later (`releaseMemorySoon`), once QtDBus and its watchers have let it go.
+// system a moment later (`releaseMemorySoon`), once QtDBus and its watchers have let it go;
+// blocks of a megabyte or more are mapped on their own and go back as soon as they are freed.
 class AtspiBus {
 public:
     static constexpr std::chrono::milliseconds callTimeout { 250 };

@@ -546,7 +546,7 @@ TEST_F(HostileAccessibilityIntegrationTest, AFocusStormCostsLittleAndNeverStalls
     if (referenceGap->unhindered <= gapBound)
         EXPECT_LE(gap.unhindered, gapBound);
     // Reading and handling what still arrives takes a small part of one processor.
-    EXPECT_LE((spent.dbus + spent.desktop) / seconds, 150.0);
+    EXPECT_LE((spent.dbus + spent.desktop) / seconds, 60.0);
 }
 
 // The address of the accessibility bus, as the launcher on the session bus gives it.
