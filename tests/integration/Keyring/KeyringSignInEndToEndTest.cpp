@@ -91,6 +91,19 @@ protected:
         return noFailureToReport();
     }
 
+    // Whether the application's log holds `line`, within `bound` (its lines are written as
+    // things happen, not at the end).
+    bool logged(const QByteArray& line, std::chrono::milliseconds bound = 10s) const
+    {
+        const QString path = m_harness->home() + QStringLiteral("/.local/state/Vantro/Vantro.log");
+        return DesktopApplicationHarness::waitFor(
+            [&] {
+                QFile log(path);
+                return log.open(QIODevice::ReadOnly) && log.readAll().contains(line);
+            },
+            bound);
+    }
+
     ::testing::AssertionResult noFailureToReport()
     {
         if (shows(*m_harness, reportPrompt))
@@ -107,7 +120,8 @@ protected:
 };
 
 // gnome-keyring with no login keyring: the first sign-in's new-keyring prompt cancelled, then
-// made on the second attempt with the same code; signed in for good, as a restart shows.
+// made on the second attempt with the same code; signed in for good, as a restart shows. The
+// log says how each prompt ended and why the first sign-in stopped.
 TEST_F(KeyringSignInEndToEndTest, OnABareGnomeKeyringSigningInMakesTheKeyring)
 {
     m_keyring = std::make_unique<BareGnomeKeyring>();
@@ -126,10 +140,13 @@ TEST_F(KeyringSignInEndToEndTest, OnABareGnomeKeyringSigningInMakesTheKeyring)
     test::runFor(2s);
     EXPECT_TRUE(noFailureToReport());
     EXPECT_TRUE(keyring.defaultCollection().isEmpty());
+    EXPECT_TRUE(logged("level=info the user declined the prompt to make a keyring\n"));
+    EXPECT_TRUE(logged("operation=sms_challenge_verification stage=presentation failure=keyring_needed\n"));
 
     BareGnomeKeyring::Answer made = BareGnomeKeyring::answer(BareGnomeKeyring::Reply::make);
     m_harness->click(verifyButton);
     ASSERT_TRUE(made.answered()) << "the second attempt showed no new-keyring prompt";
+    EXPECT_TRUE(logged("level=info the user accepted the prompt to make a keyring\n"));
     ASSERT_TRUE(DesktopApplicationHarness::waitFor(
         [&] { return DesktopApplicationHarness::keyringSessionItems().contains(issued); }, 20s))
         << "the keyring holds: " << DesktopApplicationHarness::keyringSessionItems().toStdString();
@@ -166,6 +183,10 @@ TEST_F(KeyringSignInEndToEndTest, OnKeePassXCWithNoDatabaseSigningInOffersOne)
         << "the form did not say a keyring is needed";
     test::runFor(2s);
     EXPECT_TRUE(noFailureToReport());
+    // KeePassXC's own dialog stands for the prompt: the log says it ended without a keyring.
+    EXPECT_TRUE(logged("level=info the Secret Service made no default collection: ", 1s)
+        || logged("level=info the user declined the prompt to make a keyring\n", 1s));
+    EXPECT_TRUE(logged("operation=sms_challenge_verification stage=presentation failure=keyring_needed\n"));
 }
 
 } // namespace
