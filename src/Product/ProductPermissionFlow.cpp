@@ -55,19 +55,18 @@ QCoro::Task<> ProductPermissionFlow::requestMicrophone()
 QCoro::Task<> ProductPermissionFlow::openSettingsIfStillMissing(ProductPermissionKind kind, bool shortcutCounts)
 {
     const bool microphone = kind == ProductPermissionKind::microphone;
-    const auto needsSetup = [this, microphone, shortcutCounts] {
+    const auto permissionOff = [this, microphone] {
         const ProductPermissionSnapshot& snapshot = m_state.permissionSnapshot();
-        if (microphone)
-            return snapshot.microphone == ProductSetupState::needsSetup;
-        return snapshot.accessibility == ProductSetupState::needsSetup
-            || (shortcutCounts && snapshot.hotkey == ProductSetupState::needsSetup);
+        return (microphone ? snapshot.microphone : snapshot.accessibility) == ProductSetupState::needsSetup;
     };
-    if (!needsSetup())
+    const bool shortcutOff = m_state.permissionSnapshot().hotkey == ProductSetupState::needsSetup;
+    if (!permissionOff() && !(shortcutCounts && !microphone && shortcutOff))
         co_return;
     QCoro::Task<bool> open = openSystemSettings(kind);
     const bool opened = co_await open;
-    // A snapshot read meanwhile that has the permission on needs no words.
-    if (!needsSetup())
+    // A permission on by now (read meanwhile, or on all along while only the shortcut was
+    // missing) needs no words about its panel.
+    if (!permissionOff())
         co_return;
     if (microphone)
         m_state.setMicrophoneSettingsUnavailable(!opened);

@@ -504,8 +504,9 @@ TEST(ProductCoordinatorActionsTest, RepairingWithoutASettingsPanelSaysSo)
             permissionsOf(missing, ready, ready, ready), true, false, false },
         { "accessibility, no panel", ProductPermissionKind::accessibility,
             permissionsOf(ready, missing, missing, ready), false, false, true },
+        // Accessibility is on: its guidance would say nothing true about the shortcut.
         { "the shortcut alone, no panel", ProductPermissionKind::accessibility,
-            permissionsOf(ready, ready, missing, ready), false, false, true },
+            permissionsOf(ready, ready, missing, ready), false, false, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
