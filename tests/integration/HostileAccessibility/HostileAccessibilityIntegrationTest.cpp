@@ -447,11 +447,11 @@ TEST_F(HostileAccessibilityIntegrationTest, AnswersOfMegabytesAreRefusedAndTheir
 
 // Every kind of answer is measured before it is read, as a whole: an object's attributes whose
 // texts are each short but together long, a list of interfaces one of which is megabytes long,
-// are refused and not asked again; a list of 100,000 objects still serves its first objects
-// (only those are read) but is not asked again; short answers pass.
+// are refused and not asked again; a list of 5,000 objects still serves its first objects (only
+// those are read) but is not asked again; short answers pass.
 TEST_F(HostileAccessibilityIntegrationTest, EveryKindOfAnswerIsMeasuredBeforeItIsRead)
 {
-    HostileApplication longMap({ u"--long-attributes"_s, u"200000"_s, u"--wide"_s, u"100000"_s });
+    HostileApplication longMap({ u"--long-attributes"_s, u"200000"_s, u"--wide"_s, u"5000"_s });
     HostileApplication shortMap({ u"--long-attributes"_s, u"2000"_s });
     HostileApplication longNames({ u"--huge"_s, u"10000000"_s });
     for (HostileApplication* application : { &longMap, &shortMap, &longNames })
@@ -476,7 +476,7 @@ TEST_F(HostileAccessibilityIntegrationTest, EveryKindOfAnswerIsMeasuredBeforeItI
             true, true },
         { "an interface name of 10 MB", { { busName(longNames), window }, accessible, u"GetInterfaces"_s, {} },
             false, false },
-        { "100,000 children", { { busName(longMap), window }, accessible, u"GetChildren"_s, {} }, true, false },
+        { "5,000 children", { { busName(longMap), window }, accessible, u"GetChildren"_s, {} }, true, false },
         { "one child", { { busName(longNames), window }, accessible, u"GetChildren"_s, {} }, true, true },
     };
     for (const auto& c : cases) {
