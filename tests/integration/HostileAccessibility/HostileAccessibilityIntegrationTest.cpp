@@ -1,6 +1,8 @@
 // Applications on the accessibility bus that answer as huge or hostile ones would (tens of
-// thousands of matches or children, answers of megabytes, a registry that stopped) must not
-// stall the main thread, hold on to memory, or make a capture overrun its bound. The desktop
+// thousands of matches or children, answers of megabytes, a storm of focus announcements, a
+// registry that stopped) must not stall the main thread, hold on to memory, cost more than a
+// little processor time, or make a capture overrun its bound; nor may our own window be asked
+// over the bus. The desktop
 // is the product's: it asks from a thread of its own, and is read there. The main thread's
 // longest gap is measured here, in the process that asks, by a timer that notes how long the
 // event loop went without turning, both while nothing but the background work runs and across
