@@ -62,7 +62,7 @@ public:
     // The menus' time when the focused field takes text by itself.
     static constexpr std::chrono::milliseconds menuGlance { 20 };
     // The last look at the field, right before the paste keys: one round trip.
-    static constexpr std::chrono::milliseconds lastLookBound { 150 };
+    static constexpr std::chrono::milliseconds lastLookBound { 240 };
 
     enum class AnchorKind { element, focusedWindow };
     struct StoredTarget {
