@@ -3,9 +3,11 @@
 # SIGUSR1 the entry is emptied and starts hiding its text (its accessible role becomes a
 # password text), on SIGUSR2 it shows its text again. Every change of its text is written to
 # the log file named as the second argument (or printed, without one) as "TEXT <utf-8 hex>",
-# every switch as "HIDDEN" or "SHOWN", so the test sees what was typed into it and when.
+# every switch as "HIDDEN" or "SHOWN", so the test sees what was typed into it and when; a
+# "HIDDEN" is followed by "AT <ns>", the monotonic clock's reading once the entry hides its text.
 import signal
 import sys
+import time
 
 import gi
 
@@ -33,6 +35,7 @@ def main():
         entry.set_text("")
         entry.set_visibility(False)
         say("HIDDEN")
+        say("AT %d" % time.monotonic_ns())
         return GLib.SOURCE_CONTINUE
 
     def show():

@@ -7,6 +7,8 @@ set(VANTRO_APPLICATIONS_SOURCES
   ${VANTRO_APPLICATIONS_DIR}/ApplicationsEndToEndTest.cpp
   ${VANTRO_APPLICATIONS_DIR}/DeliveredKeys.cpp ${VANTRO_APPLICATIONS_DIR}/DeliveredKeys.h
   ${VANTRO_APPLICATIONS_DIR}/FocusedField.cpp ${VANTRO_APPLICATIONS_DIR}/FocusedField.h
+  ${VANTRO_APPLICATIONS_DIR}/PasswordFlipSweepTest.cpp
+  ${VANTRO_APPLICATIONS_DIR}/LoopbackPageServer.cpp ${VANTRO_APPLICATIONS_DIR}/LoopbackPageServer.h
   ${VANTRO_APPLICATIONS_DIR}/PressToRecording.cpp ${VANTRO_APPLICATIONS_DIR}/PressToRecording.h
   ${VANTRO_APPLICATIONS_DIR}/TargetApplication.cpp ${VANTRO_APPLICATIONS_DIR}/TargetApplication.h)
 foreach(name DesktopApplicationHarness EmulatorProcess SpokenPhrase AccessibleSnapshot EntryApplication

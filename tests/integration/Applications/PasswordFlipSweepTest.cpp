@@ -1,0 +1,510 @@
+// A field that turns into a password field while its dictation is being pasted: a GTK 3 entry
+// that starts hiding its text, and a page's input whose type becomes "password" in Chromium.
+// The flip comes at swept delays after the text is ready (0 to 300 ms in 20 ms steps): before
+// the check, during the clipboard's hand-over, right before the keys, and after them. The capture
+// and the paste are this process's own (the real handler on the real accessibility bus, the real
+// clipboard and XTest keys), so each step's moment is known here. Whatever the moment, a flip
+// that the application made before the last look at the field gets no text; one after it may
+// (the keys are on their way by then); and a field that never stopped being plain gets the text.
+// Each row prints when the application flipped, when the last look answered and when the keys
+// went out, and the window that remains between the look and the keys.
+//
+// A page that has just appeared with a large tree (30,000 elements) is still building it when
+// the first press comes: the press is captured all the same and the text lands in its field.
+#include "FocusedField.h"
+#include "LoopbackPageServer.h"
+#include "TargetApplication.h"
+
+#include "DesktopApplicationHarness.h"
+#include "Platform/Accessibility/SystemAccessibilityDesktop.h"
+#include "Platform/Clipboard/X11ClipboardSelection.h"
+#include "Platform/Keyboard/XTestPasteCommandPoster.h"
+#include "Platform/Process/ProcfsProcessTable.h"
+#include "Services/FakeInsertionDiagnosticRecorder.h"
+#include "Services/FocusedTextTargetHandler.h"
+#include "Services/SystemPasteboardTransaction.h"
+#include "Services/TransientPasteInserter.h"
+#include "Support/SystemMonotonicClock.h"
+#include "support/EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+namespace vantro {
+namespace {
+
+using namespace std::chrono_literals;
+using test::DesktopApplicationHarness;
+using test::FocusedField;
+using test::TargetApplication;
+using Clock = std::chrono::steady_clock;
+using Event = InsertionDiagnosticEvent;
+
+// The flip's moments after the text is ready.
+constexpr int firstDelay = 0;
+constexpr int lastDelay = 300;
+constexpr int delayStep = 20;
+// What the application's report of its flip may lag behind the flip itself, and the last look's
+// answer behind the application's: a flip reported this much before the look's answer was made
+// before the look.
+constexpr std::chrono::milliseconds reportSlack { 20 };
+
+// A page whose one input turns into a password input when the test says so ("hide"), and back
+// ("show"); it reports every change of its text and every turn.
+const QByteArray flipPage = R"(<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Flipping field</title></head>
+<body>
+<input type="text" aria-label="flipping field" id="field" autofocus>
+<script>
+  const field = document.getElementById("field");
+  const say = (line) => fetch("/log", { method: "POST", body: line });
+  field.addEventListener("input", () => say("TEXT " + field.value));
+  const events = new EventSource("/events");
+  events.onmessage = (event) => {
+    if (event.data === "hide") {
+      field.value = "";
+      field.type = "password";
+      say("HIDDEN");
+    } else if (event.data === "show") {
+      field.type = "text";
+      field.value = "";
+      field.focus();
+      say("SHOWN");
+    } else if (event.data.startsWith("go ")) {
+      location.href = event.data.slice(3);
+    }
+  };
+  events.onopen = () => say("READY");
+</script>
+</body></html>)";
+
+// A page of 30,000 elements under its field.
+QByteArray largePage()
+{
+    QByteArray rows;
+    for (int i = 0; i < 10000; ++i)
+        rows += "<div><b>Row " + QByteArray::number(i) + "</b> <a href=\"#r" + QByteArray::number(i) + "\">entry "
+            + QByteArray::number(i) + "</a></div>\n";
+    return R"(<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Large page</title></head>
+<body>
+<input type="text" aria-label="large page field" id="field" autofocus>
+<script>
+  const field = document.getElementById("field");
+  const say = (line) => fetch("/log", { method: "POST", body: line });
+  field.addEventListener("input", () => say("TEXT " + field.value));
+  window.addEventListener("load", () => say("LOADED"));
+  const events = new EventSource("/events");
+  events.onmessage = (event) => {
+    if (event.data.startsWith("go "))
+      location.href = event.data.slice(3);
+    else if (event.data === "ping")
+      say("PONG");
+  };
+</script>
+)" + rows
+        + "</body></html>";
+}
+
+Clock::time_point fromMonotonicNanoseconds(qint64 nanoseconds)
+{
+    // The steady clock is the monotonic clock.
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(nanoseconds)));
+}
+
+qint64 millisecondsBetween(Clock::time_point from, std::optional<Clock::time_point> to)
+{
+    return to ? std::chrono::duration_cast<std::chrono::milliseconds>(*to - from).count() : -1;
+}
+
+// One row of the sweep.
+struct Row {
+    int delay = 0;
+    bool result = false;
+    bool typedPlain = false; // the text landed while the field was plain
+    bool typedHidden = false; // text reached the field once it was a password field
+    bool refusedAtLastLook = false;
+    std::optional<Clock::time_point> flipped; // as the application reports it
+    std::optional<Clock::time_point> looked; // the last look's answer
+    std::optional<Clock::time_point> keys;
+};
+
+class PasswordFlipSweepTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        missing = DesktopApplicationHarness::missingFacility();
+        scratch = new QTemporaryDir(QDir(qEnvironmentVariable("VANTRO_TEST_SCRATCH", QDir::tempPath()))
+                                        .filePath(QStringLiteral("flip-sweep-XXXXXX")));
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete browser;
+        browser = nullptr;
+        delete pageServer;
+        pageServer = nullptr;
+        delete scratch;
+        scratch = nullptr;
+    }
+
+    // Chromium on the flipping page served here, started once for the cases that use it.
+    bool startChromium()
+    {
+        if (browser)
+            return true;
+        pageServer = new test::LoopbackPageServer;
+        EXPECT_TRUE(pageServer->listening());
+        pageServer->serve("/flip.html", flipPage);
+        pageServer->serve("/large.html", largePage());
+        QStringList arguments { QStringLiteral("--force-renderer-accessibility"),
+            QStringLiteral("--user-data-dir=") + scratch->filePath(QStringLiteral("chromium-profile")),
+            QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
+            QStringLiteral("--disable-gpu"), QStringLiteral("--disable-background-networking"),
+            QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+            QStringLiteral("--password-store=basic"), QStringLiteral("--window-size=900,600"),
+            pageServer->url("/flip.html") };
+        if (::getuid() == 0)
+            arguments.prepend(QStringLiteral("--no-sandbox"));
+        std::unique_ptr<TargetApplication> started
+            = startApplication({ QStringLiteral("chromium"), arguments, {}, QStringLiteral("^Flipping field") });
+        if (!started)
+            return false;
+        browser = started.release();
+        const bool listening = test::runUntil([] { return pageServer->listeners() > 0; }, 30s);
+        EXPECT_TRUE(listening) << "the page never listened";
+        return listening;
+    }
+
+    void SetUp() override
+    {
+        if (!missing.isEmpty()) {
+            if (qEnvironmentVariable("CI") == u"true")
+                FAIL() << missing.toStdString();
+            GTEST_SKIP() << missing.toStdString();
+        }
+        desktop = makeSystemAccessibilityDesktop();
+        inserter = std::make_shared<TransientPasteInserter>(
+            std::make_shared<SystemPasteboardTransaction>(std::make_shared<X11ClipboardSelection>()),
+            std::make_shared<XTestPasteCommandPoster>(), std::make_shared<SystemMonotonicClock>(), diagnostics);
+        handler = std::make_unique<FocusedTextTargetHandler>(FocusedTextTargetHandler::Collaborators {
+            desktop, std::make_shared<ProcfsProcessTable>(), diagnostics, inserter, {}, {}, {}, {} });
+        // As the application does while its shortcut is armed.
+        handler->followFocus(true);
+    }
+
+    void TearDown() override
+    {
+        if (handler)
+            handler->followFocus(false);
+        handler.reset();
+    }
+
+    // The application, started and settled; nothing (the test skipped, or failed under CI) when
+    // its program is not installed.
+    std::unique_ptr<TargetApplication> startApplication(const TargetApplication::Launch& launch)
+    {
+        if (QStandardPaths::findExecutable(launch.program).isEmpty()) {
+            if (qEnvironmentVariable("CI") == u"true")
+                ADD_FAILURE() << launch.program.toStdString() << " is not installed";
+            return nullptr;
+        }
+        auto application = std::make_unique<TargetApplication>(launch);
+        if (!application->start(90s)
+            || !DesktopApplicationHarness::waitFor(
+                [&] { return test::joinedAccessibilityBus(application->windowProcess()); }, 60s)) {
+            ADD_FAILURE() << launch.program.toStdString() << " did not come up: " << application->error().toStdString();
+            return nullptr;
+        }
+        EXPECT_TRUE(application->waitUntilSettled(60s, FocusedTextTargetChecks::lookUpBound));
+        return application;
+    }
+
+    // One press and one paste of `text`, the field turned into a password field by `flip`
+    // `delay` ms after the text is ready; `flipped` reads when the application made the turn,
+    // `typed` what reached the field before and after it.
+    Row dictateAndFlip(TargetApplication& target, int delay, const QString& text, const std::function<void()>& flip,
+        const std::function<std::optional<Clock::time_point>()>& flipped,
+        const std::function<std::pair<bool, bool>()>& typed)
+    {
+        Row row;
+        row.delay = delay;
+        EXPECT_TRUE(target.activate());
+        diagnostics->events.clear();
+        const DictationTargetCaptureOutcome captured = test::runUntilFinished(handler->capture(), 10s);
+        EXPECT_EQ(captured.kind(), DictationTargetCaptureOutcome::Kind::captured)
+            << testing::PrintToString(diagnostics->events);
+        if (!captured.target())
+            return row;
+        // As a person speaks.
+        test::runFor(300ms);
+        diagnostics->events.clear();
+        QTimer flipTimer;
+        flipTimer.setSingleShot(true);
+        flipTimer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&flipTimer, &QTimer::timeout, flip);
+        const Clock::time_point ready = Clock::now();
+        flipTimer.start(std::chrono::milliseconds(delay));
+        row.result = test::runUntilFinished(handler->insert(text, *captured.target()), 15s);
+        const PasteStepTimes steps = inserter->lastSteps();
+        row.looked = steps.fieldLooked;
+        row.keys = steps.keystrokePosted;
+        const qsizetype started = diagnostics->events.indexOf(Event::pasteFallbackStarted);
+        row.refusedAtLastLook = started >= 0 && diagnostics->events.indexOf(Event::insertionFocusedProcessChanged) > started;
+        // The flip has come and the field has had its time for a late paste.
+        EXPECT_TRUE(test::runUntil([&] { return flipped().has_value(); }, 10s)) << "the field never turned";
+        test::runFor(400ms);
+        row.flipped = flipped();
+        std::tie(row.typedPlain, row.typedHidden) = typed();
+        std::printf("%-9s %5d ms | flipped %5lld | looked %5lld | keys %5lld | %s\n",
+            ::testing::UnitTest::GetInstance()->current_test_info()->name(), delay,
+            static_cast<long long>(row.flipped ? millisecondsBetween(ready, row.flipped) : -1),
+            static_cast<long long>(millisecondsBetween(ready, row.looked)),
+            static_cast<long long>(millisecondsBetween(ready, row.keys)),
+            row.typedHidden         ? "TYPED INTO THE PASSWORD FIELD"
+                : row.typedPlain    ? "landed while plain"
+                : row.refusedAtLastLook ? "refused at the last look"
+                                    : "refused by the check");
+        std::fflush(stdout);
+        return row;
+    }
+
+    // The sweep's verdicts, and the window between the last look's answer and the keys.
+    static void judge(const QList<Row>& rows)
+    {
+        QList<qint64> windows;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.delay);
+            if (row.looked && row.keys)
+                windows.append(std::chrono::duration_cast<std::chrono::microseconds>(*row.keys - *row.looked).count());
+            // A flip made before the last look never gets the text.
+            if (row.flipped && row.looked && *row.flipped + reportSlack < *row.looked)
+                EXPECT_FALSE(row.typedHidden) << "a flip before the last look was typed into";
+            // Text reaches a password field only when the keys left before the look could see it.
+            if (row.typedHidden) {
+                ASSERT_TRUE(row.looked && row.flipped);
+                EXPECT_GT(*row.flipped + reportSlack, *row.looked);
+            }
+            // Either the text landed in the plain field or it is kept for the user.
+            EXPECT_EQ(row.result, row.typedPlain || row.typedHidden);
+        }
+        ASSERT_FALSE(windows.isEmpty()) << "no paste got as far as its keys";
+        std::sort(windows.begin(), windows.end());
+        std::printf("the last look's answer to the keys: min %.1f ms, median %.1f ms, max %.1f ms (%lld pastes)\n",
+            windows.first() / 1000.0, windows[windows.size() / 2] / 1000.0, windows.last() / 1000.0,
+            static_cast<long long>(windows.size()));
+        std::fflush(stdout);
+        // Generous: a sanitized build on a shared machine.
+        EXPECT_LT(windows.last(), 50000);
+    }
+
+    static inline QString missing;
+    static inline QTemporaryDir* scratch = nullptr;
+    static inline test::LoopbackPageServer* pageServer = nullptr;
+    static inline TargetApplication* browser = nullptr;
+    std::shared_ptr<AccessibilityDesktop> desktop;
+    std::shared_ptr<FakeInsertionDiagnosticRecorder> diagnostics = std::make_shared<FakeInsertionDiagnosticRecorder>();
+    std::shared_ptr<TransientPasteInserter> inserter;
+    std::unique_ptr<FocusedTextTargetHandler> handler;
+};
+
+TEST_F(PasswordFlipSweepTest, GtkEntry)
+{
+    const QString log = scratch->filePath(QStringLiteral("sweep-entry.log"));
+    const QString program = QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR"))
+                                .filePath(QStringLiteral("tests/integration/Applications/hiding_entry.py"));
+    const std::unique_ptr<TargetApplication> entry = startApplication(
+        { QStringLiteral("/usr/bin/python3"), { program, QStringLiteral("Sweep entry"), log }, {},
+            QStringLiteral("^Sweep entry$") });
+    if (!entry)
+        return;
+    ASSERT_TRUE(entry->waitForField([](const FocusedField& f) { return f.name == u"hiding field"; }, 30s));
+    const auto lines = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                              : QStringList {};
+    };
+    const auto signal = [&](int number) { ::kill(static_cast<pid_t>(entry->windowProcess()), number); };
+
+    QList<Row> rows;
+    for (int delay = firstDelay; delay <= lastDelay; delay += delayStep) {
+        // Empty and plain again, and read so on the bus, before the press: hiding empties it.
+        signal(SIGUSR1);
+        ASSERT_TRUE(entry->waitForField([](const FocusedField& f) { return f.secure; }, 10s));
+        signal(SIGUSR2);
+        ASSERT_TRUE(entry->waitForField([](const FocusedField& f) { return !f.secure && f.text.isEmpty(); }, 10s));
+        const qsizetype from = lines().size();
+        const QString text = QStringLiteral("sweep %1").arg(delay);
+        const QString typedLine = QStringLiteral("TEXT ") + QString::fromLatin1(text.toUtf8().toHex());
+        rows.append(dictateAndFlip(
+            *entry, delay, text, [&] { signal(SIGUSR1); },
+            [&]() -> std::optional<Clock::time_point> {
+                const QStringList now = lines().mid(from);
+                const qsizetype hidden = now.indexOf(QStringLiteral("HIDDEN"));
+                if (hidden < 0 || hidden + 1 >= now.size() || !now[hidden + 1].startsWith(u"AT "))
+                    return std::nullopt;
+                return fromMonotonicNanoseconds(now[hidden + 1].mid(3).toLongLong());
+            },
+            [&] {
+                const QStringList now = lines().mid(from);
+                const qsizetype hidden = now.indexOf(QStringLiteral("HIDDEN"));
+                const QStringList before = hidden < 0 ? now : now.mid(0, hidden);
+                const QStringList after = hidden < 0 ? QStringList {} : now.mid(hidden);
+                const bool typedHidden = std::any_of(after.begin(), after.end(),
+                    [](const QString& line) { return line.startsWith(u"TEXT ") && line.size() > 5; });
+                return std::pair(before.contains(typedLine), typedHidden);
+            }));
+    }
+    judge(rows);
+}
+
+TEST_F(PasswordFlipSweepTest, Chromium)
+{
+    if (!startChromium())
+        return;
+    test::LoopbackPageServer& server = *pageServer;
+    TargetApplication* const chromium = browser;
+    const auto logged = [&](qsizetype from) { return server.lines().mid(from); };
+
+    QList<Row> rows;
+    for (int delay = firstDelay; delay <= lastDelay; delay += delayStep) {
+        const qsizetype shownFrom = server.lines().size();
+        ASSERT_TRUE(server.send("show"));
+        ASSERT_TRUE(test::runUntil(
+            [&] {
+                const auto lines = logged(shownFrom);
+                return std::any_of(lines.begin(), lines.end(), [](const auto& l) { return l.text == "SHOWN"; });
+            },
+            10s));
+        ASSERT_TRUE(chromium->waitForField(
+            [](const FocusedField& f) { return f.name == u"flipping field" && !f.secure && f.text.isEmpty(); }, 10s));
+        const qsizetype from = server.lines().size();
+        const QString text = QStringLiteral("sweep %1").arg(delay);
+        rows.append(dictateAndFlip(
+            *chromium, delay, text, [&] { server.send("hide"); },
+            [&]() -> std::optional<Clock::time_point> {
+                for (const auto& line : logged(from)) {
+                    if (line.text == "HIDDEN")
+                        return line.arrived;
+                }
+                return std::nullopt;
+            },
+            [&] {
+                bool hidden = false;
+                bool typedPlain = false;
+                bool typedHidden = false;
+                for (const auto& line : logged(from)) {
+                    if (line.text == "HIDDEN")
+                        hidden = true;
+                    else if (line.text.startsWith("TEXT ") && line.text.size() > 5 && hidden)
+                        typedHidden = true;
+                    else if (line.text == "TEXT " + text.toUtf8())
+                        typedPlain = true;
+                }
+                return std::pair(typedPlain, typedHidden);
+            }));
+    }
+    judge(rows);
+}
+
+TEST_F(PasswordFlipSweepTest, ChromiumLargePageFirstPress)
+{
+    if (!startChromium())
+        return;
+    test::LoopbackPageServer& server = *pageServer;
+    TargetApplication* const chromium = browser;
+    ASSERT_TRUE(chromium->activate());
+    const auto logged = [&](qsizetype from) { return server.lines().mid(from); };
+    // The first press on a large page right after it appeared lands in its field, on each of two
+    // fresh loads.
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE(load);
+        const qsizetype from = server.lines().size();
+        ASSERT_TRUE(server.send("go /large.html?" + QByteArray::number(load)));
+        const Clock::time_point sent = Clock::now();
+        ASSERT_TRUE(test::runUntil(
+            [&] {
+                const auto lines = logged(from);
+                return std::any_of(lines.begin(), lines.end(), [](const auto& l) { return l.text == "LOADED"; });
+            },
+            30s))
+            << "the large page never loaded";
+        const Clock::time_point loadedAt = Clock::now();
+        diagnostics->events.clear();
+        const DictationTargetCaptureOutcome captured = test::runUntilFinished(handler->capture(), 10s);
+        const qint64 captureTook = millisecondsBetween(loadedAt, Clock::now());
+        const QList<Event> captureEvents = diagnostics->events;
+        ASSERT_EQ(captured.kind(), DictationTargetCaptureOutcome::Kind::captured)
+            << testing::PrintToString(captureEvents);
+        // As a person speaks a sentence, and until the page itself answers at once: the browser
+        // answers for its field over the accessibility bus while the page's own thread may still
+        // be busy with its tree, and a page that busy takes the paste keys seconds late, when
+        // the clipboard is the user's again (a fault of the paste's own, not of the capture).
+        test::runFor(3s);
+        // How long the page takes to answer a ping; nothing when it took longer than 2 s.
+        const auto pingAnswer = [&]() -> std::optional<std::chrono::milliseconds> {
+            const qsizetype asked = server.lines().size();
+            const Clock::time_point sentAt = Clock::now();
+            server.send("ping");
+            while (Clock::now() - sentAt < 2s) {
+                test::runFor(5ms);
+                for (const auto& line : logged(asked)) {
+                    if (line.text == "PONG")
+                        return std::chrono::duration_cast<std::chrono::milliseconds>(line.arrived - sentAt);
+                }
+            }
+            return std::nullopt;
+        };
+        // The page works its tree in bursts: it is idle once it answers at once three times running.
+        int atOnce = 0;
+        for (const Clock::time_point since = Clock::now(); atOnce < 3 && Clock::now() - since < 60s;) {
+            const std::optional<std::chrono::milliseconds> answer = pingAnswer();
+            atOnce = answer && *answer < 100ms ? atOnce + 1 : 0;
+            test::runFor(200ms);
+        }
+        EXPECT_EQ(atOnce, 3) << "the page never answered at once";
+        const Clock::time_point settled = Clock::now();
+        const QString text = QStringLiteral("large page, first press %1").arg(load);
+        EXPECT_TRUE(test::runUntilFinished(handler->insert(text, *captured.target()), 15s))
+            << testing::PrintToString(diagnostics->events);
+        const Clock::time_point pasted = Clock::now();
+        EXPECT_TRUE(test::runUntil(
+            [&] {
+                const auto lines = logged(from);
+                return std::any_of(
+                    lines.begin(), lines.end(), [&](const auto& l) { return l.text == "TEXT " + text.toUtf8(); });
+            },
+            5s))
+            << "the text did not land in the large page's field; the focus is in \""
+            << (chromium->focusedField() ? chromium->focusedField()->name.toStdString() : std::string("nothing"))
+            << "\" holding \"" << (chromium->focusedField() ? chromium->focusedField()->text.toStdString() : std::string())
+            << "\"; settled " << millisecondsBetween(sent, settled) << " ms, pasted " << millisecondsBetween(sent, pasted)
+            << " ms after the page was asked for; the page said " << [&] {
+                   std::string said;
+                   for (const auto& line : logged(from))
+                       said += " [" + std::to_string(millisecondsBetween(sent, line.arrived)) + " ms] " + line.text.toStdString();
+                   return said;
+               }();
+        std::printf("large page, load %d: loaded %lld ms after it was asked for; the first press captured in %lld ms "
+                    "with %s, the paste %s\n",
+            load, static_cast<long long>(millisecondsBetween(sent, loadedAt)), static_cast<long long>(captureTook),
+            testing::PrintToString(captureEvents).c_str(), testing::PrintToString(diagnostics->events).c_str());
+        std::fflush(stdout);
+    }
+}
+
+} // namespace
+} // namespace vantro
