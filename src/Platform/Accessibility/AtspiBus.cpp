@@ -213,14 +213,16 @@ std::optional<QDBusMessage> AtspiBus::accept(const Request& request, const QDBus
     const QString& busName = request.target.busName;
     // Whatever its kind: a list of texts, an object's attributes, a variant, a list of objects
     // whose names are megabytes long.
-    if (answerSize(reply, answerCharacterLimit, listsObjects(request.method)) > answerCharacterLimit) {
+    const bool list = listsObjects(request.method);
+    const qsizetype limit = list ? listCharacterLimit : answerCharacterLimit;
+    if (answerSize(reply, limit, list) > limit) {
         flooded(busName, request.method);
         return std::nullopt;
     }
     // A list of objects longer than any look reads still serves this one (its first objects
     // are read), but its like is not asked for again a while: each would cost QtDBus's thread
     // the whole answer.
-    if (listsObjects(request.method) && !reply.arguments().isEmpty()
+    if (list && !reply.arguments().isEmpty()
         && references(reply.arguments().first(), referenceLimit + 1).size() > referenceLimit)
         flooded(busName, request.method);
     return reply;

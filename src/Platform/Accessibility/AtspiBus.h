@@ -35,10 +35,11 @@ class AtspiBusLocator;
 // and an answer that lists objects is read up to `referenceLimit` of them, however many the
 // application sent. Every answer is measured before anything reads it (`accept`), whatever its
 // kind: the texts of its strings, lists, maps (an object's attributes), structures and
-// variants, and one for each other value. One of more than `answerCharacterLimit` is refused;
-// a question an application answered with more than a look can use (a refused answer, more
-// objects than a walk's budget: see `flooded`) is not asked of it again for `floodBackoff`:
-// its huge answers would occupy QtDBus's thread, and every wait behind it, each time.
+// variants, and one for each other value. One of more than `answerCharacterLimit` (a list of
+// objects: `listCharacterLimit`) is refused; a question an application answered with more
+// than a look can use (a refused answer, more objects than a walk's budget: see `flooded`) is
+// not asked of it again for `floodBackoff`: its huge answers would occupy QtDBus's thread, and
+// every wait behind it, each time.
 //
 // QtDBus reads a whole message, and turns its lists of texts into strings, before anyone can
 // look at it; libdbus's own bound on a connection's messages closes the connection when one
@@ -54,6 +55,9 @@ public:
     static constexpr int inFlightLimit = 24;
     static constexpr int referenceLimit = 1024;
     static constexpr qsizetype answerCharacterLimit = 64 * 1024;
+    // The same for a list of objects, of which only the first `referenceLimit` + 1 count: room
+    // for long paths (a toolkit's run to 60 characters and more), not for paths of megabytes.
+    static constexpr qsizetype listCharacterLimit = (referenceLimit + 1) * 256;
     static constexpr std::chrono::milliseconds floodBackoff { 60000 };
     static constexpr std::chrono::milliseconds releaseDelay { 500 };
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -115,21 +116,23 @@ QVariant map(int entries, int characters)
     return QVariant::fromValue(attributes);
 }
 
-QVariant references(int count)
+// `count` references whose paths are `pathLength` characters long or a little more.
+QVariant references(int count, int pathLength = 0)
 {
     QList<Reference> list;
+    const QString prefix = u"/org/a11y/atspi/accessible/"_s + QString(std::max(0, pathLength - 32), u'a');
     for (int i = 0; i < count; ++i)
-        list.append({ u":1.42"_s, QDBusObjectPath(u"/org/a11y/atspi/accessible/"_s + QString::number(i)) });
+        list.append({ u":1.42"_s, QDBusObjectPath(prefix + QString::number(i)) });
     return QVariant::fromValue(list);
 }
 
 // Every kind of answer counts as a whole before anything reads it: an attributes map by all its
 // texts (each short, together long), a variant by what it holds, a list of texts, the state
 // words one by one; a list of objects only as far as a look reads it, its first
-// `referenceLimit` + 1, however long the list is.
+// `referenceLimit` + 1, however long the list is, with room for long paths but not for a path
+// of megabytes.
 TEST_F(AtspiAnswerSizeTest, EveryKindOfAnswerCountsAsAWhole)
 {
-    constexpr qsizetype limit = AtspiBus::answerCharacterLimit;
     const struct {
         const char* name;
         QList<QVariant> answer;
@@ -148,11 +151,14 @@ TEST_F(AtspiAnswerSizeTest, EveryKindOfAnswerCountsAsAWhole)
         { "two state words", { QVariant::fromValue(QList<uint> { 1u, 2u }) }, false, false },
         { "5,000 objects, of which a look reads the first", { references(5000) }, true, false },
         { "5,000 objects, read whole", { references(5000) }, false, true },
+        { "2,000 objects with paths of 120 characters", { references(2000, 120) }, true, false },
+        { "one object with a path of 1,000,000 characters", { references(1, 1000000) }, true, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QDBusMessage reply = ask(c.answer);
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        const qsizetype limit = c.listsObjects ? AtspiBus::listCharacterLimit : AtspiBus::answerCharacterLimit;
         EXPECT_EQ(AtspiBus::answerSize(reply, limit, c.listsObjects) > limit, c.tooLong);
     }
 }
