@@ -4,6 +4,7 @@
 // launcher's bus came back at another address. Asking never waits for any of it, a daemon that
 // lets a client in and then says nothing holds nothing, and while the bus is connected, or while
 // there is no launcher to ask, no look is due.
+#include "AccessibilityBusProcesses.h"
 #include "Platform/Accessibility/AtspiBus.h"
 #include "Platform/Accessibility/AtspiBusLocator.h"
 #include "integration/Keyring/PrivateBus.h"
@@ -11,10 +12,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QObject>
 #include <QScopeGuard>
 
@@ -46,20 +44,6 @@ public Q_SLOTS:
         return address;
     }
 };
-
-// The dbus-daemon of a PrivateBus at `address` (its socket lies in the directory of its
-// configuration file); 0 when there is none.
-pid_t daemonProcess(const QString& address)
-{
-    const QString path = address.section(u"unix:path="_s, 1).section(u',', 0, 0);
-    const QByteArray configuration = "--config-file=" + QFileInfo(path).dir().filePath(u"bus.conf"_s).toUtf8();
-    for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
-        QFile command(u"/proc/%1/cmdline"_s.arg(entry));
-        if (!path.isEmpty() && command.open(QIODevice::ReadOnly) && command.readAll().split('\0').contains(configuration))
-            return static_cast<pid_t>(entry.toInt());
-    }
-    return 0;
-}
 
 class AccessibilityBusLocatorTest : public ::testing::Test {
 protected:
@@ -180,7 +164,7 @@ TEST_F(AccessibilityBusLocatorTest, ADaemonThatSaysNothingHoldsNothing)
 {
     const test::PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
-    const pid_t daemon = daemonProcess(bus.address());
+    const auto daemon = static_cast<pid_t>(test::privateBusDaemon(bus.address()));
     ASSERT_GT(daemon, 0) << "the bus's daemon was not found";
     ASSERT_EQ(::kill(daemon, SIGSTOP), 0);
     auto resume = qScopeGuard([daemon] { ::kill(daemon, SIGCONT); });

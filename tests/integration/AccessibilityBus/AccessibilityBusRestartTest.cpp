@@ -3,6 +3,7 @@
 // daemon and the registry go, a new launcher starts a new bus, and the programs started from
 // then on join the new one. The application finds the new bus by itself, and the next dictation
 // lands in a field there without the application being restarted.
+#include "AccessibilityBusProcesses.h"
 #include "DesktopApplicationHarness.h"
 #include "SpokenPhrase.h"
 
@@ -25,6 +26,7 @@ namespace vantro {
 namespace {
 
 using namespace std::chrono_literals;
+using test::accessibilityBusProcesses;
 using test::DesktopApplicationHarness;
 
 // The accessibility bus's address as the session bus gives it; empty while there is none.
@@ -37,35 +39,6 @@ QString accessibilityBusAddress()
             QStringLiteral("org.a11y.Bus.GetAddress") });
     ask.waitForFinished(5000);
     return ask.exitCode() == 0 ? QString::fromUtf8(ask.readAllStandardOutput()).trimmed() : QString();
-}
-
-// The processes of this test's own session (the machine may run other desktops beside it)
-// whose command line holds `needle`.
-QList<qint64> processesWith(const QByteArray& needle)
-{
-    const QByteArray session = "DBUS_SESSION_BUS_ADDRESS=" + qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    QList<qint64> found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
-        if (!command.open(QIODevice::ReadOnly) || !command.readAll().contains(needle)
-            || !environment.open(QIODevice::ReadOnly))
-            continue;
-        if (environment.readAll().split('\0').contains(session))
-            found.append(pid);
-    }
-    return found;
-}
-
-// The parts of the accessibility bus: its launcher, its daemon and the registry on it.
-QList<qint64> accessibilityBusProcesses()
-{
-    return processesWith("at-spi-bus-launcher") + processesWith("at-spi2/accessibility.conf")
-        + processesWith("at-spi2-registryd");
 }
 
 // A GTK entry on the accessibility bus there is now; it prints every change of its text.

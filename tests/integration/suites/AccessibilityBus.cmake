@@ -1,9 +1,15 @@
-# The accessibility bus restarted under the real application, driven through the end-to-end
-# harness against the local service. A suite of its own: the restart leaves every program that
-# joined the old bus without one, which no other case should meet.
+# The accessibility bus restarted or stopped under the real application, driven through the
+# end-to-end harness against the local service, and the application idle while it is connected.
+# A suite of its own: the restart and the stopped daemon leave every program that joined the old
+# bus without one, which no other case should meet.
 set(VANTRO_ACCESSIBILITY_BUS_DIR ${CMAKE_CURRENT_LIST_DIR}/../AccessibilityBus)
 set(VANTRO_ACCESSIBILITY_BUS_E2E_DIR ${CMAKE_CURRENT_LIST_DIR}/../EndToEnd)
-set(VANTRO_ACCESSIBILITY_BUS_SOURCES ${VANTRO_ACCESSIBILITY_BUS_DIR}/AccessibilityBusRestartTest.cpp)
+# In this order: the cases that need the desktop's own bus first, the stopped bus's last.
+set(VANTRO_ACCESSIBILITY_BUS_SOURCES ${VANTRO_ACCESSIBILITY_BUS_DIR}/IdleWakeUpsTest.cpp
+  ${VANTRO_ACCESSIBILITY_BUS_DIR}/AccessibilityBusRestartTest.cpp
+  ${VANTRO_ACCESSIBILITY_BUS_DIR}/StoppedBusQuitTest.cpp
+  ${VANTRO_ACCESSIBILITY_BUS_DIR}/AccessibilityBusProcesses.cpp ${VANTRO_ACCESSIBILITY_BUS_DIR}/AccessibilityBusProcesses.h
+  ${CMAKE_CURRENT_LIST_DIR}/../Keyring/PrivateBus.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/PrivateBus.h)
 foreach(name DesktopApplicationHarness EmulatorProcess SpokenPhrase AccessibleSnapshot EntryApplication
     FilesHolding PcmComparison VirtualMicrophone)
   list(APPEND VANTRO_ACCESSIBILITY_BUS_SOURCES
@@ -27,5 +33,6 @@ set_property(TEST integration_AccessibilityBus APPEND PROPERTY ENVIRONMENT
 # test's own with a bus launcher the test plays.
 vantro_add_integration_suite(integration_AccessibilityBusLocator
   SOURCES ${VANTRO_ACCESSIBILITY_BUS_DIR}/AccessibilityBusLocatorTest.cpp
+    ${VANTRO_ACCESSIBILITY_BUS_DIR}/AccessibilityBusProcesses.cpp ${VANTRO_ACCESSIBILITY_BUS_DIR}/AccessibilityBusProcesses.h
     ${CMAKE_CURRENT_LIST_DIR}/../Keyring/PrivateBus.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/PrivateBus.h
   TIMEOUT 120)
