@@ -2,6 +2,8 @@
 
 #include "Support/EventLoopThread.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -22,22 +24,24 @@ struct Worker::Queue {
     std::condition_variable wake;
     std::deque<std::function<void()>> jobs;
     bool closed = false;
-    // The thread starts with the first job: most workers have nothing to do before the first
-    // window, and a start that makes eight threads pays for them before anything shows.
+    // A thread runs the jobs. It starts with the first job (most workers have nothing to do
+    // before the first window, and a start that makes eight threads pays for them before
+    // anything shows), and ends once it has had nothing to do for `idleLifetime`: an idle
+    // application keeps no thread it does not use. The next job starts another.
     bool started = false;
-    // Set by the thread after its last job; it runs nothing more.
-    bool finished = false;
+    std::chrono::milliseconds idleLifetime;
     QByteArray name;
 
-    void runUntilClosedAndEmpty()
+    // Returns once the queue is closed and empty, or has stayed empty for `idleLifetime`.
+    void runUntilClosedOrIdle()
     {
         for (;;) {
             std::function<void()> job;
             {
                 std::unique_lock lock(mutex);
-                wake.wait(lock, [this] { return closed || !jobs.empty(); });
-                if (jobs.empty()) {
-                    finished = true;
+                const auto due = [this] { return closed || !jobs.empty(); };
+                if (!wake.wait_for(lock, idleLifetime, due) || jobs.empty()) {
+                    started = false;
                     return;
                 }
                 job = std::move(jobs.front());
@@ -68,6 +72,8 @@ struct ThreadRegistry {
     struct Entry {
         std::shared_ptr<Worker::Queue> queue;
         std::thread thread;
+        // Set by the thread after its last job; it runs nothing more.
+        std::shared_ptr<std::atomic<bool>> ended;
     };
 
     std::mutex mutex;
@@ -84,19 +90,29 @@ struct ThreadRegistry {
     void add(const std::shared_ptr<Worker::Queue>& queue)
     {
         std::lock_guard lock(mutex);
-        // Threads whose worker has gone and which ran their last job need no joining: they
-        // only return. Letting them go keeps the list as short as the live workers.
-        std::erase_if(threads, [](Entry& entry) {
-            std::lock_guard queueLock(entry.queue->mutex);
-            if (!entry.queue->finished)
+        // Threads that ran their last job need no joining: they only return. Letting them go
+        // keeps the list short. One that ended for having nothing to do stays while its worker
+        // lives (the quit must still close that worker's queue), until a thread of the same
+        // worker takes its place.
+        std::erase_if(threads, [&queue](Entry& entry) {
+            if (!entry.ended->load())
                 return false;
+            if (entry.queue != queue) {
+                std::lock_guard queueLock(entry.queue->mutex);
+                if (!entry.queue->closed)
+                    return false;
+            }
             entry.thread.detach();
             return true;
         });
-        std::thread thread([queue] { queue->runUntilClosedAndEmpty(); });
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        std::thread thread([queue, ended] {
+            queue->runUntilClosedOrIdle();
+            ended->store(true);
+        });
         if (!queue->name.isEmpty())
             pthread_setname_np(thread.native_handle(), queue->name.constData());
-        threads.push_back(Entry { queue, std::move(thread) });
+        threads.push_back(Entry { queue, std::move(thread), std::move(ended) });
         joinAtApplicationEndLocked();
     }
 
@@ -125,9 +141,10 @@ struct ThreadRegistry {
 
 } // namespace
 
-Worker::Worker(QString name)
+Worker::Worker(QString name, std::chrono::milliseconds idleLifetime)
     : m_queue(std::make_shared<Queue>())
 {
+    m_queue->idleLifetime = idleLifetime;
     // Thread names are at most 15 bytes.
     m_queue->name = name.toUtf8().left(15);
 }

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stop_token>
@@ -51,12 +52,16 @@ QCoro::Task<T> runPosted(
 // cannot be interrupted: it runs to its end and its outcome is dropped. A job must therefore
 // own (or share) everything it touches, never the object that started it.
 //
-// Destroying the worker never waits: the jobs already given still run, in order, and the
-// thread ends after the last one. Every thread is joined before the application object goes
-// (joinAll()), so no job runs while the process tears itself down.
+// The thread starts with the first job and ends once it has had nothing to do for
+// `idleLifetime`; the next job starts another. Destroying the worker never waits: the jobs
+// already given still run, in order, and the thread ends after the last one. Every thread is
+// joined before the application object goes (joinAll()), so no job runs while the process
+// tears itself down.
 class Worker {
 public:
-    explicit Worker(QString name = {});
+    static constexpr std::chrono::milliseconds defaultIdleLifetime { 30000 };
+
+    explicit Worker(QString name = {}, std::chrono::milliseconds idleLifetime = defaultIdleLifetime);
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
     ~Worker();

@@ -136,6 +136,30 @@ TEST(WorkerTest, TheThreadStartsWithTheFirstJobOnceAndCarriesTheName)
     EXPECT_EQ(threadsNamed(name), 1);
 }
 
+// A worker keeps no thread it does not use: the thread ends after a while with nothing to do,
+// the next job starts another, and the quit still closes that worker, though no thread of it
+// runs then.
+TEST(WorkerTest, AThreadWithNothingToDoEndsAndTheNextJobStartsAnother)
+{
+    const QString name = QStringLiteral("idle-worker");
+    Worker worker(name, 50ms);
+    auto order = std::make_shared<std::vector<int>>();
+    worker.post([order] { order->push_back(1); });
+    EXPECT_TRUE(runUntil([&] { return threadsNamed(name) == 0; })) << "an idle worker kept its thread";
+
+    std::function<int()> next = [order] {
+        order->push_back(2);
+        return static_cast<int>(order->size());
+    };
+    EXPECT_EQ(runUntilFinished(worker.run(next)), 2) << "the next job ran on no thread, or out of order";
+    EXPECT_TRUE(runUntil([&] { return threadsNamed(name) == 0; }));
+
+    Worker::joinAll();
+    // Threads start inside post(): one that started would be there now.
+    worker.post([order] { order->push_back(3); });
+    EXPECT_EQ(threadsNamed(name), 0) << "a worker the quit closed started a thread";
+}
+
 // At quit every worker thread ends before the application object goes: joinAll() waits for
 // the jobs already given (those of a worker already destroyed included), and a worker whose
 // thread it ended takes no more. Nothing else in this suite keeps a worker across tests, so
