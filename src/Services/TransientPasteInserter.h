@@ -57,12 +57,13 @@ public:
     TransientPasteInserter(const TransientPasteInserter&) = delete;
     TransientPasteInserter& operator=(const TransientPasteInserter&) = delete;
 
-    // True only once the target has fetched the text. Keys still held after
-    // shortcutReleaseBound: nothing is typed, the clipboard goes back and the result is false. The process identifier is only
-    // checked to be positive; the text is made pasteable first (into a terminal, for the
-    // Control+Shift+V chord, without line breaks). Only a fetch by that process or another
-    // of `family` (the target application's processes as the capture found them) counts:
-    // a clipboard history tool reading every new clipboard is no sign of the paste.
+    // True only once the target has fetched the text. The shortcut's keys still down after
+    // shortcutReleaseBound: nothing is typed, the clipboard goes back and the result is false.
+    // The process identifier is only checked to be positive; the text is made pasteable first
+    // (into a terminal, for the Control+Shift+V chord, without line breaks). Only a fetch by
+    // that process or another of `family` (the target application's processes as the capture
+    // found them) counts: a clipboard history tool reading every new clipboard is no sign of
+    // the paste.
     //
     // `lastLook` is asked once every wait is over, immediately before the keys go out: false
     // keeps the keys back and the clipboard is put back (the look records why). Absent: no look.

@@ -57,7 +57,8 @@ X11ProductStandardShortcutRegistrar::X11ProductStandardShortcutRegistrar()
 {
 }
 
-X11ProductStandardShortcutRegistrar::X11ProductStandardShortcutRegistrar(std::shared_ptr<X11ShortcutRelease> release)
+X11ProductStandardShortcutRegistrar::X11ProductStandardShortcutRegistrar(
+    std::shared_ptr<X11ShortcutRelease> release)
     : m_release(std::move(release))
 {
 }

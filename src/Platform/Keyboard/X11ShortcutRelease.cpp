@@ -29,7 +29,8 @@ X11ShortcutRelease::X11ShortcutRelease(xcb_connection_t* connection)
     , m_stopped(std::make_shared<std::atomic<bool>>(false))
 {
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        m_quit = QObject::connect(app, &QCoreApplication::aboutToQuit, [stopped = m_stopped] { *stopped = true; });
+        m_quit = QObject::connect(
+            app, &QCoreApplication::aboutToQuit, [stopped = m_stopped] { *stopped = true; });
     }
 }
 
@@ -56,7 +57,8 @@ std::optional<bool> X11ShortcutRelease::anyDown(
         xcb_get_modifier_mapping_reply(connection, mappingCookie, nullptr));
     if (!keymap || !mapping)
         return std::nullopt;
-    const auto down = [&](xcb_keycode_t code) { return code != 0 && (keymap->keys[code / 8] & (1u << (code % 8))); };
+    const auto down
+        = [&](xcb_keycode_t code) { return code != 0 && (keymap->keys[code / 8] & (1u << (code % 8))); };
     for (const quint8 code : keycodes) {
         if (down(code))
             return true;

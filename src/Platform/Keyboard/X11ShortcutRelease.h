@@ -52,7 +52,8 @@ public:
     // Whether the server reports one of `keycodes`, or a key bound to one of the modifiers of
     // `modifiers`, as down; nothing when it does not answer. One round trip: any thread but
     // the main one.
-    static std::optional<bool> anyDown(xcb_connection_t* connection, const QList<quint8>& keycodes, quint16 modifiers);
+    static std::optional<bool> anyDown(
+        xcb_connection_t* connection, const QList<quint8>& keycodes, quint16 modifiers);
 
 private:
     xcb_connection_t* m_connection;

@@ -205,7 +205,7 @@ TEST(TransientPasteInserterTest, TheKeysWaitForTheShortcutsReleaseAndTheOwnerLoo
         QList<QString> looks;
         const auto lastLook = [&f, &looks]() -> QCoro::Task<bool> {
             looks.append(f.release->answered == 1 && f.selection->noticeGate.isOpen() ? u"after both"_s
-                                                                                        : u"too early"_s);
+                                                                                      : u"too early"_s);
             co_return true;
         };
         QCoro::Task<bool> inserting = f.inserter->insert(u"held"_s, 7, PasteChord::controlV, {}, lastLook);
@@ -213,7 +213,8 @@ TEST(TransientPasteInserterTest, TheKeysWaitForTheShortcutsReleaseAndTheOwnerLoo
         ASSERT_TRUE(test::runUntil([&] {
             return f.selection->noticeGate.waitingCount() == 1 && f.release->gate.waitingCount() == 1;
         }));
-        EXPECT_EQ(f.release->bounds, QList<std::chrono::milliseconds> { TransientPasteInserter::shortcutReleaseBound });
+        EXPECT_EQ(f.release->bounds,
+            QList<std::chrono::milliseconds> { TransientPasteInserter::shortcutReleaseBound });
 
         if (c.releasedFirst)
             f.release->gate.open();
@@ -264,7 +265,8 @@ TEST(TransientPasteInserterTest, NoKeysWhileTheShortcutIsHeldPastTheBoundOrTheLa
             ++looks;
             co_return c.fieldFit;
         };
-        EXPECT_FALSE(test::runUntilFinished(f.inserter->insert(u"kept"_s, 7, PasteChord::controlV, {}, lastLook)));
+        EXPECT_FALSE(
+            test::runUntilFinished(f.inserter->insert(u"kept"_s, 7, PasteChord::controlV, {}, lastLook)));
         EXPECT_EQ(looks, c.looks);
         EXPECT_TRUE(f.poster->posted.isEmpty());
         EXPECT_EQ(f.diagnostics->events, c.events);
