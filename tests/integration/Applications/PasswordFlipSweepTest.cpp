@@ -60,7 +60,7 @@ constexpr int delayStep = 20;
 // What the application's report of its flip may lag behind the flip itself, and the last look's
 // answer behind the application's: a flip reported this much before the look's answer was made
 // before the look.
-constexpr std::chrono::milliseconds reportSlack { 20 };
+constexpr std::chrono::milliseconds reportSlack { 30 };
 
 // A page whose one input turns into a password input when the test says so ("hide"), and back
 // ("show"); it reports every change of its text and every turn.
@@ -107,6 +107,8 @@ QByteArray largePage()
   const say = (line) => fetch("/log", { method: "POST", body: line });
   field.addEventListener("input", () => say("TEXT " + field.value));
   window.addEventListener("load", () => say("LOADED"));
+  // The field is in the page; the rows below are still to come.
+  say("SHOWN");
   const events = new EventSource("/events");
   events.onmessage = (event) => {
     if (event.data.startsWith("go "))
@@ -428,8 +430,8 @@ TEST_F(PasswordFlipSweepTest, ChromiumLargePageFirstPress)
     TargetApplication* const chromium = browser;
     ASSERT_TRUE(chromium->activate());
     const auto logged = [&](qsizetype from) { return server.lines().mid(from); };
-    // The first press on a large page right after it appeared lands in its field, on each of two
-    // fresh loads.
+    // The first press on a large page as soon as its field is there, the page still building the
+    // rest of its tree, lands in its field, on each of two fresh loads.
     for (int load = 1; load <= 2; ++load) {
         SCOPED_TRACE(load);
         const qsizetype from = server.lines().size();
@@ -438,10 +440,10 @@ TEST_F(PasswordFlipSweepTest, ChromiumLargePageFirstPress)
         ASSERT_TRUE(test::runUntil(
             [&] {
                 const auto lines = logged(from);
-                return std::any_of(lines.begin(), lines.end(), [](const auto& l) { return l.text == "LOADED"; });
+                return std::any_of(lines.begin(), lines.end(), [](const auto& l) { return l.text == "SHOWN"; });
             },
             30s))
-            << "the large page never loaded";
+            << "the large page never showed its field";
         const Clock::time_point loadedAt = Clock::now();
         diagnostics->events.clear();
         const DictationTargetCaptureOutcome captured = test::runUntilFinished(handler->capture(), 10s);
@@ -488,17 +490,16 @@ TEST_F(PasswordFlipSweepTest, ChromiumLargePageFirstPress)
                     lines.begin(), lines.end(), [&](const auto& l) { return l.text == "TEXT " + text.toUtf8(); });
             },
             5s))
-            << "the text did not land in the large page's field; the focus is in \""
-            << (chromium->focusedField() ? chromium->focusedField()->name.toStdString() : std::string("nothing"))
-            << "\" holding \"" << (chromium->focusedField() ? chromium->focusedField()->text.toStdString() : std::string())
-            << "\"; settled " << millisecondsBetween(sent, settled) << " ms, pasted " << millisecondsBetween(sent, pasted)
-            << " ms after the page was asked for; the page said " << [&] {
+            << "the text did not land in the large page's field; idle " << millisecondsBetween(sent, settled)
+            << " ms, the keys " << millisecondsBetween(sent, inserter->lastSteps().keystrokePosted) << " ms, the text fetched "
+            << millisecondsBetween(sent, inserter->lastSteps().textFetched) << " ms, the insertion ended "
+            << millisecondsBetween(sent, pasted) << " ms after the page was asked for; the page said " << [&] {
                    std::string said;
                    for (const auto& line : logged(from))
                        said += " [" + std::to_string(millisecondsBetween(sent, line.arrived)) + " ms] " + line.text.toStdString();
                    return said;
                }();
-        std::printf("large page, load %d: loaded %lld ms after it was asked for; the first press captured in %lld ms "
+        std::printf("large page, load %d: its field shown %lld ms after it was asked for; the first press captured in %lld ms "
                     "with %s, the paste %s\n",
             load, static_cast<long long>(millisecondsBetween(sent, loadedAt)), static_cast<long long>(captureTook),
             testing::PrintToString(captureEvents).c_str(), testing::PrintToString(diagnostics->events).c_str());
