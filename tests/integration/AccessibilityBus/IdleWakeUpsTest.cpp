@@ -2,12 +2,13 @@
 // the ready screen, its window closed to the tray, connected to the accessibility bus, the
 // keyring and the audio server, nobody dictating: no thread of it runs until something happens.
 // A thread that wakes leaves a context switch behind each time it sleeps again, so the count of
-// every thread's switches over a quiet span is the count of its wake-ups. (Later, about a minute
-// after its last request, the service closes the idle connections, and the network threads
-// wake once to close their end and once more when the connection cache expires: events, not a
-// timer, and outside the span measured here.) The figures go to the
-// output, thread by thread; with the window shown the permission poll runs (every 0.75 s, as the
+// every thread's switches over a quiet span is the count of its wake-ups. The figures go to the
+// output, thread by thread. With the window shown the permission poll runs (every 0.75 s, as the
 // main window's screens ask for), which is why it is closed here.
+//
+// The last requests leave two wake-ups behind: about a minute later the service closes the
+// idle connections, and two minutes after the last request Qt lets go of the connection it kept
+// for reuse; the network threads wake for each, once. The span measured begins after both.
 #include "DesktopApplicationHarness.h"
 #include "integration/App/X11TestWindows.h"
 
@@ -65,6 +66,9 @@ TEST(IdleWakeUpsTest, AnIdleApplicationWakesUpForNothing)
     QString error;
     DesktopApplicationHarness* harness = DesktopApplicationHarness::signedInAndReady(&error);
     ASSERT_NE(harness, nullptr) << error.toStdString();
+    // The ready screen has just asked the service for the usage figures.
+    QElapsedTimer sinceLastRequest;
+    sinceLastRequest.start();
     const qint64 pid = harness->application().processId();
 
     std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> display(xcb_connect(nullptr, nullptr), &xcb_disconnect);
@@ -73,8 +77,8 @@ TEST(IdleWakeUpsTest, AnIdleApplicationWakesUpForNothing)
     ASSERT_TRUE(DesktopApplicationHarness::waitFor(
         [] { return DesktopApplicationHarness::windowsNamed(QStringLiteral("^Vantro$")).isEmpty(); }, 10s))
         << "the window did not close";
-    // What the sign-in and the closing set off comes to an end (the ready screen's requests,
-    // the window going away): idle from the first 10 s in which no thread ran. A timer that
+    // What the sign-in, its requests and the closing set off comes to an end: idle from the
+    // first 10 s in which no thread ran, once the requests' aftermath is over. A timer that
     // fires more often than that never lets it settle, and is counted below.
     QMap<qint64, ThreadSwitches> before = threadSwitches(pid);
     QElapsedTimer quiet;
@@ -88,9 +92,9 @@ TEST(IdleWakeUpsTest, AnIdleApplicationWakesUpForNothing)
             before = now;
             if (ran)
                 quiet.restart();
-            return quiet.hasExpired(10000);
+            return quiet.hasExpired(10000) && sinceLastRequest.hasExpired(125000);
         },
-        90s);
+        200s);
 
     constexpr std::chrono::seconds span { 15 };
     before = threadSwitches(pid);
