@@ -27,23 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
-
-// The launcher's one method: the address of the accessibility bus it runs.
-class Launcher : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
-
-public:
-    QString address;
-    int asked = 0;
-
-public Q_SLOTS:
-    QString GetAddress()
-    {
-        ++asked;
-        return address;
-    }
-};
+using test::Launcher;
 
 class AccessibilityBusLocatorTest : public ::testing::Test {
 protected:
@@ -209,4 +193,3 @@ TEST_F(AccessibilityBusLocatorTest, ADaemonThatSaysNothingHoldsNothing)
 } // namespace
 } // namespace vantro
 
-#include "AccessibilityBusLocatorTest.moc"

@@ -2,9 +2,28 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 namespace vantro::test {
+
+// A stand-in for the bus launcher on a session bus of the test's own: its one method, the
+// address of the accessibility bus it runs, and how often it was asked.
+class Launcher : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
+
+public:
+    QString address;
+    int asked = 0;
+
+public Q_SLOTS:
+    QString GetAddress()
+    {
+        ++asked;
+        return address;
+    }
+};
 
 // The processes of this test's own session (the machine may run other desktops beside it)
 // whose command line holds `needle`.

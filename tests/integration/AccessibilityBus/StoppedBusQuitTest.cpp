@@ -23,23 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::DesktopApplicationHarness;
-
-// The launcher's one method: the address of the accessibility bus it runs.
-class Launcher : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
-
-public:
-    QString address;
-    int asked = 0;
-
-public Q_SLOTS:
-    QString GetAddress()
-    {
-        ++asked;
-        return address;
-    }
-};
+using test::Launcher;
 
 void signal(const QList<qint64>& processes, int number)
 {
@@ -113,4 +97,3 @@ TEST(StoppedBusQuitTest, AQuitEndsInTimeWhateverTheStoppedDaemonHolds)
 } // namespace
 } // namespace vantro
 
-#include "StoppedBusQuitTest.moc"
