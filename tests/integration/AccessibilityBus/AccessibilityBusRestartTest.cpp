@@ -4,6 +4,7 @@
 // then on join the new one. The application finds the new bus by itself, and the next dictation
 // lands in a field there without the application being restarted.
 #include "AccessibilityBusProcesses.h"
+#include "AccessibleSnapshot.h"
 #include "DesktopApplicationHarness.h"
 #include "SpokenPhrase.h"
 
@@ -39,6 +40,21 @@ QString accessibilityBusAddress()
             QStringLiteral("org.a11y.Bus.GetAddress") });
     ask.waitForFinished(5000);
     return ask.exitCode() == 0 ? QString::fromUtf8(ask.readAllStandardOutput()).trimmed() : QString();
+}
+
+// Whether the application shows its dictation HUD (any of its states' titles, in either
+// language) on the accessibility bus.
+bool showsTheHud(qint64 pid)
+{
+    static const QStringList titles { QStringLiteral("Connecting"), QStringLiteral("正在连接"),
+        QStringLiteral("Listening"), QStringLiteral("正在聆听"), QStringLiteral("Formatting"),
+        QStringLiteral("正在整理"), QStringLiteral("Writing"), QStringLiteral("正在写入"),
+        QStringLiteral("Done"), QStringLiteral("已完成"), QStringLiteral("Action Required"),
+        QStringLiteral("需要处理"), QStringLiteral("Setup Required"), QStringLiteral("需要设置"),
+        QStringLiteral("Temporarily Unavailable"), QStringLiteral("暂时不可用") };
+    const QList<test::AccessibleNode> nodes = test::accessibleSnapshot(pid);
+    return std::any_of(
+        nodes.begin(), nodes.end(), [](const test::AccessibleNode& node) { return titles.contains(node.name); });
 }
 
 // A GTK entry on the accessibility bus there is now; it prints every change of its text.
@@ -143,6 +159,12 @@ TEST_F(AccessibilityBusRestartTest, TheNextDictationLandsWithoutRestartingTheApp
         const QString text = QStringLiteral("before the restart");
         ASSERT_TRUE(dictate(text)) << "the service sent no transcript";
         EXPECT_TRUE(before.holds(text, 10s)) << "the text did not land before the restart";
+        // The dictation ends a moment after its text is in (the target may fetch the clipboard
+        // once more; the HUD still says it writes), and a press before then starts nothing.
+        // Its HUD goes once it has ended: the user's next dictation waits for that, as the
+        // restart does, so that what follows tells about the bus alone.
+        EXPECT_TRUE(DesktopApplicationHarness::waitFor([&] { return !showsTheHud(application); }, 10s))
+            << "the HUD stayed after the dictation";
     }
 
     // The bus is started again as a desktop starts it: by the session bus for the first program
