@@ -4,7 +4,6 @@
 // then on join the new one. The application finds the new bus by itself, and the next dictation
 // lands in a field there without the application being restarted.
 #include "AccessibilityBusProcesses.h"
-#include "AccessibleSnapshot.h"
 #include "DesktopApplicationHarness.h"
 #include "SpokenPhrase.h"
 
@@ -42,19 +41,17 @@ QString accessibilityBusAddress()
     return ask.exitCode() == 0 ? QString::fromUtf8(ask.readAllStandardOutput()).trimmed() : QString();
 }
 
-// Whether the application shows its dictation HUD (any of its states' titles, in either
-// language) on the accessibility bus.
-bool showsTheHud(qint64 pid)
+// The windows of process `pid` on screen now other than `main`: its HUD while it shows. Asked
+// of the X server, which sees the HUD whichever accessibility bus the application is on.
+QList<QByteArray> otherWindowsShown(qint64 pid, const QByteArray& main)
 {
-    static const QStringList titles { QStringLiteral("Connecting"), QStringLiteral("正在连接"),
-        QStringLiteral("Listening"), QStringLiteral("正在聆听"), QStringLiteral("Formatting"),
-        QStringLiteral("正在整理"), QStringLiteral("Writing"), QStringLiteral("正在写入"),
-        QStringLiteral("Done"), QStringLiteral("已完成"), QStringLiteral("Action Required"),
-        QStringLiteral("需要处理"), QStringLiteral("Setup Required"), QStringLiteral("需要设置"),
-        QStringLiteral("Temporarily Unavailable"), QStringLiteral("暂时不可用") };
-    const QList<test::AccessibleNode> nodes = test::accessibleSnapshot(pid);
-    return std::any_of(
-        nodes.begin(), nodes.end(), [](const test::AccessibleNode& node) { return titles.contains(node.name); });
+    QList<QByteArray> windows = DesktopApplicationHarness::run(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid) })
+                                    .trimmed()
+                                    .split('\n');
+    windows.removeAll(QByteArray());
+    windows.removeAll(main);
+    return windows;
 }
 
 // A GTK entry on the accessibility bus there is now; it prints every change of its text.
@@ -125,6 +122,16 @@ protected:
             harness->reportFailure(QStringLiteral("accessibility-bus-restart"));
     }
 
+    // The text is in a moment before the dictation ends (the target may fetch the clipboard
+    // once more, and the HUD still says it writes); a press until then starts nothing. The HUD
+    // goes once the dictation has ended: what a user waits for before the next one.
+    bool hudGone()
+    {
+        const qint64 pid = harness->application().processId();
+        return DesktopApplicationHarness::waitFor(
+            [&] { return otherWindowsShown(pid, harness->window()).isEmpty(); }, 10s);
+    }
+
     // One dictation whose transcript the service scripts; true once the service sent it.
     bool dictate(const QString& transcript)
     {
@@ -159,12 +166,9 @@ TEST_F(AccessibilityBusRestartTest, TheNextDictationLandsWithoutRestartingTheApp
         const QString text = QStringLiteral("before the restart");
         ASSERT_TRUE(dictate(text)) << "the service sent no transcript";
         EXPECT_TRUE(before.holds(text, 10s)) << "the text did not land before the restart";
-        // The dictation ends a moment after its text is in (the target may fetch the clipboard
-        // once more; the HUD still says it writes), and a press before then starts nothing.
-        // Its HUD goes once it has ended: the user's next dictation waits for that, as the
-        // restart does, so that what follows tells about the bus alone.
-        EXPECT_TRUE(DesktopApplicationHarness::waitFor([&] { return !showsTheHud(application); }, 10s))
-            << "the HUD stayed after the dictation";
+        // The bus restarts once the dictation has ended, so that what follows tells about the
+        // bus alone.
+        EXPECT_TRUE(hudGone()) << "the HUD stayed after the dictation";
     }
 
     // The bus is started again as a desktop starts it: by the session bus for the first program
@@ -209,6 +213,8 @@ TEST_F(AccessibilityBusRestartTest, TheNextDictationLandsWithoutRestartingTheApp
     const QString text = QStringLiteral("after the restart");
     ASSERT_TRUE(dictate(text)) << "the service sent no transcript";
     EXPECT_TRUE(after.holds(text, 10s)) << "the text did not land after the restart";
+    // The next case finds the application as a user leaves it: with no dictation under way.
+    EXPECT_TRUE(hudGone()) << "the HUD stayed after the dictation";
     EXPECT_EQ(harness->application().processId(), application) << "the application was restarted";
     EXPECT_EQ(harness->application().state(), QProcess::Running);
 }
