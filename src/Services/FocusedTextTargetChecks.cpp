@@ -337,10 +337,12 @@ DictationTargetCaptureOutcome FocusedTextTargetChecks::captureElement(
     }
     if (!systemPaste) {
         // A search cut short by the bound finds what holds the focus around the field, not the
-        // field (a page still building its tree): too slow, not unsupported. The field is looked
-        // for at the paste, in this window and in the process that answered.
+        // field; and a page still building its tree answers at once with its document, which
+        // says it is busy, before its field has the focus. Both are too slow, not unsupported:
+        // the field is looked for at the paste, in this window and in the process that answered.
+        // A built page that holds the focus itself is refused here.
         const std::optional<qint32> process = m_desktop->processIdentifier(element);
-        if (ranOutOfTime() && process && *process >= 1 && *process != m_own
+        if ((ranOutOfTime() || focused.busy) && process && *process >= 1 && *process != m_own
             && ProcessAncestry::related(family.canonical, *process, m_parentOf))
             return storeFoundAtPaste(family, process);
         record(Event::captureTargetUnsupported);

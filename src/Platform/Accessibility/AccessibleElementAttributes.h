@@ -22,6 +22,8 @@ struct AccessibleElementAttributes {
     // The developer-given identifier (a Qt widget's objectName).
     std::optional<QString> identifier;
     bool terminal = false;
+    // The object says it is still being built or loaded (BUSY): a page whose tree lags behind.
+    bool busy = false;
     // For menu items: the key of the accelerator ("V") and what it needs beyond Control: 0 for
     // Control alone, otherwise 1 for Shift, 2 for Alt and 4 for any other modifier, added.
     std::optional<QString> commandCharacter;

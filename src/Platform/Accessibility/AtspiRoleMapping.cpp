@@ -60,6 +60,7 @@ AccessibleElementAttributes describeAtspiObject(const AtspiObjectFacts& facts)
     result.enabled = hasAtspiState(facts.states, ATSPI_STATE_ENABLED)
         || hasAtspiState(facts.states, ATSPI_STATE_SENSITIVE);
     result.valueSettable = acceptsText(facts);
+    result.busy = hasAtspiState(facts.states, ATSPI_STATE_BUSY);
     const auto role = static_cast<AtspiRole>(facts.role);
     switch (role) {
     case ATSPI_ROLE_ENTRY:

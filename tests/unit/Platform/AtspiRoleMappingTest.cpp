@@ -88,5 +88,19 @@ TEST(AtspiRoleMappingTest, EnabledFollowsEnabledOrSensitive)
     EXPECT_EQ(describeAtspiObject({ ATSPI_ROLE_MENU_ITEM, words({ ATSPI_STATE_SHOWING }) }).enabled, false);
 }
 
+// A browser's document says it is busy while its page is still loading and building its tree,
+// and drops the state once the page is built.
+TEST(AtspiRoleMappingTest, BusyFollowsTheBusyState)
+{
+    const auto loading = words({ ATSPI_STATE_BUSY, ATSPI_STATE_ENABLED, ATSPI_STATE_FOCUSABLE,
+        ATSPI_STATE_FOCUSED, ATSPI_STATE_SENSITIVE, ATSPI_STATE_SHOWING, ATSPI_STATE_VISIBLE });
+    const AccessibleElementAttributes document = describeAtspiObject({ ATSPI_ROLE_DOCUMENT_WEB, loading });
+    EXPECT_TRUE(document.busy);
+    EXPECT_FALSE(document.valueSettable);
+    auto built = loading;
+    built[0] &= ~(1u << ATSPI_STATE_BUSY);
+    EXPECT_FALSE(describeAtspiObject({ ATSPI_ROLE_DOCUMENT_WEB, built }).busy);
+}
+
 } // namespace
 } // namespace vantro

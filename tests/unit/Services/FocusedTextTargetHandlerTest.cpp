@@ -894,6 +894,62 @@ TEST(FocusedTextTargetHandlerTest, APageStillBuildingItsTreeIsLookedForAtThePast
     EXPECT_EQ(world.handler().storedTargetCount(), 0);
 }
 
+// A page still building its tree answers at once, with its document holding the focus and
+// saying it is busy, before its field has the focus: too slow as well, not unsupported. The
+// press is captured and the text lands only when a field of that window and process is focused
+// at the paste. A built page whose document holds the focus (nothing busy) is refused at the
+// press, as before.
+TEST(FocusedTextTargetHandlerTest, ABusyPageIsLookedForAtThePasteAndABuiltOneRefused)
+{
+    static constexpr quint32 browserWindow = 0x2a00009;
+    const struct {
+        std::string name;
+        bool busy;
+        // Where the focus is when the text is ready: the field, or still the document.
+        QString focusedAtPaste;
+        DictationTargetCaptureOutcome::Kind atPress;
+        QList<Event> pressEvents;
+        bool pasted;
+        QList<Event> pasteEvents;
+    } cases[] = {
+        { "busy, a field focused at the paste", true, u"/entry"_s, DictationTargetCaptureOutcome::Kind::captured,
+            { Event::captureSucceeded }, true, { Event::pasteFallbackStarted, Event::pasteAccepted } },
+        { "busy, still no field at the paste", true, u"/document"_s,
+            DictationTargetCaptureOutcome::Kind::captured, { Event::captureSucceeded }, false,
+            { Event::insertionFocusedProcessChanged } },
+        { "built, no field focused", false, u"/document"_s, DictationTargetCaptureOutcome::Kind::unavailable,
+            { Event::captureTargetUnsupported }, false, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.desktop->window = browserWindow;
+        world.disablePasteCommand();
+        AccessibleElementAttributes document = plain(u"AXWebArea"_s);
+        document.busy = c.busy;
+        world.desktop->objects[u"/document"_s] = Object { editor, document, {}, {} };
+        world.desktop->applications[editor].focusedElement = u"/document"_s;
+        const DictationTargetCaptureOutcome captured = world.capture();
+        ASSERT_EQ(captured.kind(), c.atPress);
+        EXPECT_EQ(world.diagnostics->events, c.pressEvents);
+        world.diagnostics->events.clear();
+        if (!captured.target()) {
+            EXPECT_EQ(world.handler().storedTargetCount(), 0);
+            continue;
+        }
+        EXPECT_EQ(captured.target()->processIdentifier, editor);
+        // The page has built its tree by the time the text is ready.
+        world.desktop->objects[u"/document"_s].attributes.busy = false;
+        world.desktop->applications[editor].focusedElement = c.focusedAtPaste;
+
+        EXPECT_EQ(world.finish(world.handler().insert(u"dictated"_s, *captured.target())), c.pasted);
+        EXPECT_EQ(world.diagnostics->events, c.pasteEvents);
+        EXPECT_EQ(world.poster->posted.size(), c.pasted ? 1 : 0);
+        EXPECT_EQ(world.handler().storedTargetCount(), 0);
+        EXPECT_EQ(world.selection->contents, userClipboard);
+    }
+}
+
 // The handler can go while a paste waits to check again; the paste then ends without text.
 TEST(FocusedTextTargetHandlerTest, APasteWaitingToCheckAgainEndsWhenTheHandlerGoes)
 {
