@@ -444,7 +444,22 @@ TEST_F(PasswordFlipSweepTest, ChromiumLargePageFirstPress)
             },
             30s))
             << "the large page never showed its field";
+        // The press comes as soon as the browser's accessibility tree has the new page's field, while
+        // the rows below it are still being added. Until then (seconds on this page) the tree still
+        // shows the page the browser came from, whose document holds the focus, is not busy and
+        // takes no text; nothing yet tells that apart from a page without a field, so a press in
+        // that time is refused. The time it takes is printed.
+        const Clock::time_point shownAt = Clock::now();
+        ASSERT_TRUE(test::runUntil(
+            [&] {
+                const std::optional<test::FocusedField> focused = chromium->focusedField();
+                return focused && focused->name == QStringLiteral("large page field");
+            },
+            10s))
+            << "the browser's accessibility tree never had the large page's field";
         const Clock::time_point loadedAt = Clock::now();
+        std::printf("large page, load %d: its field on the accessibility bus %lld ms after the page showed it\n", load,
+            static_cast<long long>(millisecondsBetween(shownAt, loadedAt)));
         diagnostics->events.clear();
         const DictationTargetCaptureOutcome captured = test::runUntilFinished(handler->capture(), 10s);
         const qint64 captureTook = millisecondsBetween(loadedAt, Clock::now());
