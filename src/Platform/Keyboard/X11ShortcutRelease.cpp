@@ -1,5 +1,6 @@
 #include "Platform/Keyboard/X11ShortcutRelease.h"
 
+#include "Platform/Keyboard/X11HeldKeys.h"
 #include "Platform/Keyboard/X11KeyboardWorker.h"
 #include "Platform/X11/X11Connection.h"
 #include "Support/Worker.h"
@@ -49,32 +50,10 @@ void X11ShortcutRelease::watch(QList<quint8> keycodes, quint16 modifiers)
 std::optional<bool> X11ShortcutRelease::anyDown(
     xcb_connection_t* connection, const QList<quint8>& keycodes, quint16 modifiers)
 {
-    // Both requests go out before either answer is awaited: one round trip.
-    const xcb_query_keymap_cookie_t keymapCookie = xcb_query_keymap(connection);
-    const xcb_get_modifier_mapping_cookie_t mappingCookie = xcb_get_modifier_mapping(connection);
-    XcbReply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(connection, keymapCookie, nullptr));
-    XcbReply<xcb_get_modifier_mapping_reply_t> mapping(
-        xcb_get_modifier_mapping_reply(connection, mappingCookie, nullptr));
-    if (!keymap || !mapping)
+    const std::optional<QList<quint8>> down = x11KeysDown(connection, keycodes, modifiers);
+    if (!down)
         return std::nullopt;
-    const auto down
-        = [&](xcb_keycode_t code) { return code != 0 && (keymap->keys[code / 8] & (1u << (code % 8))); };
-    for (const quint8 code : keycodes) {
-        if (down(code))
-            return true;
-    }
-    // The modifier mapping lists, for each of the eight modifiers, the keys bound to it.
-    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
-    const int perModifier = mapping->keycodes_per_modifier;
-    for (int modifier = 0; modifier < 8; ++modifier) {
-        if (!(modifiers & (1u << modifier)))
-            continue;
-        for (int i = 0; i < perModifier; ++i) {
-            if (down(codes[modifier * perModifier + i]))
-                return true;
-        }
-    }
-    return false;
+    return !down->isEmpty();
 }
 
 QCoro::Task<bool> X11ShortcutRelease::released(std::chrono::milliseconds bound)

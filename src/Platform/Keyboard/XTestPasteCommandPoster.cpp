@@ -1,6 +1,7 @@
 #include "Platform/Keyboard/XTestPasteCommandPoster.h"
 #include "Platform/X11/X11Connection.h"
 
+#include "Platform/Keyboard/X11HeldKeys.h"
 #include "Platform/Keyboard/X11KeyboardLayout.h"
 #include "Platform/Keyboard/X11KeyboardWorker.h"
 #include "Platform/Keyboard/X11KeymapWatch.h"
@@ -33,25 +34,7 @@ xcb_void_cookie_t fakeKey(xcb_connection_t* connection, quint8 type, quint8 keyc
 
 QList<quint8> XTestPasteCommandPoster::pressedModifierKeycodes(xcb_connection_t* connection)
 {
-    QList<quint8> pressed;
-    // Both requests go out before either answer is awaited: one round trip.
-    const xcb_query_keymap_cookie_t keymapCookie = xcb_query_keymap(connection);
-    const xcb_get_modifier_mapping_cookie_t mappingCookie = xcb_get_modifier_mapping(connection);
-    Reply<xcb_query_keymap_reply_t> keymap(
-        xcb_query_keymap_reply(connection, keymapCookie, nullptr), &std::free);
-    Reply<xcb_get_modifier_mapping_reply_t> mapping(
-        xcb_get_modifier_mapping_reply(connection, mappingCookie, nullptr), &std::free);
-    if (!keymap || !mapping)
-        return pressed;
-    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
-    const int total = xcb_get_modifier_mapping_keycodes_length(mapping.get());
-    for (int i = 0; i < total; ++i) {
-        const xcb_keycode_t code = codes[i];
-        const bool down = code != 0 && (keymap->keys[code / 8] & (1u << (code % 8)));
-        if (down && !pressed.contains(code))
-            pressed.append(code);
-    }
-    return pressed;
+    return x11KeysDown(connection, {}, 0xFF).value_or(QList<quint8> {});
 }
 
 namespace {
