@@ -337,12 +337,14 @@ DictationTargetCaptureOutcome FocusedTextTargetChecks::captureElement(
     }
     if (!systemPaste) {
         // A search cut short by the bound finds what holds the focus around the field, not the
-        // field; and a page still building its tree answers at once with its document, which
-        // says it is busy, before its field has the focus. Both are too slow, not unsupported:
-        // the field is looked for at the paste, in this window and in the process that answered.
-        // A built page that holds the focus itself is refused here.
+        // field; a page still building its tree answers at once with its document, which says
+        // it is busy, before its field has the focus; and a browser whose tree still shows the
+        // page it came from answers with that page's document, gone from its window. All are
+        // too slow, not unsupported: the field is looked for at the paste, in this window and in
+        // the process that answered. A built page that holds the focus itself is refused here.
         const std::optional<qint32> process = m_desktop->processIdentifier(element);
-        if ((ranOutOfTime() || focused.busy) && process && *process >= 1 && *process != m_own
+        const bool tooSlow = ranOutOfTime() || focused.busy || m_desktop->isLeftBehind(element);
+        if (tooSlow && process && *process >= 1 && *process != m_own
             && ProcessAncestry::related(family.canonical, *process, m_parentOf))
             return storeFoundAtPaste(family, process);
         record(Event::captureTargetUnsupported);

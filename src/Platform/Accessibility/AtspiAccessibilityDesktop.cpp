@@ -317,6 +317,13 @@ QList<AccessibleElement> AtspiAccessibilityDesktop::editableAncestors(const Acce
     return result;
 }
 
+bool AtspiAccessibilityDesktop::isLeftBehind(const AccessibleElement& element)
+{
+    if (OwnAccessibleWidgets::isOwn(element))
+        return false;
+    return m_reader.isLeftBehind(element, QDeadlineTimer(ancestorWalkBound));
+}
+
 std::optional<AccessibleElement> AtspiAccessibilityDesktop::menuBar(
     qint32 processIdentifier, std::chrono::milliseconds budget)
 {

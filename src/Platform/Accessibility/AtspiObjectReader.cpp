@@ -296,22 +296,48 @@ void AtspiObjectReader::walkShown(
     }
 }
 
+namespace {
+
+AtspiBus::Request parentOf(const AccessibleElement& child)
+{
+    return AtspiObjectReader::request(
+        child, u"org.freedesktop.DBus.Properties"_s, u"Get"_s, { accessibleInterface, u"Parent"_s });
+}
+
+std::optional<AccessibleElement> parentIn(const std::optional<QDBusMessage>& reply)
+{
+    if (!reply || reply->arguments().isEmpty())
+        return std::nullopt;
+    const QList<AccessibleElement> found
+        = AtspiBus::references(reply->arguments().first().value<QDBusVariant>().variant());
+    if (found.isEmpty() || AtspiObjectReader::isNull(found.first()))
+        return std::nullopt;
+    return found.first();
+}
+
+} // namespace
+
+bool AtspiObjectReader::isLeftBehind(const AccessibleElement& element, const QDeadlineTimer& deadline)
+{
+    AccessibleElement current = element;
+    for (int depth = 0; depth < 32 && !deadline.hasExpired(); ++depth) {
+        // The object's place among its parent's children and that parent, in one wait.
+        const QList<std::optional<QDBusMessage>> answers = m_bus.callAll(
+            { request(current, accessibleInterface, u"GetIndexInParent"_s), parentOf(current) }, deadline);
+        const std::optional<AccessibleElement> parent = parentIn(answers[1]);
+        // A window's place in its application is no toolkit's concern: the walk ends below it.
+        if (!parent || parent->path == rootPath)
+            return false;
+        if (answers[0] && !answers[0]->arguments().isEmpty() && answers[0]->arguments().constFirst().toInt() < 0)
+            return true;
+        current = *parent;
+    }
+    return false;
+}
+
 QList<AccessibleElement> AtspiObjectReader::editableAncestors(
     const AccessibleElement& element, const QDeadlineTimer& deadline)
 {
-    const auto parentOf = [&](const AccessibleElement& child) {
-        return request(
-            child, u"org.freedesktop.DBus.Properties"_s, u"Get"_s, { accessibleInterface, u"Parent"_s });
-    };
-    const auto parentIn = [](const std::optional<QDBusMessage>& reply) -> std::optional<AccessibleElement> {
-        if (!reply || reply->arguments().isEmpty())
-            return std::nullopt;
-        const QList<AccessibleElement> found
-            = AtspiBus::references(reply->arguments().first().value<QDBusVariant>().variant());
-        if (found.isEmpty() || isNull(found.first()))
-            return std::nullopt;
-        return found.first();
-    };
     QList<AccessibleElement> result;
     std::optional<AccessibleElement> current = parentIn(m_bus.call(parentOf(element), deadline));
     for (int depth = 0; current && depth < 32 && current->path != rootPath && !deadline.hasExpired();

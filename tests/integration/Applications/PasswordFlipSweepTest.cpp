@@ -83,6 +83,9 @@ const QByteArray flipPage = R"(<!doctype html>
       field.value = "";
       field.focus();
       say("SHOWN");
+    } else if (event.data === "blur") {
+      field.blur();
+      say("BLURRED");
     } else if (event.data.startsWith("go ")) {
       location.href = event.data.slice(3);
     }
@@ -431,9 +434,22 @@ TEST_F(PasswordFlipSweepTest, ChromiumLargePageFirstPress)
     ASSERT_TRUE(chromium->activate());
     const auto logged = [&](qsizetype from) { return server.lines().mid(from); };
     // The first press on a large page as soon as its field is there, the page still building the
-    // rest of its tree, lands in its field, on each of two fresh loads.
+    // rest of its tree, lands in its field. For seconds on a busy machine the browser's tree still
+    // shows the page it came from, whose objects keep saying they are focused: the first load
+    // comes from a page whose document holds the focus, the second from a page whose field does.
     for (int load = 1; load <= 2; ++load) {
         SCOPED_TRACE(load);
+        if (load == 1) {
+            const qsizetype asked = server.lines().size();
+            ASSERT_TRUE(server.send("blur"));
+            ASSERT_TRUE(test::runUntil(
+                [&] {
+                    const auto lines = logged(asked);
+                    return std::any_of(lines.begin(), lines.end(), [](const auto& l) { return l.text == "BLURRED"; });
+                },
+                10s))
+                << "the page's field kept the focus";
+        }
         const qsizetype from = server.lines().size();
         ASSERT_TRUE(server.send("go /large.html?" + QByteArray::number(load)));
         const Clock::time_point sent = Clock::now();
@@ -444,22 +460,7 @@ TEST_F(PasswordFlipSweepTest, ChromiumLargePageFirstPress)
             },
             30s))
             << "the large page never showed its field";
-        // The press comes as soon as the browser's accessibility tree has the new page's field, while
-        // the rows below it are still being added. Until then (seconds on this page) the tree still
-        // shows the page the browser came from, whose document holds the focus, is not busy and
-        // takes no text; nothing yet tells that apart from a page without a field, so a press in
-        // that time is refused. The time it takes is printed.
-        const Clock::time_point shownAt = Clock::now();
-        ASSERT_TRUE(test::runUntil(
-            [&] {
-                const std::optional<test::FocusedField> focused = chromium->focusedField();
-                return focused && focused->name == QStringLiteral("large page field");
-            },
-            10s))
-            << "the browser's accessibility tree never had the large page's field";
         const Clock::time_point loadedAt = Clock::now();
-        std::printf("large page, load %d: its field on the accessibility bus %lld ms after the page showed it\n", load,
-            static_cast<long long>(millisecondsBetween(shownAt, loadedAt)));
         diagnostics->events.clear();
         const DictationTargetCaptureOutcome captured = test::runUntilFinished(handler->capture(), 10s);
         const qint64 captureTook = millisecondsBetween(loadedAt, Clock::now());
