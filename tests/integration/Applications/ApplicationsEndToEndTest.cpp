@@ -65,6 +65,8 @@ constexpr std::chrono::milliseconds lookUpBound = FocusedTextTargetChecks::lookU
 const QStringList refusalTitles { QStringLiteral("Temporarily Unavailable"), QStringLiteral("暂时不可用") };
 const QStringList fallbackButtons { QStringLiteral("Copy & Close"), QStringLiteral("复制并关闭") };
 const QStringList fallbackCloseButtons { QStringLiteral("Close"), QStringLiteral("关闭") };
+// The button that declines the problem report a failed paste asks for.
+const QStringList reportDeclineButtons { QStringLiteral("Not Now"), QStringLiteral("暂不发送") };
 const QStringList clipboardTypes { QStringLiteral("text/plain"), QStringLiteral("text/html"),
     QStringLiteral("image/png") };
 
@@ -271,6 +273,7 @@ protected:
             ADD_FAILURE() << "the text went to the result-fallback window";
             // Closed, so the cases after this one start from a ready application.
             test::pressAccessibleButton(harness->application().processId(), fallbackCloseButtons);
+            declineProblemReport(3s);
             target.activate();
         }
         EXPECT_EQ(toVantro.presses(pasteKeysym), 0) << "a paste key reached the application";
@@ -344,6 +347,18 @@ protected:
     // at the field): nothing reaches the field while they are down. Held shorter than the
     // paste's bound the text lands once they are up; held past it the text waits in the result
     // window (closed afterwards) and the field is left as it was.
+    // Declines the problem report Vantro offers once it shows, within `bound`; whether it showed.
+    bool declineProblemReport(std::chrono::milliseconds bound)
+    {
+        const qint64 vantro = harness->application().processId();
+        if (!DesktopApplicationHarness::waitFor([&] { return showsOneOf(vantro, reportDeclineButtons); }, bound))
+            return false;
+        test::pressAccessibleButton(vantro, reportDeclineButtons);
+        EXPECT_TRUE(DesktopApplicationHarness::waitFor([&] { return !showsOneOf(vantro, reportDeclineButtons); }, 8s))
+            << "the problem report stayed after it was declined";
+        return true;
+    }
+
     void dictateWithTheStopHeld(TargetApplication& target, const QString& transcript, StopHold hold)
     {
         SCOPED_TRACE(transcript.toStdString());
@@ -401,6 +416,9 @@ protected:
             test::pressAccessibleButton(vantro, fallbackCloseButtons);
             EXPECT_TRUE(
                 DesktopApplicationHarness::waitFor([&] { return !showsOneOf(vantro, fallbackButtons); }, 8s));
+            // The failed paste asks whether to send a problem report; declined, as a person
+            // would, so that its window does not take the focus from the programs after this.
+            EXPECT_TRUE(declineProblemReport(8s)) << "no problem report was offered for the failed paste";
             ASSERT_TRUE(target.activate());
         } else {
             EXPECT_TRUE(target.waitForField(
