@@ -338,12 +338,12 @@ DictationTargetCaptureOutcome FocusedTextTargetChecks::captureElement(
     if (!systemPaste) {
         // A search cut short by the bound finds what holds the focus around the field, not the
         // field; a page still building its tree answers at once with its document, which says
-        // it is busy, before its field has the focus; and a browser whose tree still shows the
-        // page it came from answers with that page's document, gone from its window. All are
+        // it is busy, before its field has the focus; and a browser between two pages answers
+        // with the document of the page it left, or of the new page before its content. All are
         // too slow, not unsupported: the field is looked for at the paste, in this window and in
         // the process that answered. A built page that holds the focus itself is refused here.
         const std::optional<qint32> process = m_desktop->processIdentifier(element);
-        const bool tooSlow = ranOutOfTime() || focused.busy || m_desktop->isLeftBehind(element);
+        const bool tooSlow = ranOutOfTime() || focused.busy || m_desktop->isBetweenPages(element);
         if (tooSlow && process && *process >= 1 && *process != m_own
             && ProcessAncestry::related(family.canonical, *process, m_parentOf))
             return storeFoundAtPaste(family, process);

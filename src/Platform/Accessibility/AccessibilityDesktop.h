@@ -81,11 +81,11 @@ public:
         = 0;
     // The editable objects that contain the element, nearest first, the outermost last.
     virtual QList<AccessibleElement> editableAncestors(const AccessibleElement& element) = 0;
-    // Whether the element, or an object above it, is no longer held by its parent: a browser
-    // whose tree still shows the page it came from (the new page's objects follow seconds later
-    // on a busy machine) keeps that page's objects saying they are focused meanwhile. False when
-    // unknown.
-    virtual bool isLeftBehind(const AccessibleElement& element) = 0;
+    // Whether the element belongs to a page the browser is between: the page it left, whose
+    // objects keep saying they are focused for seconds on a busy machine while their parents no
+    // longer hold them, or the new page's document before any of its content arrived (focused,
+    // with no children yet). False when unknown.
+    virtual bool isBetweenPages(const AccessibleElement& element) = 0;
 
     virtual std::optional<AccessibleElement> menuBar(
         qint32 processIdentifier, std::chrono::milliseconds budget)

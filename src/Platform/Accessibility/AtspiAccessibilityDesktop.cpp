@@ -317,11 +317,11 @@ QList<AccessibleElement> AtspiAccessibilityDesktop::editableAncestors(const Acce
     return result;
 }
 
-bool AtspiAccessibilityDesktop::isLeftBehind(const AccessibleElement& element)
+bool AtspiAccessibilityDesktop::isBetweenPages(const AccessibleElement& element)
 {
     if (OwnAccessibleWidgets::isOwn(element))
         return false;
-    return m_reader.isLeftBehind(element, QDeadlineTimer(ancestorWalkBound));
+    return m_reader.isBetweenPages(element, QDeadlineTimer(ancestorWalkBound));
 }
 
 std::optional<AccessibleElement> AtspiAccessibilityDesktop::menuBar(

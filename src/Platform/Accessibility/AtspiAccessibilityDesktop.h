@@ -86,7 +86,7 @@ public:
     std::optional<AccessibleElementAttributes> currentAttributes(
         const AccessibleElement& element, std::chrono::milliseconds budget) override;
     QList<AccessibleElement> editableAncestors(const AccessibleElement& element) override;
-    bool isLeftBehind(const AccessibleElement& element) override;
+    bool isBetweenPages(const AccessibleElement& element) override;
     std::optional<AccessibleElement> menuBar(
         qint32 processIdentifier, std::chrono::milliseconds budget) override;
     QList<AccessibleElement> children(const AccessibleElement& element) override;

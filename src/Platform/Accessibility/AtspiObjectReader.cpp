@@ -317,18 +317,34 @@ std::optional<AccessibleElement> parentIn(const std::optional<QDBusMessage>& rep
 
 } // namespace
 
-bool AtspiObjectReader::isLeftBehind(const AccessibleElement& element, const QDeadlineTimer& deadline)
+bool AtspiObjectReader::isBetweenPages(const AccessibleElement& element, const QDeadlineTimer& deadline)
 {
+    const auto number = [](const std::optional<QDBusMessage>& reply) -> std::optional<int> {
+        if (!reply || reply->arguments().isEmpty())
+            return std::nullopt;
+        const QVariant value = reply->arguments().constFirst();
+        return value.userType() == qMetaTypeId<QDBusVariant>() ? value.value<QDBusVariant>().variant().toInt()
+                                                             : value.toInt();
+    };
     AccessibleElement current = element;
     for (int depth = 0; depth < 32 && !deadline.hasExpired(); ++depth) {
-        // The object's place among its parent's children and that parent, in one wait.
-        const QList<std::optional<QDBusMessage>> answers = m_bus.callAll(
-            { request(current, accessibleInterface, u"GetIndexInParent"_s), parentOf(current) }, deadline);
+        // The object's place among its parent's children and that parent, in one wait; for the
+        // element itself, what it is and how many children it has too.
+        QList<AtspiBus::Request> questions { request(current, accessibleInterface, u"GetIndexInParent"_s),
+            parentOf(current) };
+        if (depth == 0) {
+            questions.append(request(current, accessibleInterface, u"GetRole"_s));
+            questions.append(request(current, u"org.freedesktop.DBus.Properties"_s, u"Get"_s,
+                { accessibleInterface, u"ChildCount"_s }));
+        }
+        const QList<std::optional<QDBusMessage>> answers = m_bus.callAll(questions, deadline);
+        if (depth == 0 && number(answers[2]) == int(ATSPI_ROLE_DOCUMENT_WEB) && number(answers[3]) == 0)
+            return true;
         const std::optional<AccessibleElement> parent = parentIn(answers[1]);
         // A window's place in its application is no toolkit's concern: the walk ends below it.
         if (!parent || parent->path == rootPath)
             return false;
-        if (answers[0] && !answers[0]->arguments().isEmpty() && answers[0]->arguments().constFirst().toInt() < 0)
+        if (number(answers[0]).value_or(0) < 0)
             return true;
         current = *parent;
     }

@@ -91,10 +91,10 @@ public:
     // The objects above the element that take text, nearest first.
     QList<AccessibleElement> editableAncestors(
         const AccessibleElement& element, const QDeadlineTimer& deadline);
-    // Whether the element or an object above it, below the application's windows, says it is
-    // not among its parent's children (a page's document after the browser moved on). False
-    // when unknown.
-    bool isLeftBehind(const AccessibleElement& element, const QDeadlineTimer& deadline);
+    // Whether the element is a web document with no children yet, or it or an object above it,
+    // below the application's windows, says it is not among its parent's children (a page's
+    // document after the browser moved on). False when unknown.
+    bool isBetweenPages(const AccessibleElement& element, const QDeadlineTimer& deadline);
 
     // Forgets what was read about a connection that closed, or about every connection.
     void forget(const QString& busName);

@@ -110,8 +110,9 @@ QByteArray largePage()
   const say = (line) => fetch("/log", { method: "POST", body: line });
   field.addEventListener("input", () => say("TEXT " + field.value));
   window.addEventListener("load", () => say("LOADED"));
-  // The field is in the page; the rows below are still to come.
-  say("SHOWN");
+  // The field is in the page; the rows below are still to come. (The flipping page's own
+  // "SHOWN" may still be on its way when this page is asked for.)
+  say("LARGE PAGE SHOWN");
   const events = new EventSource("/events");
   events.onmessage = (event) => {
     if (event.data.startsWith("go "))
@@ -456,7 +457,7 @@ TEST_F(PasswordFlipSweepTest, ChromiumLargePageFirstPress)
         const qsizetype from = server.lines().size();
         ASSERT_TRUE(server.send("go /large.html?" + QByteArray::number(load)));
         const Clock::time_point sent = Clock::now();
-        ASSERT_TRUE(says(from, "SHOWN", 30s)) << "the large page never showed its field";
+        ASSERT_TRUE(says(from, "LARGE PAGE SHOWN", 30s)) << "the large page never showed its field";
         const Clock::time_point loadedAt = Clock::now();
         diagnostics->events.clear();
         const DictationTargetCaptureOutcome captured = test::runUntilFinished(handler->capture(), 10s);

@@ -895,18 +895,18 @@ TEST(FocusedTextTargetHandlerTest, APageStillBuildingItsTreeIsLookedForAtThePast
 }
 
 // A page still building its tree answers at once, with its document holding the focus and
-// saying it is busy, before its field has the focus; a browser whose tree still shows the page
-// it came from answers with that page's document, gone from its window. Both are too slow as
+// saying it is busy, before its field has the focus; a browser between two pages answers with
+// the document of the page it left or of the new page before its content. Both are too slow as
 // well, not unsupported: the press is captured and the text lands only when a field of that
 // window and process is focused at the paste. A built page whose document holds the focus
-// (nothing busy, still in its window) is refused at the press, as before.
+// (nothing busy, no page change under way) is refused at the press, as before.
 TEST(FocusedTextTargetHandlerTest, ABusyPageIsLookedForAtThePasteAndABuiltOneRefused)
 {
     static constexpr quint32 browserWindow = 0x2a00009;
     const struct {
         std::string name;
         bool busy;
-        bool leftBehind;
+        bool betweenPages;
         // Where the focus is when the text is ready: the field, or still the document.
         QString focusedAtPaste;
         DictationTargetCaptureOutcome::Kind atPress;
@@ -920,7 +920,7 @@ TEST(FocusedTextTargetHandlerTest, ABusyPageIsLookedForAtThePasteAndABuiltOneRef
         { "busy, still no field at the paste", true, false, u"/document"_s,
             DictationTargetCaptureOutcome::Kind::captured, { Event::captureSucceeded }, false,
             { Event::insertionFocusedProcessChanged } },
-        { "the page it came from, a field focused at the paste", false, true, u"/entry"_s,
+        { "between two pages, a field focused at the paste", false, true, u"/entry"_s,
             DictationTargetCaptureOutcome::Kind::captured, { Event::captureSucceeded }, true,
             { Event::pasteFallbackStarted, Event::pasteAccepted } },
         { "built, no field focused", false, false, u"/document"_s, DictationTargetCaptureOutcome::Kind::unavailable,
@@ -933,7 +933,7 @@ TEST(FocusedTextTargetHandlerTest, ABusyPageIsLookedForAtThePasteAndABuiltOneRef
         world.disablePasteCommand();
         AccessibleElementAttributes document = plain(u"AXWebArea"_s);
         document.busy = c.busy;
-        world.desktop->objects[u"/document"_s] = Object { editor, document, {}, {}, c.leftBehind };
+        world.desktop->objects[u"/document"_s] = Object { editor, document, {}, {}, c.betweenPages };
         world.desktop->applications[editor].focusedElement = u"/document"_s;
         const DictationTargetCaptureOutcome captured = world.capture();
         ASSERT_EQ(captured.kind(), c.atPress);
@@ -946,7 +946,7 @@ TEST(FocusedTextTargetHandlerTest, ABusyPageIsLookedForAtThePasteAndABuiltOneRef
         EXPECT_EQ(captured.target()->processIdentifier, editor);
         // The page has built its tree by the time the text is ready.
         world.desktop->objects[u"/document"_s].attributes.busy = false;
-        world.desktop->objects[u"/document"_s].leftBehind = false;
+        world.desktop->objects[u"/document"_s].betweenPages = false;
         world.desktop->applications[editor].focusedElement = c.focusedAtPaste;
 
         EXPECT_EQ(world.finish(world.handler().insert(u"dictated"_s, *captured.target())), c.pasted);
@@ -1031,7 +1031,7 @@ public:
     {
         return asked().currentAttributes(element, budget);
     }
-    bool isLeftBehind(const AccessibleElement& element) override { return asked().isLeftBehind(element); }
+    bool isBetweenPages(const AccessibleElement& element) override { return asked().isBetweenPages(element); }
     QList<AccessibleElement> editableAncestors(const AccessibleElement& element) override
     {
         return asked().editableAncestors(element);

@@ -41,7 +41,7 @@ public:
         AccessibleElementAttributes attributes;
         QList<QString> editableAncestors;
         QList<QString> children;
-        bool leftBehind = false;
+        bool betweenPages = false;
     };
 
     static AccessibleElement element(const QString& path) { return { QStringLiteral(":fake"), path }; }
@@ -118,7 +118,7 @@ public:
         }
         return found->attributes;
     }
-    bool isLeftBehind(const AccessibleElement& e) override { return objects.value(e.path).leftBehind; }
+    bool isBetweenPages(const AccessibleElement& e) override { return objects.value(e.path).betweenPages; }
     QList<AccessibleElement> editableAncestors(const AccessibleElement& e) override
     {
         QList<AccessibleElement> result;
