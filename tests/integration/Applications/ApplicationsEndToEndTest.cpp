@@ -93,6 +93,26 @@ bool showsOneOf(qint64 pid, const QStringList& names)
         [&](const test::AccessibleNode& node) { return names.contains(node.name); });
 }
 
+// The processes whose parent is `pid`, as "name (process)", for a failure's report.
+std::string childProcesses(qint64 pid)
+{
+    std::string found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces, so the fields after its ')'.
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> after = line.mid(close + 2).split(' ');
+        if (close < 0 || after.size() < 2 || after[1].toLongLong() != pid)
+            continue;
+        found += line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1).toStdString() + " ("
+            + entry.toStdString() + ") ";
+    }
+    return found.empty() ? "none" : found;
+}
+
 QMap<QString, QByteArray> clipboardNow()
 {
     test::ChildProgram dump(
@@ -263,7 +283,8 @@ protected:
         std::optional<FocusedField> after;
         const bool didLand = target.waitForField(landed, 10s, &after);
         EXPECT_TRUE(didLand) << "the field holds \""
-                             << (after ? after->text.toStdString() : std::string("(no field)")) << '"';
+                             << (after ? after->text.toStdString() : std::string("(no field)")) << "\"; the application "
+                             << test::describeAccessibility(target.windowProcess()).toStdString();
         if (didLand)
             std::printf("%s: \"%s\" landed %lld ms after the second press's keys came up\n",
                 ::testing::UnitTest::GetInstance()->current_test_info()->name(), qPrintable(transcript),
@@ -347,6 +368,21 @@ protected:
     // at the field): nothing reaches the field while they are down. Held shorter than the
     // paste's bound the text lands once they are up; held past it the text waits in the result
     // window (closed afterwards) and the field is left as it was.
+    // Whether the terminal's shell has put up its prompt within a generous bound; what the
+    // terminal showed instead goes into the failure.
+    static bool showsItsPrompt(TargetApplication& terminal)
+    {
+        std::optional<FocusedField> read;
+        const bool shown = terminal.waitForField(
+            [](const FocusedField& f) { return f.role == u"terminal" && !f.text.trimmed().isEmpty(); }, 30s, &read);
+        EXPECT_TRUE(shown) << "no prompt; the focused field "
+                           << (read ? read->role.toStdString() + " \"" + read->text.toStdString() + '"' : "none")
+                           << "; the window " << (terminal.isActive() ? "" : "not ")
+                           << "active; processes under it: " << childProcesses(terminal.windowProcess()) << "; "
+                           << test::describeAccessibility(terminal.windowProcess()).toStdString();
+        return shown;
+    }
+
     // Declines the problem report Vantro offers once it shows, within `bound`; whether it showed.
     bool declineProblemReport(std::chrono::milliseconds bound)
     {
@@ -770,9 +806,7 @@ TEST_F(ApplicationsEndToEndTest, Konsole)
             60s);
     if (!konsole)
         return;
-    // The shell's prompt is up.
-    ASSERT_TRUE(konsole->waitForField(
-        [](const FocusedField& f) { return f.role == u"terminal" && !f.text.trimmed().isEmpty(); }, 30s));
+    ASSERT_TRUE(showsItsPrompt(*konsole));
     const QString transcript = QStringLiteral("touch ") + marker + QStringLiteral("\necho dictated");
     const QString joined = QStringLiteral("touch ") + marker + QStringLiteral(" echo dictated");
     dictateInto(*konsole, transcript, [&](const FocusedField& f) { return f.text.contains(joined); });
@@ -798,9 +832,7 @@ TEST_F(ApplicationsEndToEndTest, GnomeTerminal)
     const std::unique_ptr<TargetApplication> terminal = startApplication(launch, 60s);
     if (!terminal)
         return;
-    // The shell's prompt is up.
-    ASSERT_TRUE(terminal->waitForField(
-        [](const FocusedField& f) { return f.role == u"terminal" && !f.text.trimmed().isEmpty(); }, 30s));
+    ASSERT_TRUE(showsItsPrompt(*terminal));
     const QString transcript = QStringLiteral("touch ") + marker + QStringLiteral("\necho dictated");
     const QString joined = QStringLiteral("touch ") + marker + QStringLiteral(" echo dictated");
     dictateInto(*terminal, transcript, [&](const FocusedField& f) { return f.text.contains(joined); });
