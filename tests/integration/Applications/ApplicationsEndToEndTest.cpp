@@ -96,19 +96,14 @@ bool showsOneOf(qint64 pid, const QStringList& names)
 // The processes whose parent is `pid`, as "name (process)", for a failure's report.
 std::string childProcesses(qint64 pid)
 {
+    ProcfsProcessTable table;
     std::string found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
+    for (const qint32 process : table.allProcessIdentifiers()) {
+        if (table.parentOf(process) != pid)
             continue;
-        // "pid (name) state ppid ...": the name may hold spaces, so the fields after its ')'.
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        const QList<QByteArray> after = line.mid(close + 2).split(' ');
-        if (close < 0 || after.size() < 2 || after[1].toLongLong() != pid)
-            continue;
-        found += line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1).toStdString() + " ("
-            + entry.toStdString() + ") ";
+        QFile name(QStringLiteral("/proc/%1/comm").arg(process));
+        const QByteArray comm = name.open(QIODevice::ReadOnly) ? name.readAll().trimmed() : QByteArray("?");
+        found += comm.toStdString() + " (" + std::to_string(process) + ") ";
     }
     return found.empty() ? "none" : found;
 }
