@@ -6,7 +6,10 @@
 #include "UI/VantroWindowAttachment.h"
 #include "UI/VantroWindowConfigurator.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace vantro {
 
@@ -41,6 +44,19 @@ void MainWindow::present()
     show();
     raise();
     activateWindow();
+}
+
+// Test builds only: the window is active as far as this process knows, which is after it has
+// seen its window mapped (and so after the activation it asked for at the first show went out).
+// The window manager may mark it active earlier; a test acting on the window as a user would
+// waits for this.
+void MainWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+#ifdef VANTRO_TESTING
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !std::exchange(m_seenActive, true))
+        qInfo("vantro: window active");
+#endif
 }
 
 void MainWindow::showEvent(QShowEvent* event)

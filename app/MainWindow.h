@@ -24,11 +24,13 @@ public:
     QWidget* content() const { return m_content; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* m_content = nullptr;
     std::function<void()> m_firstShown;
+    bool m_seenActive = false;
 };
 
 } // namespace vantro

@@ -174,17 +174,23 @@ TEST_P(WhereTheWindowWasLeft, ASecondStartBringsItBackRestoredOnTheCurrentWorksp
     m_process.setProcessEnvironment(applicationEnvironment());
     m_process.start(m_app, { QStringLiteral("--verbose") });
     ASSERT_TRUE(m_process.waitForStarted(10'000));
-    // The first start raises and activates its window while it starts (its launch is done
-    // after that); the user acts on the window once it has settled.
+    // The first start raises and activates its window while it starts; the user acts on the
+    // window once it has settled: launched, and active as far as the process itself knows. The
+    // window manager marks the window active as it maps it, and the activation the process
+    // asked for goes out only once the process sees its window mapped, which on a busy machine
+    // can be after its launch: a window minimised before that comes back.
     QByteArray printed;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            m_process.waitForReadyRead(20);
-            printed += m_process.readAllStandardError();
-            return printed.contains("vantro: launch done");
-        },
-        20'000))
-        << printed.toStdString();
+    const auto said = [&](const char* line) {
+        return waitUntil(
+            [&] {
+                m_process.waitForReadyRead(20);
+                printed += m_process.readAllStandardError();
+                return printed.contains(line);
+            },
+            20'000);
+    };
+    ASSERT_TRUE(said("vantro: launch done")) << printed.toStdString();
+    ASSERT_TRUE(said("vantro: window active")) << printed.toStdString();
     std::optional<xcb_window_t> window;
     ASSERT_TRUE(waitUntil([&] {
         return (window = mainWindow()) && viewable(*window) && activeWindow() == window;
@@ -193,7 +199,8 @@ TEST_P(WhereTheWindowWasLeft, ASecondStartBringsItBackRestoredOnTheCurrentWorksp
 
     if (GetParam().minimised) {
         minimise(*window);
-        ASSERT_TRUE(waitUntil([&] { return minimised(*window) && !viewable(*window); })) << "not minimised";
+        ASSERT_TRUE(waitUntil([&] { return minimised(*window) && !viewable(*window); }))
+            << "not minimised\n" << printed.toStdString();
     }
     if (GetParam().userOnAnotherWorkspace)
         ASSERT_TRUE(switchToWorkspace(1));
