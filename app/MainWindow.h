@@ -30,7 +30,7 @@ protected:
 private:
     QWidget* m_content = nullptr;
     std::function<void()> m_firstShown;
-    bool m_seenActive = false;
+    [[maybe_unused]] bool m_seenActive = false; // test builds only
 };
 
 } // namespace vantro
