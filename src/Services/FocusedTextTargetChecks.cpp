@@ -342,10 +342,11 @@ DictationTargetCaptureOutcome FocusedTextTargetChecks::captureElement(
         // with the document of the page it left, or of the new page before its content. All are
         // too slow, not unsupported: the field is looked for at the paste, in this window and in
         // the process that answered. A built page that holds the focus itself is refused here.
+        // The walk up the page's objects goes last: it is the one question that waits.
         const std::optional<qint32> process = m_desktop->processIdentifier(element);
-        const bool tooSlow = ranOutOfTime() || focused.busy || m_desktop->isBetweenPages(element);
-        if (tooSlow && process && *process >= 1 && *process != m_own
-            && ProcessAncestry::related(family.canonical, *process, m_parentOf))
+        if (process && *process >= 1 && *process != m_own
+            && ProcessAncestry::related(family.canonical, *process, m_parentOf)
+            && (ranOutOfTime() || focused.busy || m_desktop->isBetweenPages(element)))
             return storeFoundAtPaste(family, process);
         record(Event::captureTargetUnsupported);
         return DictationTargetCaptureOutcome::unavailable();
