@@ -24,6 +24,7 @@
 #include "Services/FocusedTextTargetHandler.h"
 #include "support/ChildProgram.h"
 #include "support/EventLoop.h"
+#include "support/ProcessStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -101,9 +102,7 @@ std::string childProcesses(qint64 pid)
     for (const qint32 process : table.allProcessIdentifiers()) {
         if (table.parentOf(process) != pid)
             continue;
-        QFile name(QStringLiteral("/proc/%1/comm").arg(process));
-        const QByteArray comm = name.open(QIODevice::ReadOnly) ? name.readAll().trimmed() : QByteArray("?");
-        found += comm.toStdString() + " (" + std::to_string(process) + ") ";
+        found += test::processCommand(process).toStdString() + " (" + std::to_string(process) + ") ";
     }
     return found.empty() ? "none" : found;
 }
@@ -359,10 +358,6 @@ protected:
         return true;
     }
 
-    // A dictation whose stop press stays down for `hold` (its keys come up after the test looked
-    // at the field): nothing reaches the field while they are down. Held shorter than the
-    // paste's bound the text lands once they are up; held past it the text waits in the result
-    // window (closed afterwards) and the field is left as it was.
     // Whether the terminal's shell has put up its prompt within a generous bound; what the
     // terminal showed instead goes into the failure.
     static bool showsItsPrompt(TargetApplication& terminal)
@@ -390,6 +385,10 @@ protected:
         return true;
     }
 
+    // A dictation whose stop press stays down for `hold` (its keys come up after the test looked
+    // at the field): nothing reaches the field while they are down. Held shorter than the
+    // paste's bound the text lands once they are up; held past it the text waits in the result
+    // window (closed afterwards) and the field is left as it was.
     void dictateWithTheStopHeld(TargetApplication& target, const QString& transcript, StopHold hold)
     {
         SCOPED_TRACE(transcript.toStdString());

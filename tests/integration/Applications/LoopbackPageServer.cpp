@@ -1,6 +1,10 @@
 #include "LoopbackPageServer.h"
 
+#include "support/EventLoop.h"
+
 #include <QHostAddress>
+
+#include <algorithm>
 
 namespace vantro::test {
 
@@ -30,6 +34,16 @@ int LoopbackPageServer::listeners() const
     for (const QPointer<QTcpSocket>& stream : m_streams)
         count += stream && stream->state() == QAbstractSocket::ConnectedState ? 1 : 0;
     return count;
+}
+
+bool LoopbackPageServer::said(qsizetype from, const QByteArray& line, std::chrono::milliseconds bound) const
+{
+    return runUntil(
+        [&] {
+            const QList<Line> since = m_lines.mid(from);
+            return std::any_of(since.begin(), since.end(), [&](const Line& l) { return l.text == line; });
+        },
+        bound);
 }
 
 bool LoopbackPageServer::send(const QByteArray& event)

@@ -33,6 +33,9 @@ public:
     bool send(const QByteArray& event);
     int listeners() const;
     const QList<Line>& lines() const { return m_lines; }
+    // Whether a page posts `line` within `bound` (the event loop turning meanwhile), counting
+    // from the log's line `from` on.
+    bool said(qsizetype from, const QByteArray& line, std::chrono::milliseconds bound) const;
 
 private:
     void read(QTcpSocket* socket);

@@ -389,12 +389,7 @@ TEST_F(PasswordFlipSweepTest, Chromium)
     for (int delay = firstDelay; delay <= lastDelay; delay += delayStep) {
         const qsizetype shownFrom = server.lines().size();
         ASSERT_TRUE(server.send("show"));
-        ASSERT_TRUE(test::runUntil(
-            [&] {
-                const auto lines = logged(shownFrom);
-                return std::any_of(lines.begin(), lines.end(), [](const auto& l) { return l.text == "SHOWN"; });
-            },
-            10s));
+        ASSERT_TRUE(server.said(shownFrom, "SHOWN", 10s));
         ASSERT_TRUE(chromium->waitForField(
             [](const FocusedField& f) { return f.name == u"flipping field" && !f.secure && f.text.isEmpty(); }, 10s));
         const qsizetype from = server.lines().size();
@@ -434,15 +429,6 @@ TEST_F(PasswordFlipSweepTest, ChromiumLargePageFirstPress)
     TargetApplication* const chromium = browser;
     ASSERT_TRUE(chromium->activate());
     const auto logged = [&](qsizetype from) { return server.lines().mid(from); };
-    // Whether the page says `line` within `bound`, counting from its line `from` on.
-    const auto says = [&](qsizetype from, const QByteArray& line, std::chrono::milliseconds bound) {
-        return test::runUntil(
-            [&] {
-                const auto lines = logged(from);
-                return std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return l.text == line; });
-            },
-            bound);
-    };
     // The first press on a large page as soon as its field is there, the page still building the
     // rest of its tree, lands in its field. For seconds on a busy machine the browser's tree still
     // shows the page it came from, whose objects keep saying they are focused: the first load
@@ -452,12 +438,12 @@ TEST_F(PasswordFlipSweepTest, ChromiumLargePageFirstPress)
         if (load == 1) {
             const qsizetype asked = server.lines().size();
             ASSERT_TRUE(server.send("blur"));
-            ASSERT_TRUE(says(asked, "BLURRED", 10s)) << "the page's field kept the focus";
+            ASSERT_TRUE(server.said(asked, "BLURRED", 10s)) << "the page's field kept the focus";
         }
         const qsizetype from = server.lines().size();
         ASSERT_TRUE(server.send("go /large.html?" + QByteArray::number(load)));
         const Clock::time_point sent = Clock::now();
-        ASSERT_TRUE(says(from, "LARGE PAGE SHOWN", 30s)) << "the large page never showed its field";
+        ASSERT_TRUE(server.said(from, "LARGE PAGE SHOWN", 30s)) << "the large page never showed its field";
         const Clock::time_point loadedAt = Clock::now();
         diagnostics->events.clear();
         const DictationTargetCaptureOutcome captured = test::runUntilFinished(handler->capture(), 10s);
@@ -497,7 +483,7 @@ TEST_F(PasswordFlipSweepTest, ChromiumLargePageFirstPress)
         EXPECT_TRUE(test::runUntilFinished(handler->insert(text, *captured.target()), 15s))
             << testing::PrintToString(diagnostics->events);
         const Clock::time_point pasted = Clock::now();
-        EXPECT_TRUE(says(from, "TEXT " + text.toUtf8(), 5s))
+        EXPECT_TRUE(server.said(from, "TEXT " + text.toUtf8(), 5s))
             << "the text did not land in the large page's field; idle " << millisecondsBetween(sent, settled)
             << " ms, the keys " << millisecondsBetween(sent, inserter->lastSteps().keystrokePosted) << " ms, the text fetched "
             << millisecondsBetween(sent, inserter->lastSteps().textFetched) << " ms, the insertion ended "
