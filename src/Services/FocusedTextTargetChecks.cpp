@@ -416,7 +416,7 @@ FocusedTextTargetChecks::Check FocusedTextTargetChecks::check(const StoredTarget
     result.askAgain = !result.paste && (slow || m_focusMayReturn);
     // A page that was too slow at the press may be slow still: its field is looked for while it
     // is being built, between pages, or too slow to answer.
-    result.pageBusy = result.askAgain && stored.fieldFoundAtPaste && (slow || m_pageBusy);
+    result.pageBusy = result.askAgain && ((stored.fieldFoundAtPaste && slow) || m_pageBusy);
     result.events = std::exchange(m_events, {});
     return result;
 }
@@ -499,6 +499,10 @@ std::optional<FocusedTextTargetChecks::Paste> FocusedTextTargetChecks::insertThr
     const std::optional<AccessibleElement> element = focusedElement(candidates);
     if (!element) {
         m_focusMayReturn = true;
+        // Nothing focused yet, the field of the press left behind on the page the browser came
+        // from: the new page is still being built.
+        m_pageBusy = stored.anchorKind == AnchorKind::element && !stored.fieldFoundAtPaste
+            && m_desktop->isBetweenPages(stored.anchor);
         record(Event::insertionFocusedProcessChanged);
         return std::nullopt;
     }
@@ -517,8 +521,7 @@ std::optional<FocusedTextTargetChecks::Paste> FocusedTextTargetChecks::insertThr
         m_focusMayReturn = !AccessibilityPolicy::isSecure(focused.role, focused.subrole);
         // Its page still building, or the browser between two pages: the document holds the
         // focus until the field has it. The walk up the page's objects goes last.
-        m_pageBusy = m_focusMayReturn && stored.fieldFoundAtPaste
-            && (focused.busy || m_desktop->isBetweenPages(*element));
+        m_pageBusy = m_focusMayReturn && (focused.busy || m_desktop->isBetweenPages(*element));
         record(Event::insertionFocusedProcessChanged);
         return std::nullopt;
     }

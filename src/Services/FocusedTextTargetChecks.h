@@ -214,7 +214,7 @@ private:
     std::optional<StoredTarget> m_stored;
     QList<InsertionDiagnosticEvent> m_events;
     // Set by a check that found the application still in front with no field focused, and by
-    // one that found the page of a field to be found at the paste still building.
+    // one that found its page still being built or the browser between pages.
     bool m_focusMayReturn = false;
     bool m_pageBusy = false;
     // Unanswered questions when the capture under way began, and whether its last look-up of

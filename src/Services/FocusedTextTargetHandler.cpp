@@ -133,13 +133,16 @@ QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& dictated, cons
         co_return false;
     const Clock::Instant released = clock->now();
     std::optional<FocusedTextTargetChecks::Paste> paste;
-    for (int check = 1;; ++check) {
+    // Checks made since the keys came up, or since the page last said it was busy.
+    for (int checks = 1;; ++checks) {
         const Check checked = co_await checkOnce(text, target);
         if (alive.expired())
             co_return false;
         paste = checked.paste;
+        if (checked.pageBusy)
+            checks = 0;
         const bool again = checked.askAgain
-            && (check < pasteChecks || (checked.pageBusy && clock->now() - released < foundAtPasteBound));
+            && (checked.pageBusy ? clock->now() - released < foundAtPasteBound : checks < pasteChecks);
         // Only the last check's events are recorded.
         if (!again) {
             record(checked.events);
@@ -157,7 +160,7 @@ QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& dictated, cons
     m_lastCheckPassed = std::chrono::steady_clock::now();
 
     TransientPasteInserter::Destination destination { paste->processIdentifier, paste->chord, paste->family,
-        paste->window, {}, {} };
+        paste->window, {}, {}, {} };
     // The check's answer is already old when the keys go out: the clipboard is served and the
     // target given its time first. So the field is looked at once more right before them.
     if (paste->field) {
@@ -172,23 +175,28 @@ QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& dictated, cons
     // every question after it there.
     const bool watched = paste->field && paste->focused && paste->chord == PasteChord::controlV;
     if (watched) {
+        const int watch = ++*m_watches;
         postToDesktop([field = *paste->field, pasteable = pasteableText(text, PasteDestination::textField)](
                           AccessibilityDesktop& desktop) {
             desktop.watchInsertion(field, pasteable, landingQuestionBudget);
         });
         destination.landed = [desktop = m_desktop] { return landedNow(desktop); };
+        // The watch ends with the transaction, which may outlast this call; a later watch has
+        // replaced it by then when a new paste ended it.
+        destination.landingOver = [desktop = std::weak_ptr<AccessibilityDesktop>(m_desktop), watches = m_watches,
+                                      watch] {
+            if (const std::shared_ptr<AccessibilityDesktop> alive = desktop.lock()) {
+                alive->post([desktop, watches, watch] {
+                    const std::shared_ptr<AccessibilityDesktop> still = desktop.lock();
+                    if (still && *watches == watch)
+                        still->stopWatchingInsertion();
+                });
+            }
+        };
     }
     // The inserter is shared and outlives this call even if the handler goes meanwhile.
     const std::shared_ptr<TransientPasteInserter> inserter = m_pasteInserter;
-    const std::shared_ptr<AccessibilityDesktop> desktop = m_desktop;
-    const bool pasted = co_await inserter->insert(text, std::move(destination));
-    if (watched) {
-        desktop->post([weak = std::weak_ptr<AccessibilityDesktop>(desktop)] {
-            if (const std::shared_ptr<AccessibilityDesktop> still = weak.lock())
-                still->stopWatchingInsertion();
-        });
-    }
-    co_return pasted;
+    co_return co_await inserter->insert(text, std::move(destination));
 }
 
 QCoro::Task<TransientPasteInserter::Keys> FocusedTextTargetHandler::lookThenType(

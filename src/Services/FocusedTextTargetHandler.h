@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -73,10 +74,12 @@ public:
     // application in front, a password field) is final.
     static constexpr int pasteChecks = 4;
     static constexpr std::chrono::milliseconds pasteCheckPause { 150 };
-    // A field to be found at the paste (its page was too slow at the press) is looked for until
-    // this long after the keys came up, while its page is still being built, between pages or
-    // too slow to answer.
-    static constexpr std::chrono::milliseconds foundAtPasteBound { 3000 };
+    // A field to be found at the paste (its page was too slow at the press) is looked for while
+    // its page is still being built, between pages or too slow to answer, up to this long after
+    // the keys came up (a page of tens of thousands of elements, its tree built for the
+    // accessibility bus on a busy machine, takes seconds), and `pasteChecks` checks more once
+    // it has stopped being busy.
+    static constexpr std::chrono::milliseconds foundAtPasteBound { 30000 };
     // The watch for the text arriving in the field: how long its questions may take.
     static constexpr std::chrono::milliseconds landingQuestionBudget { 150 };
 
@@ -126,6 +129,8 @@ private:
     QHash<QUuid, StoredTarget> m_targets;
     // When the last insertion's continuity check passed.
     std::optional<PasteStepTimes::Instant> m_lastCheckPassed;
+    // How many watches for a pasted text arriving were started, read on the desktop's thread.
+    std::shared_ptr<std::atomic<int>> m_watches = std::make_shared<std::atomic<int>>(0);
     // Lets a capture or an insertion that awaited see whether the handler is still there.
     std::shared_ptr<FocusedTextTargetHandler*> m_self;
 };

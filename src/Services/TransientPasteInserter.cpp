@@ -7,8 +7,11 @@
 #include "Support/CancellationError.h"
 #include "Support/MonotonicClock.h"
 #include "Support/Sleep.h"
+#include "Support/Spawn.h"
 
 #include <QCoreApplication>
+
+#include <utility>
 
 namespace vantro {
 
@@ -73,12 +76,17 @@ QCoro::Task<bool> TransientPasteInserter::insert(const QString& text, Destinatio
         m_diagnostics->record(InsertionDiagnosticEvent::insertionEmptyText);
         co_return false;
     }
-    if (m_activeTransactionIdentifier) {
+    if (m_activeTransactionIdentifier && !m_awaitingLanding) {
         m_diagnostics->record(InsertionDiagnosticEvent::insertionTransactionBusy);
         co_return false;
     }
+    // The last paste was done and only kept its text on offer for a late target: a new paste
+    // ends that wait.
+    if (m_activeTransactionIdentifier)
+        finishRestore(*m_activeTransactionIdentifier);
     const QUuid identifier = QUuid::createUuid();
     m_activeTransactionIdentifier = identifier;
+    m_landingOver = std::move(destination.landingOver);
     m_steps = {};
     const std::weak_ptr<TransientPasteInserter*> alive = m_self;
 
@@ -87,7 +95,7 @@ QCoro::Task<bool> TransientPasteInserter::insert(const QString& text, Destinatio
         co_return false;
     if (!snapshot) {
         m_diagnostics->record(InsertionDiagnosticEvent::pasteboardSnapshotFailed);
-        m_activeTransactionIdentifier.reset();
+        finishRestore(identifier);
         co_return false;
     }
     if (!destination.family.contains(destination.processIdentifier))
@@ -95,7 +103,7 @@ QCoro::Task<bool> TransientPasteInserter::insert(const QString& text, Destinatio
     const std::optional<qint64> owned = m_pasteboard->writeTransientText(pasteable, *snapshot, destination.family);
     if (!owned) {
         m_diagnostics->record(InsertionDiagnosticEvent::pasteboardWriteFailed);
-        m_activeTransactionIdentifier.reset();
+        finishRestore(identifier);
         co_return false;
     }
     m_steps.clipboardSet = std::chrono::steady_clock::now();
@@ -162,37 +170,58 @@ QCoro::Task<bool> TransientPasteInserter::insert(const QString& text, Destinatio
     }
     m_steps.textFetched = std::chrono::steady_clock::now();
     m_diagnostics->record(InsertionDiagnosticEvent::pasteAccepted);
-    co_await awaitLanding(destination.landed, alive);
+    const Clock::Instant fetchedAt = m_clock->now();
+    // Some targets fetch twice (the list of forms, then the text, or the text once per
+    // form); the text stays a moment longer for them.
+    co_await rest(secondRequestGrace, m_clock);
+    if (alive.expired() || m_activeTransactionIdentifier != identifier)
+        co_return true;
+    if (destination.landed && !(co_await destination.landed())) {
+        if (alive.expired() || m_activeTransactionIdentifier != identifier)
+            co_return true;
+        // The target fetched the text but has not pasted it yet (a page busy with its scripts
+        // takes the keys seconds late, having fetched the clipboard for its own reasons): the
+        // text stays on offer until the field shows it, so that the late paste never gets the
+        // user's old copy. The paste is done as far as the caller is concerned.
+        m_awaitingLanding = true;
+        spawn([inserter = alive, identifier, landed = std::move(destination.landed), clock = m_clock,
+                  diagnostics = m_diagnostics, deadline = fetchedAt + landingBound](std::stop_token) {
+            return awaitLanding(inserter, identifier, landed, clock, diagnostics, deadline);
+        });
+        co_return true;
+    }
     if (!alive.expired())
         finishRestore(identifier);
     co_return true;
 }
 
-QCoro::Task<void> TransientPasteInserter::awaitLanding(
-    const Landed& landed, std::weak_ptr<TransientPasteInserter*> alive)
+QCoro::Task<void> TransientPasteInserter::awaitLanding(std::weak_ptr<TransientPasteInserter*> inserter,
+    QUuid identifier, Landed landed, std::shared_ptr<MonotonicClock> clock,
+    std::shared_ptr<InsertionDiagnosticRecording> diagnostics, Clock::Instant deadline)
 {
-    // The clock stays with this call should the inserter go meanwhile.
-    const std::shared_ptr<MonotonicClock> clock = m_clock;
-    const std::shared_ptr<InsertionDiagnosticRecording> diagnostics = m_diagnostics;
-    // Some targets fetch twice (the list of forms, then the text, or the text once per
-    // form); the text stays a moment longer for them.
-    const Clock::Instant deadline = clock->now() + landingBound;
-    co_await rest(secondRequestGrace, clock);
-    if (!landed || alive.expired())
-        co_return;
-    // A target that fetched the text has not necessarily pasted it: until the field shows it,
-    // the text stays, so that a late paste never gets the user's old copy instead.
+    const auto current = [&]() -> TransientPasteInserter* {
+        const std::shared_ptr<TransientPasteInserter*> self = inserter.lock();
+        return self && (*self)->m_activeTransactionIdentifier == identifier ? *self : nullptr;
+    };
     for (;;) {
-        const bool arrived = co_await landed();
-        if (arrived || alive.expired())
-            co_return;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock->now());
         if (left <= std::chrono::milliseconds::zero()) {
-            diagnostics->note(InsertionNotice::landingUnseen);
+            if (TransientPasteInserter* self = current()) {
+                diagnostics->note(InsertionNotice::landingUnseen);
+                self->finishRestore(identifier);
+            }
             co_return;
         }
         co_await rest(std::min(landingLookInterval, left), clock);
-        if (alive.expired())
+        // Ended meanwhile: by the quit, the inserter's end or a new paste.
+        if (!current())
+            co_return;
+        const bool arrived = co_await landed();
+        if (TransientPasteInserter* self = current(); self && arrived) {
+            self->finishRestore(identifier);
+            co_return;
+        }
+        if (!current())
             co_return;
     }
 }
@@ -207,6 +236,9 @@ void TransientPasteInserter::finishRestore(const QUuid& identifier)
     }
     m_pending.reset();
     m_activeTransactionIdentifier.reset();
+    m_awaitingLanding = false;
+    if (std::function<void()> over = std::exchange(m_landingOver, {}))
+        over();
 }
 
 } // namespace vantro

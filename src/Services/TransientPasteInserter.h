@@ -4,6 +4,7 @@
 #include "Platform/Keyboard/PasteChord.h"
 #include "Platform/Keyboard/PasteCommandPosting.h"
 #include "Services/PasteboardSnapshot.h"
+#include "Support/Clock.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -48,9 +49,10 @@ public:
     static constexpr std::chrono::milliseconds fetchBound { 5000 };
     static constexpr std::chrono::milliseconds secondRequestGrace { 300 };
     // After the fetch, the longest the text stays on the clipboard waiting to be seen in the
-    // field: a page busy with its scripts takes the keys a second or more after it fetched the
-    // clipboard for its own reasons, and would paste the user's old copy once that was back.
-    static constexpr std::chrono::milliseconds landingBound { 3000 };
+    // field: a browser fetches the clipboard as the keys arrive, but a page busy building a
+    // large tree pastes only once it is free, tens of seconds later on a loaded machine, and
+    // would paste the user's old copy once that was back.
+    static constexpr std::chrono::milliseconds landingBound { 30000 };
     // How often the field is asked meanwhile.
     static constexpr std::chrono::milliseconds landingLookInterval { 250 };
 
@@ -81,6 +83,8 @@ public:
         KeysAfterLook keysAfterLook;
         // Absent: the target tells nothing of its field, and the fetch counts as the landing.
         Landed landed;
+        // Runs once the transaction has ended, whichever way (the watch behind `landed` can go).
+        std::function<void()> landingOver;
     };
 
     TransientPasteInserter(std::shared_ptr<PasteboardTransactionServing> pasteboard,
@@ -93,12 +97,15 @@ public:
     TransientPasteInserter& operator=(const TransientPasteInserter&) = delete;
 
     // True only once the target has fetched the text. The text is made pasteable first (into
-    // a terminal, for the Control+Shift+V chord, without line breaks).
+    // a terminal, for the Control+Shift+V chord, without line breaks). A target that fetched the
+    // text but does not show it in its field by the end of the grace is still given it: the
+    // call returns true, and the transaction goes on until the field shows the text or
+    // `landingBound` passes; a new insertion meanwhile ends it first.
     QCoro::Task<bool> insert(const QString& text, Destination destination);
     QCoro::Task<bool> insert(const QString& text, qint32 processIdentifier, PasteChord chord = PasteChord::controlV,
         QList<qint32> family = {})
     {
-        return insert(text, Destination { processIdentifier, chord, std::move(family), {}, {}, {} });
+        return insert(text, Destination { processIdentifier, chord, std::move(family), {}, {}, {}, {} });
     }
 
     // When the last transaction set the clipboard, posted the keystroke, saw the fetch and
@@ -118,14 +125,20 @@ private:
     void finishRestore(const QUuid& identifier);
     // Types the keys, after the last look when there is one; what came of them.
     QCoro::Task<Keys> typeKeys(const Destination& destination);
-    // After the fetch: the grace, then until the text shows in the field or the bound passes.
-    QCoro::Task<void> awaitLanding(const Landed& landed, std::weak_ptr<TransientPasteInserter*> alive);
+    // Until the text shows in the field (then the clipboard goes back), the bound passes (so
+    // it does, noted), or the transaction ends otherwise; holds what it uses.
+    static QCoro::Task<void> awaitLanding(std::weak_ptr<TransientPasteInserter*> inserter, QUuid identifier,
+        Landed landed, std::shared_ptr<MonotonicClock> clock, std::shared_ptr<InsertionDiagnosticRecording> diagnostics,
+        Clock::Instant deadline);
 
     std::shared_ptr<PasteboardTransactionServing> m_pasteboard;
     std::shared_ptr<PasteCommandPosting> m_poster;
     std::shared_ptr<MonotonicClock> m_clock;
     std::shared_ptr<InsertionDiagnosticRecording> m_diagnostics;
     std::optional<QUuid> m_activeTransactionIdentifier;
+    // The transaction under way is done but for its text showing in the field.
+    bool m_awaitingLanding = false;
+    std::function<void()> m_landingOver;
     // The saved clipboard of the transaction, released once it is put back.
     std::optional<Pending> m_pending;
     PasteStepTimes m_steps;

@@ -17,6 +17,7 @@
 #include "TargetApplication.h"
 
 #include "DesktopApplicationHarness.h"
+#include "Platform/Accessibility/AtspiAccessibilityDesktop.h"
 #include "Platform/Accessibility/SystemAccessibilityDesktop.h"
 #include "Platform/Clipboard/X11ClipboardSelection.h"
 #include "Platform/Keyboard/XTestPasteCommandPoster.h"
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -43,12 +45,14 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace vantro {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 using test::DesktopApplicationHarness;
 using test::FocusedField;
 using test::TargetApplication;
@@ -79,7 +83,9 @@ const QByteArray flipPage = R"(<!doctype html>
     if (event.data === "hide") {
       field.value = "";
       field.type = "password";
+      const at = Date.now();
       say("HIDDEN");
+      say("HIDDEN AT " + at);
     } else if (event.data === "show") {
       field.type = "text";
       field.value = "";
@@ -441,14 +447,46 @@ TEST_F(PasswordFlipSweepTest, ChromiumLargePageFirstPress)
     // rest of its tree, lands in its field. For seconds on a busy machine the browser's tree still
     // shows the page it came from, whose objects keep saying they are focused: the first load
     // comes from a page whose document holds the focus, the second from a page whose field does.
-    // The paste comes after a short sentence, the page as busy as it still is then: a page that
-    // takes the keys late gets the dictation all the same, never the user's own copy.
+    // The paste comes after a sentence, the page as busy as it still is then: a page that takes
+    // the keys late gets the dictation all the same, never the user's own copy.
+    // How long the page takes to answer a ping; nothing when it took longer than 2 s.
+    const auto pingAnswer = [&]() -> std::optional<std::chrono::milliseconds> {
+        const qsizetype asked = server.lines().size();
+        const Clock::time_point sentAt = Clock::now();
+        server.send("ping");
+        while (Clock::now() - sentAt < 2s) {
+            test::runFor(5ms);
+            for (const auto& line : logged(asked)) {
+                if (line.text == "PONG")
+                    return std::chrono::duration_cast<std::chrono::milliseconds>(line.arrived - sentAt);
+            }
+        }
+        return std::nullopt;
+    };
+    // Whether the page answers within `bound`; with `settled`, at once three times running (it
+    // works its tree in bursts).
+    const auto pageAnswers = [&](std::chrono::milliseconds bound, bool settled = false) {
+        int atOnce = 0;
+        for (const Clock::time_point since = Clock::now(); Clock::now() - since < bound;) {
+            const std::optional<std::chrono::milliseconds> answer = pingAnswer();
+            if (answer && !settled)
+                return true;
+            atOnce = answer && *answer < 100ms ? atOnce + 1 : 0;
+            if (atOnce == 3)
+                return true;
+            test::runFor(200ms);
+        }
+        return false;
+    };
     for (int load = 1; load <= 2; ++load) {
         SCOPED_TRACE(load);
         if (load == 1) {
             const qsizetype asked = server.lines().size();
             ASSERT_TRUE(server.send("blur"));
             ASSERT_TRUE(server.said(asked, "BLURRED", 10s)) << "the page's field kept the focus";
+        } else {
+            // The page before hears what it is told (its event stream may still be connecting).
+            ASSERT_TRUE(pageAnswers(60s)) << "the page never answered";
         }
         const qsizetype from = server.lines().size();
         ASSERT_TRUE(server.send("go /large.html?" + QByteArray::number(load)));
@@ -461,19 +499,31 @@ TEST_F(PasswordFlipSweepTest, ChromiumLargePageFirstPress)
         const QList<Event> captureEvents = diagnostics->events;
         ASSERT_EQ(captured.kind(), DictationTargetCaptureOutcome::Kind::captured)
             << testing::PrintToString(captureEvents);
-        // As a person speaks a short sentence.
-        test::runFor(1500ms);
+        // As a person speaks a sentence and the service sends its text, and until the page
+        // answers at once: on two busy cores a page this large keeps its renderer busy for tens
+        // of seconds, in bursts, and a paste made in a burst reaches the field only after it (the
+        // text stays on offer meanwhile, which the fault suite's page that takes its keys late
+        // shows); past such a stall the browser pastes nothing at all.
+        test::runFor(3s);
+        EXPECT_TRUE(pageAnswers(90s, true)) << "the page never answered at once";
         const QString text = QStringLiteral("large page, first press %1").arg(load);
         const Clock::time_point asked = Clock::now();
         EXPECT_TRUE(test::runUntilFinished(handler->insert(text, *captured.target()), 15s))
             << testing::PrintToString(diagnostics->events);
         const Clock::time_point pasted = Clock::now();
-        EXPECT_TRUE(server.said(from, "TEXT " + text.toUtf8(), 5s))
+        // However late the page takes the keys, as long as the text stays on offer for it.
+        EXPECT_TRUE(server.said(from, "TEXT " + text.toUtf8(), TransientPasteInserter::landingBound + 2s))
             << "the text did not land in the large page's field; the keys "
             << millisecondsBetween(sent, inserter->lastSteps().keystrokePosted) << " ms, the text fetched "
             << millisecondsBetween(sent, inserter->lastSteps().textFetched) << " ms, the clipboard back "
             << millisecondsBetween(sent, inserter->lastSteps().clipboardRestored) << " ms, the insertion ended "
-            << millisecondsBetween(sent, pasted) << " ms after the page was asked for; the page said " << [&] {
+            << millisecondsBetween(sent, pasted) << " ms after the page was asked for; its focused field "
+            << [&] {
+                   const std::optional<FocusedField> field = test::focusedField(chromium->windowProcess());
+                   return field ? (field->role + u" \""_s + field->name + u"\" holding \""_s + field->text + u'"').toStdString()
+                                : std::string("none");
+               }()
+            << "; the page said " << [&] {
                    std::string said;
                    for (const auto& line : logged(from))
                        said += " [" + std::to_string(millisecondsBetween(sent, line.arrived)) + " ms] " + line.text.toStdString();
@@ -494,12 +544,125 @@ TEST_F(PasswordFlipSweepTest, ChromiumLargePageFirstPress)
             testing::PrintToString(diagnostics->events).c_str());
         std::fflush(stdout);
     }
-    // The user's copy is theirs again, byte for byte.
+    // The user's copy is theirs again, byte for byte, once the last paste's text is no longer
+    // on offer.
+    EXPECT_TRUE(test::runUntil([&] { return !inserter->activeTransactionIdentifier(); },
+        TransientPasteInserter::landingBound + 2s));
     test::ChildProgram dump(qEnvironmentVariable("PASTE_TARGET_WINDOW"), { QStringLiteral("--dump-clipboard") });
     ASSERT_TRUE(dump.waitForLine(QStringLiteral("END"), 5s));
     const QMap<QString, QByteArray> restored = test::printedFormats(dump.lines);
     for (const QString& type : userClipboard.keys())
         EXPECT_EQ(restored.value(type).toHex(), userClipboard.value(type).toHex()) << type.toStdString();
+}
+
+// Between a field's turn into a password field and the moment its application's tree shows it
+// (or no longer shows the plain field), no accessibility client can know of the turn: a last
+// look in that moment finds the plain field. How long that moment lasts, measured for a GTK 3
+// entry and a page's input in Chromium, the field asked afresh over the bus every millisecond
+// from the turn on, on a clock the application shares with this process.
+TEST_F(PasswordFlipSweepTest, HowLongTheTreeTrailsAFieldTurningIntoAPasswordField)
+{
+    AtspiAccessibilityDesktop bus;
+    ASSERT_TRUE(test::runUntil([&] { return bus.isTrusted(); }, 10s)) << "no accessibility bus";
+    constexpr int turns = 10;
+    const auto shownAfter = [&](qint64 pid, const std::function<bool()>& turn,
+                                const std::function<std::optional<qint64>()>& turnedAt,
+                                const std::function<qint64()> now) -> std::optional<qint64> {
+        const std::optional<AccessibleElement> field
+            = bus.focusedElement(static_cast<qint32>(pid), FocusedTextTargetChecks::lookUpBound);
+        EXPECT_TRUE(field) << "no focused field";
+        if (!field)
+            return std::nullopt;
+        if (!turn())
+            return std::nullopt;
+        std::optional<qint64> seen;
+        for (const Clock::time_point since = Clock::now(); !seen && Clock::now() - since < 5s;) {
+            const std::optional<AccessibleElementAttributes> attributes = bus.currentAttributes(*field, 50ms);
+            if (!attributes || attributes->subrole)
+                seen = now();
+            else
+                std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_TRUE(seen) << "the turn never reached the bus";
+        std::optional<qint64> turned;
+        test::runUntil([&] { return (turned = turnedAt()).has_value(); }, 10s);
+        EXPECT_TRUE(turned) << "the application did not say when it turned";
+        return seen && turned ? std::optional(*seen - *turned) : std::nullopt;
+    };
+    const auto report = [](const char* toolkit, QList<qint64> lags) {
+        ASSERT_FALSE(lags.isEmpty());
+        std::sort(lags.begin(), lags.end());
+        std::printf("%s: the tree showed the turn into a password field %.1f ms (min), %.1f ms (median), "
+                    "%.1f ms (max) after the application made it (%lld turns)\n",
+            toolkit, lags.first() / 1000.0, lags[lags.size() / 2] / 1000.0, lags.last() / 1000.0,
+            static_cast<long long>(lags.size()));
+        std::fflush(stdout);
+    };
+
+    // The GTK entry reports its turn on the monotonic clock, in nanoseconds.
+    const QString log = scratch->filePath(QStringLiteral("trail-entry.log"));
+    const QString program = QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR"))
+                                .filePath(QStringLiteral("tests/integration/Applications/hiding_entry.py"));
+    const std::unique_ptr<TargetApplication> entry = startApplication(
+        { QStringLiteral("/usr/bin/python3"), { program, QStringLiteral("Trail entry"), log }, {},
+            QStringLiteral("^Trail entry$") });
+    if (!entry)
+        return;
+    ASSERT_TRUE(entry->waitForField([](const FocusedField& f) { return f.name == u"hiding field"; }, 30s));
+    const auto lines = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                              : QStringList {};
+    };
+    const auto monotonicMicroseconds = [] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+    };
+    QList<qint64> gtk;
+    for (int i = 0; i < turns; ++i) {
+        ::kill(static_cast<pid_t>(entry->windowProcess()), SIGUSR2);
+        ASSERT_TRUE(entry->waitForField([](const FocusedField& f) { return !f.secure; }, 10s));
+        const qsizetype from = lines().size();
+        const std::optional<qint64> lag = shownAfter(
+            entry->windowProcess(), [&] { return ::kill(static_cast<pid_t>(entry->windowProcess()), SIGUSR1) == 0; },
+            [&]() -> std::optional<qint64> {
+                const QStringList now = lines().mid(from);
+                const qsizetype hidden = now.indexOf(QStringLiteral("HIDDEN"));
+                if (hidden < 0 || hidden + 1 >= now.size() || !now[hidden + 1].startsWith(u"AT "))
+                    return std::nullopt;
+                return now[hidden + 1].mid(3).toLongLong() / 1000;
+            },
+            monotonicMicroseconds);
+        if (lag)
+            gtk.append(*lag);
+    }
+    report("GTK 3 entry", gtk);
+
+    // The page reports its turn on the wall clock, in milliseconds.
+    if (!startChromium())
+        return;
+    test::LoopbackPageServer& server = *pageServer;
+    QList<qint64> chromium;
+    for (int i = 0; i < turns; ++i) {
+        const qsizetype shownFrom = server.lines().size();
+        ASSERT_TRUE(server.send("show"));
+        ASSERT_TRUE(server.said(shownFrom, "SHOWN", 10s));
+        ASSERT_TRUE(browser->waitForField(
+            [](const FocusedField& f) { return f.name == u"flipping field" && !f.secure; }, 10s));
+        const qsizetype from = server.lines().size();
+        const std::optional<qint64> lag = shownAfter(
+            browser->windowProcess(), [&] { return server.send("hide"); },
+            [&]() -> std::optional<qint64> {
+                for (const auto& line : server.lines().mid(from)) {
+                    if (line.text.startsWith("HIDDEN AT "))
+                        return line.text.mid(10).toLongLong() * 1000;
+                }
+                return std::nullopt;
+            },
+            [] { return QDateTime::currentMSecsSinceEpoch() * 1000; });
+        if (lag)
+            chromium.append(*lag);
+    }
+    report("Chromium page input", chromium);
 }
 
 } // namespace

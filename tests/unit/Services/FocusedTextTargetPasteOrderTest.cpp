@@ -209,8 +209,8 @@ TEST(FocusedTextTargetPasteOrderTest, TheLastLookAndTheKeysGoTogether)
 
 // A page too slow at the press is looked for at the paste while it says it is still being built
 // (or is between pages), past the usual few checks, up to a bound counted from the keys coming
-// up; the text lands once its field has the focus. A page that is built and holds no field, or
-// is busy past the bound, gets nothing.
+// up, and for the usual few checks once it stops saying so; the text lands once its field has the
+// focus. A page that is built and holds no field, or is busy past the bound, gets nothing.
 TEST(FocusedTextTargetPasteOrderTest, APageStillBuildingAtThePasteIsWaitedForWithinItsBound)
 {
     const struct {
@@ -218,12 +218,20 @@ TEST(FocusedTextTargetPasteOrderTest, APageStillBuildingAtThePasteIsWaitedForWit
         bool busy;
         // After how many checks the field has the focus; none: never.
         std::optional<int> fieldAfter;
+        // After how many checks the page stops saying it is busy; none: never.
+        std::optional<int> builtAfter;
         bool result;
         QList<Event> events;
+        // How many checks were made, when it matters.
+        std::optional<int> checks;
     } cases[] = {
-        { "built after eight checks", true, 8, true, pasted },
-        { "busy past the bound", true, std::nullopt, false, { Event::insertionFocusedProcessChanged } },
-        { "built, no field after the usual checks", false, 8, false, { Event::insertionFocusedProcessChanged } },
+        { "built after eight checks", true, 8, std::nullopt, true, pasted, 9 },
+        { "busy past the bound", true, std::nullopt, std::nullopt, false, { Event::insertionFocusedProcessChanged },
+            std::nullopt },
+        { "built, no field after the usual checks", false, 8, std::nullopt, false,
+            { Event::insertionFocusedProcessChanged }, FocusedTextTargetHandler::pasteChecks },
+        { "built after thirty checks, no field after it", true, std::nullopt, 30, false,
+            { Event::insertionFocusedProcessChanged }, 30 + FocusedTextTargetHandler::pasteChecks },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,18 +252,49 @@ TEST(FocusedTextTargetPasteOrderTest, APageStillBuildingAtThePasteIsWaitedForWit
         while (!World::settled(inserting)) {
             if (c.fieldAfter && checksSince(world, limitsBefore) >= *c.fieldAfter)
                 world.desktop->applications[editor].focusedElement = u"/entry"_s;
+            if (c.builtAfter && checksSince(world, limitsBefore) >= *c.builtAfter)
+                world.desktop->objects[u"/document"_s].attributes.busy = false;
             world.clock->advance(FocusedTextTargetHandler::pasteCheckPause);
         }
         EXPECT_EQ(world.finish(std::move(inserting)), c.result);
         EXPECT_TRUE(sameItems(world.diagnostics->events, c.events));
-        if (!c.busy) {
-            EXPECT_EQ(checksSince(world, limitsBefore), FocusedTextTargetHandler::pasteChecks);
-        } else if (!c.result) {
-            // One check each pause until the bound, and no more.
+        if (c.checks) {
+            EXPECT_EQ(checksSince(world, limitsBefore), *c.checks);
+        } else {
+            // One check each pause until the bound, and the one that found it passed.
+            const auto pause = FocusedTextTargetHandler::pasteCheckPause;
             EXPECT_EQ(checksSince(world, limitsBefore),
-                FocusedTextTargetHandler::foundAtPasteBound / FocusedTextTargetHandler::pasteCheckPause + 1);
+                (FocusedTextTargetHandler::foundAtPasteBound + pause - std::chrono::milliseconds(1)) / pause + 1);
         }
         EXPECT_EQ(world.selection->contents, userClipboard);
+    }
+}
+
+// A press that caught the field of the page the browser was leaving (its objects still say they
+// are focused for a while) finds, at the paste, no focus at all while the new page is built, the
+// field of the press left behind: the new page is waited for as one still building, and its field
+// gets the text once focused. A field that is simply gone is given the usual few checks.
+TEST(FocusedTextTargetPasteOrderTest, AFieldLeftBehindOnThePageBeforeWaitsForTheNewPage)
+{
+    for (const bool leftBehind : { true, false }) {
+        SCOPED_TRACE(leftBehind ? "left behind between pages" : "gone");
+        World world;
+        const DictationTargetCaptureOutcome captured = world.capture();
+        ASSERT_TRUE(captured.target());
+        world.diagnostics->events.clear();
+        world.desktop->applications[editor].focusedElement.reset();
+        world.desktop->objects[u"/entry"_s].betweenPages = leftBehind;
+        const qsizetype limitsBefore = world.desktop->limits.size();
+        QCoro::Task<bool> inserting = world.handler().insert(u"dictated"_s, *captured.target());
+        while (!World::settled(inserting)) {
+            // The new page's field has the focus after a dozen checks.
+            if (checksSince(world, limitsBefore) >= 12)
+                world.desktop->applications[editor].focusedElement = u"/entry2"_s;
+            world.clock->advance(FocusedTextTargetHandler::pasteCheckPause);
+        }
+        EXPECT_EQ(world.finish(std::move(inserting)), leftBehind);
+        EXPECT_EQ(checksSince(world, limitsBefore), leftBehind ? 13 : FocusedTextTargetHandler::pasteChecks);
+        EXPECT_EQ(world.poster->posted.size(), leftBehind ? 1 : 0);
     }
 }
 
@@ -293,7 +332,14 @@ TEST(FocusedTextTargetPasteOrderTest, TheUserClipboardWaitsForTheTextToShowInThe
         QCoro::Task<bool> inserting = world.handler().insert(u"two\nlines"_s, *captured.target());
         for (int step = 0; step < 100 && !World::settled(inserting); ++step)
             world.clock->advance(100ms);
+        // Done as far as the caller is concerned once fetched; the text may stay on offer.
         EXPECT_TRUE(test::runUntilFinished(std::move(inserting)));
+        for (int step = 0; step < 400 && world.inserter->activeTransactionIdentifier(); ++step) {
+            EXPECT_EQ(world.selection->contents, SystemPasteboardTransaction::transientTargets(u"two\nlines"_s));
+            world.clock->advance(100ms);
+            test::drain();
+        }
+        EXPECT_FALSE(world.inserter->activeTransactionIdentifier());
         EXPECT_TRUE(sameItems(world.diagnostics->notices, c.notices));
         if (c.watched) {
             EXPECT_EQ(world.desktop->watches,

@@ -280,7 +280,9 @@ TEST(TransientPasteInserterTest, TheLastLookAndTheKeysGoTogetherAfterTheOwnerLoo
 
 // The user's clipboard comes back once the field shows the text (after the grace for a second
 // fetch); a target that fetched but shows nothing keeps the text on the clipboard until the
-// bound, and a target that can tell nothing of its field gets the grace alone.
+// bound, and a target that can tell nothing of its field gets the grace alone. The caller has
+// its answer at the end of the grace whatever the field shows, and the transaction's end is
+// told once.
 TEST(TransientPasteInserterTest, TheClipboardComesBackOnceTheTextShowsInTheField)
 {
     using std::chrono::milliseconds;
@@ -312,13 +314,18 @@ TEST(TransientPasteInserterTest, TheClipboardComesBackOnceTheTextShowsInTheField
                 co_return c.showsAfter && f.clock->now() - fetchedAt >= *c.showsAfter;
             };
         }
+        int over = 0;
+        destination.landingOver = [&over] { ++over; };
         fetchedAt = f.clock->now();
         QCoro::Task<bool> inserting = f.inserter->insert(u"landing"_s, destination);
         const ClipboardContents served = SystemPasteboardTransaction::transientTargets(u"landing"_s);
         // Time passes in small steps, as the loop turns.
         milliseconds restoredAfter { -1 };
+        milliseconds answeredAfter { -1 };
         for (milliseconds passed { 0 }; passed <= TransientPasteInserter::landingBound + 500ms; passed += 50ms) {
             test::drain();
+            if (answeredAfter < 0ms && inserting.isReady())
+                answeredAfter = passed;
             if (f.selection->contents != served) {
                 restoredAfter = passed;
                 break;
@@ -327,12 +334,48 @@ TEST(TransientPasteInserterTest, TheClipboardComesBackOnceTheTextShowsInTheField
         }
         EXPECT_TRUE(test::runUntilFinished(std::move(inserting)));
         EXPECT_EQ(restoredAfter, c.restoredAfter);
+        EXPECT_EQ(answeredAfter, TransientPasteInserter::secondRequestGrace);
+        EXPECT_EQ(over, 1);
+        EXPECT_FALSE(f.inserter->activeTransactionIdentifier());
         EXPECT_EQ(f.selection->contents, richClipboard());
         EXPECT_EQ(f.diagnostics->events, QList<Event> { Event::pasteAccepted });
         EXPECT_EQ(f.diagnostics->notices, c.notices);
         if (!c.tells)
             EXPECT_EQ(asked, 0);
     }
+}
+
+// A paste whose text is still on offer for a late target is ended by the next paste: the user's
+// clipboard goes back first, so the next paste saves it and not the old text, and the next
+// paste goes ahead instead of being refused.
+TEST(TransientPasteInserterTest, ANewPasteEndsTheWaitOfOneStillOnOffer)
+{
+    Fixture f;
+    f.selection->contents = richClipboard();
+    f.selection->fetchAnswers = { true, true };
+    int over = 0;
+    TransientPasteInserter::Destination late { 7, PasteChord::controlV, {}, std::nullopt, {}, {}, {} };
+    late.landed = []() -> QCoro::Task<bool> { co_return false; };
+    late.landingOver = [&over] { ++over; };
+    QCoro::Task<bool> first = f.inserter->insert(u"first"_s, late);
+    f.clock->advance(TransientPasteInserter::secondRequestGrace);
+    EXPECT_TRUE(test::runUntilFinished(std::move(first)));
+    EXPECT_EQ(f.selection->contents, SystemPasteboardTransaction::transientTargets(u"first"_s));
+    EXPECT_EQ(over, 0);
+
+    QCoro::Task<bool> second = f.inserter->insert(u"second"_s, 7);
+    EXPECT_EQ(over, 1);
+    f.clock->advance(TransientPasteInserter::secondRequestGrace);
+    EXPECT_TRUE(test::runUntilFinished(std::move(second)));
+    // The second paste saved the user's copy, not the first text, and put it back.
+    EXPECT_EQ(f.selection->contents, richClipboard());
+    EXPECT_EQ(f.diagnostics->events, (QList<Event> { Event::pasteAccepted, Event::pasteAccepted }));
+    EXPECT_TRUE(f.diagnostics->notices.isEmpty());
+    // The first wait ends on its own without touching anything.
+    f.clock->advance(TransientPasteInserter::landingBound);
+    test::drain();
+    EXPECT_EQ(f.selection->contents, richClipboard());
+    EXPECT_EQ(over, 1);
 }
 
 // The text under the text targets with both markers; only a fetch of a text target by the
