@@ -14,6 +14,8 @@
 #include "Support/SystemMonotonicClock.h"
 #include "Support/Worker.h"
 
+#include <QCoreApplication>
+
 #include <utility>
 
 namespace vantro {
@@ -30,6 +32,8 @@ FocusedTextTargetHandler::FocusedTextTargetHandler(Collaborators collaborators)
 {
     if (!m_clock)
         m_clock = std::make_shared<SystemMonotonicClock>();
+    if (QCoreApplication* application = QCoreApplication::instance())
+        m_quit = QObject::connect(application, &QCoreApplication::aboutToQuit, [this] { m_quitting.request_stop(); });
     if (!m_pasteInserter) {
         m_pasteInserter = std::make_shared<TransientPasteInserter>(
             std::make_shared<SystemPasteboardTransaction>(std::make_shared<X11ClipboardSelection>()),
@@ -43,7 +47,11 @@ FocusedTextTargetHandler::FocusedTextTargetHandler(Collaborators collaborators)
         std::move(collaborators.pause), m_clock });
 }
 
-FocusedTextTargetHandler::~FocusedTextTargetHandler() = default;
+FocusedTextTargetHandler::~FocusedTextTargetHandler()
+{
+    QObject::disconnect(m_quit);
+    m_quitting.request_stop();
+}
 
 template <typename T> QCoro::Task<T> FocusedTextTargetHandler::asked(std::function<T(FocusedTextTargetChecks&)> job)
 {
@@ -99,7 +107,7 @@ QCoro::Task<bool> FocusedTextTargetHandler::shortcutReleased()
         co_return true;
     // The waiter is shared and outlives this call even if the handler goes meanwhile.
     const std::shared_ptr<ShortcutReleaseAwaiting> release = m_shortcutRelease;
-    co_return co_await release->released(shortcutReleaseBound);
+    co_return co_await release->released(shortcutReleaseBound, m_quitting.get_token());
 }
 
 void FocusedTextTargetHandler::postToDesktop(std::function<void(AccessibilityDesktop&)> job)
@@ -119,6 +127,7 @@ QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& dictated, cons
     const std::weak_ptr<FocusedTextTargetHandler*> alive = m_self;
     // The clock stays with this call should the handler go during a pause.
     const std::shared_ptr<MonotonicClock> clock = m_clock;
+    const std::stop_token quitting = m_quitting.get_token();
     // Nothing looks at the target while the shortcut's keys are down: its key grab holds the
     // keyboard, and many toolkits show no focused field until it ends.
     if (!text.isEmpty() && !(co_await shortcutReleased())) {
@@ -148,7 +157,7 @@ QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& dictated, cons
             record(checked.events);
             break;
         }
-        co_await sleepFor(pasteCheckPause, {}, *clock);
+        co_await sleepFor(pasteCheckPause, quitting, *clock);
         if (alive.expired())
             co_return false;
     }
@@ -180,7 +189,7 @@ QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& dictated, cons
                           AccessibilityDesktop& desktop) {
             desktop.watchInsertion(field, pasteable, landingQuestionBudget);
         });
-        destination.landed = [desktop = m_desktop] { return landedNow(desktop); };
+        destination.landed = [desktop = m_desktop](std::stop_token token) { return landedNow(desktop, std::move(token)); };
         // The watch ends with the transaction, which may outlast this call; a later watch has
         // replaced it by then when a new paste ended it.
         destination.landingOver = [desktop = std::weak_ptr<AccessibilityDesktop>(m_desktop), watches = m_watches,
@@ -228,11 +237,11 @@ QCoro::Task<TransientPasteInserter::Keys> FocusedTextTargetHandler::lookThenType
     co_return answer.keys;
 }
 
-QCoro::Task<bool> FocusedTextTargetHandler::landedNow(std::shared_ptr<AccessibilityDesktop> desktop)
+QCoro::Task<bool> FocusedTextTargetHandler::landedNow(std::shared_ptr<AccessibilityDesktop> desktop, std::stop_token token)
 {
     const std::optional<bool> landed = co_await runPosted<std::optional<bool>>(
         [desktop](std::function<void()> posted) { desktop->post(std::move(posted)); },
-        [desktop] { return desktop->insertionLanded(landingQuestionBudget); });
+        [desktop] { return desktop->insertionLanded(landingQuestionBudget); }, std::move(token));
     // Nothing watched: nothing to wait for.
     co_return landed.value_or(true);
 }

@@ -6,6 +6,7 @@
 #include "Services/TransientPasteInserter.h"
 
 #include <QHash>
+#include <QMetaObject>
 #include <QString>
 #include <QUuid>
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace vantro {
 
@@ -115,7 +117,7 @@ private:
         std::shared_ptr<InsertionDiagnosticRecording> diagnostics, AccessibleElement field,
         std::optional<AccessibleElement> focused, std::function<PasteKeysOutcome()> send);
     // Whether the watched text has shown up in the field (true when nothing is watched).
-    static QCoro::Task<bool> landedNow(std::shared_ptr<AccessibilityDesktop> desktop);
+    static QCoro::Task<bool> landedNow(std::shared_ptr<AccessibilityDesktop> desktop, std::stop_token token);
     // Runs `job` on the desktop's thread without waiting for it.
     void postToDesktop(std::function<void(AccessibilityDesktop&)> job);
 
@@ -129,6 +131,10 @@ private:
     QHash<QUuid, StoredTarget> m_targets;
     // When the last insertion's continuity check passed.
     std::optional<PasteStepTimes::Instant> m_lastCheckPassed;
+    // Stopped as the application quits: an insertion waiting for the shortcut's keys or between
+    // its checks ends then (with CancellationError), rather than wait on past the event loop.
+    std::stop_source m_quitting;
+    QMetaObject::Connection m_quit;
     // How many watches for a pasted text arriving were started, read on the desktop's thread.
     std::shared_ptr<std::atomic<int>> m_watches = std::make_shared<std::atomic<int>>(0);
     // Lets a capture or an insertion that awaited see whether the handler is still there.

@@ -17,11 +17,11 @@ namespace vantro {
 
 namespace {
 
-// A pause on the clock; nothing cancels it.
-QCoro::Task<void> rest(std::chrono::milliseconds duration, std::shared_ptr<MonotonicClock> clock)
+// A pause on the clock, cut short when `token` stops.
+QCoro::Task<void> rest(std::chrono::milliseconds duration, std::shared_ptr<MonotonicClock> clock, std::stop_token token = {})
 {
     try {
-        co_await sleepFor(duration, {}, *clock);
+        co_await sleepFor(duration, std::move(token), *clock);
     } catch (const CancellationError&) {
     }
 }
@@ -41,6 +41,7 @@ TransientPasteInserter::TransientPasteInserter(std::shared_ptr<PasteboardTransac
         m_quit = QObject::connect(application, &QCoreApplication::aboutToQuit, [this] {
             if (m_activeTransactionIdentifier)
                 finishRestore(*m_activeTransactionIdentifier);
+            m_quitting.request_stop();
         });
     }
 }
@@ -50,6 +51,7 @@ TransientPasteInserter::~TransientPasteInserter()
     QObject::disconnect(m_quit);
     if (m_activeTransactionIdentifier)
         finishRestore(*m_activeTransactionIdentifier);
+    m_quitting.request_stop();
 }
 
 QCoro::Task<TransientPasteInserter::Keys> TransientPasteInserter::typeKeys(const Destination& destination)
@@ -176,7 +178,16 @@ QCoro::Task<bool> TransientPasteInserter::insert(const QString& text, Destinatio
     co_await rest(secondRequestGrace, m_clock);
     if (alive.expired() || m_activeTransactionIdentifier != identifier)
         co_return true;
-    if (destination.landed && !(co_await destination.landed())) {
+    bool landedAtOnce = true;
+    if (destination.landed) {
+        try {
+            landedAtOnce = co_await destination.landed(m_quitting.get_token());
+        } catch (const CancellationError&) {
+            // Quitting: the clipboard went back already.
+            co_return true;
+        }
+    }
+    if (!landedAtOnce) {
         if (alive.expired() || m_activeTransactionIdentifier != identifier)
             co_return true;
         // The target fetched the text but has not pasted it yet (a page busy with its scripts
@@ -185,8 +196,9 @@ QCoro::Task<bool> TransientPasteInserter::insert(const QString& text, Destinatio
         // user's old copy. The paste is done as far as the caller is concerned.
         m_awaitingLanding = true;
         spawn([inserter = alive, identifier, landed = std::move(destination.landed), clock = m_clock,
-                  diagnostics = m_diagnostics, deadline = fetchedAt + landingBound](std::stop_token) {
-            return awaitLanding(inserter, identifier, landed, clock, diagnostics, deadline);
+                  diagnostics = m_diagnostics, deadline = fetchedAt + landingBound,
+                  quitting = m_quitting.get_token()](std::stop_token) {
+            return awaitLanding(inserter, identifier, landed, clock, diagnostics, deadline, quitting);
         });
         co_return true;
     }
@@ -197,7 +209,7 @@ QCoro::Task<bool> TransientPasteInserter::insert(const QString& text, Destinatio
 
 QCoro::Task<void> TransientPasteInserter::awaitLanding(std::weak_ptr<TransientPasteInserter*> inserter,
     QUuid identifier, Landed landed, std::shared_ptr<MonotonicClock> clock,
-    std::shared_ptr<InsertionDiagnosticRecording> diagnostics, Clock::Instant deadline)
+    std::shared_ptr<InsertionDiagnosticRecording> diagnostics, Clock::Instant deadline, std::stop_token quitting)
 {
     const auto current = [&]() -> TransientPasteInserter* {
         const std::shared_ptr<TransientPasteInserter*> self = inserter.lock();
@@ -212,11 +224,16 @@ QCoro::Task<void> TransientPasteInserter::awaitLanding(std::weak_ptr<TransientPa
             }
             co_return;
         }
-        co_await rest(std::min(landingLookInterval, left), clock);
+        co_await rest(std::min(landingLookInterval, left), clock, quitting);
         // Ended meanwhile: by the quit, the inserter's end or a new paste.
-        if (!current())
+        if (!current() || quitting.stop_requested())
             co_return;
-        const bool arrived = co_await landed();
+        bool arrived = false;
+        try {
+            arrived = co_await landed(quitting);
+        } catch (const CancellationError&) {
+            co_return;
+        }
         if (TransientPasteInserter* self = current(); self && arrived) {
             self->finishRestore(identifier);
             co_return;

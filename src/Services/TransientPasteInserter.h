@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace vantro {
 
@@ -66,8 +67,9 @@ public:
     // Looks at the target once more and, only if it is still what the check found, runs `send`
     // at once after the answer (it blocks: off the main thread).
     using KeysAfterLook = std::function<QCoro::Task<Keys>(std::function<PasteKeysOutcome()> send)>;
-    // Whether the text has shown up in the field now; asked after the fetch.
-    using Landed = std::function<QCoro::Task<bool>()>;
+    // Whether the text has shown up in the field now; asked after the fetch. Throws
+    // CancellationError at once when the token stops first (the application quits).
+    using Landed = std::function<QCoro::Task<bool>(std::stop_token)>;
 
     struct Destination {
         // Only checked to be positive.
@@ -129,7 +131,7 @@ private:
     // it does, noted), or the transaction ends otherwise; holds what it uses.
     static QCoro::Task<void> awaitLanding(std::weak_ptr<TransientPasteInserter*> inserter, QUuid identifier,
         Landed landed, std::shared_ptr<MonotonicClock> clock, std::shared_ptr<InsertionDiagnosticRecording> diagnostics,
-        Clock::Instant deadline);
+        Clock::Instant deadline, std::stop_token quitting);
 
     std::shared_ptr<PasteboardTransactionServing> m_pasteboard;
     std::shared_ptr<PasteCommandPosting> m_poster;
@@ -146,6 +148,9 @@ private:
     // is gone.
     std::shared_ptr<TransientPasteInserter*> m_self;
     QMetaObject::Connection m_quit;
+    // Stopped as the application quits and when the inserter goes: a wait for a text to show in
+    // its field ends then.
+    std::stop_source m_quitting;
 };
 
 } // namespace vantro

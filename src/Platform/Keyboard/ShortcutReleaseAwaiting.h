@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <stop_token>
 
 namespace vantro {
 
@@ -14,8 +15,8 @@ class ShortcutReleaseAwaiting {
 public:
     virtual ~ShortcutReleaseAwaiting() = default;
     // True once none of the shortcut's keys is down (at once when none is); false when some
-    // are still held after `bound`.
-    virtual QCoro::Task<bool> released(std::chrono::milliseconds bound) = 0;
+    // are still held after `bound`. Throws CancellationError at once when `token` stops first.
+    virtual QCoro::Task<bool> released(std::chrono::milliseconds bound, std::stop_token token = {}) = 0;
 };
 
 } // namespace vantro

@@ -56,7 +56,7 @@ std::optional<bool> X11ShortcutRelease::anyDown(
     return !down->isEmpty();
 }
 
-QCoro::Task<bool> X11ShortcutRelease::released(std::chrono::milliseconds bound)
+QCoro::Task<bool> X11ShortcutRelease::released(std::chrono::milliseconds bound, std::stop_token token)
 {
     if (m_keycodes.isEmpty() && m_modifiers == 0)
         co_return true;
@@ -78,7 +78,8 @@ QCoro::Task<bool> X11ShortcutRelease::released(std::chrono::milliseconds bound)
                     return false;
                 std::this_thread::sleep_for(pollInterval);
             }
-        });
+        },
+        std::move(token));
 }
 
 } // namespace vantro

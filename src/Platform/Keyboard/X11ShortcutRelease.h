@@ -47,7 +47,7 @@ public:
     const QList<quint8>& watchedKeycodes() const { return m_keycodes; }
     quint16 watchedModifiers() const { return m_modifiers; }
 
-    QCoro::Task<bool> released(std::chrono::milliseconds bound) override;
+    QCoro::Task<bool> released(std::chrono::milliseconds bound, std::stop_token token = {}) override;
 
     // Whether the server reports one of `keycodes`, or a key bound to one of the modifiers of
     // `modifiers`, as down; nothing when it does not answer. One round trip: any thread but

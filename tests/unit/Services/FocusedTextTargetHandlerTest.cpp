@@ -1,9 +1,11 @@
 #include "TargetHandlerWorld.h"
 
 #include "Services/LastLookBeforeKeys.h"
+#include "Support/CancellationError.h"
 #include "Support/Worker.h"
 #include "support/DesktopThread.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -847,10 +849,29 @@ TEST(FocusedTextTargetHandlerTest, APasteWaitingToCheckAgainEndsWhenTheHandlerGo
     ASSERT_EQ(world.clock->pendingAlarmCount(), 1u);
     world.dropHandler();
     world.desktop->applications[editor].focusTakes.reset();
-    world.clock->advance(FocusedTextTargetHandler::pasteCheckPause);
+    // Ended at once, as a cancelled wait ends, without waiting for the pause.
     ASSERT_TRUE(World::settled(inserting));
-    EXPECT_FALSE(test::runUntilFinished(std::move(inserting)));
+    EXPECT_THROW(test::runUntilFinished(std::move(inserting)), CancellationError);
     EXPECT_TRUE(world.poster->posted.isEmpty());
+}
+
+// The application quitting ends an insertion that waits for the shortcut's keys to come up: it
+// would otherwise wait past the event loop and never end. Nothing is typed and the clipboard is
+// never touched.
+TEST(FocusedTextTargetHandlerTest, AQuitEndsAnInsertionWaitingForTheShortcutsKeys)
+{
+    World world;
+    const DictationTargetCaptureOutcome captured = world.capture();
+    ASSERT_TRUE(captured.target());
+    world.release->gate.close();
+    QCoro::Task<bool> inserting = world.handler().insert(u"dictated"_s, *captured.target());
+    ASSERT_TRUE(test::runUntil([&] { return world.release->gate.waitingCount() == 1; }));
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    ASSERT_TRUE(World::settled(inserting));
+    EXPECT_THROW(test::runUntilFinished(std::move(inserting)), CancellationError);
+    EXPECT_TRUE(world.poster->posted.isEmpty());
+    EXPECT_EQ(world.selection->readCount, 0);
+    EXPECT_TRUE(world.selection->ownings.isEmpty());
 }
 
 // The fake's answers from a thread of its own, as the system's desktop gives them: jobs run there

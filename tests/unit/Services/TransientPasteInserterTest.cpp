@@ -309,7 +309,7 @@ TEST(TransientPasteInserterTest, TheClipboardComesBackOnceTheTextShowsInTheField
         Clock::Instant fetchedAt {};
         int asked = 0;
         if (c.tells) {
-            destination.landed = [&]() -> QCoro::Task<bool> {
+            destination.landed = [&](std::stop_token) -> QCoro::Task<bool> {
                 ++asked;
                 co_return c.showsAfter && f.clock->now() - fetchedAt >= *c.showsAfter;
             };
@@ -355,7 +355,7 @@ TEST(TransientPasteInserterTest, ANewPasteEndsTheWaitOfOneStillOnOffer)
     f.selection->fetchAnswers = { true, true };
     int over = 0;
     TransientPasteInserter::Destination late { 7, PasteChord::controlV, {}, std::nullopt, {}, {}, {} };
-    late.landed = []() -> QCoro::Task<bool> { co_return false; };
+    late.landed = [](std::stop_token) -> QCoro::Task<bool> { co_return false; };
     late.landingOver = [&over] { ++over; };
     QCoro::Task<bool> first = f.inserter->insert(u"first"_s, late);
     f.clock->advance(TransientPasteInserter::secondRequestGrace);

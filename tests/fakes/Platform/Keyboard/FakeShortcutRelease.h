@@ -14,10 +14,10 @@ class FakeShortcutRelease final : public ShortcutReleaseAwaiting {
 public:
     FakeShortcutRelease() { gate.open(); }
 
-    QCoro::Task<bool> released(std::chrono::milliseconds bound) override
+    QCoro::Task<bool> released(std::chrono::milliseconds bound, std::stop_token token = {}) override
     {
         bounds.append(bound);
-        co_await gate.wait();
+        co_await gate.wait(token);
         ++answered;
         co_return answer;
     }
