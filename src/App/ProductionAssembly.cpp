@@ -209,12 +209,13 @@ private:
         // One owner of the clipboard for the paste and for the result window's Copy, so that
         // whatever of the user's it holds at the end is handed on once.
         m_clipboard = std::make_shared<X11ClipboardSelection>();
-        // The paste's keys wait until the shortcut's keys are up; the hotkey monitor's key grabs
-        // say which keys those are.
         targetCollaborators.pasteInserter = std::make_shared<TransientPasteInserter>(
             std::make_shared<SystemPasteboardTransaction>(m_clipboard),
             std::make_shared<XTestPasteCommandPoster>(), std::make_shared<SystemMonotonicClock>(),
-            m_diagnosticRelay, X11ShortcutRelease::application());
+            m_diagnosticRelay);
+        // An insertion waits until the shortcut's keys are up; the hotkey monitor's key grabs
+        // say which keys those are.
+        targetCollaborators.shortcutRelease = X11ShortcutRelease::application();
         auto target = std::make_shared<FocusedTextTargetHandler>(std::move(targetCollaborators));
 
         // The Fn key's tap, under the tap-safety back-off; the shortcut editor borrows it while it

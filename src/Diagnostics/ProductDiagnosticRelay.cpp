@@ -37,6 +37,12 @@ void ProductDiagnosticRelay::record(InsertionDiagnosticEvent event)
     }
 }
 
+void ProductDiagnosticRelay::note(InsertionNotice notice)
+{
+    if (m_systemInsertionRecorder)
+        m_systemInsertionRecorder->note(notice);
+}
+
 void ProductDiagnosticRelay::record(const DiagnosticIncident& incident, const QDateTime& occurredAt,
     std::optional<qint64> durationMs, std::optional<qint64> httpStatus)
 {

@@ -20,6 +20,8 @@ public:
     void setTarget(std::weak_ptr<DiagnosticIncidentRecording> target) { m_target = std::move(target); }
 
     void record(InsertionDiagnosticEvent event) override;
+    // Notices go to the system log only.
+    void note(InsertionNotice notice) override;
 
     using DiagnosticIncidentRecording::record;
     void record(const DiagnosticIncident& incident, const QDateTime& occurredAt,

@@ -211,6 +211,8 @@ void FocusedTextTargetChecks::rememberFamily(StoredTarget& target)
 DictationTargetCaptureOutcome FocusedTextTargetChecks::store(StoredTarget target, bool windowFallback)
 {
     rememberFamily(target);
+    if (!target.window)
+        target.window = m_desktop->frontmostWindow();
     const QUuid id = QUuid::createUuid();
     const qint32 canonical = target.frontmostProcessIdentifier;
     const bool accepted = target.requiresSystemPasteCapabilityValidation;
@@ -273,7 +275,6 @@ DictationTargetCaptureOutcome FocusedTextTargetChecks::storeFoundAtPaste(
         false, std::nullopt, frontmostIsTerminal() };
     later.fieldFoundAtPaste = true;
     later.sameProcessAtPaste = fieldProcess.has_value();
-    later.window = m_desktop->frontmostWindow();
     return store(std::move(later), false);
 }
 
@@ -406,11 +407,16 @@ FocusedTextTargetChecks::Check FocusedTextTargetChecks::check(const StoredTarget
     m_events.clear();
     const int unansweredBefore = m_desktop->unansweredQuestions();
     m_focusMayReturn = false;
+    m_pageBusy = false;
     m_checkingPaste = true;
     Check result;
     result.paste = checkedPaste(stored);
     m_checkingPaste = false;
-    result.askAgain = !result.paste && (m_desktop->unansweredQuestions() > unansweredBefore || m_focusMayReturn);
+    const bool slow = m_desktop->unansweredQuestions() > unansweredBefore;
+    result.askAgain = !result.paste && (slow || m_focusMayReturn);
+    // A page that was too slow at the press may be slow still: its field is looked for while it
+    // is being built, between pages, or too slow to answer.
+    result.pageBusy = result.askAgain && stored.fieldFoundAtPaste && (slow || m_pageBusy);
     result.events = std::exchange(m_events, {});
     return result;
 }
@@ -425,11 +431,6 @@ std::optional<FocusedTextTargetChecks::Paste> FocusedTextTargetChecks::checkedPa
         return std::nullopt;
     }
     const std::optional<qint32> frontmost = m_desktop->frontmostProcessIdentifier();
-    // A field looked for only now is one of the window that was in front at the press.
-    if (stored.fieldFoundAtPaste && stored.window && m_desktop->frontmostWindow() != stored.window) {
-        record(Event::insertionFocusedProcessChanged);
-        return std::nullopt;
-    }
     ProcessFamily family;
     if (frontmost && *frontmost >= 1 && *frontmost == stored.activeProcessIdentifier && stored.parentOf) {
         // The very process that was in front at the first press still is: its family is
@@ -446,6 +447,12 @@ std::optional<FocusedTextTargetChecks::Paste> FocusedTextTargetChecks::checkedPa
             return std::nullopt;
         }
         family = familyOf(chain, owners);
+    }
+    // The text goes to the window that was in front at the press and no other, even one of
+    // the same application: another document is not where the user was speaking to.
+    if (stored.window && m_desktop->frontmostWindow() != stored.window) {
+        record(Event::insertionFocusedProcessChanged);
+        return std::nullopt;
     }
     std::optional<Paste> paste = stored.anchorKind == AnchorKind::focusedWindow
         ? insertThroughWindow(stored, family)
@@ -481,7 +488,8 @@ std::optional<FocusedTextTargetChecks::Paste> FocusedTextTargetChecks::insertThr
         return std::nullopt;
     }
     record(Event::pasteFallbackStarted);
-    return Paste { m, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV, family.members, *window };
+    return Paste { m, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV, family.members, *window,
+        std::nullopt, stored.window };
 }
 
 std::optional<FocusedTextTargetChecks::Paste> FocusedTextTargetChecks::insertThroughElement(
@@ -507,6 +515,10 @@ std::optional<FocusedTextTargetChecks::Paste> FocusedTextTargetChecks::insertThr
         // secure-input event stays for the desktop's own secure input.
         const AccessibleElementAttributes focused = m_desktop->attributes(*element);
         m_focusMayReturn = !AccessibilityPolicy::isSecure(focused.role, focused.subrole);
+        // Its page still building, or the browser between two pages: the document holds the
+        // focus until the field has it. The walk up the page's objects goes last.
+        m_pageBusy = m_focusMayReturn && stored.fieldFoundAtPaste
+            && (focused.busy || m_desktop->isBetweenPages(*element));
         record(Event::insertionFocusedProcessChanged);
         return std::nullopt;
     }
@@ -533,20 +545,8 @@ std::optional<FocusedTextTargetChecks::Paste> FocusedTextTargetChecks::insertThr
         return std::nullopt;
     }
     record(Event::pasteFallbackStarted);
-    return Paste { l, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV, family.members, *target };
-}
-
-FocusedTextTargetChecks::LastLook FocusedTextTargetChecks::lastLook(const AccessibleElement& field)
-{
-    // The look's questions do not queue behind the scout's.
-    m_desktop->limitQuestions(lastLookBound);
-    const auto lifted = qScopeGuard([this] { m_desktop->limitQuestions(std::nullopt); });
-    const std::optional<AccessibleElementAttributes> now = m_desktop->currentAttributes(field, lastLookBound);
-    // The same "no" as the check's for a field that became a password field; an object that
-    // is gone or could not say what it is now is given nothing either.
-    if (!now || !now->role || AccessibilityPolicy::isSecure(now->role, now->subrole))
-        return { false, { Event::insertionFocusedProcessChanged } };
-    return { true, {} };
+    return Paste { l, stored.terminal ? PasteChord::controlShiftV : PasteChord::controlV, family.members, *target,
+        *element, stored.window };
 }
 
 } // namespace vantro

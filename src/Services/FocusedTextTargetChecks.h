@@ -61,8 +61,6 @@ public:
     static constexpr std::chrono::milliseconds checkBound { 200 };
     // The menus' time when the focused field takes text by itself.
     static constexpr std::chrono::milliseconds menuGlance { 20 };
-    // The last look at the field, right before the paste keys: one round trip.
-    static constexpr std::chrono::milliseconds lastLookBound { 240 };
 
     enum class AnchorKind { element, focusedWindow };
     struct StoredTarget {
@@ -74,11 +72,12 @@ public:
         std::optional<QString> ownProcessTargetIdentifier;
         bool terminal = false;
         // The application was too slow to say where its focus was at the press: the field is
-        // found, and checked as any other, at the paste, in the window that was in front at the
-        // press (when known); with `sameProcessAtPaste`, in the process of the object that held
-        // the focus then (`focusedProcessIdentifier`) and no other.
+        // found, and checked as any other, at the paste; with `sameProcessAtPaste`, in the
+        // process of the object that held the focus then (`focusedProcessIdentifier`) and no
+        // other.
         bool fieldFoundAtPaste = false;
         bool sameProcessAtPaste = false;
+        // The window in front at the press (when known): the text goes into that window only.
         std::optional<quint32> window;
         // The application's process family as the first press found it: the process of the
         // active window then, the processes whose focus is asked, every process of the
@@ -97,8 +96,12 @@ public:
         // The application's processes the check found: only their fetch counts as the paste.
         QList<qint32> family;
         // The object the keys are meant for (the field, or the window of a window anchor),
-        // looked at once more right before them.
+        // looked at once more right before them, and the object that held the focus when the
+        // check found it (the field itself, or an object inside it); none for a window anchor.
         std::optional<AccessibleElement> field;
+        std::optional<AccessibleElement> focused;
+        // The top-level window the keys are meant for, when known.
+        std::optional<quint32> window;
     };
 
     struct Capture {
@@ -109,15 +112,12 @@ public:
     };
     // The outcome of the check before a paste: where to paste, or nothing; and whether the
     // check is worth making again after a pause (the application was too slow to answer, or,
-    // still in front, had no field focused yet).
+    // still in front, had no field focused yet), and whether the page of a field to be found
+    // at the paste is still being built, between two pages or too slow (worth asking longer).
     struct Check {
         std::optional<Paste> paste;
         bool askAgain = false;
-        QList<InsertionDiagnosticEvent> events;
-    };
-    // The last look at the paste's object: whether the keys may go, and if not, why.
-    struct LastLook {
-        bool fit = false;
+        bool pageBusy = false;
         QList<InsertionDiagnosticEvent> events;
     };
 
@@ -126,10 +126,6 @@ public:
 
     Capture capture();
     Check check(const StoredTarget& stored);
-    // Right before the keys, once every wait is over: the object is asked afresh what it is
-    // (within `lastLookBound`). One that became a password field, is gone, or did not answer
-    // in time gets nothing.
-    LastLook lastLook(const AccessibleElement& field);
 
 private:
     // The processes of an application: the chain from the active window's process to its head,
@@ -217,8 +213,10 @@ private:
     // What the capture under way keeps, and the events of the call under way.
     std::optional<StoredTarget> m_stored;
     QList<InsertionDiagnosticEvent> m_events;
-    // Set by a check that found the application still in front with no field focused.
+    // Set by a check that found the application still in front with no field focused, and by
+    // one that found the page of a field to be found at the paste still building.
     bool m_focusMayReturn = false;
+    bool m_pageBusy = false;
     // Unanswered questions when the capture under way began, and whether its last look-up of
     // the focus ended only with its bound.
     int m_unansweredAtStart = 0;

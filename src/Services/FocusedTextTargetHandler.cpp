@@ -2,9 +2,12 @@
 
 #include "Platform/Accessibility/AccessibilityDesktop.h"
 #include "Platform/Clipboard/X11ClipboardSelection.h"
+#include "Platform/Keyboard/ShortcutReleaseAwaiting.h"
 #include "Platform/Keyboard/X11ShortcutRelease.h"
 #include "Platform/Keyboard/XTestPasteCommandPoster.h"
 #include "Services/InsertionDiagnosticRecording.h"
+#include "Services/LastLookBeforeKeys.h"
+#include "Services/PasteableText.h"
 #include "Services/SystemPasteboardTransaction.h"
 #include "Services/TransientPasteInserter.h"
 #include "Support/Sleep.h"
@@ -22,6 +25,7 @@ FocusedTextTargetHandler::FocusedTextTargetHandler(Collaborators collaborators)
     , m_diagnostics(std::move(collaborators.diagnostics))
     , m_pasteInserter(std::move(collaborators.pasteInserter))
     , m_clock(std::move(collaborators.clock))
+    , m_shortcutRelease(std::move(collaborators.shortcutRelease))
     , m_self(std::make_shared<FocusedTextTargetHandler*>(this))
 {
     if (!m_clock)
@@ -29,8 +33,9 @@ FocusedTextTargetHandler::FocusedTextTargetHandler(Collaborators collaborators)
     if (!m_pasteInserter) {
         m_pasteInserter = std::make_shared<TransientPasteInserter>(
             std::make_shared<SystemPasteboardTransaction>(std::make_shared<X11ClipboardSelection>()),
-            std::make_shared<XTestPasteCommandPoster>(), std::make_shared<SystemMonotonicClock>(),
-            m_diagnostics, X11ShortcutRelease::application());
+            std::make_shared<XTestPasteCommandPoster>(), std::make_shared<SystemMonotonicClock>(), m_diagnostics);
+        if (!m_shortcutRelease)
+            m_shortcutRelease = X11ShortcutRelease::application();
     }
     m_checks = std::make_shared<FocusedTextTargetChecks>(FocusedTextTargetChecks::Collaborators {
         std::move(collaborators.desktop), std::move(collaborators.processes),
@@ -88,6 +93,23 @@ QCoro::Task<FocusedTextTargetHandler::Check> FocusedTextTargetHandler::checkOnce
     co_return co_await asked<Check>([stored = *found](FocusedTextTargetChecks& checks) { return checks.check(stored); });
 }
 
+QCoro::Task<bool> FocusedTextTargetHandler::shortcutReleased()
+{
+    if (!m_shortcutRelease)
+        co_return true;
+    // The waiter is shared and outlives this call even if the handler goes meanwhile.
+    const std::shared_ptr<ShortcutReleaseAwaiting> release = m_shortcutRelease;
+    co_return co_await release->released(shortcutReleaseBound);
+}
+
+void FocusedTextTargetHandler::postToDesktop(std::function<void(AccessibilityDesktop&)> job)
+{
+    m_desktop->post([desktop = std::weak_ptr<AccessibilityDesktop>(m_desktop), job = std::move(job)] {
+        if (const std::shared_ptr<AccessibilityDesktop> alive = desktop.lock())
+            job(*alive);
+    });
+}
+
 QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& dictated, const DictationTarget& captured)
 {
     // Copied before the first await: the caller's text and target need not outlive it.
@@ -97,14 +119,29 @@ QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& dictated, cons
     const std::weak_ptr<FocusedTextTargetHandler*> alive = m_self;
     // The clock stays with this call should the handler go during a pause.
     const std::shared_ptr<MonotonicClock> clock = m_clock;
+    // Nothing looks at the target while the shortcut's keys are down: its key grab holds the
+    // keyboard, and many toolkits show no focused field until it ends.
+    if (!text.isEmpty() && !(co_await shortcutReleased())) {
+        if (alive.expired())
+            co_return false;
+        // A hand still on the keys: the text waits for the user; nobody failed.
+        m_diagnostics->note(InsertionNotice::shortcutStillHeld);
+        m_targets.remove(target.id);
+        co_return false;
+    }
+    if (alive.expired())
+        co_return false;
+    const Clock::Instant released = clock->now();
     std::optional<FocusedTextTargetChecks::Paste> paste;
     for (int check = 1;; ++check) {
         const Check checked = co_await checkOnce(text, target);
         if (alive.expired())
             co_return false;
         paste = checked.paste;
+        const bool again = checked.askAgain
+            && (check < pasteChecks || (checked.pageBusy && clock->now() - released < foundAtPasteBound));
         // Only the last check's events are recorded.
-        if (!checked.askAgain || check == pasteChecks) {
+        if (!again) {
             record(checked.events);
             break;
         }
@@ -118,32 +155,78 @@ QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& dictated, cons
     if (!paste)
         co_return false;
     m_lastCheckPassed = std::chrono::steady_clock::now();
+
+    TransientPasteInserter::Destination destination { paste->processIdentifier, paste->chord, paste->family,
+        paste->window, {}, {} };
     // The check's answer is already old when the keys go out: the clipboard is served and the
-    // target given its time first. A field that turns into a password field meanwhile would get
-    // the text, so the inserter asks it once more right before the keys.
-    TransientPasteInserter::LastLook lastLook;
+    // target given its time first. So the field is looked at once more right before them.
     if (paste->field) {
-        lastLook = [desktop = m_desktop, checks = m_checks, diagnostics = m_diagnostics, field = *paste->field] {
-            return lookLast(desktop, checks, diagnostics, field);
+        destination.keysAfterLook = [desktop = m_desktop, diagnostics = m_diagnostics, field = *paste->field,
+                                        focused = paste->focused](std::function<PasteKeysOutcome()> send) {
+            return lookThenType(desktop, diagnostics, field, focused, std::move(send));
         };
+    }
+    // A field that holds text of its own can show the text arriving (a terminal's shows what
+    // its program echoes, a window anchor has none): the user's clipboard waits for that. The
+    // watch starts while the clipboard is read and taken, on the desktop's thread, ahead of
+    // every question after it there.
+    const bool watched = paste->field && paste->focused && paste->chord == PasteChord::controlV;
+    if (watched) {
+        postToDesktop([field = *paste->field, pasteable = pasteableText(text, PasteDestination::textField)](
+                          AccessibilityDesktop& desktop) {
+            desktop.watchInsertion(field, pasteable, landingQuestionBudget);
+        });
+        destination.landed = [desktop = m_desktop] { return landedNow(desktop); };
     }
     // The inserter is shared and outlives this call even if the handler goes meanwhile.
     const std::shared_ptr<TransientPasteInserter> inserter = m_pasteInserter;
-    co_return co_await inserter->insert(
-        text, paste->processIdentifier, paste->chord, paste->family, std::move(lastLook));
+    const std::shared_ptr<AccessibilityDesktop> desktop = m_desktop;
+    const bool pasted = co_await inserter->insert(text, std::move(destination));
+    if (watched) {
+        desktop->post([weak = std::weak_ptr<AccessibilityDesktop>(desktop)] {
+            if (const std::shared_ptr<AccessibilityDesktop> still = weak.lock())
+                still->stopWatchingInsertion();
+        });
+    }
+    co_return pasted;
 }
 
-QCoro::Task<bool> FocusedTextTargetHandler::lookLast(std::shared_ptr<AccessibilityDesktop> desktop,
-    std::shared_ptr<FocusedTextTargetChecks> checks, std::shared_ptr<InsertionDiagnosticRecording> diagnostics,
-    AccessibleElement field)
+QCoro::Task<TransientPasteInserter::Keys> FocusedTextTargetHandler::lookThenType(
+    std::shared_ptr<AccessibilityDesktop> desktop, std::shared_ptr<InsertionDiagnosticRecording> diagnostics,
+    AccessibleElement field, std::optional<AccessibleElement> focused, std::function<PasteKeysOutcome()> send)
 {
-    // Asked on the desktop's thread like every other question; the main thread turns meanwhile.
-    const FocusedTextTargetChecks::LastLook look = co_await runPosted<FocusedTextTargetChecks::LastLook>(
+    struct Answer {
+        LastLookBeforeKeys::Verdict verdict;
+        TransientPasteInserter::Keys keys;
+    };
+    // The look and the keys together on the desktop's thread: the keys go out as soon as the
+    // look has its answer, with no hand-over to another thread in between.
+    const Answer answer = co_await runPosted<Answer>(
         [desktop](std::function<void()> posted) { desktop->post(std::move(posted)); },
-        [checks, field] { return checks->lastLook(field); });
-    for (const Event event : look.events)
+        [desktop, field, focused, send] {
+            Answer made;
+            made.verdict = LastLookBeforeKeys::look(*desktop, field, focused);
+            made.keys.looked = std::chrono::steady_clock::now();
+            if (made.verdict.fit) {
+                made.keys.outcome = send();
+                made.keys.sent = std::chrono::steady_clock::now();
+            }
+            return made;
+        });
+    if (answer.verdict.notice)
+        diagnostics->note(*answer.verdict.notice);
+    for (const Event event : answer.verdict.events)
         diagnostics->record(event);
-    co_return look.fit;
+    co_return answer.keys;
+}
+
+QCoro::Task<bool> FocusedTextTargetHandler::landedNow(std::shared_ptr<AccessibilityDesktop> desktop)
+{
+    const std::optional<bool> landed = co_await runPosted<std::optional<bool>>(
+        [desktop](std::function<void()> posted) { desktop->post(std::move(posted)); },
+        [desktop] { return desktop->insertionLanded(landingQuestionBudget); });
+    // Nothing watched: nothing to wait for.
+    co_return landed.value_or(true);
 }
 
 PasteStepTimes FocusedTextTargetHandler::lastInsertionSteps() const

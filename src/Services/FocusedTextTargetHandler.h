@@ -3,6 +3,7 @@
 #include "Domain/DictationTargetHandling.h"
 #include "Domain/PasteStepTimes.h"
 #include "Services/FocusedTextTargetChecks.h"
+#include "Services/TransientPasteInserter.h"
 
 #include <QHash>
 #include <QString>
@@ -18,6 +19,7 @@ class AccessibilityDesktop;
 class InsertionDiagnosticRecording;
 class MonotonicClock;
 class ProcessTable;
+class ShortcutReleaseAwaiting;
 class TextPasteCapabilityProbe;
 class TransientPasteInserter;
 
@@ -25,11 +27,16 @@ class TransientPasteInserter;
 // keyboard focus, and pastes the final text there only if that place still has the focus
 // (FocusedTextTargetChecks says which and whether). Every outcome records its events.
 //
+// An insertion goes in one order, whatever the toolkit: it waits for the dictation shortcut's
+// keys to come up (until then the shortcut's key grab holds the keyboard, and many toolkits
+// show no focused field meanwhile); checks, from then on, that the focus is still where it was
+// at the press; serves the text from the clipboard; looks at the field once more and types
+// the keys right after that look, on the same thread (LastLookBeforeKeys, PasteGuard); and
+// keeps the text on the clipboard until the field shows it arriving.
+//
 // The main thread never waits for an application: capture and each check before a paste run
 // as jobs on the desktop's own thread and are awaited; the capture's questions end within
-// FocusedTextTargetChecks::checkBound, and the microphone opens after it. Right before the
-// paste keys, once every wait of the paste is over, the field is looked at once more (the
-// check's answer is a while old by then); the keys go as soon as it answers. An insertion
+// FocusedTextTargetChecks::checkBound, and the microphone opens after it. An insertion
 // completes once the target has taken the text or the paste has given up. Main thread only.
 class FocusedTextTargetHandler final : public DictationTargetHandling {
 public:
@@ -49,7 +56,14 @@ public:
         // Measures the look-ups' bound and times the pause between checks; the system's
         // monotonic clock when absent.
         std::shared_ptr<MonotonicClock> clock;
+        // When the dictation shortcut's keys are up; absent: no shortcut of this process can
+        // hold the keyboard. The application's X11 one when the paste inserter is built here.
+        std::shared_ptr<ShortcutReleaseAwaiting> shortcutRelease;
     };
+
+    // The longest an insertion waits for the shortcut's keys to come up: a person lets go well
+    // within it; a hand still on them after it gets the text in the result window instead.
+    static constexpr std::chrono::milliseconds shortcutReleaseBound { 2000 };
 
     // A check before a paste is made again after a pause, with the main thread free meanwhile,
     // before the text goes to the result window, when the application was too slow to answer (a
@@ -59,6 +73,12 @@ public:
     // application in front, a password field) is final.
     static constexpr int pasteChecks = 4;
     static constexpr std::chrono::milliseconds pasteCheckPause { 150 };
+    // A field to be found at the paste (its page was too slow at the press) is looked for until
+    // this long after the keys came up, while its page is still being built, between pages or
+    // too slow to answer.
+    static constexpr std::chrono::milliseconds foundAtPasteBound { 3000 };
+    // The watch for the text arriving in the field: how long its questions may take.
+    static constexpr std::chrono::milliseconds landingQuestionBudget { 150 };
 
     explicit FocusedTextTargetHandler(Collaborators collaborators);
     ~FocusedTextTargetHandler() override;
@@ -84,16 +104,23 @@ private:
     // Runs `job` on the desktop's thread; resumes here with its answer.
     template <typename T> QCoro::Task<T> asked(std::function<T(FocusedTextTargetChecks&)> job);
     void record(const QList<InsertionDiagnosticEvent>& events);
-    // The last look at `field` before the paste keys, on the desktop's thread: whether they may
-    // go. Holds what it uses, the handler being free to go meanwhile.
-    static QCoro::Task<bool> lookLast(std::shared_ptr<AccessibilityDesktop> desktop,
-        std::shared_ptr<FocusedTextTargetChecks> checks, std::shared_ptr<InsertionDiagnosticRecording> diagnostics,
-        AccessibleElement field);
+    // Whether the shortcut's keys came up within their bound (at once without a shortcut).
+    QCoro::Task<bool> shortcutReleased();
+    // The last look at the paste's field and, if it passes, `send` (the keys) right after it on
+    // the desktop's thread. Holds what it uses, the handler being free to go meanwhile.
+    static QCoro::Task<TransientPasteInserter::Keys> lookThenType(std::shared_ptr<AccessibilityDesktop> desktop,
+        std::shared_ptr<InsertionDiagnosticRecording> diagnostics, AccessibleElement field,
+        std::optional<AccessibleElement> focused, std::function<PasteKeysOutcome()> send);
+    // Whether the watched text has shown up in the field (true when nothing is watched).
+    static QCoro::Task<bool> landedNow(std::shared_ptr<AccessibilityDesktop> desktop);
+    // Runs `job` on the desktop's thread without waiting for it.
+    void postToDesktop(std::function<void(AccessibilityDesktop&)> job);
 
     std::shared_ptr<AccessibilityDesktop> m_desktop;
     std::shared_ptr<InsertionDiagnosticRecording> m_diagnostics;
     std::shared_ptr<TransientPasteInserter> m_pasteInserter;
     std::shared_ptr<MonotonicClock> m_clock;
+    std::shared_ptr<ShortcutReleaseAwaiting> m_shortcutRelease;
     // Shared with the jobs under way, which may outlive the handler.
     std::shared_ptr<FocusedTextTargetChecks> m_checks;
     QHash<QUuid, StoredTarget> m_targets;

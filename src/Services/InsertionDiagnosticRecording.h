@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Services/InsertionDiagnosticEvent.h"
+#include "Services/InsertionNotice.h"
 
 namespace vantro {
 
@@ -10,6 +11,8 @@ class InsertionDiagnosticRecording {
 public:
     virtual ~InsertionDiagnosticRecording() = default;
     virtual void record(InsertionDiagnosticEvent event) = 0;
+    // A notice beside the events: for the log only, never an incident.
+    virtual void note(InsertionNotice notice) { (void)notice; }
 };
 
 } // namespace vantro

@@ -38,6 +38,13 @@ public:
     virtual QCoro::Task<bool> textFetched(qint64 owned, std::chrono::milliseconds bound) = 0;
     // Puts the snapshot back when the clipboard still has the owned change count.
     virtual bool restore(const PasteboardSnapshot& snapshot, qint64 ifOwned) = 0;
+    // Whether the clipboard still has the owned change count, as far as we have heard.
+    virtual bool owns(qint64 owned) = 0;
+    // The window the desktop names as the clipboard's owner while we hold it; nothing when
+    // there is none to name.
+    virtual std::optional<quint32> ownerWindow() = 0;
+    // How many processes outside the recipients fetched the text of that change count.
+    virtual int foreignFetches(qint64 owned) = 0;
 };
 
 } // namespace vantro

@@ -20,4 +20,9 @@ void SystemInsertionDiagnosticRecorder::record(InsertionDiagnosticEvent event)
     writeLogLine(m_logger, LogLevel::notice, { { "stage", stage(event) }, { "event", event } });
 }
 
+void SystemInsertionDiagnosticRecorder::note(InsertionNotice notice)
+{
+    writeLogLine(m_logger, LogLevel::notice, { { "paste", notice } });
+}
+
 } // namespace vantro

@@ -15,6 +15,8 @@ public:
     explicit SystemInsertionDiagnosticRecorder(const LogCategory& logger);
 
     void record(InsertionDiagnosticEvent event) override;
+    // Writes "paste=<notice>" to the same channel.
+    void note(InsertionNotice notice) override;
 
 private:
     const LogCategory& m_logger;

@@ -60,4 +60,19 @@ bool SystemPasteboardTransaction::restore(const PasteboardSnapshot& snapshot, qi
     return m_selection->own(snapshot.targets).has_value();
 }
 
+bool SystemPasteboardTransaction::owns(qint64 owned)
+{
+    return m_selection->owns(owned);
+}
+
+std::optional<quint32> SystemPasteboardTransaction::ownerWindow()
+{
+    return m_selection->ownerWindow();
+}
+
+int SystemPasteboardTransaction::foreignFetches(qint64 owned)
+{
+    return m_selection->foreignFetches(owned);
+}
+
 } // namespace vantro

@@ -31,6 +31,9 @@ public:
     QCoro::Task<bool> ownerNoticed(qint64 owned, std::chrono::milliseconds bound) override;
     QCoro::Task<bool> textFetched(qint64 owned, std::chrono::milliseconds bound) override;
     bool restore(const PasteboardSnapshot& snapshot, qint64 ifOwned) override;
+    bool owns(qint64 owned) override;
+    std::optional<quint32> ownerWindow() override;
+    int foreignFetches(qint64 owned) override;
 
     // The targets under which the text is served, markers included.
     static ClipboardContents transientTargets(const QString& text);

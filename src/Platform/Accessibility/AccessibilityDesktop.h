@@ -87,6 +87,26 @@ public:
     // with no children yet). False when unknown.
     virtual bool isBetweenPages(const AccessibleElement& element) = 0;
 
+    // Watches `element` for `text` arriving in it: its application announcing the text as
+    // inserted (in that object or another of its own), or the element's text grown by it since
+    // the watch began. True when that can be told of the element: it has a text whose length
+    // it answered within `budget`. One watch at a time; a new one replaces the last.
+    virtual bool watchInsertion(const AccessibleElement& element, const QString& text, std::chrono::milliseconds budget)
+    {
+        (void)element;
+        (void)text;
+        (void)budget;
+        return false;
+    }
+    // Whether the watched text has arrived; its length is asked within `budget` when nothing
+    // announced it. Nothing without a watch.
+    virtual std::optional<bool> insertionLanded(std::chrono::milliseconds budget)
+    {
+        (void)budget;
+        return std::nullopt;
+    }
+    virtual void stopWatchingInsertion() { }
+
     virtual std::optional<AccessibleElement> menuBar(
         qint32 processIdentifier, std::chrono::milliseconds budget)
         = 0;

@@ -24,6 +24,9 @@ struct AccessibleElementAttributes {
     bool terminal = false;
     // The object says it is still being built or loaded (BUSY): a page whose tree lags behind.
     bool busy = false;
+    // It holds the keyboard focus (FOCUSED); a window: it is the active one (ACTIVE).
+    bool focused = false;
+    bool active = false;
     // For menu items: the key of the accelerator ("V") and what it needs beyond Control: 0 for
     // Control alone, otherwise 1 for Shift, 2 for Alt and 4 for any other modifier, added.
     std::optional<QString> commandCharacter;

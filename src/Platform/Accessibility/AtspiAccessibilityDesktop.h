@@ -7,6 +7,7 @@
 #include "Platform/Accessibility/AtspiFocusFinder.h"
 #include "Platform/Accessibility/AtspiFocusHistory.h"
 #include "Platform/Accessibility/AtspiFocusScout.h"
+#include "Platform/Accessibility/AtspiInsertionWatch.h"
 #include "Platform/Accessibility/AtspiKeyBinding.h"
 #include "Platform/Accessibility/AtspiMenuBars.h"
 #include "Platform/Accessibility/AtspiObjectReader.h"
@@ -87,6 +88,15 @@ public:
         const AccessibleElement& element, std::chrono::milliseconds budget) override;
     QList<AccessibleElement> editableAncestors(const AccessibleElement& element) override;
     bool isBetweenPages(const AccessibleElement& element) override;
+    bool watchInsertion(const AccessibleElement& element, const QString& text, std::chrono::milliseconds budget) override
+    {
+        return m_insertion.start(element, text, budget);
+    }
+    std::optional<bool> insertionLanded(std::chrono::milliseconds budget) override
+    {
+        return m_insertion.watching() ? std::optional(m_insertion.landed(budget)) : std::nullopt;
+    }
+    void stopWatchingInsertion() override { m_insertion.stop(); }
     std::optional<AccessibleElement> menuBar(
         qint32 processIdentifier, std::chrono::milliseconds budget) override;
     QList<AccessibleElement> children(const AccessibleElement& element) override;
@@ -143,6 +153,7 @@ private:
     AtspiMenuBars m_menuBars { m_reader };
     X11ActiveWindow m_activeWindow;
     OwnAccessibleWidgets m_own;
+    AtspiInsertionWatch m_insertion { m_bus };
 };
 
 } // namespace vantro

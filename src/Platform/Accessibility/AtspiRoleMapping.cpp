@@ -61,6 +61,8 @@ AccessibleElementAttributes describeAtspiObject(const AtspiObjectFacts& facts)
         || hasAtspiState(facts.states, ATSPI_STATE_SENSITIVE);
     result.valueSettable = acceptsText(facts);
     result.busy = hasAtspiState(facts.states, ATSPI_STATE_BUSY);
+    result.focused = hasAtspiState(facts.states, ATSPI_STATE_FOCUSED);
+    result.active = hasAtspiState(facts.states, ATSPI_STATE_ACTIVE);
     const auto role = static_cast<AtspiRole>(facts.role);
     switch (role) {
     case ATSPI_ROLE_ENTRY:
@@ -106,6 +108,8 @@ AccessibleElementAttributes ownWidgetAttributes(QWidget* widget)
     AccessibleElementAttributes result;
     result.enabled = widget->isEnabled();
     result.identifier = widget->objectName();
+    result.focused = widget->hasFocus();
+    result.active = widget->isActiveWindow();
     if (auto* line = qobject_cast<QLineEdit*>(widget)) {
         result.role = u"AXTextField"_s;
         if (line->echoMode() != QLineEdit::Normal)

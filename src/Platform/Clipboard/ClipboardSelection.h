@@ -58,6 +58,18 @@ public:
 
     // Gives the clipboard up, leaving it empty, if that ownership still holds.
     virtual void release(qint64 serial) = 0;
+
+    // The window by which the desktop knows our ownerships (its selection owner); nothing
+    // before there is one.
+    virtual std::optional<quint32> ownerWindow() const { return std::nullopt; }
+    // How many fetches of that ownership's delivery targets came from processes outside the
+    // delivery's (a clipboard history tool, or keys that reached another window); 0 once the
+    // ownership has ended.
+    virtual int foreignFetches(qint64 serial) const
+    {
+        (void)serial;
+        return 0;
+    }
 };
 
 } // namespace vantro

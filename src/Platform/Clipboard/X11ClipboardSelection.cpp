@@ -220,6 +220,7 @@ std::optional<qint64> X11ClipboardSelection::own(
     m_takingPending = true;
     m_checkPending = false;
     m_ownedSince = XCB_CURRENT_TIME;
+    m_foreignFetches = 0;
     const qint64 serial = ++m_serial;
     whenReady([this, serial] { take(serial); });
     announce();
@@ -444,16 +445,32 @@ void X11ClipboardSelection::noteLook(const void* raw)
 void X11ClipboardSelection::delivered(quint32 requestor)
 {
     const qint64 serial = m_serial;
-    if (m_fetchedSerial >= serial)
-        return;
     whenRecipientKnown(requestor, [this, serial](bool recipient) {
-        if (!recipient || !m_owning || m_fetchedSerial >= serial)
+        if (!m_owning || serial != m_serial)
+            return;
+        if (!recipient) {
+            ++m_foreignFetches;
+            return;
+        }
+        if (m_fetchedSerial >= serial)
             return;
         m_fetchedSerial = serial;
         // The saved content goes back next.
         askTimeAhead();
         announce();
     });
+}
+
+std::optional<quint32> X11ClipboardSelection::ownerWindow() const
+{
+    if (!m_connection || m_connection->failed())
+        return std::nullopt;
+    return m_connection->window();
+}
+
+int X11ClipboardSelection::foreignFetches(qint64 serial) const
+{
+    return m_owning && serial == m_serial ? m_foreignFetches : 0;
 }
 
 void X11ClipboardSelection::lose()

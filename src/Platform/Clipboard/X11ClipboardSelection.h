@@ -67,6 +67,8 @@ public:
     QCoro::Task<bool> noticed(qint64 serial, std::chrono::milliseconds bound) override;
     QCoro::Task<bool> fetched(qint64 serial, std::chrono::milliseconds bound) override;
     void release(qint64 serial) override;
+    std::optional<quint32> ownerWindow() const override;
+    int foreignFetches(qint64 serial) const override;
 
     // Asks a running clipboard manager to keep what we own; true once it has confirmed.
     // Serves the connection itself for at most `bound` (for the quit, when the event loop
@@ -155,6 +157,8 @@ private:
     std::optional<quint32> m_releasedAt;
     qint64 m_serial = 0;
     qint64 m_fetchedSerial = 0;
+    // Fetches of the current ownership's delivery by processes outside it.
+    int m_foreignFetches = 0;
     // The last ownership one of whose recipients has asked something of it.
     qint64 m_noticedSerial = 0;
     // Cleared at destruction, so that a fetched() wait still pending ends with false

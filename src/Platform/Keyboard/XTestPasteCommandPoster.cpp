@@ -5,6 +5,7 @@
 #include "Platform/Keyboard/X11KeyboardLayout.h"
 #include "Platform/Keyboard/X11KeyboardWorker.h"
 #include "Platform/Keyboard/X11KeymapWatch.h"
+#include "Platform/Keyboard/X11PasteGuard.h"
 #include "Support/Worker.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace vantro {
@@ -76,16 +78,35 @@ struct XTestPasteCommandPoster::Keyboard {
         return read ? chordKeysOf(*read) : std::nullopt;
     }
 
-    bool send(xcb_connection_t* connection, bool watched, PasteChord chord)
+    PasteKeysOutcome send(xcb_connection_t* connection, bool watched, PasteChord chord, const PasteGuard& guard)
     {
+        const std::lock_guard<std::mutex> lock(busy);
         const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_test_id);
         if (!extension || !extension->present)
-            return false;
+            return PasteKeysOutcome::failed;
+        // Read before the grab: the watch asks on a connection of its own, which the grab
+        // would hold.
         const std::optional<ChordKeys> found = chordKeys(connection, watched);
         const bool needsShift = chord == PasteChord::controlShiftV;
         if (!found || (needsShift && found->shift == 0))
-            return false;
+            return PasteKeysOutcome::failed;
+        if (guard.clipboardOwner && clipboard == XCB_ATOM_NONE) {
+            XcbReply<xcb_intern_atom_reply_t> atom(
+                xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 9, "CLIPBOARD"), nullptr));
+            if (!atom)
+                return PasteKeysOutcome::failed;
+            clipboard = atom->atom;
+        }
 
+        xcb_grab_server(connection);
+        const auto ungrab = [connection] {
+            xcb_ungrab_server(connection);
+            xcb_flush(connection);
+        };
+        if (const std::optional<PasteKeysOutcome> refused = x11PasteGuardRefusal(connection, guard, clipboard)) {
+            ungrab();
+            return *refused;
+        }
         QList<xcb_void_cookie_t> cookies;
         for (const quint8 code : pressedModifierKeycodes(connection))
             cookies.append(fakeKey(connection, XCB_KEY_RELEASE, code));
@@ -98,7 +119,7 @@ struct XTestPasteCommandPoster::Keyboard {
         // Released again in reverse order, whatever the server makes of the presses.
         for (qsizetype i = chordKeys.size() - 1; i >= 0; --i)
             cookies.append(fakeKey(connection, XCB_KEY_RELEASE, chordKeys[i]));
-        xcb_flush(connection);
+        ungrab();
         // The first check waits for the server to have handled every event; the rest are
         // answered by then.
         bool sent = true;
@@ -106,8 +127,12 @@ struct XTestPasteCommandPoster::Keyboard {
             Reply<xcb_generic_error_t> error(xcb_request_check(connection, cookie), &std::free);
             sent = sent && !error;
         }
-        return sent;
+        return sent ? PasteKeysOutcome::sent : PasteKeysOutcome::failed;
     }
+
+    // One paste at a time, whichever thread sends it.
+    std::mutex busy;
+    xcb_atom_t clipboard = XCB_ATOM_NONE;
 };
 
 XTestPasteCommandPoster::XTestPasteCommandPoster()
@@ -126,16 +151,28 @@ XTestPasteCommandPoster::XTestPasteCommandPoster(xcb_connection_t* connection)
 
 XTestPasteCommandPoster::~XTestPasteCommandPoster() = default;
 
-QCoro::Task<bool> XTestPasteCommandPoster::post(PasteChord chord)
+xcb_connection_t* XTestPasteCommandPoster::connection() const
 {
     // The application's connection lives until the application object goes, after every
     // worker has been joined.
     xcb_connection_t* connection = m_connection ? m_connection : applicationX11Connection();
-    if (!connection || xcb_connection_has_error(connection))
-        co_return false;
+    return connection && !xcb_connection_has_error(connection) ? connection : nullptr;
+}
+
+PasteKeysOutcome XTestPasteCommandPoster::send(PasteChord chord, const PasteGuard& guard)
+{
+    xcb_connection_t* const to = connection();
+    return to ? m_keyboard->send(to, m_connection == nullptr, chord, guard) : PasteKeysOutcome::failed;
+}
+
+QCoro::Task<PasteKeysOutcome> XTestPasteCommandPoster::post(PasteChord chord, PasteGuard guard)
+{
+    xcb_connection_t* const to = connection();
+    if (!to)
+        co_return PasteKeysOutcome::failed;
     const bool watched = m_connection == nullptr;
-    co_return co_await m_worker->run<bool>([keyboard = m_keyboard, connection, watched, chord] {
-        return keyboard->send(connection, watched, chord);
+    co_return co_await m_worker->run<PasteKeysOutcome>([keyboard = m_keyboard, to, watched, chord, guard] {
+        return keyboard->send(to, watched, chord, guard);
     });
 }
 

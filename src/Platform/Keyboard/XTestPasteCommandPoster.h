@@ -22,9 +22,15 @@ class Worker;
 // keycodes are found once per keymap (X11KeymapWatch says when it changed), and the key
 // events go out together with one round trip at the end that collects the server's verdict.
 //
+// The guard's checks (X11PasteGuard.h), the release of the modifiers and the chord run while
+// the poster grabs the server: no other client's request (a focus change, a copy) is handled
+// between the checks and the keys, and the keys reach the window the checks saw. The grab
+// lasts a few round trips; the keymap, which another connection reads, is read before it.
+//
 // Everything that waits for the server (the modifiers' state, a keymap read after a change,
-// the verdict) happens on the keyboard worker (X11KeyboardWorker.h): a busy server delays the
-// paste, never the main thread. xcb connections may be used from any thread.
+// the verdict) happens off the main thread: on the keyboard worker (X11KeyboardWorker.h) for
+// post(), on the caller's thread for send(). A busy server delays the paste, never the main
+// thread. xcb connections may be used from any thread.
 class XTestPasteCommandPoster final : public PasteCommandPosting {
 public:
     XTestPasteCommandPoster();
@@ -32,7 +38,8 @@ public:
     explicit XTestPasteCommandPoster(xcb_connection_t* connection);
     ~XTestPasteCommandPoster() override;
 
-    QCoro::Task<bool> post(PasteChord chord) override;
+    PasteKeysOutcome send(PasteChord chord, const PasteGuard& guard) override;
+    QCoro::Task<PasteKeysOutcome> post(PasteChord chord, PasteGuard guard = {}) override;
 
     // The keycodes of modifiers the server reports as pressed on the connection.
     static QList<quint8> pressedModifierKeycodes(xcb_connection_t* connection);
@@ -45,9 +52,12 @@ public:
     };
 
 private:
-    // The keymap watch and the keycodes found in it, used by one paste at a time on the
-    // worker; shared with the jobs, which may outlive the poster.
+    // The keymap watch and the keycodes found in it, used by one paste at a time; shared with
+    // the jobs, which may outlive the poster.
     struct Keyboard;
+
+    // The connection the keys go out on; nullptr when there is none.
+    xcb_connection_t* connection() const;
 
     xcb_connection_t* m_connection;
     std::shared_ptr<Keyboard> m_keyboard;

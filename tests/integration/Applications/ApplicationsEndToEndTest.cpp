@@ -446,9 +446,10 @@ protected:
             test::pressAccessibleButton(vantro, fallbackCloseButtons);
             EXPECT_TRUE(
                 DesktopApplicationHarness::waitFor([&] { return !showsOneOf(vantro, fallbackButtons); }, 8s));
-            // The failed paste asks whether to send a problem report; declined, as a person
-            // would, so that its window does not take the focus from the programs after this.
-            EXPECT_TRUE(declineProblemReport(8s)) << "no problem report was offered for the failed paste";
+            // A hand on a key is no fault of Vantro's: no problem report is offered (one that
+            // came anyway is declined, as a person would, so that its window does not take the
+            // focus from the programs after this).
+            EXPECT_FALSE(declineProblemReport(5s)) << "a problem report was offered for a shortcut held down";
             ASSERT_TRUE(target.activate());
         } else {
             EXPECT_TRUE(target.waitForField(

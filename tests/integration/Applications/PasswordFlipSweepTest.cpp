@@ -10,7 +10,8 @@
 // went out, and the window that remains between the look and the keys.
 //
 // A page that has just appeared with a large tree (30,000 elements) is still building it when
-// the first press comes: the press is captured all the same and the text lands in its field.
+// the first press comes: the press is captured all the same and the text lands in its field,
+// never the user's own copy, however late the busy page takes the keys.
 #include "FocusedField.h"
 #include "LoopbackPageServer.h"
 #include "TargetApplication.h"
@@ -25,6 +26,7 @@
 #include "Services/SystemPasteboardTransaction.h"
 #include "Services/TransientPasteInserter.h"
 #include "Support/SystemMonotonicClock.h"
+#include "support/ChildProgram.h"
 #include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
@@ -429,10 +431,18 @@ TEST_F(PasswordFlipSweepTest, ChromiumLargePageFirstPress)
     TargetApplication* const chromium = browser;
     ASSERT_TRUE(chromium->activate());
     const auto logged = [&](qsizetype from) { return server.lines().mid(from); };
+    // The user's own copy, which must never be what lands in the field.
+    test::ChildProgram holder(qEnvironmentVariable("PASTE_TARGET_WINDOW"), { QStringLiteral("--hold-clipboard") });
+    ASSERT_TRUE(holder.waitForLine(QStringLiteral("READY")));
+    const QMap<QString, QByteArray> userClipboard = test::printedFormats(holder.lines);
+    const QByteArray userText = userClipboard.value(QStringLiteral("text/plain"));
+    ASSERT_FALSE(userText.isEmpty());
     // The first press on a large page as soon as its field is there, the page still building the
     // rest of its tree, lands in its field. For seconds on a busy machine the browser's tree still
     // shows the page it came from, whose objects keep saying they are focused: the first load
     // comes from a page whose document holds the focus, the second from a page whose field does.
+    // The paste comes after a short sentence, the page as busy as it still is then: a page that
+    // takes the keys late gets the dictation all the same, never the user's own copy.
     for (int load = 1; load <= 2; ++load) {
         SCOPED_TRACE(load);
         if (load == 1) {
@@ -451,54 +461,45 @@ TEST_F(PasswordFlipSweepTest, ChromiumLargePageFirstPress)
         const QList<Event> captureEvents = diagnostics->events;
         ASSERT_EQ(captured.kind(), DictationTargetCaptureOutcome::Kind::captured)
             << testing::PrintToString(captureEvents);
-        // As a person speaks a sentence, and until the page itself answers at once: the browser
-        // answers for its field over the accessibility bus while the page's own thread may still
-        // be busy with its tree, and a page that busy takes the paste keys seconds late, when
-        // the clipboard is the user's again (a fault of the paste's own, not of the capture).
-        test::runFor(3s);
-        // How long the page takes to answer a ping; nothing when it took longer than 2 s.
-        const auto pingAnswer = [&]() -> std::optional<std::chrono::milliseconds> {
-            const qsizetype asked = server.lines().size();
-            const Clock::time_point sentAt = Clock::now();
-            server.send("ping");
-            while (Clock::now() - sentAt < 2s) {
-                test::runFor(5ms);
-                for (const auto& line : logged(asked)) {
-                    if (line.text == "PONG")
-                        return std::chrono::duration_cast<std::chrono::milliseconds>(line.arrived - sentAt);
-                }
-            }
-            return std::nullopt;
-        };
-        // The page works its tree in bursts: it is idle once it answers at once three times running.
-        int atOnce = 0;
-        for (const Clock::time_point since = Clock::now(); atOnce < 3 && Clock::now() - since < 60s;) {
-            const std::optional<std::chrono::milliseconds> answer = pingAnswer();
-            atOnce = answer && *answer < 100ms ? atOnce + 1 : 0;
-            test::runFor(200ms);
-        }
-        EXPECT_EQ(atOnce, 3) << "the page never answered at once";
-        const Clock::time_point settled = Clock::now();
+        // As a person speaks a short sentence.
+        test::runFor(1500ms);
         const QString text = QStringLiteral("large page, first press %1").arg(load);
+        const Clock::time_point asked = Clock::now();
         EXPECT_TRUE(test::runUntilFinished(handler->insert(text, *captured.target()), 15s))
             << testing::PrintToString(diagnostics->events);
         const Clock::time_point pasted = Clock::now();
         EXPECT_TRUE(server.said(from, "TEXT " + text.toUtf8(), 5s))
-            << "the text did not land in the large page's field; idle " << millisecondsBetween(sent, settled)
-            << " ms, the keys " << millisecondsBetween(sent, inserter->lastSteps().keystrokePosted) << " ms, the text fetched "
-            << millisecondsBetween(sent, inserter->lastSteps().textFetched) << " ms, the insertion ended "
+            << "the text did not land in the large page's field; the keys "
+            << millisecondsBetween(sent, inserter->lastSteps().keystrokePosted) << " ms, the text fetched "
+            << millisecondsBetween(sent, inserter->lastSteps().textFetched) << " ms, the clipboard back "
+            << millisecondsBetween(sent, inserter->lastSteps().clipboardRestored) << " ms, the insertion ended "
             << millisecondsBetween(sent, pasted) << " ms after the page was asked for; the page said " << [&] {
                    std::string said;
                    for (const auto& line : logged(from))
                        said += " [" + std::to_string(millisecondsBetween(sent, line.arrived)) + " ms] " + line.text.toStdString();
                    return said;
                }();
+        // Whatever the page does late, the user's copy never reaches the field.
+        test::runFor(1s);
+        for (const auto& line : logged(from))
+            EXPECT_FALSE(line.text.startsWith("TEXT ") && line.text.contains(userText)) << line.text.toStdString();
         std::printf("large page, load %d: its field shown %lld ms after it was asked for; the first press captured in %lld ms "
-                    "with %s, the paste %s\n",
+                    "with %s; the paste asked %lld ms after the field showed, the keys %lld ms, the fetch %lld ms and "
+                    "the clipboard back %lld ms after that, with %s\n",
             load, static_cast<long long>(millisecondsBetween(sent, loadedAt)), static_cast<long long>(captureTook),
-            testing::PrintToString(captureEvents).c_str(), testing::PrintToString(diagnostics->events).c_str());
+            testing::PrintToString(captureEvents).c_str(), static_cast<long long>(millisecondsBetween(loadedAt, asked)),
+            static_cast<long long>(millisecondsBetween(asked, inserter->lastSteps().keystrokePosted)),
+            static_cast<long long>(millisecondsBetween(asked, inserter->lastSteps().textFetched)),
+            static_cast<long long>(millisecondsBetween(asked, inserter->lastSteps().clipboardRestored)),
+            testing::PrintToString(diagnostics->events).c_str());
         std::fflush(stdout);
     }
+    // The user's copy is theirs again, byte for byte.
+    test::ChildProgram dump(qEnvironmentVariable("PASTE_TARGET_WINDOW"), { QStringLiteral("--dump-clipboard") });
+    ASSERT_TRUE(dump.waitForLine(QStringLiteral("END"), 5s));
+    const QMap<QString, QByteArray> restored = test::printedFormats(dump.lines);
+    for (const QString& type : userClipboard.keys())
+        EXPECT_EQ(restored.value(type).toHex(), userClipboard.value(type).toHex()) << type.toStdString();
 }
 
 } // namespace

@@ -193,10 +193,10 @@ TEST_F(FocusCaptureIntegrationTest, AnApplicationTooSlowToAnswerStillGetsItsText
 
 // While the shortcut's keys are down its key grab holds the keyboard, and the application in
 // front counts that as losing the focus: its field is not focused until the keys are up and the
-// application has taken the focus back, which a busy one does late. A paste checked in that
-// moment is checked again after a pause and lands once the field has its focus back; a field
-// that never gets it back is given up on after the last check, and nothing is typed.
-TEST_F(FocusCaptureIntegrationTest, AFieldWhoseFocusTheShortcutsGrabTookIsCheckedAgain)
+// application has taken the focus back. So nothing looks at the field, and nothing is typed,
+// before the keys come up; the text lands once they are, and a hand still on them past the
+// bound gets nothing typed, only a notice (no failure is recorded).
+TEST_F(FocusCaptureIntegrationTest, AFieldWhoseFocusTheShortcutsGrabTookIsLookedAtOnceTheKeysAreUp)
 {
     X11ProductStandardShortcutRegistrar shortcut;
     int presses = 0;
@@ -210,8 +210,9 @@ TEST_F(FocusCaptureIntegrationTest, AFieldWhoseFocusTheShortcutsGrabTookIsChecke
     };
     const struct {
         const char* name;
-        bool keysUpInThePause;
-    } cases[] = { { "the keys come up in the pause", true }, { "the keys stay down", false } };
+        // When the keys come up after the insertion starts; none: past the bound.
+        std::optional<std::chrono::milliseconds> keysUpAfter;
+    } cases[] = { { "the keys come up a moment later", 400ms }, { "the keys stay down", std::nullopt } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Child yad(u"yad"_s, { u"--entry"_s, u"--title=gtk target"_s });
@@ -231,28 +232,30 @@ TEST_F(FocusCaptureIntegrationTest, AFieldWhoseFocusTheShortcutsGrabTookIsChecke
             10s))
             << "the entry kept its focus while the shortcut's keys were down";
 
-        // The first check runs at once, the keys down.
         diagnostics->events.clear();
-        if (c.keysUpInThePause)
-            QTimer::singleShot(0, [&] { keys(u"keyup"_s); });
+        diagnostics->notices.clear();
+        const int callsBefore = desktop->callCount();
+        if (c.keysUpAfter)
+            QTimer::singleShot(*c.keysUpAfter, [&] { keys(u"keyup"_s); });
         QElapsedTimer sinceInsert;
         sinceInsert.start();
-        EXPECT_EQ(test::runUntilFinished(handler->insert(dictated, *outcome.target()), 10s), c.keysUpInThePause);
-        EXPECT_GE(sinceInsert.elapsed(), FocusedTextTargetHandler::pasteCheckPause.count())
-            << "the paste was not checked again";
-        if (c.keysUpInThePause) {
+        QCoro::Task<bool> inserting = handler->insert(dictated, *outcome.target());
+        test::runFor(200ms);
+        EXPECT_EQ(desktop->callCount(), callsBefore) << "the target was asked while the keys were down";
+        EXPECT_EQ(test::runUntilFinished(std::move(inserting), 10s), c.keysUpAfter.has_value());
+        if (c.keysUpAfter) {
+            EXPECT_GE(sinceInsert.elapsed(), c.keysUpAfter->count());
             EXPECT_EQ(diagnostics->events, (QList<Event> { Event::pasteFallbackStarted, Event::pasteAccepted }));
         } else {
-            EXPECT_GE(sinceInsert.elapsed(),
-                ((FocusedTextTargetHandler::pasteChecks - 1) * FocusedTextTargetHandler::pasteCheckPause).count());
-            EXPECT_EQ(diagnostics->events.value(diagnostics->events.size() - 1),
-                Event::insertionFocusedProcessChanged);
+            EXPECT_GE(sinceInsert.elapsed(), FocusedTextTargetHandler::shortcutReleaseBound.count());
+            EXPECT_TRUE(diagnostics->events.isEmpty()) << testing::PrintToString(diagnostics->events);
+            EXPECT_EQ(diagnostics->notices, QList<InsertionNotice> { InsertionNotice::shortcutStillHeld });
             ASSERT_TRUE(keys(u"keyup"_s));
             ASSERT_TRUE(test::waitForKeyboardFocus(yad.pid()));
         }
         pressReturn();
         ASSERT_TRUE(yad.waitForExit());
-        EXPECT_EQ(yad.lines, QStringList { c.keysUpInThePause ? dictated : QString() });
+        EXPECT_EQ(yad.lines, QStringList { c.keysUpAfter ? dictated : QString() });
     }
     shortcut.stop();
     test::runFor(1s);

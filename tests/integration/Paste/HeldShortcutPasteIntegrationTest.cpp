@@ -1,15 +1,18 @@
 // The dictation's second press, held as a person holds keys, on a real X server: this process
-// grabs Ctrl+Alt+Space as the application does, and the paste starts at the press, as the
+// grabs Ctrl+Alt+Space as the application does, and the insertion starts at the press, as the
 // application's does once the final text is in. While the key is down the grab takes every key
-// event, so the paste's keys wait: nothing reaches the field while the shortcut is held, the
-// text lands once all of its keys are up, and a hand still on it after the bound gets nothing
-// typed (the text goes back to the caller) and the user's clipboard back. No paste key ever
-// reaches this process.
+// event, so the insertion waits before anything else: nothing reaches the field and the
+// clipboard is not touched while the shortcut is held, the text lands once all of its keys are
+// up, and a hand still on it after the bound gets nothing typed (the text goes back to the
+// caller, with a notice and no failure). No paste key ever reaches this process.
+#include "Platform/Accessibility/FakeAccessibilityDesktop.h"
 #include "Platform/Clipboard/X11ClipboardSelection.h"
+#include "Platform/Process/FakeProcessTable.h"
 #include "Platform/Keyboard/X11ProductStandardShortcutRegistrar.h"
 #include "Platform/Keyboard/X11ShortcutRelease.h"
 #include "Platform/Keyboard/XTestPasteCommandPoster.h"
 #include "Services/FakeInsertionDiagnosticRecorder.h"
+#include "Services/FocusedTextTargetHandler.h"
 #include "Services/SystemPasteboardTransaction.h"
 #include "Services/TransientPasteInserter.h"
 #include "Support/SystemMonotonicClock.h"
@@ -48,11 +51,6 @@ using Modifier = ProductShortcut::Modifier;
 // Keycodes of Xvfb's evdev keymap.
 constexpr quint8 vKey = 55;
 constexpr quint16 spaceKeyCode = 0x31;
-
-xcb_connection_t* connection()
-{
-    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-}
 
 // Keys through XTest from xdotool, a program of its own, as another client's keyboard.
 bool xdotool(const QString& action, const QString& keys)
@@ -100,8 +98,8 @@ TEST(HeldShortcutPasteIntegrationTest, TheKeysGoOutOnlyOnceTheShortcutIsUp)
         { "held a second", 1000ms, 1000ms, true },
         // The grab ends with the key; the modifiers still count as the shortcut's.
         { "the key let go first, the modifiers later", 300ms, 900ms, true },
-        { "held past the bound", TransientPasteInserter::shortcutReleaseBound + 800ms,
-            TransientPasteInserter::shortcutReleaseBound + 800ms, false },
+        { "held past the bound", FocusedTextTargetHandler::shortcutReleaseBound + 800ms,
+            FocusedTextTargetHandler::shortcutReleaseBound + 800ms, false },
     };
 
     X11ProductStandardShortcutRegistrar shortcut;
@@ -125,11 +123,28 @@ TEST(HeldShortcutPasteIntegrationTest, TheKeysGoOutOnlyOnceTheShortcutIsUp)
             return target.lines.filter(QRegularExpression(u"^TEXT ."_s));
         };
 
+        // The target's field as its accessibility tree would show it.
+        const qint32 pid = static_cast<qint32>(target.pid());
+        auto desktop = std::make_shared<FakeAccessibilityDesktop>();
+        desktop->frontmost = pid;
+        desktop->applications[pid] = FakeAccessibilityDesktop::Application { u"/entry"_s, u"/window"_s };
+        AccessibleElementAttributes entry;
+        entry.role = u"AXTextField"_s;
+        entry.enabled = true;
+        entry.valueSettable = true;
+        desktop->objects[u"/entry"_s] = FakeAccessibilityDesktop::Object { pid, entry, {}, {} };
+        auto processes = std::make_shared<FakeProcessTable>();
+        processes->parents = { { pid, 1 } };
         auto diagnostics = std::make_shared<FakeInsertionDiagnosticRecorder>();
-        TransientPasteInserter inserter(
-            std::make_shared<SystemPasteboardTransaction>(std::make_shared<X11ClipboardSelection>()),
-            std::make_shared<XTestPasteCommandPoster>(), std::make_shared<SystemMonotonicClock>(),
-            diagnostics, X11ShortcutRelease::application());
+        auto clipboard = std::make_shared<X11ClipboardSelection>();
+        auto inserter = std::make_shared<TransientPasteInserter>(std::make_shared<SystemPasteboardTransaction>(clipboard),
+            std::make_shared<XTestPasteCommandPoster>(), std::make_shared<SystemMonotonicClock>(), diagnostics);
+        FocusedTextTargetHandler::Collaborators collaborators { desktop, processes, diagnostics, inserter };
+        collaborators.shortcutRelease = X11ShortcutRelease::application();
+        FocusedTextTargetHandler handler(std::move(collaborators));
+        const DictationTargetCaptureOutcome captured = test::runUntilFinished(handler.capture());
+        ASSERT_TRUE(captured.target());
+        diagnostics->events.clear();
 
         // The stop press, held; the paste starts as soon as the shortcut fires.
         const int pressesBefore = presses;
@@ -139,15 +154,16 @@ TEST(HeldShortcutPasteIntegrationTest, TheKeysGoOutOnlyOnceTheShortcutIsUp)
         const auto up = qScopeGuard([] { xdotool(u"keyup"_s, u"ctrl+alt+space"_s); });
         ASSERT_TRUE(test::runUntil([&] { return presses > pressesBefore; }, 5s))
             << "the shortcut did not fire";
-        QCoro::Task<bool> inserting = inserter.insert(dictated, target.pid());
+        QCoro::Task<bool> inserting = handler.insert(dictated, *captured.target());
 
-        // While the key is down: nothing typed, the paste still waiting.
+        // While the key is down: nothing typed, the clipboard untouched, the paste still waiting.
         runUntilElapsed(held, c.keyUp);
         if (c.typed)
             EXPECT_FALSE(inserting.isReady());
         else
             EXPECT_TRUE(inserting.isReady()) << "the paste did not give up with the keys still down";
         EXPECT_EQ(typedSoFar(), QStringList {});
+        EXPECT_FALSE(inserter->lastSteps().clipboardSet) << "the clipboard was taken with the keys down";
         ASSERT_TRUE(xdotool(u"keyup"_s, u"space"_s));
         runUntilElapsed(held, c.modifiersUp);
         if (c.typed) {
@@ -165,14 +181,16 @@ TEST(HeldShortcutPasteIntegrationTest, TheKeysGoOutOnlyOnceTheShortcutIsUp)
         }
         EXPECT_EQ(test::runUntilFinished(std::move(inserting), 10s), c.typed);
         if (c.typed) {
-            EXPECT_EQ(diagnostics->events, QList<Event> { Event::pasteAccepted });
+            EXPECT_EQ(diagnostics->events, (QList<Event> { Event::pasteFallbackStarted, Event::pasteAccepted }));
+            EXPECT_TRUE(diagnostics->notices.isEmpty());
         } else {
-            // Given up on at the bound, with the keys still down.
-            EXPECT_EQ(diagnostics->events, QList<Event> { Event::pasteEventFailed });
+            // Given up on at the bound, with the keys still down: no failure, only a notice.
+            EXPECT_TRUE(diagnostics->events.isEmpty());
+            EXPECT_EQ(diagnostics->notices, QList<InsertionNotice> { InsertionNotice::shortcutStillHeld });
             test::runFor(500ms);
             EXPECT_EQ(typedSoFar(), QStringList {});
         }
-        EXPECT_FALSE(inserter.activeTransactionIdentifier());
+        EXPECT_FALSE(inserter->activeTransactionIdentifier());
         test::ChildProgram dump(helper, { u"--dump-clipboard"_s });
         ASSERT_TRUE(dump.waitForLine(u"END"_s));
         const QMap<QString, QByteArray> restored = test::printedFormats(dump.lines);

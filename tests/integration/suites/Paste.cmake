@@ -28,6 +28,7 @@ vantro_add_integration_suite(integration_Paste
           ${CMAKE_CURRENT_LIST_DIR}/../Paste/KeymapChangeIntegrationTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../Paste/PasteIntoApplicationsIntegrationTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../Paste/HeldShortcutPasteIntegrationTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../Paste/PasteGuardIntegrationTest.cpp
   FACILITIES x11 wm
   TIMEOUT 300)
 add_dependencies(integration_Paste paste_target_window clipboard_owner clipboard_requestor

@@ -102,5 +102,26 @@ TEST(AtspiRoleMappingTest, BusyFollowsTheBusyState)
     EXPECT_FALSE(describeAtspiObject({ ATSPI_ROLE_DOCUMENT_WEB, built }).busy);
 }
 
+// The last look before the paste keys asks whether the field still holds the focus, and a window
+// whether it is still the active one: each follows its own state and no other.
+TEST(AtspiRoleMappingTest, FocusedAndActiveFollowTheirStates)
+{
+    const struct {
+        QList<quint32> states;
+        bool focused;
+        bool active;
+    } cases[] = {
+        { words({ ATSPI_STATE_FOCUSED, ATSPI_STATE_FOCUSABLE, ATSPI_STATE_EDITABLE }), true, false },
+        { words({ ATSPI_STATE_FOCUSABLE, ATSPI_STATE_EDITABLE, ATSPI_STATE_SHOWING }), false, false },
+        { words({ ATSPI_STATE_ACTIVE, ATSPI_STATE_SHOWING }), false, true },
+        { words({ ATSPI_STATE_FOCUSED, ATSPI_STATE_ACTIVE }), true, true },
+    };
+    for (const auto& c : cases) {
+        const AccessibleElementAttributes described = describeAtspiObject({ ATSPI_ROLE_ENTRY, c.states });
+        EXPECT_EQ(described.focused, c.focused);
+        EXPECT_EQ(described.active, c.active);
+    }
+}
+
 } // namespace
 } // namespace vantro

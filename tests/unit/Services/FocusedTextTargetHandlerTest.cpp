@@ -1,19 +1,8 @@
-#include "Services/FocusedTextTargetHandler.h"
+#include "TargetHandlerWorld.h"
 
-#include "Platform/Accessibility/FakeAccessibilityDesktop.h"
-#include "Platform/Keyboard/FakePasteCommandPoster.h"
-#include "Platform/Process/FakeProcessTable.h"
-#include "Services/AccessibilityPasteCommandQuery.h"
-#include "Services/SystemPasteboardTransaction.h"
-#include "Services/TextPasteCapabilityProbe.h"
-#include "Services/TransientPasteInserter.h"
-#include "Support/FakeClock.h"
-#include "Support/MonotonicClock.h"
+#include "Services/LastLookBeforeKeys.h"
 #include "Support/Worker.h"
 #include "support/DesktopThread.h"
-#include "support/EventLoop.h"
-#include "Platform/Clipboard/FakeClipboardSelection.h"
-#include "Services/FakeInsertionDiagnosticRecorder.h"
 
 #include <QThread>
 
@@ -27,126 +16,7 @@
 namespace vantro {
 namespace {
 
-using namespace Qt::StringLiterals;
 using Event = InsertionDiagnosticEvent;
-using App = FakeAccessibilityDesktop::Application;
-using Object = FakeAccessibilityDesktop::Object;
-
-constexpr qint32 own = 100;
-constexpr qint32 editor = 500; // parent 1: an application process
-constexpr qint32 renderer = 501; // child of the editor, draws its window
-constexpr qint32 stranger = 900; // another application
-
-AccessibleElementAttributes field(const QString& role = u"AXTextField"_s)
-{
-    AccessibleElementAttributes attributes;
-    attributes.role = role;
-    attributes.enabled = true;
-    attributes.valueSettable = true;
-    return attributes;
-}
-
-AccessibleElementAttributes plain(const QString& role)
-{
-    AccessibleElementAttributes attributes;
-    attributes.role = role;
-    attributes.enabled = true;
-    return attributes;
-}
-
-// The editor with a focused entry, a second entry and an Edit menu whose Paste item is
-// enabled with Control+V; the desktop shows the editor in front.
-const ClipboardContents userClipboard { { "UTF8_STRING", "UTF8_STRING", 8, "the user's"_ba } };
-
-struct World {
-    World()
-    {
-        processes->parents = { { own, 1 }, { editor, 1 }, { renderer, editor }, { stranger, 1 } };
-        desktop->frontmost = editor;
-        desktop->applications[editor] = App { u"/entry"_s, u"/window"_s, u"/menubar"_s };
-        desktop->applications[stranger] = App { u"/other-entry"_s, u"/other-window"_s, std::nullopt };
-        desktop->objects[u"/entry"_s] = Object { editor, field(), {}, {} };
-        desktop->objects[u"/entry2"_s] = Object { editor, field(), {}, {} };
-        desktop->objects[u"/window"_s] = Object { editor, plain(u"AXWindow"_s), {}, {} };
-        desktop->objects[u"/window2"_s] = Object { editor, plain(u"AXWindow"_s), {}, {} };
-        desktop->objects[u"/other-entry"_s] = Object { stranger, field(), {}, {} };
-        desktop->objects[u"/other-window"_s] = Object { stranger, plain(u"AXWindow"_s), {}, {} };
-        desktop->objects[u"/menubar"_s] = Object { editor, plain(u"AXMenuBar"_s), {}, { u"/edit"_s } };
-        desktop->objects[u"/edit"_s] = Object { editor, plain(u"AXMenu"_s), {}, { u"/copy"_s, u"/paste"_s } };
-        AccessibleElementAttributes paste = plain(u"AXMenuItem"_s);
-        paste.commandCharacter = u"v"_s;
-        paste.commandModifiers = 0;
-        desktop->objects[u"/paste"_s] = Object { editor, paste, {}, {} };
-        AccessibleElementAttributes copy = plain(u"AXMenuItem"_s);
-        copy.commandCharacter = u"c"_s;
-        desktop->objects[u"/copy"_s] = Object { editor, copy, {}, {} };
-        selection->contents = userClipboard;
-        // Every paste's text is fetched at once by the target.
-        selection->fetchAnswer = true;
-        selection->fetchGate.open();
-    }
-
-    // One capture as a press makes it, awaited.
-    DictationTargetCaptureOutcome capture() { return test::runUntilFinished(handler().capture()); }
-
-    // Lets an insertion run to its end: the fetch is answered, the grace passes.
-    bool finish(QCoro::Task<bool> inserting)
-    {
-        // A check made again waits for its pause on this clock. Each check's answer reaches
-        // the insertion through the event loop, so the loop runs before the clock moves.
-        for (int check = 1; check < FocusedTextTargetHandler::pasteChecks && !settled(inserting); ++check)
-            clock->advance(FocusedTextTargetHandler::pasteCheckPause);
-        test::drain();
-        clock->advance(TransientPasteInserter::secondRequestGrace);
-        return test::runUntilFinished(std::move(inserting));
-    }
-
-    // Whether the insertion has ended once everything it set off has had its turn.
-    static bool settled(const QCoro::Task<bool>& inserting)
-    {
-        test::drain();
-        return inserting.isReady();
-    }
-
-    void disablePasteCommand() { desktop->objects[u"/paste"_s].attributes.enabled = false; }
-    void dropHandler() { m_handler.reset(); }
-
-    FocusedTextTargetHandler& handler()
-    {
-        if (!m_handler) {
-            const std::shared_ptr<AccessibilityDesktop> asking = asked ? asked : desktop;
-            inserter = std::make_shared<TransientPasteInserter>(
-                std::make_shared<SystemPasteboardTransaction>(selection), poster, clock, diagnostics);
-            auto probe = std::make_shared<TextPasteCapabilityProbe>(
-                std::make_shared<AccessibilityPasteCommandQuery>(asking, clock));
-            m_handler = std::make_unique<FocusedTextTargetHandler>(
-                FocusedTextTargetHandler::Collaborators { asking, processes, diagnostics, inserter, probe, own,
-                    [this](std::chrono::milliseconds pause) {
-                        pauses.append(pause);
-                        clock->advance(pause);
-                    },
-                    clock });
-            desktop->spend = [this](std::chrono::milliseconds spent) { clock->advance(spent); };
-        }
-        return *m_handler;
-    }
-
-    std::shared_ptr<FakeAccessibilityDesktop> desktop = std::make_shared<FakeAccessibilityDesktop>();
-    // The desktop the handler asks: `desktop` itself unless a test puts another in front of it.
-    std::shared_ptr<AccessibilityDesktop> asked;
-    std::shared_ptr<FakeProcessTable> processes = std::make_shared<FakeProcessTable>();
-    std::shared_ptr<FakeInsertionDiagnosticRecorder> diagnostics
-        = std::make_shared<FakeInsertionDiagnosticRecorder>();
-    std::shared_ptr<test::FakeClipboardSelection> selection
-        = std::make_shared<test::FakeClipboardSelection>();
-    std::shared_ptr<FakePasteCommandPoster> poster = std::make_shared<FakePasteCommandPoster>();
-    std::shared_ptr<FakeClock<MonotonicClock>> clock = std::make_shared<FakeClock<MonotonicClock>>();
-    std::shared_ptr<TransientPasteInserter> inserter;
-    QList<std::chrono::milliseconds> pauses;
-
-private:
-    std::unique_ptr<FocusedTextTargetHandler> m_handler;
-};
 
 enum class Outcome { captured, unavailable, blocked };
 
@@ -492,7 +362,10 @@ TEST(FocusedTextTargetHandlerTest, InsertionReusesTheProcessFamilyOfTheFirstPres
         if (anotherProcessInFront)
             world.desktop->frontmost = renderer; // the same application's child process
         std::optional<ClipboardDelivery> served;
-        world.poster->onPost = [&] { served = world.selection->delivery; };
+        world.poster->onPost = [&] {
+            served = world.selection->delivery;
+            return std::nullopt;
+        };
         EXPECT_TRUE(world.finish(world.handler().insert(u"dictated"_s, *captured.target())));
         EXPECT_EQ(world.processes->lookups > 0, anotherProcessInFront);
         EXPECT_EQ(world.poster->posted, QList<PasteChord> { PasteChord::controlV });
@@ -525,7 +398,10 @@ TEST(FocusedTextTargetHandlerTest, ManyOtherProcessesLeaveTheLookUpItsTime)
         ASSERT_TRUE(captured.target());
         EXPECT_EQ(world.diagnostics->events.last(), Event::captureSucceeded);
         std::optional<ClipboardDelivery> served;
-        world.poster->onPost = [&] { served = world.selection->delivery; };
+        world.poster->onPost = [&] {
+            served = world.selection->delivery;
+            return std::nullopt;
+        };
         EXPECT_TRUE(world.finish(world.handler().insert(u"dictated"_s, *captured.target())));
         ASSERT_TRUE(served);
         EXPECT_EQ(served->processes, (QSet<qint32> { editor, renderer }));
@@ -685,7 +561,7 @@ TEST(FocusedTextTargetHandlerTest, APasteIsCheckedAgainWhileTheFocusMayStillCome
         const qsizetype pausesBefore = world.pauses.size();
         const qsizetype limitsBefore = world.desktop->limits.size();
         // The last look before the keys sets a limit of its own.
-        static_assert(FocusedTextTargetChecks::lastLookBound != FocusedTextTargetChecks::checkBound);
+        static_assert(LastLookBeforeKeys::bound != FocusedTextTargetChecks::checkBound);
         const auto checks = [&] {
             return static_cast<int>(
                 world.desktop->limits.mid(limitsBefore).count(FocusedTextTargetChecks::checkBound));
@@ -782,7 +658,7 @@ TEST(FocusedTextTargetHandlerTest, TheLastLookBeforeTheKeysRefusesAFieldThatBeca
         { "gone", [](World& w) { w.desktop->objects.remove(u"/entry"_s); }, false, refused },
         { "no answer within the look's bound",
             [](World& w) {
-                w.desktop->applications[editor].freshLookTakes = FocusedTextTargetChecks::lastLookBound + 1ms;
+                w.desktop->applications[editor].freshLookTakes = LastLookBeforeKeys::bound + 1ms;
             },
             false, refused },
     };
@@ -816,7 +692,7 @@ TEST(FocusedTextTargetHandlerTest, TheLastLookBeforeTheKeysRefusesAFieldThatBeca
         // The look asks no longer than its bound, and lifts its limit after.
         ASSERT_GE(world.desktop->limits.size(), 2);
         EXPECT_EQ(world.desktop->limits.mid(world.desktop->limits.size() - 2),
-            (QList<std::optional<std::chrono::milliseconds>> { FocusedTextTargetChecks::lastLookBound,
+            (QList<std::optional<std::chrono::milliseconds>> { LastLookBeforeKeys::bound,
                 std::nullopt }));
     }
 }

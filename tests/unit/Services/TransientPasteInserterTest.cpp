@@ -2,7 +2,6 @@
 
 #include "Platform/Clipboard/FakeClipboardSelection.h"
 #include "Platform/Keyboard/FakePasteCommandPoster.h"
-#include "Platform/Keyboard/FakeShortcutRelease.h"
 #include "Services/FakeInsertionDiagnosticRecorder.h"
 #include "Services/SystemPasteboardTransaction.h"
 #include "Services/TextPasteCapabilityProbe.h"
@@ -46,12 +45,11 @@ struct Fixture {
     Fixture()
     {
         inserter = std::make_shared<TransientPasteInserter>(
-            std::make_shared<SystemPasteboardTransaction>(selection), poster, clock, diagnostics, release);
+            std::make_shared<SystemPasteboardTransaction>(selection), poster, clock, diagnostics);
     }
 
     std::shared_ptr<FakeClipboardSelection> selection = std::make_shared<FakeClipboardSelection>();
     std::shared_ptr<FakePasteCommandPoster> poster = std::make_shared<FakePasteCommandPoster>();
-    std::shared_ptr<FakeShortcutRelease> release = std::make_shared<FakeShortcutRelease>();
     std::shared_ptr<FakeClock<MonotonicClock>> clock = std::make_shared<FakeClock<MonotonicClock>>();
     std::shared_ptr<FakeInsertionDiagnosticRecorder> diagnostics
         = std::make_shared<FakeInsertionDiagnosticRecorder>();
@@ -70,6 +68,7 @@ struct TransactionCase {
     ClipboardContents after;
     // How often the clipboard was taken: for the text, then for the saved content.
     int ownings;
+    QList<InsertionNotice> notices = {};
     friend void PrintTo(const TransactionCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -89,6 +88,7 @@ TEST_P(TransientPasteTransactionTest, LeavesTheClipboardAsItWasOrAsSomeoneElseLe
 
     EXPECT_EQ(test::runUntilFinished(std::move(inserting)), c.result);
     EXPECT_EQ(f.diagnostics->events, c.events);
+    EXPECT_EQ(f.diagnostics->notices, c.notices);
     EXPECT_EQ(f.poster->posted.size(), c.posts);
     EXPECT_EQ(f.selection->contents, c.after);
     EXPECT_EQ(f.selection->ownings.size(), c.ownings);
@@ -98,8 +98,13 @@ TEST_P(TransientPasteTransactionTest, LeavesTheClipboardAsItWasOrAsSomeoneElseLe
 INSTANTIATE_TEST_SUITE_P(Cases, TransientPasteTransactionTest,
     testing::Values(
         TransactionCase { "EmptyClipboardIsEmptyAgain", {},
-            [](Fixture& f) { f.poster->onPost = [&f] { EXPECT_EQ(f.selection->releaseCount, 0); }; }, true,
-            { Event::pasteAccepted }, 1, {}, 1 },
+            [](Fixture& f) {
+                f.poster->onPost = [&f] {
+                    EXPECT_EQ(f.selection->releaseCount, 0);
+                    return std::nullopt;
+                };
+            },
+            true, { Event::pasteAccepted }, 1, {}, 1 },
         TransactionCase { "EveryTargetComesBackByteExactAndNothingIsAdded", richClipboard(), {}, true,
             { Event::pasteAccepted }, 1, richClipboard(), 2 },
         TransactionCase { "OwnerThatAnswersNothingIsNeverClobbered", richClipboard(),
@@ -109,8 +114,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, TransientPasteTransactionTest,
             [](Fixture& f) { f.selection->failingOwns = 1; }, false, { Event::pasteboardWriteFailed }, 0,
             richClipboard(), 1 },
         TransactionCase { "FailedKeystrokeRestoresAtOnce", richClipboard(),
-            [](Fixture& f) { f.poster->succeeds = false; }, false, { Event::pasteEventFailed }, 1,
+            [](Fixture& f) { f.poster->outcome = PasteKeysOutcome::failed; }, false, { Event::pasteEventFailed }, 1,
             richClipboard(), 2 },
+        // The X server, asked with the keys, says the keyboard is in another window now: none
+        // went out, and the user's clipboard is back.
+        TransactionCase { "KeyboardInAnotherWindowGetsNoKeys", richClipboard(),
+            [](Fixture& f) { f.poster->outcome = PasteKeysOutcome::focusElsewhere; }, false,
+            { Event::insertionFocusedProcessChanged }, 1, richClipboard(), 2, { InsertionNotice::keyboardElsewhere } },
+        // The server names another owner of the clipboard before its notice reached us.
+        TransactionCase { "ClipboardTakenAsTheKeysWereDueGetsNoKeys", richClipboard(),
+            [](Fixture& f) {
+                f.poster->onPost = [&f] {
+                    f.selection->copyFromElsewhere(userCopy);
+                    return std::optional(PasteKeysOutcome::clipboardTaken);
+                };
+            },
+            false, { Event::pasteEventFailed }, 1, userCopy, 1, { InsertionNotice::clipboardTaken } },
         TransactionCase { "TextNobodyFetchedIsNotReportedAsPastedAndTheClipboardComesBack", richClipboard(),
             [](Fixture& f) { f.selection->fetchAnswers = { false }; }, false, { Event::pasteEventFailed }, 1,
             richClipboard(), 2 },
@@ -123,10 +142,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, TransientPasteTransactionTest,
                     f.selection->noticeGate.open();
                 });
             },
-            false, { Event::pasteEventFailed }, 0, userCopy, 1 },
+            false, { Event::pasteEventFailed }, 0, userCopy, 1, { InsertionNotice::clipboardTaken } },
         TransactionCase { "CopyMadeBeforeTheTargetFetchedIsKept", richClipboard(),
-            [](Fixture& f) { f.poster->onPost = [&f] { f.selection->copyFromElsewhere(userCopy); }; }, false,
-            { Event::pasteEventFailed }, 1, userCopy, 1 },
+            [](Fixture& f) {
+                f.poster->onPost = [&f] {
+                    f.selection->copyFromElsewhere(userCopy);
+                    return std::nullopt;
+                };
+            },
+            false, { Event::pasteEventFailed }, 1, userCopy, 1 },
+        // Nobody of the target fetched the text, but someone else did after the keys.
+        TransactionCase { "AFetchOnlyByAnotherProcessIsNoPasteAndIsNoted", richClipboard(),
+            [](Fixture& f) {
+                f.selection->fetchAnswers = {};
+                f.poster->onPost = [&f] {
+                    f.alarm = f.clock->schedule(f.clock->now() + 1ms, [&f] {
+                        ++f.selection->foreignFetchCount;
+                        f.selection->answerFetch(false);
+                    });
+                    return std::nullopt;
+                };
+            },
+            false, { Event::pasteEventFailed }, 1, richClipboard(), 2, { InsertionNotice::fetchedElsewhere } },
         TransactionCase { "CopyMadeDuringTheGraceIsKept", richClipboard(),
             [](Fixture& f) {
                 // Fetched at once; the user copies a moment later, before the grace ends.
@@ -186,99 +223,115 @@ TEST(TransientPasteInserterTest, TheKeysWaitForTheTargetsLookAtTheNewOwner)
     EXPECT_EQ(f.selection->contents, richClipboard());
 }
 
-// While the shortcut's keys are down its grab takes every key event: the keys go out only once
-// they are up and the target has looked at the new owner. Both waits run at once, and either
-// may end first; the last look at the field comes after both, right before the keys.
-TEST(TransientPasteInserterTest, TheKeysWaitForTheShortcutsReleaseAndTheOwnerLookInEitherOrder)
+// The last look and the keys go together, once the target has looked at the new owner: the
+// keys carry what the server must still say when they go out (the keyboard in the target's
+// window, the clipboard ours), and a look that says no keeps them back.
+TEST(TransientPasteInserterTest, TheLastLookAndTheKeysGoTogetherAfterTheOwnerLook)
 {
     const struct {
         const char* name;
-        bool releasedFirst;
-    } cases[] = { { "the keys come up first", true }, { "the target looks first", false } };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Fixture f;
-        f.selection->contents = richClipboard();
-        f.selection->fetchAnswers = { true };
-        f.selection->noticeGate.close();
-        f.release->gate.close();
-        QList<QString> looks;
-        const auto lastLook = [&f, &looks]() -> QCoro::Task<bool> {
-            looks.append(f.release->answered == 1 && f.selection->noticeGate.isOpen() ? u"after both"_s
-                                                                                      : u"too early"_s);
-            co_return true;
-        };
-        QCoro::Task<bool> inserting = f.inserter->insert(u"held"_s, 7, PasteChord::controlV, {}, lastLook);
-        // Both waits are under way together.
-        ASSERT_TRUE(test::runUntil([&] {
-            return f.selection->noticeGate.waitingCount() == 1 && f.release->gate.waitingCount() == 1;
-        }));
-        EXPECT_EQ(f.release->bounds,
-            QList<std::chrono::milliseconds> { TransientPasteInserter::shortcutReleaseBound });
-
-        if (c.releasedFirst)
-            f.release->gate.open();
-        else
-            f.selection->noticeGate.open();
-        test::drain();
-        EXPECT_TRUE(f.poster->posted.isEmpty());
-        EXPECT_TRUE(looks.isEmpty());
-        EXPECT_EQ(f.selection->contents, SystemPasteboardTransaction::transientTargets(u"held"_s));
-
-        if (c.releasedFirst)
-            f.selection->noticeGate.open();
-        else
-            f.release->gate.open();
-        ASSERT_TRUE(test::runUntil([&] { return !f.poster->posted.isEmpty(); }));
-        EXPECT_EQ(looks, QList<QString> { u"after both"_s });
-        EXPECT_EQ(f.poster->posted, QList<PasteChord> { PasteChord::controlV });
-        f.clock->advance(TransientPasteInserter::secondRequestGrace);
-        EXPECT_TRUE(test::runUntilFinished(std::move(inserting)));
-        EXPECT_EQ(f.diagnostics->events, QList<Event> { Event::pasteAccepted });
-        EXPECT_EQ(f.selection->contents, richClipboard());
-    }
-}
-
-// A hand still on the shortcut when the bound runs out: nothing is typed (the keys would go to
-// this application), the user's clipboard is back at once and the caller keeps the text. A
-// look at the field that says no keeps the keys back the same way.
-TEST(TransientPasteInserterTest, NoKeysWhileTheShortcutIsHeldPastTheBoundOrTheLastLookSaysNo)
-{
-    const struct {
-        const char* name;
-        bool keysCameUp;
         bool fieldFit;
+        bool result;
         QList<Event> events;
-        int looks;
+        int keys;
     } cases[] = {
-        { "held past the bound", false, true, { Event::pasteEventFailed }, 0 },
-        { "the field is no longer one to type into", true, false, {}, 1 },
+        { "the field is still the one", true, true, { Event::pasteAccepted }, 1 },
+        { "the field is no longer one to type into", false, false, {}, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
         f.selection->contents = richClipboard();
         f.selection->fetchAnswers = { true };
-        f.release->answer = c.keysCameUp;
+        f.selection->noticeGate.close();
         int looks = 0;
-        const auto lastLook = [&]() -> QCoro::Task<bool> {
+        TransientPasteInserter::Destination destination { 7, PasteChord::controlV, {}, 0x1c00007u, {}, {} };
+        destination.keysAfterLook = [&](std::function<PasteKeysOutcome()> send) -> QCoro::Task<TransientPasteInserter::Keys> {
             ++looks;
-            co_return c.fieldFit;
+            // The owner's look is over by now; the keys are the look's to send.
+            EXPECT_TRUE(f.selection->noticeGate.isOpen());
+            EXPECT_TRUE(f.poster->posted.isEmpty());
+            TransientPasteInserter::Keys keys;
+            keys.looked = std::chrono::steady_clock::now();
+            if (c.fieldFit) {
+                keys.outcome = send();
+                keys.sent = std::chrono::steady_clock::now();
+            }
+            co_return keys;
         };
-        EXPECT_FALSE(
-            test::runUntilFinished(f.inserter->insert(u"kept"_s, 7, PasteChord::controlV, {}, lastLook)));
-        EXPECT_EQ(looks, c.looks);
-        EXPECT_TRUE(f.poster->posted.isEmpty());
+        QCoro::Task<bool> inserting = f.inserter->insert(u"looked"_s, destination);
+        ASSERT_TRUE(test::runUntil([&] { return f.selection->noticeGate.waitingCount() == 1; }));
+        test::drain();
+        EXPECT_EQ(looks, 0);
+        f.selection->noticeGate.open();
+        f.clock->advance(TransientPasteInserter::secondRequestGrace);
+        EXPECT_EQ(test::runUntilFinished(std::move(inserting)), c.result);
+        EXPECT_EQ(looks, 1);
+        EXPECT_EQ(f.poster->posted.size(), c.keys);
+        EXPECT_EQ(f.poster->postedAsync, 0);
+        if (c.keys == 1)
+            EXPECT_EQ(f.poster->guards.first(), (PasteGuard { 0x1c00007u, 0x2a00001u }));
         EXPECT_EQ(f.diagnostics->events, c.events);
         EXPECT_EQ(f.selection->contents, richClipboard());
-        EXPECT_FALSE(f.selection->delivery);
-        EXPECT_EQ(f.selection->ownings.size(), 2);
         EXPECT_FALSE(f.inserter->activeTransactionIdentifier());
-        // Nothing was left pending: the next paste goes ahead.
-        f.release->answer = true;
-        QCoro::Task<bool> next = f.inserter->insert(u"next"_s, 7);
-        f.clock->advance(TransientPasteInserter::secondRequestGrace);
-        EXPECT_TRUE(test::runUntilFinished(std::move(next)));
+        EXPECT_EQ(f.inserter->lastSteps().fieldLooked.has_value(), true);
+    }
+}
+
+// The user's clipboard comes back once the field shows the text (after the grace for a second
+// fetch); a target that fetched but shows nothing keeps the text on the clipboard until the
+// bound, and a target that can tell nothing of its field gets the grace alone.
+TEST(TransientPasteInserterTest, TheClipboardComesBackOnceTheTextShowsInTheField)
+{
+    using std::chrono::milliseconds;
+    const struct {
+        const char* name;
+        bool tells;
+        // After how long past the fetch the field shows the text; none: never.
+        std::optional<milliseconds> showsAfter;
+        milliseconds restoredAfter;
+        QList<InsertionNotice> notices;
+    } cases[] = {
+        { "shown by the end of the grace", true, milliseconds(0), TransientPasteInserter::secondRequestGrace, {} },
+        { "shown a second late", true, milliseconds(1000), milliseconds(1050), {} },
+        { "never shown", true, std::nullopt, TransientPasteInserter::landingBound,
+            { InsertionNotice::landingUnseen } },
+        { "a target that tells nothing", false, std::nullopt, TransientPasteInserter::secondRequestGrace, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.selection->contents = richClipboard();
+        f.selection->fetchAnswers = { true };
+        TransientPasteInserter::Destination destination { 7, PasteChord::controlV, {}, std::nullopt, {}, {} };
+        Clock::Instant fetchedAt {};
+        int asked = 0;
+        if (c.tells) {
+            destination.landed = [&]() -> QCoro::Task<bool> {
+                ++asked;
+                co_return c.showsAfter && f.clock->now() - fetchedAt >= *c.showsAfter;
+            };
+        }
+        fetchedAt = f.clock->now();
+        QCoro::Task<bool> inserting = f.inserter->insert(u"landing"_s, destination);
+        const ClipboardContents served = SystemPasteboardTransaction::transientTargets(u"landing"_s);
+        // Time passes in small steps, as the loop turns.
+        milliseconds restoredAfter { -1 };
+        for (milliseconds passed { 0 }; passed <= TransientPasteInserter::landingBound + 500ms; passed += 50ms) {
+            test::drain();
+            if (f.selection->contents != served) {
+                restoredAfter = passed;
+                break;
+            }
+            f.clock->advance(50ms);
+        }
+        EXPECT_TRUE(test::runUntilFinished(std::move(inserting)));
+        EXPECT_EQ(restoredAfter, c.restoredAfter);
+        EXPECT_EQ(f.selection->contents, richClipboard());
+        EXPECT_EQ(f.diagnostics->events, QList<Event> { Event::pasteAccepted });
+        EXPECT_EQ(f.diagnostics->notices, c.notices);
+        if (!c.tells)
+            EXPECT_EQ(asked, 0);
     }
 }
 
@@ -411,15 +464,13 @@ TEST(TransientPasteInserterTest, DestroyedInserterPutsTheSavedClipboardBackAtOnc
 // at once, whatever keeps the waiting paste alive past the event loop.
 TEST(TransientPasteInserterTest, QuitDuringAPastePutsTheSavedClipboardBack)
 {
-    // Quitting while the keys wait for the target's look or for the shortcut's keys sends no
-    // keys at all.
+    // Quitting while the keys wait for the target's look sends no keys at all.
     const struct {
         const char* name;
         std::function<void(Fixture&)> hold;
         bool beforeTheKeys;
     } cases[] = {
         { "waiting for the look", [](Fixture& f) { f.selection->noticeGate.close(); }, true },
-        { "waiting for the shortcut's keys", [](Fixture& f) { f.release->gate.close(); }, true },
         { "waiting for the fetch", {}, false },
     };
     for (const auto& c : cases) {
@@ -439,7 +490,6 @@ TEST(TransientPasteInserterTest, QuitDuringAPastePutsTheSavedClipboardBack)
         EXPECT_FALSE(f.selection->delivery);
         EXPECT_FALSE(f.inserter->activeTransactionIdentifier());
         f.selection->noticeGate.open();
-        f.release->gate.open();
         f.selection->answerFetch(true);
         EXPECT_FALSE(test::runUntilFinished(std::move(inserting)));
         EXPECT_EQ(f.poster->posted.size(), beforeTheKeys ? 0 : 1);
@@ -496,7 +546,8 @@ TEST(TransientPasteInserterTest, TimesTheStepsItPassedInOrder)
         { "Pasted", {}, true, true, true, true },
         { "NothingFetched", [](Fixture& f) { f.selection->fetchAnswers = { false }; }, true, true, false,
             true },
-        { "KeystrokeFailed", [](Fixture& f) { f.poster->succeeds = false; }, true, false, false, true },
+        { "KeystrokeFailed", [](Fixture& f) { f.poster->outcome = PasteKeysOutcome::failed; }, true, false, false,
+            true },
         { "ClipboardUnreadable", [](Fixture& f) { f.selection->readFails = true; }, false, false, false,
             false },
     };

@@ -97,7 +97,9 @@ public:
         queried();
         return objects.value(e.path).attributes;
     }
-    // Answers as attributes() does, the object's application given its own time for it.
+    // Answers as attributes() does, the object's application given its own time for it; the
+    // object holds the focus when it is its application's focused object, and is active when it
+    // is its focused window.
     std::optional<AccessibleElementAttributes> currentAttributes(
         const AccessibleElement& e, std::chrono::milliseconds budget) override
     {
@@ -116,9 +118,32 @@ public:
             if (*it->freshLookTakes > budget)
                 return std::nullopt;
         }
-        return found->attributes;
+        AccessibleElementAttributes now = found->attributes;
+        if (it != applications.cend()) {
+            now.focused = now.focused || it->focusedElement == e.path;
+            now.active = now.active || it->focusedWindow == e.path;
+        }
+        return now;
     }
     bool isBetweenPages(const AccessibleElement& e) override { return objects.value(e.path).betweenPages; }
+    // The watch for a pasted text arriving: answers `landing` (none: the object tells nothing)
+    // while a watch is under way; the watches started, in order.
+    bool watchInsertion(const AccessibleElement& e, const QString& text, std::chrono::milliseconds) override
+    {
+        watches.append({ e.path, text });
+        watching = landing.has_value();
+        return watching;
+    }
+    std::optional<bool> insertionLanded(std::chrono::milliseconds) override
+    {
+        ++landingLooks;
+        return watching ? landing : std::nullopt;
+    }
+    void stopWatchingInsertion() override
+    {
+        watching = false;
+        ++watchesStopped;
+    }
     QList<AccessibleElement> editableAncestors(const AccessibleElement& e) override
     {
         QList<AccessibleElement> result;
@@ -180,6 +205,11 @@ public:
     // changes the object there, as an application does while it is being asked).
     QList<QString> currentLooks;
     std::function<void()> onCurrentLook;
+    std::optional<bool> landing;
+    bool watching = false;
+    QList<std::pair<QString, QString>> watches;
+    int landingLooks = 0;
+    int watchesStopped = 0;
     std::function<void()> onQuery;
     // Lets time pass on the test's clock while a slow application is asked.
     std::function<void(std::chrono::milliseconds)> spend;

@@ -74,6 +74,9 @@ public:
         ownedSerial.reset();
     }
 
+    std::optional<quint32> ownerWindow() const override { return window; }
+    int foreignFetches(qint64 s) const override { return ownedSerial == s ? foreignFetchCount : 0; }
+
     // Another application copies: its content replaces ours and our ownership ends.
     void copyFromElsewhere(ClipboardContents copied)
     {
@@ -107,6 +110,9 @@ public:
     int failingOwns = 0;
     int readCount = 0;
     int releaseCount = 0;
+    // The window our ownerships go by, and how many fetches by outsiders the current one had.
+    std::optional<quint32> window = 0x2a00001;
+    int foreignFetchCount = 0;
 
     FakeClipboardSelection()
     {
