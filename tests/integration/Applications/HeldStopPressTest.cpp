@@ -26,6 +26,14 @@ protected:
     // three times each: each lands exactly once, once the keys are up.
     void landsOnceWithTheStopHeld(TargetApplication& target, const char* name)
     {
+        // Nothing reaches the application while the keys are down. Its field may read as
+        // unfocused then, so its whole tree is searched, which takes the office suite a good
+        // part of a second: the search starts that much before the keys come up. Measured once,
+        // before the first dictation, as a search makes the application build objects and
+        // announce them.
+        const double searchStarted = steadyNow();
+        showsText(target.windowProcess(), QStringLiteral("measuring the search"));
+        const auto search = std::chrono::milliseconds(std::lround(steadyNow() - searchStarted));
         for (const std::chrono::milliseconds hold : { 600ms, 1200ms }) {
             for (int attempt = 1; attempt <= 3; ++attempt) {
                 SCOPED_TRACE(std::to_string(hold.count()) + " ms, try " + std::to_string(attempt));
@@ -36,12 +44,6 @@ protected:
                     const std::optional<FocusedField> field = target.focusedField();
                     return field ? static_cast<int>(field->text.count(transcript)) : 0;
                 };
-                // Nothing reaches the application while the keys are down. Its field may read as
-                // unfocused then, so its whole tree is searched, which takes the office suite
-                // a good part of a second: the search starts that much before the keys come up.
-                const double searchStarted = steadyNow();
-                showsText(target.windowProcess(), transcript);
-                const auto search = std::chrono::milliseconds(std::lround(steadyNow() - searchStarted));
                 double up = 0;
                 double down = 0;
                 bool typedWhileDown = false;

@@ -60,6 +60,11 @@ void PasteGuardTest::releaseTargets()
     harness = nullptr; // the harness's own release quits it
     delete scratch;
     scratch = nullptr;
+    // A repeated run (--gtest_repeat) starts afresh.
+    gtkStart = chromiumStart = geditStart = mousepadStart = writerStart = {};
+    missing.clear();
+    startError.clear();
+    prepared = false;
 }
 
 namespace {
@@ -126,9 +131,18 @@ void PasteGuardTest::TearDown()
 {
     if (!harness)
         return;
-    if (HasFailure())
-        harness->reportFailure(QStringLiteral("paste-guard-")
-            + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    if (HasFailure()) {
+        const QString name = QStringLiteral("paste-guard-")
+            + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        harness->reportFailure(name);
+        // Vantro's whole log beside the screenshot: its HOME goes with the test.
+        const QString kept = qEnvironmentVariable("VANTRO_E2E_SCREENSHOTS");
+        if (!kept.isEmpty() && QDir().mkpath(kept)) {
+            QFile::remove(QDir(kept).filePath(name + QStringLiteral(".log")));
+            QFile::copy(harness->home() + QStringLiteral("/.local/state/Vantro/Vantro.log"),
+                QDir(kept).filePath(name + QStringLiteral(".log")));
+        }
+    }
     if (harness->application().state() != QProcess::Running)
         return;
     // What a failed case left behind would stand in the way of the cases after it.

@@ -38,7 +38,7 @@ struct TargetStart {
 // derived from this one it belongs to.
 class PasteGuardTest : public ::testing::Test {
 public:
-    // Ends the shared targets; once, when the test program ends.
+    // Ends the shared targets, when the test program ends (or a round of a repeated run).
     static void releaseTargets();
 
 protected:
