@@ -98,7 +98,8 @@ public:
         (void)budget;
         return false;
     }
-    // Whether the watched text has arrived; its length is asked within `budget` when nothing
+    // Whether the watched text has arrived, or can no longer arrive there (the element gave the
+    // focus away or is gone); its length and states are asked within `budget` when nothing
     // announced it. Nothing without a watch.
     virtual std::optional<bool> insertionLanded(std::chrono::milliseconds budget)
     {

@@ -2,6 +2,7 @@
 
 #include "Platform/Accessibility/AtspiBus.h"
 #include "Platform/Accessibility/AtspiObjectReader.h"
+#include "Platform/Accessibility/AtspiRoleMapping.h"
 
 #include <QDBusVariant>
 #include <QDeadlineTimer>
@@ -45,13 +46,14 @@ AtspiInsertionWatch::~AtspiInsertionWatch()
     stop();
 }
 
-std::optional<int> AtspiInsertionWatch::characterCount(
-    const AccessibleElement& field, std::chrono::milliseconds budget)
+AtspiBus::Request AtspiInsertionWatch::countRequest(const AccessibleElement& field)
 {
-    const std::optional<QDBusMessage> reply = m_bus.call(
-        AtspiObjectReader::request(field, u"org.freedesktop.DBus.Properties"_s, u"Get"_s,
-            { QStringLiteral(ATSPI_DBUS_INTERFACE_TEXT), u"CharacterCount"_s }),
-        QDeadlineTimer(budget));
+    return AtspiObjectReader::request(field, u"org.freedesktop.DBus.Properties"_s, u"Get"_s,
+        { QStringLiteral(ATSPI_DBUS_INTERFACE_TEXT), u"CharacterCount"_s });
+}
+
+std::optional<int> AtspiInsertionWatch::countIn(const std::optional<QDBusMessage>& reply)
+{
     if (!reply || reply->arguments().isEmpty())
         return std::nullopt;
     bool isNumber = false;
@@ -78,7 +80,7 @@ bool AtspiInsertionWatch::start(const AccessibleElement& field, const QString& t
         return false;
     registerEvent(u"RegisterEvent"_s);
     m_field = field;
-    const std::optional<int> count = characterCount(field, budget);
+    const std::optional<int> count = countIn(m_bus.call(countRequest(field), QDeadlineTimer(budget)));
     if (!count) {
         stop();
         return false;
@@ -112,8 +114,19 @@ bool AtspiInsertionWatch::landed(std::chrono::milliseconds budget)
         return false;
     if (m_announced)
         return true;
-    const std::optional<int> count = characterCount(*m_field, budget);
-    return count && *count - m_startCount >= m_characters;
+    // Its length and its states in one wait.
+    const QList<std::optional<QDBusMessage>> answers = m_bus.callAll(
+        { countRequest(*m_field),
+            AtspiObjectReader::request(*m_field, QStringLiteral(ATSPI_DBUS_INTERFACE_ACCESSIBLE), u"GetState"_s) },
+        QDeadlineTimer(budget));
+    const std::optional<int> count = countIn(answers[0]);
+    if (count && *count - m_startCount >= m_characters)
+        return true;
+    // A field that gave the focus away (or is gone) gets nothing more from these keys: whatever
+    // they did has been done elsewhere, and the user's clipboard need not wait for it.
+    const QList<quint32> states = AtspiObjectReader::stateWords(answers[1]);
+    return answers[1] && (states.isEmpty() || hasAtspiState(states, ATSPI_STATE_DEFUNCT)
+                             || !hasAtspiState(states, ATSPI_STATE_FOCUSED));
 }
 
 void AtspiInsertionWatch::stop()

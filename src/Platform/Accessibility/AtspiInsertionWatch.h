@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Accessibility/AccessibleElement.h"
+#include "Platform/Accessibility/AtspiBus.h"
 
 #include <QDBusMessage>
 #include <QObject>
@@ -11,13 +12,12 @@
 
 namespace vantro {
 
-class AtspiBus;
-
 // Whether a pasted text has arrived in a field, as its application tells: announced as
 // inserted (object:text-changed:insert, in the field or another object of the application,
 // the inserted pieces together making up the text, line breaks aside; an office suite
 // announces a paragraph at a time), or the field's length (Text.CharacterCount) grown by the
-// text's length since the watch began.
+// text's length since the watch began. A field that no longer holds the focus will not get it
+// any more, and counts as done too.
 //
 // Applications announce text changes only while someone has asked the registry for them, so
 // the watch asks from its start to its end, and listens only to the one application meanwhile:
@@ -43,7 +43,8 @@ private Q_SLOTS:
     void onTextChanged(const QDBusMessage& message);
 
 private:
-    std::optional<int> characterCount(const AccessibleElement& field, std::chrono::milliseconds budget);
+    static AtspiBus::Request countRequest(const AccessibleElement& field);
+    static std::optional<int> countIn(const std::optional<QDBusMessage>& reply);
     void registerEvent(const QString& method);
 
     AtspiBus& m_bus;

@@ -477,5 +477,48 @@ TEST_F(FocusCaptureIntegrationTest, PasswordFieldsAreBlocked)
     EXPECT_EQ(diagnostics->events.value(diagnostics->events.size() - 1), Event::captureSecureInput);
 }
 
+// The watch for a pasted text arriving, on a real GTK entry and a Qt line edit: nothing has
+// arrived before the text is typed, it has once it is (announced by the toolkit, or the field's
+// length grown by it), and a field that gave the focus away counts as done too.
+TEST_F(FocusCaptureIntegrationTest, TheWatchSeesTheTextArriveInRealFields)
+{
+    ASSERT_TRUE(test::runUntil([&] { return desktop->isTrusted(); }, 10s));
+    const struct {
+        const char* name;
+        QString program;
+        QStringList arguments;
+        QString ready;
+    } cases[] = {
+        { "GTK entry", u"yad"_s, { u"--entry"_s, u"--title=watched entry"_s }, {} },
+        { "Qt line edit", helper(), { u"--entry"_s }, u"FOCUSED"_s },
+    };
+    // Typed by xdotool, which types Latin letters as a person does.
+    const QString text = u"watched text"_s;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Child target(c.program, c.arguments);
+        if (!c.ready.isEmpty())
+            ASSERT_TRUE(target.waitForLine(c.ready));
+        ASSERT_TRUE(target.waitUntilActive(*desktop));
+        std::optional<AccessibleElement> field;
+        ASSERT_TRUE(test::runUntil([&] { return (field = desktop->focusedElement(target.pid(), budget)).has_value(); }, 10s));
+        ASSERT_TRUE(desktop->watchInsertion(*field, text, 500ms));
+        test::runFor(300ms);
+        EXPECT_EQ(desktop->insertionLanded(500ms), false);
+        ASSERT_EQ(QProcess::execute(u"xdotool"_s, { u"type"_s, u"--delay"_s, u"30"_s, text }), 0);
+        EXPECT_TRUE(test::runUntil([&] { return desktop->insertionLanded(500ms) == true; }, 10s));
+        desktop->stopWatchingInsertion();
+        EXPECT_EQ(desktop->insertionLanded(500ms), std::nullopt);
+
+        // Watched again, and the focus given to another application: done, nothing to wait for.
+        ASSERT_TRUE(desktop->watchInsertion(*field, u"never typed"_s, 500ms));
+        EXPECT_EQ(desktop->insertionLanded(500ms), false);
+        Child elsewhere(u"yad"_s, { u"--entry"_s, u"--title=elsewhere"_s });
+        ASSERT_TRUE(elsewhere.waitUntilActive(*desktop));
+        EXPECT_TRUE(test::runUntil([&] { return desktop->insertionLanded(500ms) == true; }, 10s));
+        desktop->stopWatchingInsertion();
+    }
+}
+
 } // namespace
 } // namespace vantro
