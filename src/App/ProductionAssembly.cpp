@@ -172,7 +172,8 @@ private:
             m_configuration.apiBaseURL, m_apiTransport, m_diagnosticLog, m_wallClock);
         m_sessionManager = std::make_shared<SessionManager>(m_authentication,
             productionCredentialStore(m_info, m_userDefaults), m_configuration.apiBaseURL, m_wallClock,
-            &SessionManager::makeRequestID, std::chrono::seconds(30), invalidationForwarder(m_invalidation));
+            &SessionManager::makeRequestID, std::chrono::seconds(30), invalidationForwarder(m_invalidation),
+            m_diagnosticLog);
     }
 
     // Audio: one connection to the audio server for the microphone, its default source and the

@@ -15,12 +15,13 @@ namespace vantro {
 
 namespace {
 
-constexpr RawValueTable<AuthenticationDiagnosticLogger::Operation, 5> operationRawValues { {
+constexpr RawValueTable<AuthenticationDiagnosticLogger::Operation, 6> operationRawValues { {
     u"application",
     u"sms_challenge_request",
     u"sms_challenge_verification",
     u"enrollment_code_request",
     u"enrollment_verification",
+    u"session_refresh",
 } };
 
 using Operation = AuthenticationDiagnosticLogger::Operation;

@@ -25,6 +25,9 @@ public:
         smsChallengeVerification,
         enrollmentCodeRequest,
         enrollmentVerification,
+        // The session manager's refresh of the signed-in session, written when the service
+        // refused it and so ended the session.
+        sessionRefresh,
     };
 
     static QString rawValue(Operation operation);

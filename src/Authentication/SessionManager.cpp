@@ -4,6 +4,7 @@
 #include "Support/CancellationError.h"
 #include "Support/Spawn.h"
 
+#include <QLoggingCategory>
 #include <QUuid>
 
 #include <algorithm>
@@ -12,6 +13,8 @@ namespace vantro {
 
 namespace {
 
+Q_LOGGING_CATEGORY(sessionLog, "com.halvorane.macos.authentication")
+
 using Code = AuthenticationServiceError::Code;
 
 } // namespace
@@ -19,7 +22,8 @@ using Code = AuthenticationServiceError::Code;
 SessionManager::SessionManager(std::shared_ptr<AuthenticationServing> service,
     std::shared_ptr<CredentialStoring> store, std::optional<QUrl> backendURL,
     std::shared_ptr<const WallClock> now, std::function<QString()> requestID,
-    std::chrono::duration<double> refreshLeeway, InvalidationHandler invalidationHandler)
+    std::chrono::duration<double> refreshLeeway, InvalidationHandler invalidationHandler,
+    AuthenticationDiagnosticLogger diagnosticLog)
     : m_service(std::move(service))
     , m_store(std::move(store))
     , m_backendURL(std::move(backendURL))
@@ -27,6 +31,7 @@ SessionManager::SessionManager(std::shared_ptr<AuthenticationServing> service,
     , m_requestID(std::move(requestID))
     , m_refreshLeeway(refreshLeeway)
     , m_invalidationHandler(std::move(invalidationHandler))
+    , m_diagnosticLog(std::move(diagnosticLog))
 {
 }
 
@@ -198,6 +203,7 @@ QCoro::Task<QString> SessionManager::consume(RefreshFlight flight)
     if (attempted.failed()) {
         if (isCurrent(flight)) {
             m_refreshFlight.reset();
+            logRefusedRefresh(attempted.error());
             co_await invalidateIfRequired(attempted.error());
         }
         attempted.rethrow();
@@ -233,6 +239,17 @@ QCoro::Task<QString> SessionManager::consume(RefreshFlight flight)
         expiryAfter(refreshed.accessExpiresInSeconds), credential };
     auto copy = refreshed.accessToken.reveal();
     co_return copy;
+}
+
+void SessionManager::logRefusedRefresh(const std::exception_ptr& error) const
+{
+    const AuthenticationServiceError* authentication = exceptionAs<AuthenticationServiceError>(error);
+    if (!authentication || !authentication->isSessionEnding())
+        return;
+    // Once per refusal: only the flight's first waiter to resume finds it current.
+    m_diagnosticLog.recordPresentedFailure(AuthenticationDiagnosticLogger::Operation::sessionRefresh, error);
+    qCInfo(sessionLog, "the service refused the session's refresh (%s): the session has ended",
+        qUtf8Printable(AuthenticationDiagnosticLogger::presentationFailureWord(error)));
 }
 
 QCoro::Task<> SessionManager::invalidateIfRequired(std::exception_ptr error)

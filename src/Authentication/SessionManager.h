@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Authentication/AuthenticationDiagnosticLogger.h"
 #include "Authentication/AuthenticationServiceError.h"
 #include "Authentication/AuthenticationServing.h"
 #include "Authentication/CredentialStoring.h"
@@ -41,7 +42,9 @@ namespace vantro {
 // When the service ends the session (authenticationRequired, sessionReplaced,
 // sessionReplayed, accountDisabled) the manager deletes the stored credential, forgets the
 // session and awaits the invalidation handler, which may call logout() on this manager
-// while it waits: nothing is held across the handler.
+// while it waits: nothing is held across the handler. A refresh the service refused that way
+// leaves its line in the authentication log and the diagnostic log first (the case's word,
+// nothing of the session).
 //
 // Objects of this type live as long as the application; operations in progress must finish
 // before it is destroyed.
@@ -53,7 +56,8 @@ public:
     SessionManager(std::shared_ptr<AuthenticationServing> service, std::shared_ptr<CredentialStoring> store,
         std::optional<QUrl> backendURL, std::shared_ptr<const WallClock> now,
         std::function<QString()> requestID, std::chrono::duration<double> refreshLeeway,
-        InvalidationHandler invalidationHandler);
+        InvalidationHandler invalidationHandler,
+        AuthenticationDiagnosticLogger diagnosticLog = AuthenticationDiagnosticLogger::disabled());
     ~SessionManager() override;
 
     SessionManager(const SessionManager&) = delete;
@@ -119,6 +123,8 @@ private:
     QCoro::Task<QString> refreshedAccessToken(StoredRefreshCredential credential);
     QCoro::Task<QString> consume(RefreshFlight flight);
     QCoro::Task<> invalidateIfRequired(std::exception_ptr error);
+    // Writes why the current flight failed when the service refused it and so ended the session.
+    void logRefusedRefresh(const std::exception_ptr& error) const;
     // The account `token` belongs to, with its identity when that resolves; restore()'s work.
     QCoro::Task<AccountSummary> restoredAccount(quint64 generation, QString token);
     QCoro::Task<> retryUnsavedCredential();
@@ -138,6 +144,7 @@ private:
     const std::function<QString()> m_requestID;
     const std::chrono::duration<double> m_refreshLeeway;
     const InvalidationHandler m_invalidationHandler;
+    const AuthenticationDiagnosticLogger m_diagnosticLog;
 
     quint64 m_sessionGeneration = 0;
     // Stopped when the generation moves on and when the manager goes: the service calls of

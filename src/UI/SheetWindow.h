@@ -21,7 +21,10 @@ public:
 
     QWidget* content() const { return m_content; }
 
-    // Shows the sheet over the main window, which takes no input meanwhile.
+    // Shows the sheet over the main window, which takes no input from the user meanwhile. It
+    // takes the keyboard only while the application is the active one; shown while another
+    // application is, it stays without modality (and without the keyboard) until the main
+    // window becomes active, and the user may click it meanwhile.
     void present();
     // Closes the sheet for good; it is deleted after the event in flight. A sheet that had the
     // keyboard hands it back to the window under it.
@@ -30,11 +33,17 @@ public:
 protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void becomeModal();
+    void stopAwaitingModality();
+
     QWidget* m_content;
     std::function<void()> m_dismissRequested;
     bool m_dismissing = false;
+    // Shown without modality while another application was active, until the main window is.
+    bool m_awaitingModality = false;
 };
 
 } // namespace vantro

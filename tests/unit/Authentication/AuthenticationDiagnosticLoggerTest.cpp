@@ -303,6 +303,7 @@ TEST(AuthenticationDiagnosticLoggerTest, OperationRawValuesRoundTrip)
         { Operation::smsChallengeVerification, "sms_challenge_verification" },
         { Operation::enrollmentCodeRequest, "enrollment_code_request" },
         { Operation::enrollmentVerification, "enrollment_verification" },
+        { Operation::sessionRefresh, "session_refresh" },
     };
     for (const auto& [operation, raw] : cases) {
         EXPECT_EQ(AuthenticationDiagnosticLogger::rawValue(operation), raw);
