@@ -640,6 +640,7 @@ TEST_F(PasswordFlipSweepTest, HowLongTheTreeTrailsAFieldTurningIntoAPasswordFiel
     // The page reports its turn on the wall clock, in milliseconds.
     if (!startChromium())
         return;
+    ASSERT_TRUE(browser->activate());
     test::LoopbackPageServer& server = *pageServer;
     QList<qint64> chromium;
     for (int i = 0; i < turns; ++i) {
