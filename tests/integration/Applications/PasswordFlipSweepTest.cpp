@@ -642,6 +642,10 @@ TEST_F(PasswordFlipSweepTest, HowLongTheTreeTrailsAFieldTurningIntoAPasswordFiel
         return;
     ASSERT_TRUE(browser->activate());
     test::LoopbackPageServer& server = *pageServer;
+    // Back on the flipping page, whichever page an earlier case left the browser on.
+    const qsizetype backFrom = server.lines().size();
+    ASSERT_TRUE(server.send("go /flip.html"));
+    ASSERT_TRUE(server.said(backFrom, "READY", 60s)) << "the flipping page did not come back";
     QList<qint64> chromium;
     for (int i = 0; i < turns; ++i) {
         const qsizetype shownFrom = server.lines().size();
