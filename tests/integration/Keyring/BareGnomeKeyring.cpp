@@ -5,10 +5,13 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -105,6 +108,22 @@ QString BareGnomeKeyring::defaultCollection() const
         return {};
     const QString path = reply.arguments().at(0).value<QDBusObjectPath>().path();
     return path == QStringLiteral("/") ? QString() : path;
+}
+
+int BareGnomeKeyring::keyringCount() const
+{
+    QDBusMessage read = QDBusMessage::createMethodCall(serviceName, QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    read.setAutoStartService(false);
+    read << QStringLiteral("org.freedesktop.Secret.Service") << QStringLiteral("Collections");
+    const QDBusMessage reply = m_bus.call(read, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return -1;
+    const auto collections
+        = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(0).value<QDBusVariant>().variant());
+    return static_cast<int>(std::count_if(collections.begin(), collections.end(), [](const QDBusObjectPath& path) {
+        return path.path() != QStringLiteral("/org/freedesktop/secrets/collection/session");
+    }));
 }
 
 bool BareGnomeKeyring::showsPrompt()

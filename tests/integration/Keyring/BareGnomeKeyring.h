@@ -29,6 +29,8 @@ public:
 
     // The collection behind the "default" alias, empty while there is none.
     QString defaultCollection() const;
+    // How many keyrings it holds besides its session keyring (which lives in memory only).
+    int keyringCount() const;
     // Whether a prompt of its prompter is on the screen now.
     static bool showsPrompt();
 

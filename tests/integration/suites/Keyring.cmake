@@ -23,14 +23,18 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/../Keyring/SecretServiceSt
   PROPERTIES COMPILE_DEFINITIONS "VANTRO_LIBSECRET_FILE=\"${VANTRO_LIBSECRET_FILE}\";VANTRO_LIBGIO_FILE=\"${VANTRO_LIBGIO_FILE}\"")
 
 # The store on a bus of the suite's own: no service, a service that will not encrypt, one that
-# prompts for everything (or behaves as KeePassXC does), and one that sends a huge secret.
+# prompts for everything (or behaves as KeePassXC does), with prompts left up past the wait or
+# overlapping, and one that sends a huge secret.
 vantro_add_integration_suite(integration_KeyringPrivateBus
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Keyring/SecretServiceFailuresIntegrationTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Keyring/SecretServicePromptIntegrationTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Keyring/SecretServicePromptWaitIntegrationTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Keyring/PromptingSecretService.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Keyring/PromptingSecretService.h
     ${CMAKE_CURRENT_LIST_DIR}/../Keyring/SecretServiceOversizedSecretIntegrationTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../Keyring/PrivateBus.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/PrivateBus.h
     ${CMAKE_CURRENT_LIST_DIR}/../Keyring/WireSecret.h
-  TIMEOUT 120)
+  TIMEOUT 180)
 
 # The suites above that hold for any Secret Service, with KeePassXC as the session's: a
 # database of its own made with keepassxc-cli, its root group exposed, unlocked with
@@ -59,6 +63,15 @@ vantro_add_integration_suite(integration_KeyringKeePassXCDialogs
     ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeyringTestSupport.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeyringTestSupport.h
   FACILITIES x11
   TIMEOUT 180)
+
+# KeePassXC with no database open, its new-database wizard left up past the wait: in a session
+# of its own, away from the instances of the suite above.
+vantro_add_integration_suite(integration_KeyringKeePassXCWizard
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeePassXCWizardIntegrationTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeePassXC.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeePassXC.h
+    ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeyringTestSupport.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeyringTestSupport.h
+  FACILITIES x11
+  TIMEOUT 120)
 
 # A gnome-keyring of the suite's own with no default collection (no login keyring), whose
 # prompts (gcr-prompter on the suite's X server) the test answers as a user would.
