@@ -128,13 +128,19 @@ int BareGnomeKeyring::keyringCount() const
 
 bool BareGnomeKeyring::showsPrompt()
 {
+    return promptsOnScreen() > 0;
+}
+
+int BareGnomeKeyring::promptsOnScreen()
+{
     QProcess search;
     search.start(QStringLiteral("xdotool"),
         { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
             QStringLiteral("gcr-prompter") });
     // xdotool fails when no window matches.
-    return search.waitForFinished(10000) && search.exitStatus() == QProcess::NormalExit
-        && search.exitCode() == 0;
+    if (!search.waitForFinished(10000) || search.exitStatus() != QProcess::NormalExit || search.exitCode() != 0)
+        return 0;
+    return static_cast<int>(search.readAllStandardOutput().trimmed().split('\n').size());
 }
 
 bool BareGnomeKeyring::Answer::answered() const
@@ -146,17 +152,26 @@ bool BareGnomeKeyring::Answer::answered() const
         && m_process->exitCode() == 0;
 }
 
-BareGnomeKeyring::Answer BareGnomeKeyring::answer(Reply reply)
+BareGnomeKeyring::Answer BareGnomeKeyring::answer(Reply reply, std::chrono::milliseconds confirmAfter)
 {
     // The prompter takes the keyboard once its window shows. Keys that came too early (while
     // it was still taking it) leave the prompt up: it is cleared and answered again.
-    static const QString script = QStringLiteral(R"(
+    static const QString script = QStringLiteral(R"script(
+late=$3
 for attempt in 1 2 3 4 5; do
   xdotool search --sync --onlyvisible --class gcr-prompter >/dev/null || exit 1
+  shown=$(date +%s%N)
   sleep 0.5
   if [ "$1" = make ]; then
     xdotool key ctrl+a BackSpace type --delay 20 "$2"
     xdotool key Tab ctrl+a BackSpace type --delay 20 "$2"
+    if [ "$late" -gt 0 ]; then
+      left=$(( (shown / 1000000 + late - $(date +%s%N) / 1000000) ))
+      [ "$left" -gt 0 ] && sleep "$(awk "BEGIN { print $left / 1000 }")"
+      late=0
+      # Gone meanwhile: nothing to confirm; the next prompt is answered.
+      xdotool search --onlyvisible --class gcr-prompter >/dev/null || continue
+    fi
     xdotool key Return
   else
     xdotool key Escape
@@ -165,7 +180,7 @@ for attempt in 1 2 3 4 5; do
   xdotool search --onlyvisible --class gcr-prompter >/dev/null || exit 0
 done
 exit 1
-)");
+)script");
     Answer answer;
     // Ends with its process group: an answer left running would answer the next prompt.
     answer.m_process = std::shared_ptr<QProcess>(new QProcess(), [](QProcess* process) {
@@ -180,7 +195,8 @@ exit 1
     answer.m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
     answer.m_process->start(QStringLiteral("sh"),
         { QStringLiteral("-c"), script, QStringLiteral("answer"),
-            reply == Reply::make ? QStringLiteral("make") : QStringLiteral("cancel"), password() });
+            reply == Reply::make ? QStringLiteral("make") : QStringLiteral("cancel"), password(),
+            QString::number(confirmAfter.count()) });
     return answer;
 }
 

@@ -85,15 +85,28 @@ vantro_add_integration_suite(integration_KeyringBare
 # of the test's own with no login keyring, KeePassXC with no database open), driven through its
 # window against the loopback service. VANTRO_E2E_HARNESS_SOURCES comes from
 # suites/EndToEnd.cmake, read before this file.
-vantro_add_integration_suite(integration_KeyringSignIn
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeyringSignInEndToEndTest.cpp ${VANTRO_E2E_HARNESS_SOURCES}
-    ${CMAKE_CURRENT_LIST_DIR}/../Keyring/BareGnomeKeyring.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/BareGnomeKeyring.h
-    ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeePassXC.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeePassXC.h
-  FACILITIES wm atspi pulse
-  TIMEOUT 600)
-target_include_directories(integration_KeyringSignIn PRIVATE ${VANTRO_E2E_DIR})
-target_compile_definitions(integration_KeyringSignIn PRIVATE
-  VANTRO_LOCAL_SERVICE="$<TARGET_FILE:vantro-local-service>"
-  VANTRO_BUILD_DIRECTORY="${CMAKE_BINARY_DIR}"
-  VANTRO_BUILD_INFORMATION="${CMAKE_BINARY_DIR}/generated/Info.json")
-add_dependencies(integration_KeyringSignIn vantro-local-service vantro)
+set(VANTRO_KEYRING_SIGN_IN_SOURCES ${VANTRO_E2E_HARNESS_SOURCES}
+  ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeyringSignInFixture.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeyringSignInFixture.h
+  ${CMAKE_CURRENT_LIST_DIR}/../Keyring/BareGnomeKeyring.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/BareGnomeKeyring.h
+  ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeePassXC.cpp ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeePassXC.h)
+foreach(suite KeyringSignIn KeyringPromptScreen)
+  if(suite STREQUAL KeyringSignIn)
+    set(case ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeyringSignInEndToEndTest.cpp)
+    set(timeout 600)
+  else()
+    # The keyring's prompt on the screen: left past the application's 60 s wait, confirmed as
+    # it ends, and brought by Log In pressed twice.
+    set(case ${CMAKE_CURRENT_LIST_DIR}/../Keyring/KeyringPromptScreenEndToEndTest.cpp)
+    set(timeout 900)
+  endif()
+  vantro_add_integration_suite(integration_${suite}
+    SOURCES ${case} ${VANTRO_KEYRING_SIGN_IN_SOURCES}
+    FACILITIES wm atspi pulse
+    TIMEOUT ${timeout})
+  target_include_directories(integration_${suite} PRIVATE ${VANTRO_E2E_DIR})
+  target_compile_definitions(integration_${suite} PRIVATE
+    VANTRO_LOCAL_SERVICE="$<TARGET_FILE:vantro-local-service>"
+    VANTRO_BUILD_DIRECTORY="${CMAKE_BINARY_DIR}"
+    VANTRO_BUILD_INFORMATION="${CMAKE_BINARY_DIR}/generated/Info.json")
+  add_dependencies(integration_${suite} vantro-local-service vantro)
+endforeach()
