@@ -82,9 +82,12 @@ public:
     static PermissionSettingsGuidance settingsGuidance(
         ProductPermissionKind kind, const ProductPermissionSnapshot& permissions, VantroLanguage language);
 
+    // `sessionAwaitsInstallation`: a verified session waits to be kept (the keyring was not
+    // ready); pressing Log In retries only its installation, so it needs the terms and nothing
+    // of the code, whatever the code's age.
     static LoginPresentation login(const QString& phone, const QString& verificationCode, bool termsAccepted,
         bool challengeIsActive, const LoginFeedback& feedback, bool verificationCanRetry,
-        VantroLanguage language);
+        VantroLanguage language, bool sessionAwaitsInstallation = false);
 
     // cloudDisclosure and microphoneCalibration are presented as microphone.
     // `accessibilitySettingsUnavailable`: the accessibility request left it off and the desktop

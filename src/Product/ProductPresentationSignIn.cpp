@@ -173,10 +173,14 @@ LoginPresentation entryProgress(
 
 LoginPresentation ProductPresentation::login(const QString& phone, const QString& verificationCode,
     bool termsAccepted, bool challengeIsActive, const LoginFeedback& feedback, bool verificationCanRetry,
-    VantroLanguage language)
+    VantroLanguage language, bool sessionAwaitsInstallation)
 {
-    const bool base = MainlandPhone::parse(phone) && SMSVerificationCode::parse(verificationCode)
-        && challengeIsActive && termsAccepted && verificationCanRetry;
+    // Only a new verification needs a live challenge and a code; retrying the installation of
+    // a session verified before sends neither.
+    const bool base = sessionAwaitsInstallation
+        ? termsAccepted
+        : MainlandPhone::parse(phone) && SMSVerificationCode::parse(verificationCode) && challengeIsActive
+            && termsAccepted && verificationCanRetry;
     if (feedback.kind() == LoginFeedback::Kind::verificationInvalid) {
         LoginPresentation presentation;
         presentation.visualState = LoginVisualState::invalidCredential;

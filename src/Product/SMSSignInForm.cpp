@@ -136,7 +136,7 @@ bool SMSSignInForm::isCurrentVerification(const MainlandPhone& phone, const SMSC
 LoginPresentation SMSSignInForm::presentation(VantroLanguage language) const
 {
     return ProductPresentation::login(m_phone, m_verificationCode, m_termsAccepted, challengeIsActive(),
-        m_feedback, verificationCanRetry(), language);
+        m_feedback, verificationCanRetry(), language, m_pendingSession.has_value());
 }
 
 // --- deadlines ----------------------------------------------------------------------------
@@ -240,7 +240,9 @@ void SMSSignInForm::refreshTiming()
     refreshVerificationRetry(current);
     if (m_activeChallenge && !challengeIsActive()) {
         clearChallenge();
-        if (!m_isRequestLocked)
+        // A verified session waiting to be kept needs no code: its feedback (what to do about
+        // the keyring) stays, and Log In still retries it.
+        if (!m_isRequestLocked && !m_pendingSession)
             m_feedback = LoginFeedback::challengeExpired();
     }
     refreshRequestCooldown(current);

@@ -1,7 +1,10 @@
 #include "Platform/Secrets/SecretServiceConversation.h"
 
-#include "Platform/Secrets/SecretServicePromptCompletion.h"
+#include "Platform/Secrets/SecretServiceLog.h"
+#include "Platform/Secrets/SecretServicePrompt.h"
+#include "Platform/Secrets/SecretServicePromptGate.h"
 #include "Platform/Secrets/SecretStoreError.h"
+#include "Support/Attempt.h"
 #include "Support/AwaitSignal.h"
 #include "Support/SecureZero.h"
 #include "Support/Task.h"
@@ -12,14 +15,10 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
-#include <QLoggingCategory>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <limits>
 #include <mutex>
-
-Q_LOGGING_CATEGORY(secretServiceLog, "com.halvorane.macos.secret-service")
 
 namespace vantro {
 
@@ -37,6 +36,9 @@ const QString sessionInterface = QStringLiteral("org.freedesktop.Secret.Session"
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 // What the service answers for "no prompt needed" and "no such collection".
 const QString noObject = QStringLiteral("/");
+// The name KeePassXC's main window holds on the session bus, on the connection that also
+// serves its Secret Service.
+const QString keePassXCWindowName = QStringLiteral("org.keepassxc.KeePassXC.MainWindow");
 // How long past the operation's deadline a call may still run: the store's own timer ends
 // the operation at the deadline, and must be what ends it.
 constexpr qint64 deadlineGraceMilliseconds = 1000;
@@ -159,14 +161,34 @@ SecretServiceConversation::Session::~Session()
     m_bus.send(close);
 }
 
-SecretServiceConversation::SecretServiceConversation(
-    QDBusConnection bus, QDeadlineTimer deadline, std::shared_ptr<Worker> worker, std::stop_token token)
+SecretServiceConversation::SecretServiceConversation(QDBusConnection bus,
+    std::shared_ptr<SecretServicePromptGate> gate, QDeadlineTimer deadline, std::shared_ptr<Worker> worker,
+    std::stop_token token, std::stop_token storeToken)
     : m_bus(std::move(bus))
+    , m_gate(std::move(gate))
     , m_deadline(deadline)
     , m_worker(std::move(worker))
     , m_token(std::move(token))
+    , m_storeToken(std::move(storeToken))
 {
     registerTypes();
+}
+
+SecretServiceConversation::~SecretServiceConversation() = default;
+
+bool SecretServiceConversation::takeOverDeadline()
+{
+    m_deadlineReached = true;
+    if (!m_openPrompt)
+        return false;
+    m_openPrompt->wake();
+    return true;
+}
+
+void SecretServiceConversation::throwIfDeadlinePassed() const
+{
+    if (m_deadlineReached)
+        throw CancellationError();
 }
 
 QCoro::Task<QDBusMessage> SecretServiceConversation::call(
@@ -188,56 +210,131 @@ QCoro::Task<QDBusMessage> SecretServiceConversation::call(
     co_return reply;
 }
 
-QCoro::Task<std::optional<QVariant>> SecretServiceConversation::prompt(QDBusObjectPath path, const char* purpose)
+QCoro::Task<std::optional<QVariant>> SecretServiceConversation::prompt(
+    QDBusObjectPath path, const char* purpose, bool makesACollection)
 {
     if (path.path() == noObject)
         co_return std::nullopt;
+    co_await awaitEarlierPrompts();
+    const bool dismissible = makesACollection && !co_await serviceKeepsItsDialogs();
     // What the user is asked, and each way it ends, is logged (never what they typed): the
     // log then says why a sign-in or a restore went without the keyring.
     qCInfo(secretServiceLog, "the Secret Service prompts the user to %s", purpose);
+    const auto shown = std::make_shared<SecretServicePrompt>(m_bus, path, purpose, dismissible);
+    if (!shown->isFollowed())
+        throw SecretStoreError(Code::failed);
+    // Open, and holding the deadline, from the call on: the service may show it before it answers.
+    m_gate->open(shown);
+    m_openPrompt = shown;
     // Left set when the wait is cut short: the operation's end reads it after this has unwound.
     m_unansweredPrompt = purpose;
-    SecretServicePromptCompletion completion;
-    // The signal is followed before the prompt is asked for, so its answer cannot slip by.
-    if (!m_bus.connect(serviceName, path.path(), promptInterface, QStringLiteral("Completed"), &completion,
-            SLOT(complete(bool, QDBusVariant))))
-        throw SecretStoreError(Code::failed);
-    const auto unfollow = qScopeGuard([&] {
-        m_bus.disconnect(serviceName, path.path(), promptInterface, QStringLiteral("Completed"), &completion,
-            SLOT(complete(bool, QDBusVariant)));
-    });
-    try {
-        // No parent window: the prompt is the desktop's own.
-        co_await call(path.path(), promptInterface, QStringLiteral("Prompt"), { QString() }, QString(),
-            Wait::mayAskTheUser);
-    } catch (const SecretStoreError&) {
+    // No parent window: the prompt is the desktop's own.
+    QCoro::Task<QDBusMessage> asking = call(
+        path.path(), promptInterface, QStringLiteral("Prompt"), { QString() }, QString(), Wait::mayAskTheUser);
+    const Attempt<QDBusMessage> asked = co_await attempt(std::move(asking));
+    if (asked.failed() && !asked.cancelled()) {
         // The prompt could not be shown: what it was to unlock stays locked.
+        m_openPrompt.reset();
         m_unansweredPrompt = nullptr;
         qCInfo(secretServiceLog, "the prompt to %s could not be shown", purpose);
         throw SecretStoreError(Code::locked);
     }
-    if (!completion.outcome())
-        co_await awaitSignal(&completion, &SecretServicePromptCompletion::completed, m_token);
-    throwIfCancelled(m_token);
+    if (!asked.cancelled()) {
+        shown->markAsked();
+        // Whether a prompter has it decides when it may be dismissed; no answer means none.
+        QCoro::Task<Attempt<void>> looking = attempt(shown->lookForPrompter(m_token));
+        co_await std::move(looking);
+        while (!shown->outcome() && !m_deadlineReached && !m_token.stop_requested()) {
+            QCoro::Task<Attempt<void>> waiting
+                = attempt(awaitSignal(shown.get(), &SecretServicePrompt::changed, m_token));
+            co_await std::move(waiting);
+        }
+    }
+    m_openPrompt.reset();
+    if (m_token.stop_requested() && !shown->outcome()) {
+        // The operation is cancelled (or its store goes): the prompt is not left holding the
+        // screen, and its answer is still logged.
+        SecretServicePrompt::letGo(shown, m_storeToken);
+        throw CancellationError();
+    }
+    if (!shown->outcome()) {
+        m_unansweredPrompt = nullptr;
+        qCInfo(secretServiceLog, "the prompt to %s was not answered in time", purpose);
+        QCoro::Task<std::optional<SecretServicePrompt::Outcome>> closing = shown->close(m_token);
+        const Attempt<std::optional<SecretServicePrompt::Outcome>> closed = co_await attempt(std::move(closing));
+        if (closed.failed() || !closed.value()) {
+            // Not to be dismissed, not taken by a prompter yet, or its dismissal went
+            // unanswered: followed to its end.
+            if (!closed.failed() && !shown->isDismissible())
+                qCInfo(secretServiceLog, "the prompt to %s stays up until the user answers it", purpose);
+            else if (!closed.failed())
+                qCInfo(secretServiceLog, "the prompt to %s is dismissed once it is shown", purpose);
+            SecretServicePrompt::letGo(shown, m_storeToken);
+            if (closed.failed())
+                closed.rethrow();
+            throw SecretStoreError(m_unansweredFailure);
+        }
+        if (closed.value()->dismissed) {
+            qCInfo(secretServiceLog, "the prompt to %s was dismissed: its wait had ended", purpose);
+            throw SecretStoreError(m_unansweredFailure);
+        }
+        // The user's answer crossed the dismissal: it counts.
+    }
     m_unansweredPrompt = nullptr;
-    // Left open on purpose when the wait ends early: dismissing a prompt that is still opening
-    // can bring gnome-keyring down; the user answers or closes it.
-    if (completion.outcome()->dismissed) {
+    if (shown->outcome()->dismissed) {
         qCInfo(secretServiceLog, "the user declined the prompt to %s", purpose);
         throw SecretStoreError(Code::locked);
     }
     qCInfo(secretServiceLog, "the user accepted the prompt to %s", purpose);
-    co_return completion.outcome()->result.variant();
+    co_return shown->outcome()->result.variant();
 }
 
-QCoro::Task<QDBusObjectPath> SecretServiceConversation::madeObject(QDBusMessage reply, const char* purpose)
+QCoro::Task<> SecretServiceConversation::awaitEarlierPrompts()
+{
+    const char* earlier = m_gate->openPurpose();
+    if (!earlier)
+        co_return;
+    // Past a deadline that a prompt took over, nothing else is waited for.
+    throwIfDeadlinePassed();
+    qCInfo(secretServiceLog, "the prompt to %s is still open: its answer comes first", earlier);
+    m_awaitedPrompt = earlier;
+    co_await m_gate->untilNoneOpen(m_token);
+    m_awaitedPrompt = nullptr;
+    throwIfDeadlinePassed();
+}
+
+QCoro::Task<bool> SecretServiceConversation::serviceKeepsItsDialogs()
+{
+    if (m_serviceKeepsItsDialogs)
+        co_return *m_serviceKeepsItsDialogs;
+    const auto ownerOf = [this](const QString& name) -> QCoro::Task<QString> {
+        QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("GetNameOwner"));
+        ask << name;
+        QDBusPendingCallWatcher watcher(m_bus.asyncCall(ask, timeoutOf(m_deadline)));
+        if (!watcher.isFinished())
+            co_await awaitSignal(&watcher, &QDBusPendingCallWatcher::finished, m_token);
+        const QDBusMessage reply = watcher.reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("s"))
+            co_return QString();
+        co_return reply.arguments().at(0).toString();
+    };
+    const QString service = co_await ownerOf(serviceName);
+    const QString keePassXC = co_await ownerOf(keePassXCWindowName);
+    m_serviceKeepsItsDialogs = !service.isEmpty() && service == keePassXC;
+    co_return *m_serviceKeepsItsDialogs;
+}
+
+QCoro::Task<QDBusObjectPath> SecretServiceConversation::madeObject(
+    QDBusMessage reply, const char* purpose, bool makesACollection)
 {
     const auto made = reply.arguments().at(0).value<QDBusObjectPath>();
     if (made.path() != noObject)
         co_return made;
     // Made only once the user has answered the prompt, which then names it.
     const std::optional<QVariant> prompted
-        = co_await prompt(reply.arguments().at(1).value<QDBusObjectPath>(), purpose);
+        = co_await prompt(reply.arguments().at(1).value<QDBusObjectPath>(), purpose, makesACollection);
     const auto named = prompted ? qdbus_cast<QDBusObjectPath>(*prompted) : QDBusObjectPath();
     if (named.path().isEmpty() || named.path() == noObject)
         throw SecretStoreError(Code::failed);
@@ -316,10 +413,20 @@ QCoro::Task<std::optional<QDBusObjectPath>> SecretServiceConversation::defaultCo
 
 QCoro::Task<QDBusObjectPath> SecretServiceConversation::createDefaultCollection(QString label)
 {
-    qCInfo(secretServiceLog, "asking the Secret Service to make a default collection");
-    // Left so when the wait is cut short: the operation's deadline reads them after this has
-    // unwound. KeePassXC holds the call itself while its own dialog is up.
+    // Left so when the wait is cut short: the operation's deadline reads it after this has
+    // unwound.
     m_unansweredFailure = Code::noKeyring;
+    // An earlier prompt of ours may be asking for this very keyring (a sign-in retried while
+    // it is up): its answer comes first, and may have made it.
+    if (m_gate->openPurpose()) {
+        co_await awaitEarlierPrompts();
+        if (const std::optional<QDBusObjectPath> made = co_await defaultCollection()) {
+            m_unansweredFailure = Code::locked;
+            co_return *made;
+        }
+    }
+    qCInfo(secretServiceLog, "asking the Secret Service to make a default collection");
+    // Older KeePassXC holds the call itself while its own dialog is up.
     m_unansweredPrompt = "make a keyring";
     const QVariantMap properties { { QStringLiteral("org.freedesktop.Secret.Collection.Label"), label } };
     try {
@@ -327,7 +434,7 @@ QCoro::Task<QDBusObjectPath> SecretServiceConversation::createDefaultCollection(
             = co_await call(servicePath, serviceInterface, QStringLiteral("CreateCollection"),
                 { properties, QStringLiteral("default") }, QStringLiteral("oo"), Wait::mayAskTheUser);
         m_unansweredPrompt = nullptr;
-        const QDBusObjectPath made = co_await madeObject(reply, "make a keyring");
+        const QDBusObjectPath made = co_await madeObject(reply, "make a keyring", true);
         m_unansweredFailure = Code::locked;
         qCInfo(secretServiceLog, "the Secret Service made a default collection");
         co_return made;
@@ -376,7 +483,13 @@ QCoro::Task<> SecretServiceConversation::deleteItem(QDBusObjectPath item)
 
 void SecretServiceConversation::logEndedEarly(bool deadlinePassed) const
 {
-    if (m_unansweredPrompt && deadlinePassed)
+    if (m_awaitedPrompt && deadlinePassed)
+        qCInfo(secretServiceLog, "the earlier prompt to %s was not answered in time: nothing more was asked",
+            m_awaitedPrompt);
+    else if (m_awaitedPrompt)
+        qCInfo(secretServiceLog, "the wait for the earlier prompt to %s ended: the operation was cancelled",
+            m_awaitedPrompt);
+    else if (m_unansweredPrompt && deadlinePassed)
         qCInfo(secretServiceLog, "the prompt to %s was not answered in time", m_unansweredPrompt);
     else if (m_unansweredPrompt)
         qCInfo(secretServiceLog, "the prompt to %s was left unanswered: the operation was cancelled",

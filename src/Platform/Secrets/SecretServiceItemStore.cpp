@@ -1,6 +1,7 @@
 #include "Platform/Secrets/SecretServiceItemStore.h"
 
 #include "Platform/Secrets/SecretServiceConversation.h"
+#include "Platform/Secrets/SecretServicePromptGate.h"
 #include "Platform/Secrets/SecretStoreError.h"
 #include "Support/CancellationError.h"
 #include "Support/SecureZero.h"
@@ -131,12 +132,13 @@ QCoro::Task<> removeItems(SecretServiceConversation& conversation, SecretItemKey
 }
 
 // Runs `operation` and waits for its outcome, for the caller's stop, for the store's
-// destruction or for the deadline, whichever comes first. Touches nothing of the store,
-// which may be gone by the time this resumes.
+// destruction or for the deadline, whichever comes first; a prompt open at the deadline takes
+// it over (it is closed, and its outcome decides). Touches nothing of the store, which may be
+// gone by the time this resumes.
 template <typename T>
 QCoro::Task<T> run(std::function<QCoro::Task<T>(SecretServiceConversation&)> operation, QDBusConnection bus,
-    std::shared_ptr<Worker> worker, std::chrono::milliseconds deadline, std::stop_token callerToken,
-    std::stop_token storeToken)
+    std::shared_ptr<SecretServicePromptGate> gate, std::shared_ptr<Worker> worker,
+    std::chrono::milliseconds deadline, std::stop_token callerToken, std::stop_token storeToken)
 {
     throwIfCancelled(callerToken);
     throwIfCancelled(storeToken);
@@ -145,18 +147,19 @@ QCoro::Task<T> run(std::function<QCoro::Task<T>(SecretServiceConversation&)> ope
     bool timedOut = false;
     const std::stop_callback onCallerStop(callerToken, [&ended] { ended.request_stop(); });
     const std::stop_callback onStoreStop(storeToken, [&ended] { ended.request_stop(); });
+    SecretServiceConversation conversation(std::move(bus), std::move(gate),
+        QDeadlineTimer(deadline, Qt::PreciseTimer), std::move(worker), ended.get_token(), storeToken);
     QTimer timer;
     timer.setSingleShot(true);
     // A coarse timer may fire a twentieth early: the user gets the whole deadline.
     timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, [&timedOut, &ended] {
+    QObject::connect(&timer, &QTimer::timeout, [&timedOut, &ended, &conversation] {
         timedOut = true;
-        ended.request_stop();
+        if (!conversation.takeOverDeadline())
+            ended.request_stop();
     });
     timer.start(deadline);
 
-    SecretServiceConversation conversation(
-        std::move(bus), QDeadlineTimer(deadline, Qt::PreciseTimer), std::move(worker), ended.get_token());
     try {
         co_return co_await operation(conversation);
     } catch (const CancellationError&) {
@@ -180,6 +183,7 @@ SecretServiceItemStore::SecretServiceItemStore(
     : m_schemaName(std::move(schemaName))
     , m_deadline(deadline)
     , m_bus(std::make_unique<const QDBusConnection>(bus))
+    , m_gate(SecretServicePromptGate::forConnection(bus.name()))
     , m_worker(std::make_shared<Worker>(QStringLiteral("secret-service")))
 {
 }
@@ -193,7 +197,7 @@ QCoro::Task<std::optional<QByteArray>> SecretServiceItemStore::load(SecretItemKe
 {
     std::function<QCoro::Task<std::optional<QByteArray>>(SecretServiceConversation&)> operation
         = [key](SecretServiceConversation& conversation) { return loadItem(conversation, key); };
-    return run(std::move(operation), *m_bus, m_worker, m_deadline, std::move(token), m_stop.get_token());
+    return run(std::move(operation), *m_bus, m_gate, m_worker, m_deadline, std::move(token), m_stop.get_token());
 }
 
 QCoro::Task<> SecretServiceItemStore::replace(SecretItemKey key, SecretItemContent content, std::stop_token token)
@@ -201,14 +205,14 @@ QCoro::Task<> SecretServiceItemStore::replace(SecretItemKey key, SecretItemConte
     std::function<QCoro::Task<>(SecretServiceConversation&)> operation
         = [schemaName = m_schemaName, key, content = std::move(content)](
               SecretServiceConversation& conversation) { return replaceItem(conversation, schemaName, key, content); };
-    return run(std::move(operation), *m_bus, m_worker, m_deadline, std::move(token), m_stop.get_token());
+    return run(std::move(operation), *m_bus, m_gate, m_worker, m_deadline, std::move(token), m_stop.get_token());
 }
 
 QCoro::Task<> SecretServiceItemStore::remove(SecretItemKey key, std::stop_token token)
 {
     std::function<QCoro::Task<>(SecretServiceConversation&)> operation
         = [key](SecretServiceConversation& conversation) { return removeItems(conversation, key); };
-    return run(std::move(operation), *m_bus, m_worker, m_deadline, std::move(token), m_stop.get_token());
+    return run(std::move(operation), *m_bus, m_gate, m_worker, m_deadline, std::move(token), m_stop.get_token());
 }
 
 } // namespace vantro

@@ -12,6 +12,7 @@ class QDBusConnection;
 
 namespace vantro {
 
+class SecretServicePromptGate;
 class Worker;
 
 // The secret store of the desktop's Secret Service (gnome-keyring, KeePassXC, KWallet's
@@ -40,11 +41,20 @@ class Worker;
 //
 // Nothing here waits on the user without bound: each operation ends with
 // SecretStoreError::locked (noKeyring while the user is asked to make a keyring) once
-// `deadline` has passed (no call of it has a shorter time-out),
+// `deadline` has passed (no call of it has a shorter time-out; a prompt to make a keyring
+// asked for just before it is given a few seconds more to be shown and dismissed),
 // at once with CancellationError when its stop token stops, and every operation in flight
 // ends with CancellationError when the store is destroyed. The destructor never waits for the
-// Secret Service. A prompt or dialog is left for the user to answer or close (dismissing it
-// from here can abort gnome-keyring); what it unlocks later is not read.
+// Secret Service.
+//
+// No new prompt is asked for while one of ours is still up (SecretServicePromptGate, shared by
+// the stores on one bus connection): an operation that needs a prompt waits for the earlier
+// one's answer first. A prompt to make a keyring that is open at the deadline is dismissed
+// once it is fully shown, so that gnome-keyring's prompter does not keep holding the pointer
+// and the keyboard, and an answer that crossed the dismissal still counts. Any other prompt
+// (gnome-keyring aborts when an unlock prompt is dismissed; KeePassXC keeps its dialogs up
+// regardless) is left to the user and followed to its end; what it unlocks or makes then is
+// there for the next operation, and its outcome is logged (SecretServicePrompt).
 //
 // Where no session bus or no Secret Service can be reached, every operation ends with
 // SecretStoreError::unavailable. Main thread only.
@@ -68,6 +78,8 @@ private:
     const QByteArray m_schemaName;
     const std::chrono::milliseconds m_deadline;
     const std::unique_ptr<const QDBusConnection> m_bus;
+    // The prompts open on that connection, whichever store asked for them.
+    const std::shared_ptr<SecretServicePromptGate> m_gate;
     // Reads and decrypts the secrets the service sends; its thread starts with the first read.
     const std::shared_ptr<Worker> m_worker;
     // Stopped by the destructor: ends every operation in flight.

@@ -393,6 +393,18 @@ bool DesktopApplicationHarness::restart()
 
 QByteArray DesktopApplicationHarness::signInThroughTheWindow()
 {
+    if (!fillTheSignInForm())
+        return {};
+    click(verifyButton);
+    if (!serviceSaw(QStringLiteral("POST /v1/auth/sms/verify 200"), 15s)) {
+        fail(QStringLiteral("the code was never verified"));
+        return {};
+    }
+    return issuedRefreshToken();
+}
+
+bool DesktopApplicationHarness::fillTheSignInForm()
+{
     const QString sent = QStringLiteral("POST /v1/auth/sms/send 200");
     // The form may still be settling when the window maps: the first request is retried.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -404,18 +416,16 @@ QByteArray DesktopApplicationHarness::signInThroughTheWindow()
         if (serviceSaw(sent, 5s))
             break;
     }
-    if (!serviceSaw(sent, 0s)) {
-        fail(QStringLiteral("the code was never requested"));
-        return {};
-    }
+    if (!serviceSaw(sent, 0s))
+        return fail(QStringLiteral("the code was never requested"));
     click(codeField);
     type(EmulatorProcess::verificationCode());
     click(termsCheckbox);
-    click(verifyButton);
-    if (!serviceSaw(QStringLiteral("POST /v1/auth/sms/verify 200"), 15s)) {
-        fail(QStringLiteral("the code was never verified"));
-        return {};
-    }
+    return true;
+}
+
+QByteArray DesktopApplicationHarness::issuedRefreshToken()
+{
     return m_emulator.status().value(QStringLiteral("currentRefreshToken")).toString().toUtf8();
 }
 

@@ -119,6 +119,11 @@ public:
     // and accepts the cloud-service disclosure that a first sign-in shows. The refresh token
     // the service issued (empty when the sign-in did not happen).
     QByteArray signInThroughTheWindow();
+    // The same up to the press of Log In, which is left to the caller; false (reason in
+    // error()) when no code came.
+    bool fillTheSignInForm();
+    // The refresh token the service issued last (empty before any).
+    QByteArray issuedRefreshToken();
     // From the first onboarding step after the sign-in to the ready screen: grants what the
     // desktop asks to be granted, records Ctrl+Alt+Space in the shortcut editor, skips the
     // voice test and finishes.

@@ -5,10 +5,13 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -107,15 +110,37 @@ QString BareGnomeKeyring::defaultCollection() const
     return path == QStringLiteral("/") ? QString() : path;
 }
 
+int BareGnomeKeyring::keyringCount() const
+{
+    QDBusMessage read = QDBusMessage::createMethodCall(serviceName, QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    read.setAutoStartService(false);
+    read << QStringLiteral("org.freedesktop.Secret.Service") << QStringLiteral("Collections");
+    const QDBusMessage reply = m_bus.call(read, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return -1;
+    const auto collections
+        = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(0).value<QDBusVariant>().variant());
+    return static_cast<int>(std::count_if(collections.begin(), collections.end(), [](const QDBusObjectPath& path) {
+        return path.path() != QStringLiteral("/org/freedesktop/secrets/collection/session");
+    }));
+}
+
 bool BareGnomeKeyring::showsPrompt()
+{
+    return promptsOnScreen() > 0;
+}
+
+int BareGnomeKeyring::promptsOnScreen()
 {
     QProcess search;
     search.start(QStringLiteral("xdotool"),
         { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
             QStringLiteral("gcr-prompter") });
     // xdotool fails when no window matches.
-    return search.waitForFinished(10000) && search.exitStatus() == QProcess::NormalExit
-        && search.exitCode() == 0;
+    if (!search.waitForFinished(10000) || search.exitStatus() != QProcess::NormalExit || search.exitCode() != 0)
+        return 0;
+    return static_cast<int>(search.readAllStandardOutput().trimmed().split('\n').size());
 }
 
 bool BareGnomeKeyring::Answer::answered() const
@@ -127,17 +152,26 @@ bool BareGnomeKeyring::Answer::answered() const
         && m_process->exitCode() == 0;
 }
 
-BareGnomeKeyring::Answer BareGnomeKeyring::answer(Reply reply)
+BareGnomeKeyring::Answer BareGnomeKeyring::answer(Reply reply, std::chrono::milliseconds confirmAfter)
 {
     // The prompter takes the keyboard once its window shows. Keys that came too early (while
     // it was still taking it) leave the prompt up: it is cleared and answered again.
-    static const QString script = QStringLiteral(R"(
+    static const QString script = QStringLiteral(R"script(
+late=$3
 for attempt in 1 2 3 4 5; do
   xdotool search --sync --onlyvisible --class gcr-prompter >/dev/null || exit 1
+  shown=$(date +%s%N)
   sleep 0.5
   if [ "$1" = make ]; then
     xdotool key ctrl+a BackSpace type --delay 20 "$2"
     xdotool key Tab ctrl+a BackSpace type --delay 20 "$2"
+    if [ "$late" -gt 0 ]; then
+      left=$(( (shown / 1000000 + late - $(date +%s%N) / 1000000) ))
+      [ "$left" -gt 0 ] && sleep "$(awk "BEGIN { print $left / 1000 }")"
+      late=0
+      # Gone meanwhile: nothing to confirm; the next prompt is answered.
+      xdotool search --onlyvisible --class gcr-prompter >/dev/null || continue
+    fi
     xdotool key Return
   else
     xdotool key Escape
@@ -146,7 +180,7 @@ for attempt in 1 2 3 4 5; do
   xdotool search --onlyvisible --class gcr-prompter >/dev/null || exit 0
 done
 exit 1
-)");
+)script");
     Answer answer;
     // Ends with its process group: an answer left running would answer the next prompt.
     answer.m_process = std::shared_ptr<QProcess>(new QProcess(), [](QProcess* process) {
@@ -161,7 +195,8 @@ exit 1
     answer.m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
     answer.m_process->start(QStringLiteral("sh"),
         { QStringLiteral("-c"), script, QStringLiteral("answer"),
-            reply == Reply::make ? QStringLiteral("make") : QStringLiteral("cancel"), password() });
+            reply == Reply::make ? QStringLiteral("make") : QStringLiteral("cancel"), password(),
+            QString::number(confirmAfter.count()) });
     return answer;
 }
 

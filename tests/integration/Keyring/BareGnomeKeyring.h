@@ -29,12 +29,19 @@ public:
 
     // The collection behind the "default" alias, empty while there is none.
     QString defaultCollection() const;
+    // How many keyrings it holds besides its session keyring (which lives in memory only).
+    int keyringCount() const;
     // Whether a prompt of its prompter is on the screen now.
     static bool showsPrompt();
 
+    // How many prompts of its prompter are on the screen now.
+    static int promptsOnScreen();
+
     // Answers the next prompt once it shows, as a user would, alongside the test: `make` types
     // the new keyring's password twice and continues; otherwise presses Escape, which cancels
-    // it. answered() tells whether it has and the prompt has gone.
+    // it. With `confirmAfter`, the first prompt's Return comes that long after it showed, and
+    // only while it is still up; gone by then, the next prompt is answered at once.
+    // answered() tells whether it has and the prompt has gone.
     class Answer {
     public:
         bool answered() const;
@@ -44,7 +51,7 @@ public:
         std::shared_ptr<QProcess> m_process;
     };
     enum class Reply { make, cancel };
-    static Answer answer(Reply reply);
+    static Answer answer(Reply reply, std::chrono::milliseconds confirmAfter = std::chrono::milliseconds(0));
 
 private:
     QTemporaryDir m_data;

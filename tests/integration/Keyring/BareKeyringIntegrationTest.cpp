@@ -106,7 +106,7 @@ TEST_F(BareKeyringTest, ReadingAndDeletingFindNothingAndAskNobody)
 }
 
 // The user cancels the new keyring's prompt, then leaves the next one unanswered past the
-// deadline (and closes it later), then makes the keyring on the third attempt.
+// deadline (which closes it), then makes the keyring on the third attempt.
 TEST_F(BareKeyringTest, AWriteMakesTheKeyringOnceTheUserAgreesAndAsksAgainUntilThen)
 {
     // The user's answers end these writes: the deadline is far past the test's own waits.
@@ -139,9 +139,11 @@ TEST_F(BareKeyringTest, AWriteMakesTheKeyringOnceTheUserAgreesAndAsksAgainUntilT
     EXPECT_TRUE(notAnswered.contains(asked)) << notAnswered.join(u'\n').toStdString();
     EXPECT_TRUE(notAnswered.contains(QStringLiteral("the prompt to make a keyring was not answered in time")))
         << notAnswered.join(u'\n').toStdString();
-    // Left on the screen by the store; the user closes it later.
-    EXPECT_TRUE(BareGnomeKeyring::showsPrompt());
-    ASSERT_TRUE(BareGnomeKeyring::answer(Reply::cancel).answered());
+    EXPECT_TRUE(notAnswered.contains(QStringLiteral("the prompt to make a keyring was dismissed: its wait had ended")))
+        << notAnswered.join(u'\n').toStdString();
+    // Not left on the screen, where it would hold the pointer and the keyboard; the prompter
+    // still shows the next prompt (below).
+    EXPECT_TRUE(test::runUntil([] { return !BareGnomeKeyring::showsPrompt(); }, 5s));
     EXPECT_TRUE(m_keyring->defaultCollection().isEmpty());
     seen = test::LogCapture::lines().size();
 
@@ -163,6 +165,42 @@ TEST_F(BareKeyringTest, AWriteMakesTheKeyringOnceTheUserAgreesAndAsksAgainUntilT
     runUntilFinished(relaunched.replace(test::CredentialStoreContract::second()), 30s);
     EXPECT_EQ(runUntilFinished(relaunched.load(), 30s), test::CredentialStoreContract::second());
     EXPECT_FALSE(BareGnomeKeyring::showsPrompt());
+}
+
+// Two writes of one process at once, each through a credential store of its own over the one
+// connection (each store runs its own operations one after another): the second asks for
+// nothing while the first one's prompt is up (gnome-keyring's prompter would queue a second
+// prompt unseen behind it); it waits for that prompt's answer, and the one keyring made serves
+// both.
+TEST_F(BareKeyringTest, AWriteWhileThePromptIsUpWaitsForItsAnswer)
+{
+    const QString name = QStringLiteral("bare-keyring-shared");
+    m_connections.append(name);
+    auto keyring = std::make_shared<SecretServiceItemStore>(KeychainCredentialStore::schemaName(),
+        SecretServiceItemStore::defaultDeadline, QDBusConnection::connectToBus(QDBusConnection::SessionBus, name));
+    KeychainCredentialStore signIn(keyring, QString::fromUtf8(service), QString::fromUtf8(account));
+    KeychainCredentialStore other(keyring, QString::fromUtf8(service), QStringLiteral("other"));
+    const test::LogCapture log;
+    QCoro::Task<> first = signIn.replace(test::CredentialStoreContract::first());
+    ASSERT_TRUE(test::runUntil([] { return BareGnomeKeyring::showsPrompt(); }, 30s)) << "no prompt";
+    QCoro::Task<> second = other.replace(test::CredentialStoreContract::second());
+    test::runFor(1s);
+    EXPECT_TRUE(secretServiceLines(0).contains(
+        QStringLiteral("the prompt to make a keyring is still open: its answer comes first")))
+        << secretServiceLines(0).join(u'\n').toStdString();
+
+    BareGnomeKeyring::Answer made = BareGnomeKeyring::answer(Reply::make);
+    EXPECT_NO_THROW(runUntilFinished(std::move(first), 45s));
+    EXPECT_NO_THROW(runUntilFinished(std::move(second), 45s));
+    EXPECT_TRUE(made.answered());
+    // No second prompt came after the first: nothing more to answer, one keyring made.
+    test::runFor(2s);
+    EXPECT_FALSE(BareGnomeKeyring::showsPrompt());
+    EXPECT_EQ(m_keyring->keyringCount(), 1);
+    EXPECT_EQ(secretServiceLines(0).count(QStringLiteral("the Secret Service prompts the user to make a keyring")), 1)
+        << secretServiceLines(0).join(u'\n').toStdString();
+    EXPECT_EQ(runUntilFinished(signIn.load(), 30s), test::CredentialStoreContract::first());
+    EXPECT_EQ(runUntilFinished(other.load(), 30s), test::CredentialStoreContract::second());
 }
 
 } // namespace

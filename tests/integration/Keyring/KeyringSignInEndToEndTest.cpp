@@ -4,20 +4,10 @@
 // open. A launch there is an ordinary first launch (the sign-in form, no report prompt, nothing
 // recorded as a failure); signing in asks for a keyring; a keyring the user does not make is
 // said plainly on the form, reported nowhere, and the next attempt asks again.
-#include "BareGnomeKeyring.h"
-#include "KeePassXC.h"
-#include "integration/EndToEnd/AccessibleSnapshot.h"
-#include "integration/EndToEnd/DesktopApplicationHarness.h"
+#include "KeyringSignInFixture.h"
 #include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
-
-#include <QDir>
-#include <QFile>
-#include <QJsonDocument>
-
-#include <algorithm>
-#include <iostream>
 
 namespace vantro {
 namespace {
@@ -27,97 +17,7 @@ using test::BareGnomeKeyring;
 using test::DesktopApplicationHarness;
 using test::KeePassXC;
 
-// The sign-in form's Verify button in the 720 x 560 main window.
-constexpr QPoint verifyButton { 532, 428 };
-
-const QStringList signInForm { QStringLiteral("获取验证码"), QStringLiteral("Get Code") };
-const QStringList reportPrompt { QStringLiteral("Vantro 遇到问题"), QStringLiteral("Vantro encountered an issue") };
-const QStringList keyringNeeded { QStringLiteral("需要系统密钥环才能保存登录"),
-    QStringLiteral("Signing in needs a keyring") };
-const QString verified = QStringLiteral("POST /v1/auth/sms/verify 200");
-
-// Whether the application shows one of `texts` (as an element's name or content).
-bool shows(DesktopApplicationHarness& harness, const QStringList& texts)
-{
-    const QList<test::AccessibleNode> nodes = test::accessibleSnapshot(harness.application().processId());
-    return std::any_of(nodes.begin(), nodes.end(), [&](const test::AccessibleNode& node) {
-        return std::any_of(texts.begin(), texts.end(),
-            [&](const QString& text) { return node.name.contains(text) || node.text.contains(text); });
-    });
-}
-
-// The failures the application recorded for a report: its diagnostic event ring.
-QByteArray recordedEvents(const DesktopApplicationHarness& harness)
-{
-    QFile events(QDir(harness.home()).filePath(QStringLiteral(".local/state/Vantro/Diagnostics/events.json")));
-    return events.open(QIODevice::ReadOnly) ? events.readAll() : QByteArray();
-}
-
-class KeyringSignInEndToEndTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (const QString missing = DesktopApplicationHarness::missingFacility(); !missing.isEmpty())
-            GTEST_SKIP() << missing.toStdString();
-    }
-
-    void TearDown() override
-    {
-        if (HasFailure() && m_harness)
-            m_harness->reportFailure(QStringLiteral("keyring-sign-in"));
-        // The application goes before its Secret Service: a call to a vanished one would have
-        // the bus start another.
-        m_harness.reset();
-        m_keepass.reset();
-        m_keyring.reset();
-    }
-
-    // Starts the application and waits for the sign-in form the launch ends on; checks that
-    // nothing on the way was a failure to report.
-    ::testing::AssertionResult launchToTheSignInForm()
-    {
-        m_harness = std::make_unique<DesktopApplicationHarness>();
-        if (!m_harness->start())
-            return ::testing::AssertionFailure() << m_harness->error().toStdString();
-        return showsTheSignInFormAndNoFailure();
-    }
-
-    ::testing::AssertionResult showsTheSignInFormAndNoFailure()
-    {
-        if (!DesktopApplicationHarness::waitFor([&] { return shows(*m_harness, signInForm); }, 30s))
-            return ::testing::AssertionFailure() << "no sign-in form";
-        // A report prompt comes right after the restore that failed, before the form settles.
-        test::runFor(2s);
-        return noFailureToReport();
-    }
-
-    // Whether the application's log holds `line`, within `bound` (its lines are written as
-    // things happen, not at the end).
-    bool logged(const QByteArray& line, std::chrono::milliseconds bound = 10s) const
-    {
-        const QString path = m_harness->home() + QStringLiteral("/.local/state/Vantro/Vantro.log");
-        return DesktopApplicationHarness::waitFor(
-            [&] {
-                QFile log(path);
-                return log.open(QIODevice::ReadOnly) && log.readAll().contains(line);
-            },
-            bound);
-    }
-
-    ::testing::AssertionResult noFailureToReport()
-    {
-        if (shows(*m_harness, reportPrompt))
-            return ::testing::AssertionFailure() << "a report prompt is up";
-        const QByteArray events = recordedEvents(*m_harness);
-        if (events.contains("LOCAL_STATE"))
-            return ::testing::AssertionFailure() << "a local-state failure was recorded: " << events.toStdString();
-        return ::testing::AssertionSuccess();
-    }
-
-    std::unique_ptr<BareGnomeKeyring> m_keyring;
-    std::unique_ptr<KeePassXC> m_keepass;
-    std::unique_ptr<DesktopApplicationHarness> m_harness;
-};
+class KeyringSignInEndToEndTest : public test::KeyringSignInFixture { };
 
 // gnome-keyring with no login keyring: the first sign-in's new-keyring prompt cancelled, then
 // made on the second attempt with the same code; signed in for good, as a restart shows. The
@@ -135,7 +35,7 @@ TEST_F(KeyringSignInEndToEndTest, OnABareGnomeKeyringSigningInMakesTheKeyring)
     const QByteArray issued = m_harness->signInThroughTheWindow();
     ASSERT_FALSE(issued.isEmpty()) << m_harness->error().toStdString();
     ASSERT_TRUE(cancelled.answered()) << "no new-keyring prompt to cancel";
-    EXPECT_TRUE(DesktopApplicationHarness::waitFor([&] { return shows(*m_harness, keyringNeeded); }, 20s))
+    EXPECT_TRUE(DesktopApplicationHarness::waitFor([&] { return shows(keyringNeeded); }, 20s))
         << "the form did not say a keyring is needed";
     test::runFor(2s);
     EXPECT_TRUE(noFailureToReport());
@@ -144,7 +44,7 @@ TEST_F(KeyringSignInEndToEndTest, OnABareGnomeKeyringSigningInMakesTheKeyring)
     EXPECT_TRUE(logged("operation=sms_challenge_verification stage=presentation failure=keyring_needed\n"));
 
     BareGnomeKeyring::Answer made = BareGnomeKeyring::answer(BareGnomeKeyring::Reply::make);
-    m_harness->click(verifyButton);
+    m_harness->click(logInButton);
     ASSERT_TRUE(made.answered()) << "the second attempt showed no new-keyring prompt";
     EXPECT_TRUE(logged("level=info the user accepted the prompt to make a keyring\n"));
     ASSERT_TRUE(DesktopApplicationHarness::waitFor(
@@ -179,7 +79,7 @@ TEST_F(KeyringSignInEndToEndTest, OnKeePassXCWithNoDatabaseSigningInOffersOne)
     ASSERT_TRUE(DesktopApplicationHarness::waitFor([&] { return keepass.showsWindow(KeePassXC::newDatabase); }, 30s))
         << "KeePassXC shows: " << keepass.windowTitles().join(QStringLiteral(", ")).toStdString();
     ASSERT_TRUE(keepass.dismiss(KeePassXC::newDatabase));
-    EXPECT_TRUE(DesktopApplicationHarness::waitFor([&] { return shows(*m_harness, keyringNeeded); }, 20s))
+    EXPECT_TRUE(DesktopApplicationHarness::waitFor([&] { return shows(keyringNeeded); }, 20s))
         << "the form did not say a keyring is needed";
     test::runFor(2s);
     EXPECT_TRUE(noFailureToReport());

@@ -1,6 +1,7 @@
 // The credential store against a real gnome-keyring whose collection is locked and whose
 // unlock prompt nobody answers: every call ends as `locked` by its deadline, logged as a prompt
-// not answered in time, and deletes nothing, a cancel or the store's destruction ends it at once, and a process quits at once
+// not answered in time (the first; the others wait for its answer rather than ask again), and
+// deletes nothing, a cancel or the store's destruction ends it at once, and a process quits at once
 // with a call in flight.
 #include "Authentication/KeychainCredentialStore.h"
 #include "Platform/Secrets/SecretServiceItemStore.h"
@@ -113,11 +114,16 @@ TEST_F(LockedKeyringTest, UnansweredPromptFailsAsLockedAtTheDeadline)
             if (line.category == u"com.halvorane.macos.secret-service")
                 logged << line.text;
         }
-        EXPECT_TRUE(logged.contains(QStringLiteral("the prompt to unlock the keyring was not answered in time")))
+        // The first call's prompt is left up for the user (gnome-keyring aborts when an
+        // unlock prompt is dismissed); the later calls wait for its answer instead of
+        // queueing prompts of their own behind it.
+        EXPECT_TRUE(logged.contains(QStringLiteral("the prompt to unlock the keyring was not answered in time"))
+            || logged.contains(QStringLiteral(
+                "the earlier prompt to unlock the keyring was not answered in time: nothing more was asked")))
             << logged.join(u'\n').toStdString();
     }
+    EXPECT_EQ(s_prompter->promptsBegun(), 1) << "a prompt was queued behind the one left up";
     // Reading needs the secret, so it waits for the unlock prompt: the deadline is what ended it.
-    EXPECT_GE(s_prompter->promptsBegun(), 1);
 }
 
 TEST_F(LockedKeyringTest, CancellingEndsTheCallAtOnce)

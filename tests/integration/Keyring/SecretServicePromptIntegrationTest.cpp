@@ -10,27 +10,19 @@
 // as `noKeyring`.
 #include "Platform/Secrets/SecretServiceItemStore.h"
 #include "Platform/Secrets/SecretStoreError.h"
-#include "Platform/Secrets/SecretTransportCipher.h"
 
 #include "PrivateBus.h"
-#include "WireSecret.h"
+#include "PromptingSecretService.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
 #include <QElapsedTimer>
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -38,219 +30,13 @@ namespace vantro {
 namespace {
 
 using namespace std::chrono_literals;
-using test::WireSecret;
 using test::runUntilFinished;
 using Code = SecretStoreError::Code;
 using Attributes = QMap<QString, QString>;
 
-const QString root = QStringLiteral("/org/freedesktop/secrets");
-const QString collectionPath = root + QStringLiteral("/collection/login");
-const QString sessionPath = root + QStringLiteral("/session/1");
+using test::PromptingSecretService;
+const QString collectionPath = PromptingSecretService::collectionPath();
 const QString lockedItemPath = collectionPath + QStringLiteral("/1");
-
-QDBusObjectPath objectPath(const QString& path)
-{
-    return QDBusObjectPath(path);
-}
-
-class PromptingSecretService final : public QDBusVirtualObject {
-public:
-    struct Behaviour {
-        // Prompts are answered; otherwise each is dismissed.
-        bool answers = true;
-        // Prompts are shown and never answered, as a dialog nobody looks at.
-        bool neverAnswers = false;
-        // The "default" alias names the collection; otherwise it is unset, as with no keyring open.
-        bool hasDefaultCollection = true;
-        // A search lists nothing of a locked collection (KeePassXC), rather than its items as locked.
-        bool hidesLockedItems = false;
-        // A deletion completes without removing the item (a confirmation the user declined).
-        bool keepsDeletedItems = false;
-    };
-
-    struct Item {
-        Attributes attributes;
-        QByteArray secret;
-        // Locked on its own, as KeePassXC locks an item to a client it has not granted access.
-        bool locked = false;
-    };
-
-    PromptingSecretService(QDBusConnection connection, Behaviour behaviour)
-        : hasDefaultCollection(behaviour.hasDefaultCollection)
-        , m_connection(std::move(connection))
-        , m_behaviour(behaviour)
-    {
-        qDBusRegisterMetaType<Attributes>();
-        qDBusRegisterMetaType<WireSecret>();
-        m_registered = m_connection.registerVirtualObject(root, this, QDBusConnection::SubPath)
-            && m_connection.registerService(QStringLiteral("org.freedesktop.secrets"));
-    }
-
-    ~PromptingSecretService() override
-    {
-        m_connection.unregisterService(QStringLiteral("org.freedesktop.secrets"));
-        m_connection.unregisterObject(root, QDBusConnection::UnregisterTree);
-    }
-
-    bool isRegistered() const { return m_registered; }
-    std::map<QString, Item>& items() { return m_items; }
-    Behaviour& behaviour() { return m_behaviour; }
-    bool collectionLocked = true;
-    // Whether a collection exists behind the "default" alias; a CreateCollection answered
-    // through its prompt makes it.
-    bool hasDefaultCollection = true;
-    // The (label, alias) of each CreateCollection asked for.
-    QList<std::pair<QString, QString>> collectionsAskedFor;
-    int promptsShown() const { return m_promptsShown; }
-    int collectionsMade() const { return m_collectionsMade; }
-
-    QString introspect(const QString&) const override { return {}; }
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
-        const QString member = message.member();
-        const QVariantList in = message.arguments();
-        QDBusMessage reply;
-        if (member == QLatin1String("SearchItems")) {
-            const auto wanted = qdbus_cast<Attributes>(in.at(0));
-            QList<QDBusObjectPath> unlocked;
-            QList<QDBusObjectPath> locked;
-            for (const auto& [path, item] : m_items) {
-                bool matches = !(collectionLocked && m_behaviour.hidesLockedItems);
-                for (auto it = wanted.begin(); it != wanted.end(); ++it)
-                    matches = matches && item.attributes.value(it.key()) == it.value();
-                if (matches)
-                    (isLocked(item) ? locked : unlocked).append(objectPath(path));
-            }
-            reply = message.createReply({ QVariant::fromValue(unlocked), QVariant::fromValue(locked) });
-        } else if (member == QLatin1String("Unlock")) {
-            const auto objects = qdbus_cast<QList<QDBusObjectPath>>(in.at(0));
-            bool anyLocked = false;
-            for (const QDBusObjectPath& object : objects) {
-                anyLocked = anyLocked || (object.path() == collectionPath && collectionLocked)
-                    || (m_items.contains(object.path()) && isLocked(m_items[object.path()]));
-            }
-            if (!anyLocked) {
-                reply = message.createReply({ QVariant::fromValue(objects), QVariant::fromValue(objectPath("/")) });
-            } else {
-                const QString prompt = newPrompt([this, objects] {
-                    collectionLocked = false;
-                    for (const QDBusObjectPath& object : objects) {
-                        if (m_items.contains(object.path()))
-                            m_items[object.path()].locked = false;
-                    }
-                    return QVariant::fromValue(objects);
-                });
-                reply = message.createReply(
-                    { QVariant::fromValue(QList<QDBusObjectPath>()), QVariant::fromValue(objectPath(prompt)) });
-            }
-        } else if (member == QLatin1String("ReadAlias")) {
-            reply = message.createReply(
-                { QVariant::fromValue(objectPath(hasDefaultCollection ? collectionPath : "/")) });
-        } else if (member == QLatin1String("CreateCollection")) {
-            const QVariantMap properties = qdbus_cast<QVariantMap>(in.at(0));
-            collectionsAskedFor.append(
-                { properties.value(QStringLiteral("org.freedesktop.Secret.Collection.Label")).toString(),
-                    in.at(1).toString() });
-            // Made, open, once the user has answered its prompt (gnome-keyring asks for the new
-            // keyring's password).
-            const QString prompt = newPrompt([this] {
-                ++m_collectionsMade;
-                hasDefaultCollection = true;
-                collectionLocked = false;
-                return QVariant::fromValue(objectPath(collectionPath));
-            });
-            reply = message.createReply(
-                { QVariant::fromValue(objectPath("/")), QVariant::fromValue(objectPath(prompt)) });
-        } else if (member == QLatin1String("Get") && message.path() == collectionPath) {
-            reply = message.createReply({ QVariant::fromValue(QDBusVariant(collectionLocked)) });
-        } else if (member == QLatin1String("OpenSession")) {
-            m_cipher = std::make_unique<SecretTransportCipher>();
-            m_cipher->agree(in.at(1).value<QDBusVariant>().variant().toByteArray());
-            reply = message.createReply({ QVariant::fromValue(QDBusVariant(m_cipher->publicKey())),
-                QVariant::fromValue(objectPath(sessionPath)) });
-        } else if (member == QLatin1String("GetSecrets")) {
-            const auto wanted = qdbus_cast<QList<QDBusObjectPath>>(in.at(0));
-            QDBusArgument secrets;
-            secrets.beginMap(QMetaType::fromType<QDBusObjectPath>(), QMetaType::fromType<WireSecret>());
-            for (const QDBusObjectPath& path : wanted) {
-                if (!m_items.contains(path.path()) || isLocked(m_items[path.path()]))
-                    continue;
-                const SecretTransportCipher::Sealed sealed = m_cipher->seal(m_items[path.path()].secret);
-                secrets.beginMapEntry();
-                secrets << path
-                        << WireSecret { objectPath(sessionPath), sealed.parameters, sealed.value,
-                               QStringLiteral("text/plain") };
-                secrets.endMapEntry();
-            }
-            secrets.endMap();
-            reply = message.createReply({ QVariant::fromValue(secrets) });
-        } else if (member == QLatin1String("CreateItem")) {
-            const QVariantMap properties = qdbus_cast<QVariantMap>(in.at(0));
-            const auto wire = qdbus_cast<WireSecret>(in.at(1));
-            Item item;
-            item.attributes = qdbus_cast<Attributes>(
-                properties.value(QStringLiteral("org.freedesktop.Secret.Item.Attributes")));
-            item.secret = m_cipher->open(wire.parameters, wire.value).value_or("(could not be opened)");
-            const QString path = collectionPath + QStringLiteral("/") + QString::number(m_items.size() + 1);
-            const QString prompt = newPrompt([this, path, item] {
-                m_items[path] = item;
-                return QVariant::fromValue(objectPath(path));
-            });
-            reply = message.createReply(
-                { QVariant::fromValue(objectPath("/")), QVariant::fromValue(objectPath(prompt)) });
-        } else if (member == QLatin1String("Prompt")) {
-            ++m_promptsShown;
-            if (m_behaviour.neverAnswers) {
-                connection.send(message.createReply());
-                return true;
-            }
-            // The answer goes out before the reply to the call that showed the prompt.
-            const bool answered = m_behaviour.answers && m_prompts.contains(message.path());
-            const QVariant result = answered ? m_prompts[message.path()]() : QVariant::fromValue(QString());
-            QDBusMessage completed = QDBusMessage::createSignal(
-                message.path(), QStringLiteral("org.freedesktop.Secret.Prompt"), QStringLiteral("Completed"));
-            completed << !answered << QVariant::fromValue(QDBusVariant(result));
-            connection.send(completed);
-            reply = message.createReply();
-        } else if (member == QLatin1String("Delete")) {
-            if (!m_items.contains(message.path()) || isLocked(m_items[message.path()])) {
-                reply = message.createErrorReply(QStringLiteral("org.freedesktop.Secret.Error.IsLocked"), {});
-            } else {
-                const QString path = message.path();
-                const QString prompt = newPrompt([this, path] {
-                    if (!m_behaviour.keepsDeletedItems)
-                        m_items.erase(path);
-                    return QVariant::fromValue(QString());
-                });
-                reply = message.createReply({ QVariant::fromValue(objectPath(prompt)) });
-            }
-        } else {
-            reply = message.createReply();
-        }
-        connection.send(reply);
-        return true;
-    }
-
-private:
-    bool isLocked(const Item& item) const { return collectionLocked || item.locked; }
-
-    QString newPrompt(std::function<QVariant()> onAnswer)
-    {
-        const QString path = root + QStringLiteral("/prompt/") + QString::number(m_prompts.size() + 1);
-        m_prompts[path] = std::move(onAnswer);
-        return path;
-    }
-
-    QDBusConnection m_connection;
-    Behaviour m_behaviour;
-    bool m_registered = false;
-    int m_promptsShown = 0;
-    int m_collectionsMade = 0;
-    std::map<QString, Item> m_items;
-    QMap<QString, std::function<QVariant()>> m_prompts;
-    std::unique_ptr<SecretTransportCipher> m_cipher;
-};
 
 const SecretItemKey lockedKey { "org.vantro.test", "locked" };
 const SecretItemKey newKey { "org.vantro.test", "new" };

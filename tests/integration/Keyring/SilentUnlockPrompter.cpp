@@ -37,8 +37,9 @@ bool SilentUnlockPrompter::handleMessage(const QDBusMessage& message, const QDBu
     if (message.type() != QDBusMessage::MethodCallMessage)
         return false;
     if (message.member() == QStringLiteral("BeginPrompting")) {
-        // The prompt is never shown, so its answer never comes.
+        // Taken, and never shown, so its answer never comes.
         ++m_promptsBegun;
+        connection.send(message.createReply());
         return true;
     }
     connection.send(message.createReply());

@@ -5,9 +5,10 @@
 
 namespace vantro::test {
 
-// Stands in for the desktop's password prompter on the test's session bus: the keyring asks
-// it to show an unlock prompt, and it accepts and never answers, like a dialog nobody looks
-// at. The keyring then waits for ever, which is what a store must survive.
+// Stands in for the desktop's password prompter on the test's session bus: the keyring hands
+// it an unlock prompt, and it takes it (as the real prompter does at once) but never gets to
+// show it, like a prompter busy with another application's prompt. The keyring then waits
+// for ever, which is what a store must survive.
 class SilentUnlockPrompter final : public QDBusVirtualObject {
     Q_OBJECT
 

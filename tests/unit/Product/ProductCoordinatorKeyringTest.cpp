@@ -134,6 +134,58 @@ TEST(ProductCoordinatorKeyringTest, AKeyringNotMadeKeepsTheSessionForTheNextAtte
     }
 }
 
+// The retry of a verified sign-in sends no code, so the code's age does not matter: long after
+// the code expired, Log In is still enabled beside the message that says to press it, and
+// pressing it installs the session. Only a new verification needs a live code.
+TEST(ProductCoordinatorKeyringTest, TheKeyringRetryStaysOpenAfterTheCodeExpired)
+{
+    struct Case {
+        const char* name;
+        StoreCode failure;
+        LoginFeedback shown;
+    };
+    const Case cases[] = {
+        { "no keyring made", StoreCode::noKeyring, LoginFeedback::keyringNeeded() },
+        { "the store failed", StoreCode::failed, LoginFeedback::serviceUnavailable() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoordinatorFixture f;
+        int installs = 0;
+        verifyWhileInstallationsFail(f, { c.failure }, installs);
+        ASSERT_EQ(f.c().loginFeedback(), c.shown);
+
+        // Six minutes after the code was sent (it lived five); the countdown's tick looks at
+        // the form's deadlines again.
+        f.wallClock->advance(std::chrono::minutes(6));
+        runUntilFinished(f.c().runLoginCountdown());
+        EXPECT_FALSE(f.c().activeSMSChallenge());
+        EXPECT_EQ(f.c().loginFeedback(), c.shown) << "the expired code replaced the message";
+        for (const VantroLanguage language : { VantroLanguage::simplifiedChinese, VantroLanguage::english }) {
+            if (f.c().language() != language)
+                f.c().toggleLanguage();
+            EXPECT_TRUE(f.c().loginPresentation().canVerify) << "Log In is grey beside the message";
+        }
+
+        runUntilFinished(f.c().verifySMSCode());
+        EXPECT_EQ(installs, 2);
+        EXPECT_EQ(f.verifications, 1) << "the retry verified a code again";
+        EXPECT_EQ(f.c().loginFeedback(), LoginFeedback::none());
+        EXPECT_NE(f.c().phase(), ProductPhase::signedOut());
+    }
+
+    // Without a session waiting, an expired code still greys Log In and says so.
+    CoordinatorFixture f;
+    f.codeSent();
+    f.c().setVerificationCode(QStringLiteral("123456"));
+    EXPECT_TRUE(f.c().loginPresentation().canVerify);
+    f.wallClock->advance(std::chrono::minutes(6));
+    EXPECT_FALSE(f.c().loginPresentation().canVerify);
+    runUntilFinished(f.c().verifySMSCode());
+    EXPECT_EQ(f.c().loginFeedback(), LoginFeedback::challengeExpired());
+    EXPECT_EQ(f.verifications, 0);
+}
+
 // A refused unlock of an existing keyring is still a failure to report.
 TEST(ProductCoordinatorKeyringTest, OnlyAKeyringNotMadeGoesUnreported)
 {

@@ -158,5 +158,39 @@ TEST(ProductPresentationLoginTest, WithoutFeedbackTheFormStateCascades)
     }
 }
 
+// A verified session waiting to be kept: Log In retries its installation, which sends no
+// code, so only the terms count, whatever became of the code and its challenge.
+TEST(ProductPresentationLoginTest, TheRetryOfAVerifiedSessionNeedsOnlyTheTerms)
+{
+    struct Case {
+        const char* name;
+        QString code;
+        bool terms;
+        bool challengeActive;
+        bool canRetry;
+        bool canVerify;
+    };
+    const Case cases[] = {
+        { "the code expired and was cleared", QString(), true, false, false, true },
+        { "the code still there, the challenge gone", validCode, true, false, true, true },
+        { "the terms unticked since", validCode, false, true, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const LoginFeedback& feedback : { LoginFeedback::keyringNeeded(), LoginFeedback::serviceUnavailable() }) {
+            for (const VantroLanguage language : allVantroLanguages) {
+                const LoginPresentation retry = ProductPresentation::login(
+                    validPhone, c.code, c.terms, c.challengeActive, feedback, c.canRetry, language, true);
+                EXPECT_EQ(retry.canVerify, c.canVerify);
+                // The message is the same as for a fresh failure.
+                const LoginPresentation fresh = ProductPresentation::login(
+                    validPhone, validCode, true, true, feedback, true, language);
+                EXPECT_EQ(retry.toastMessage, fresh.toastMessage);
+                EXPECT_EQ(retry.toastPlacement, fresh.toastPlacement);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace vantro

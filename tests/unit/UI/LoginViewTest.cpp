@@ -452,6 +452,14 @@ TEST(LoginView, Screenshots)
                 state.presentation = ProductPresentation::login(state.phone, state.verificationCode, true,
                     true, LoginFeedback::keyringNeeded(), true, language);
             } },
+        // Long after the code expired: Log In still retries the verified session.
+        { "login-keyring-needed-code-expired",
+            [](LoginView::State& state, VantroLanguage language) {
+                state.phone = QStringLiteral("138 1234 5678");
+                state.termsAccepted = true;
+                state.presentation = ProductPresentation::login(state.phone, QString(), true, false,
+                    LoginFeedback::keyringNeeded(), false, language, true);
+            } },
         { "login-terms-required",
             [](LoginView::State& state, VantroLanguage language) {
                 state.phone = QStringLiteral("138 1234 5678");
