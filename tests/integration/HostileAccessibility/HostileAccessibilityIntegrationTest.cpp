@@ -448,14 +448,16 @@ TEST_F(HostileAccessibilityIntegrationTest, AnswersOfMegabytesAreRefusedAndTheir
 }
 
 // Every kind of answer is measured before it is read, as a whole: an object's attributes whose
-// texts are each short but together long, a list of interfaces one of which is megabytes long,
+// texts are each short but together long, a list of interfaces one of which is a megabyte long,
 // are refused and not asked again; a list of 5,000 objects still serves its first objects (only
 // those are read) but is not asked again; short answers pass.
 TEST_F(HostileAccessibilityIntegrationTest, EveryKindOfAnswerIsMeasuredBeforeItIsRead)
 {
     HostileApplication longMap({ u"--long-attributes"_s, u"200000"_s, u"--wide"_s, u"5000"_s });
     HostileApplication shortMap({ u"--long-attributes"_s, u"2000"_s });
-    HostileApplication longNames({ u"--huge"_s, u"10000000"_s });
+    // A megabyte is sixteen times what an answer may hold, and a script sends it well within a
+    // call's time on a busy machine (ten would be taken for a hung application there).
+    HostileApplication longNames({ u"--huge"_s, u"1000000"_s });
     for (HostileApplication* application : { &longMap, &shortMap, &longNames })
         ASSERT_TRUE(application->waitUntilRegistered()) << application->lines.join(u'\n').toStdString();
     const auto busName = [](const HostileApplication& application) {
@@ -476,7 +478,7 @@ TEST_F(HostileAccessibilityIntegrationTest, EveryKindOfAnswerIsMeasuredBeforeItI
             { { busName(longMap), window }, accessible, u"GetAttributes"_s, {} }, false, false },
         { "attributes of 2,000 characters", { { busName(shortMap), window }, accessible, u"GetAttributes"_s, {} },
             true, true },
-        { "an interface name of 10 MB", { { busName(longNames), window }, accessible, u"GetInterfaces"_s, {} },
+        { "an interface name of a megabyte", { { busName(longNames), window }, accessible, u"GetInterfaces"_s, {} },
             false, false },
         { "5,000 children", { { busName(longMap), window }, accessible, u"GetChildren"_s, {} }, true, false },
         { "one child", { { busName(longNames), window }, accessible, u"GetChildren"_s, {} }, true, true },
