@@ -12,17 +12,16 @@
 #include "AccessibleSnapshot.h"
 #include "DeliveredKeys.h"
 #include "DesktopApplicationHarness.h"
+#include "DictationIntoApplicationsTest.h"
+#include "DictationSteps.h"
 #include "FocusedField.h"
-#include "PcmComparison.h"
 #include "PressToRecording.h"
-#include "SpokenPhrase.h"
 #include "TargetApplication.h"
 
 #include "Platform/Accessibility/SystemAccessibilityDesktop.h"
 #include "Platform/Process/ProcfsProcessTable.h"
 #include "Services/FakeInsertionDiagnosticRecorder.h"
 #include "Services/FocusedTextTargetHandler.h"
-#include "support/ChildProgram.h"
 #include "support/EventLoop.h"
 #include "support/ProcessStatus.h"
 
@@ -36,17 +35,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 namespace vantro {
 namespace {
@@ -61,32 +57,14 @@ using test::TargetApplication;
 // capture gives each look-up: a slower one is rightly given up on.
 constexpr std::chrono::milliseconds lookUpBound = FocusedTextTargetChecks::lookUpBound;
 
-// What the HUD says when a press is refused, and the result-fallback window's buttons, in
-// either interface language.
+// What the HUD says when a press is refused, in either interface language.
 const QStringList refusalTitles { QStringLiteral("Temporarily Unavailable"), QStringLiteral("暂时不可用") };
-const QStringList fallbackButtons { QStringLiteral("Copy & Close"), QStringLiteral("复制并关闭") };
-const QStringList fallbackCloseButtons { QStringLiteral("Close"), QStringLiteral("关闭") };
-// The button that declines the problem report a failed paste asks for.
-const QStringList reportDeclineButtons { QStringLiteral("Not Now"), QStringLiteral("暂不发送") };
-const QStringList clipboardTypes { QStringLiteral("text/plain"), QStringLiteral("text/html"),
-    QStringLiteral("image/png") };
-
-// The keysym of the paste's V key (XK_v).
-constexpr unsigned long pasteKeysym = 0x76;
 
 // How long the second press, which stops the dictation, holds the shortcut's keys down; zero
 // for the harness's own press, whose keys come up at once.
 using StopHold = std::chrono::milliseconds;
 
-// The stop press held for `held`, as a person holds keys, from one xdotool run.
-void pressAndHold(StopHold held)
-{
-    DesktopApplicationHarness::run(QStringLiteral("xdotool"),
-        { QStringLiteral("keydown"), QLatin1String(DesktopApplicationHarness::dictationKeys),
-            QStringLiteral("sleep"), QString::number(held.count() / 1000.0), QStringLiteral("keyup"),
-            QLatin1String(DesktopApplicationHarness::dictationKeys) });
-}
-
+// Whether the application shows an element named one of `names`, whatever its role.
 bool showsOneOf(qint64 pid, const QStringList& names)
 {
     const QList<test::AccessibleNode> nodes = test::accessibleSnapshot(pid);
@@ -105,14 +83,6 @@ std::string childProcesses(qint64 pid)
         found += test::processCommand(process).toStdString() + " (" + std::to_string(process) + ") ";
     }
     return found.empty() ? "none" : found;
-}
-
-QMap<QString, QByteArray> clipboardNow()
-{
-    test::ChildProgram dump(
-        qEnvironmentVariable("PASTE_TARGET_WINDOW"), { QStringLiteral("--dump-clipboard") });
-    return dump.waitForLine(QStringLiteral("END"), 5s) ? test::printedFormats(dump.lines)
-                                                       : QMap<QString, QByteArray> {};
 }
 
 // A long office document: many paragraphs, so its accessibility tree is large.
@@ -134,38 +104,9 @@ QString writeLongDocument(const QString& path)
     return path;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-class ApplicationsEndToEndTest : public ::testing::Test {
+class ApplicationsEndToEndTest : public test::DictationIntoApplicationsTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        for (const char* tool : { "xdotool", "pactl", "paplay", "espeak-ng", "sox" }) {
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                missing = QLatin1String(tool) + QStringLiteral(" is not installed");
-        }
-        if (missing.isEmpty())
-            missing = DesktopApplicationHarness::missingFacility();
-        if (!missing.isEmpty())
-            return;
-        scratch = new QTemporaryDir(QDir(qEnvironmentVariable("VANTRO_TEST_SCRATCH", QDir::tempPath()))
-                                        .filePath(QStringLiteral("applications-XXXXXX")));
-        QString error;
-        phrase = test::SpokenPhrase::render(QStringLiteral("one two"), scratch->path(), &error);
-        if (phrase.pcm.isEmpty()) {
-            startError = error;
-            return;
-        }
-        // Signed in and on the ready screen, its shortcut armed: the applications below start
-        // after it, as a person opens them while it runs.
-        harness = DesktopApplicationHarness::signedInAndReady(&error);
-        if (!harness)
-            startError = error;
-    }
+    static void SetUpTestSuite() { startSuite(QStringLiteral("applications-XXXXXX")); }
 
     static void TearDownTestSuite()
     {
@@ -176,20 +117,11 @@ protected:
 
     void SetUp() override
     {
-        if (!missing.isEmpty()) {
-            if (qEnvironmentVariable("CI") == u"true")
-                FAIL() << missing.toStdString();
-            GTEST_SKIP() << missing.toStdString();
-        }
-        ASSERT_TRUE(startError.isEmpty()) << startError.toStdString();
+        if (!DesktopApplicationHarness::caseCanRun(missing, startError))
+            return;
         ASSERT_NE(harness, nullptr);
         ASSERT_EQ(harness->application().state(), QProcess::Running) << "the application is gone";
-        // The user's clipboard: plain text, HTML and a PNG, held by a program of its own.
-        holder = std::make_unique<test::ChildProgram>(
-            qEnvironmentVariable("PASTE_TARGET_WINDOW"), QStringList { QStringLiteral("--hold-clipboard") });
-        ASSERT_TRUE(holder->waitForLine(QStringLiteral("READY")));
-        userClipboard = test::printedFormats(holder->lines);
-        ASSERT_TRUE(userClipboard.contains(QStringLiteral("text/plain")));
+        holdUserClipboard();
     }
 
     void TearDown() override
@@ -197,50 +129,6 @@ protected:
         if (HasFailure() && harness)
             harness->reportFailure(QStringLiteral("applications-")
                 + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    }
-
-    // The application, started; nothing (and the test skipped, or failed under CI) when its
-    // program is not installed.
-    std::unique_ptr<TargetApplication> startApplication(
-        TargetApplication::Launch launch, std::chrono::milliseconds bound)
-    {
-        if (QStandardPaths::findExecutable(launch.program).isEmpty()) {
-            const std::string reason = launch.program.toStdString() + " is not installed";
-            if (qEnvironmentVariable("CI") == u"true")
-                ADD_FAILURE() << reason;
-            else
-                std::cerr << "skipping: " << reason << '\n';
-            return nullptr;
-        }
-        const std::string program = launch.program.toStdString();
-        // On a starved machine a program now and then never comes up as it should: a Qt 5
-        // program showed its window and never joined the accessibility bus, a terminal kept
-        // its window's first title with no shell behind it. No dictation can help that, so
-        // such a program is started once more.
-        std::unique_ptr<TargetApplication> application;
-        for (int attempt = 1; attempt <= 2; ++attempt) {
-            application = nullptr; // the first attempt's program ends before the second starts
-            application = std::make_unique<TargetApplication>(launch);
-            const bool started = application->start(bound);
-            if (started
-                && DesktopApplicationHarness::waitFor(
-                    [&] { return test::joinedAccessibilityBus(application->windowProcess()); }, bound))
-                break;
-            const std::string why = !application->error().isEmpty() ? application->error().toStdString()
-                : started ? program + " never joined the accessibility bus"
-                          : program + "'s window could not be made the active one";
-            if (attempt == 2) {
-                ADD_FAILURE() << why;
-                return nullptr;
-            }
-            std::printf("%s; started once more\n", why.c_str());
-            std::fflush(stdout);
-        }
-        // Its start-up work done (as a person waits for a program to come up).
-        EXPECT_TRUE(application->waitUntilSettled(bound, lookUpBound))
-            << program << " never settled; its window is " << (application->isActive() ? "" : "not ")
-            << "active; " << test::describeAccessibility(application->windowProcess()).toStdString();
-        return application;
     }
 
     // One dictation into the field that has the focus in `target`, the service answering
@@ -251,7 +139,7 @@ protected:
     // reaches the application itself (the shortcut's key grab would take them while its keys
     // are down).
     void dictateInto(TargetApplication& target, const QString& transcript,
-        const std::function<bool(const FocusedField&)>& landed, const std::function<qint64()>& press = {},
+        const std::function<bool(const FocusedField&)>& landed, const std::function<void()>& press = {},
         StopHold stopHold = {})
     {
         SCOPED_TRACE(transcript.toStdString());
@@ -263,7 +151,12 @@ protected:
         const test::DeliveredKeys toVantro(harness->window().toUInt());
         ASSERT_TRUE(toVantro.isRecording()) << "the X server records no key events";
         if (press || stopHold > 0ms) {
-            ASSERT_TRUE(dictatePressedBy(press, stopHold));
+            ASSERT_TRUE(test::dictate(*harness, phrase, press, [stopHold] {
+                if (stopHold > 0ms)
+                    test::holdDictationKeys(stopHold);
+                else
+                    harness->pressKeys(QLatin1String(DesktopApplicationHarness::dictationKeys));
+            }));
         } else {
             ASSERT_TRUE(harness->dictate(phrase)) << harness->error().toStdString();
         }
@@ -284,14 +177,14 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name(), qPrintable(transcript),
                 static_cast<long long>(sinceSecondPress.elapsed()));
         std::fflush(stdout);
-        if (showsOneOf(harness->application().processId(), fallbackButtons)) {
+        if (test::showsButton(harness->application().processId(), test::resultWindowButtons)) {
             ADD_FAILURE() << "the text went to the result-fallback window";
             // Closed, so the cases after this one start from a ready application.
-            test::pressAccessibleButton(harness->application().processId(), fallbackCloseButtons);
-            declineProblemReport(3s);
+            test::closeResultWindow(*harness);
+            test::declineProblemReport(*harness, 3s);
             target.activate();
         }
-        EXPECT_EQ(toVantro.presses(pasteKeysym), 0) << "a paste key reached the application";
+        EXPECT_EQ(toVantro.presses(test::pasteKeysym), 0) << "a paste key reached the application";
         // The focus stayed where it was.
         EXPECT_TRUE(target.isActive());
         ASSERT_TRUE(after);
@@ -299,63 +192,11 @@ protected:
         EXPECT_EQ(after->name.toStdString(), before->name.toStdString());
         // The paste went through the clipboard; a moment later the user's own bytes are back.
         QMap<QString, QByteArray> restored;
-        EXPECT_TRUE(DesktopApplicationHarness::waitFor(
-            [&] {
-                restored = clipboardNow();
-                return std::all_of(clipboardTypes.begin(), clipboardTypes.end(),
-                    [&](const QString& type) { return restored.value(type) == userClipboard.value(type); });
-            },
-            8s));
-        for (const QString& type : clipboardTypes) {
+        EXPECT_TRUE(test::clipboardComesBackAs(userClipboard, test::heldClipboardTypes, 8s, &restored));
+        for (const QString& type : test::heldClipboardTypes) {
             SCOPED_TRACE(type.toStdString());
             EXPECT_EQ(restored.value(type).toHex(), userClipboard.value(type).toHex());
         }
-    }
-
-    // The harness's dictation, its first press made by `press` (the harness's own when not
-    // given): the phrase is played once the service hears the microphone, the second press
-    // comes once it heard the phrase whole, its keys held for `stopHold` when given.
-    bool dictatePressedBy(const std::function<qint64()>& press, StopHold stopHold = {})
-    {
-        return dictatePressedBy(press, [stopHold] {
-            if (stopHold > 0ms)
-                pressAndHold(stopHold);
-            else
-                harness->pressKeys(QLatin1String(DesktopApplicationHarness::dictationKeys));
-        });
-    }
-
-    // The same, the second press made by `stop`.
-    bool dictatePressedBy(const std::function<qint64()>& press, const std::function<void()>& stop)
-    {
-        const auto count
-            = [&](const char* key) { return harness->emulator().status().value(QLatin1String(key)).toInt(); };
-        const int connections = count("realtimeConnections");
-        const int listening = count("dictationsWithAudio");
-        if (press)
-            press();
-        else
-            harness->pressKeys(QLatin1String(DesktopApplicationHarness::dictationKeys));
-        if (!DesktopApplicationHarness::waitFor(
-                [&] { return count("realtimeConnections") > connections; }, 10s)
-            || !DesktopApplicationHarness::waitFor(
-                [&] { return count("dictationsWithAudio") > listening; }, 10s)) {
-            ADD_FAILURE() << "the press started no dictation that sends audio";
-            return false;
-        }
-        DesktopApplicationHarness::waitFor([] { return false; }, 300ms);
-        int played = -1;
-        DesktopApplicationHarness::run(QStringLiteral("paplay"),
-            { QStringLiteral("-d"), QStringLiteral("vsink"), phrase.wavPath }, &played);
-        EXPECT_EQ(played, 0) << "paplay could not play into the virtual sink";
-        DesktopApplicationHarness::waitFor(
-            [&] {
-                return test::PcmComparison::compare(phrase.pcm, harness->emulator().recordedAudio())
-                    .complete();
-            },
-            5s);
-        stop();
-        return true;
     }
 
     // Whether the terminal's shell has put up its prompt within a generous bound; what the
@@ -373,18 +214,6 @@ protected:
         return shown;
     }
 
-    // Declines the problem report Vantro offers once it shows, within `bound`; whether it showed.
-    bool declineProblemReport(std::chrono::milliseconds bound)
-    {
-        const qint64 vantro = harness->application().processId();
-        if (!DesktopApplicationHarness::waitFor([&] { return showsOneOf(vantro, reportDeclineButtons); }, bound))
-            return false;
-        test::pressAccessibleButton(vantro, reportDeclineButtons);
-        EXPECT_TRUE(DesktopApplicationHarness::waitFor([&] { return !showsOneOf(vantro, reportDeclineButtons); }, 8s))
-            << "the problem report stayed after it was declined";
-        return true;
-    }
-
     // A dictation whose stop press stays down for `hold` (its keys come up after the test looked
     // at the field): nothing reaches the field while they are down. Held shorter than the
     // paste's bound the text lands once they are up; held past it the text waits in the result
@@ -400,23 +229,20 @@ protected:
         const int transcriptsBefore = harness->transcripts().size();
         const test::DeliveredKeys toVantro(harness->window().toUInt());
         ASSERT_TRUE(toVantro.isRecording()) << "the X server records no key events";
-        const QString keys = QLatin1String(DesktopApplicationHarness::dictationKeys);
         QElapsedTimer held;
-        ASSERT_TRUE(dictatePressedBy({}, [&] {
-            DesktopApplicationHarness::run(QStringLiteral("xdotool"), { QStringLiteral("keydown"), keys });
+        ASSERT_TRUE(test::dictate(*harness, phrase, {}, [&] {
+            test::dictationKeysDown();
             held.start();
         }));
-        const auto up = qScopeGuard([&] {
-            DesktopApplicationHarness::run(QStringLiteral("xdotool"), { QStringLiteral("keyup"), keys });
-        });
+        const auto up = qScopeGuard([] { test::dictationKeysUp(); });
         ASSERT_TRUE(DesktopApplicationHarness::waitFor(
             [&] { return harness->transcripts().size() > transcriptsBefore; }, 20s))
             << "the service sent no transcript";
         const qint64 vantro = harness->application().processId();
         if (pastTheBound) {
-            EXPECT_TRUE(
-                DesktopApplicationHarness::waitFor([&] { return showsOneOf(vantro, fallbackButtons); },
-                    std::chrono::milliseconds(hold.count() - held.elapsed())))
+            EXPECT_TRUE(DesktopApplicationHarness::waitFor(
+                [&] { return test::showsButton(vantro, test::resultWindowButtons); },
+                std::chrono::milliseconds(hold.count() - held.elapsed())))
                 << "the keys are still down and the text is not in the result window";
         } else {
             DesktopApplicationHarness::waitFor(
@@ -433,23 +259,19 @@ protected:
         EXPECT_FALSE(typedIntoTheApplication()) << "typed into with the keys down";
         DesktopApplicationHarness::waitFor(
             [] { return false; }, std::chrono::milliseconds(hold.count() - held.elapsed()));
-        DesktopApplicationHarness::run(QStringLiteral("xdotool"), { QStringLiteral("keyup"), keys });
+        test::dictationKeysUp();
         const qint64 letGo = held.elapsed();
 
         if (pastTheBound) {
-            const QList<test::AccessibleNode> nodes = test::accessibleSnapshot(vantro);
-            EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [&](const test::AccessibleNode& node) {
-                return node.text.contains(transcript);
-            })) << "the result window does not hold the text";
+            EXPECT_TRUE(test::showsText(vantro, transcript)) << "the result window does not hold the text";
             DesktopApplicationHarness::waitFor([] { return false; }, 1s);
             EXPECT_FALSE(typedIntoTheApplication()) << "typed into after the bound";
-            test::pressAccessibleButton(vantro, fallbackCloseButtons);
-            EXPECT_TRUE(
-                DesktopApplicationHarness::waitFor([&] { return !showsOneOf(vantro, fallbackButtons); }, 8s));
+            test::closeResultWindow(*harness);
             // A hand on a key is no fault of Vantro's: no problem report is offered (one that
             // came anyway is declined, as a person would, so that its window does not take the
             // focus from the programs after this).
-            EXPECT_FALSE(declineProblemReport(5s)) << "a problem report was offered for a shortcut held down";
+            EXPECT_FALSE(test::declineProblemReport(*harness, 5s))
+                << "a problem report was offered for a shortcut held down";
             ASSERT_TRUE(target.activate());
         } else {
             EXPECT_TRUE(target.waitForField(
@@ -459,9 +281,9 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name(),
                 static_cast<long long>(letGo), static_cast<long long>(held.elapsed() - letGo));
             std::fflush(stdout);
-            EXPECT_FALSE(showsOneOf(vantro, fallbackButtons));
+            EXPECT_FALSE(test::showsButton(vantro, test::resultWindowButtons));
         }
-        EXPECT_EQ(toVantro.presses(pasteKeysym), 0) << "a paste key reached the application";
+        EXPECT_EQ(toVantro.presses(test::pasteKeysym), 0) << "a paste key reached the application";
     }
 
     // Dictations into the field `target` has focused, `tries` for each way of making the stop
@@ -519,7 +341,7 @@ protected:
         }
         EXPECT_EQ(count("realtimeConnections"), connections) << "the service was reached";
         EXPECT_EQ(recordings.firstSince(since, 0ms), std::nullopt) << "the microphone was opened";
-        EXPECT_FALSE(showsOneOf(vantro, fallbackButtons));
+        EXPECT_FALSE(test::showsButton(vantro, test::resultWindowButtons));
         EXPECT_TRUE(target.isActive());
         const std::optional<FocusedField> field = target.focusedField();
         ASSERT_TRUE(field);
@@ -542,34 +364,32 @@ protected:
         const int transcriptsBefore = harness->transcripts().size();
         const auto count
             = [&](const char* key) { return harness->emulator().status().value(QLatin1String(key)).toInt(); };
-        ASSERT_TRUE(dictatePressedBy([&] {
-            const int connections = count("realtimeConnections");
-            harness->pressKeys(QLatin1String(DesktopApplicationHarness::dictationKeys));
-            EXPECT_TRUE(DesktopApplicationHarness::waitFor(
-                [&] { return count("realtimeConnections") > connections; }, 10s))
-                << "the press started no dictation";
-            turnSecret();
-            EXPECT_TRUE(target.waitForField([](const FocusedField& f) { return f.secure; }, 10s))
-                << "the field did not become a password field";
-            return qint64 { 0 };
-        }));
+        ASSERT_TRUE(test::dictate(
+            *harness, phrase,
+            [&] {
+                const int connections = count("realtimeConnections");
+                harness->pressKeys(QLatin1String(DesktopApplicationHarness::dictationKeys));
+                EXPECT_TRUE(DesktopApplicationHarness::waitFor(
+                    [&] { return count("realtimeConnections") > connections; }, 10s))
+                    << "the press started no dictation";
+                turnSecret();
+                EXPECT_TRUE(target.waitForField([](const FocusedField& f) { return f.secure; }, 10s))
+                    << "the field did not become a password field";
+            },
+            [] { harness->pressKeys(QLatin1String(DesktopApplicationHarness::dictationKeys)); }));
         ASSERT_TRUE(DesktopApplicationHarness::waitFor(
             [&] { return harness->transcripts().size() > transcriptsBefore; }, 20s))
             << "the service sent no transcript";
         const qint64 vantro = harness->application().processId();
         const auto waitsInTheResultWindow = [&] {
-            const QList<test::AccessibleNode> nodes = test::accessibleSnapshot(vantro);
-            return showsOneOf(vantro, fallbackButtons)
-                && std::any_of(nodes.begin(), nodes.end(),
-                    [&](const test::AccessibleNode& node) { return node.text.contains(transcript); });
+            return test::showsButton(vantro, test::resultWindowButtons)
+                && test::showsText(vantro, transcript);
         };
         EXPECT_TRUE(DesktopApplicationHarness::waitFor(waitsInTheResultWindow, 15s))
             << "the text is not in the result window";
         // Closed, so the cases after this one start from a ready application; the field is
         // read once its window is in front again.
-        test::pressAccessibleButton(vantro, fallbackCloseButtons);
-        EXPECT_TRUE(
-            DesktopApplicationHarness::waitFor([&] { return !showsOneOf(vantro, fallbackButtons); }, 8s));
+        test::closeResultWindow(*harness);
         ASSERT_TRUE(target.activate());
         std::optional<FocusedField> field;
         EXPECT_TRUE(target.waitForField([](const FocusedField& f) { return f.secure; }, 10s, &field));
@@ -592,14 +412,6 @@ protected:
             + QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR"))
                   .filePath(QStringLiteral("tests/integration/Applications/fields.html"));
     }
-
-    static inline QString missing;
-    static inline QString startError;
-    static inline QTemporaryDir* scratch = nullptr;
-    static inline test::SpokenPhrase phrase;
-    static inline DesktopApplicationHarness* harness = nullptr;
-    std::unique_ptr<test::ChildProgram> holder;
-    QMap<QString, QByteArray> userClipboard;
 };
 
 bool named(const FocusedField& field, const char* name)
@@ -614,18 +426,11 @@ bool holdsExactly(const FocusedField& field, const QString& text)
 
 TEST_F(ApplicationsEndToEndTest, Chromium)
 {
-    const QString profile = scratch->filePath(QStringLiteral("chromium-profile"));
-    QStringList arguments { QStringLiteral("--force-renderer-accessibility"),
-        QStringLiteral("--user-data-dir=") + profile, QStringLiteral("--no-first-run"),
-        QStringLiteral("--no-default-browser-check"), QStringLiteral("--disable-gpu"),
-        // The test machine's network is closed: nothing in the background tries to reach it.
-        QStringLiteral("--disable-quic"), QStringLiteral("--disable-background-networking"),
-        QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-        QStringLiteral("--password-store=basic"), QStringLiteral("--window-size=900,600"), pageUrl() };
-    if (::getuid() == 0)
-        arguments.prepend(QStringLiteral("--no-sandbox"));
-    const std::unique_ptr<TargetApplication> chromium = startApplication(
-        { QStringLiteral("chromium"), arguments, {}, QStringLiteral("^Dictation fields") }, 120s);
+    const std::unique_ptr<TargetApplication> chromium = test::startInstalledApplication(
+        { QStringLiteral("chromium"),
+            test::chromiumArguments(scratch->filePath(QStringLiteral("chromium-profile")), pageUrl()), {},
+            QStringLiteral("^Dictation fields") },
+        120s);
     if (!chromium)
         return;
     ASSERT_TRUE(chromium->waitForField([](const FocusedField& f) { return named(f, "line field"); }, 30s))
@@ -655,7 +460,7 @@ TEST_F(ApplicationsEndToEndTest, FirefoxEsr)
     const QString profile = scratch->filePath(QStringLiteral("firefox-profile"));
     ASSERT_TRUE(QDir().mkpath(profile));
     // A first start without its welcome pages, and nothing that reaches for the closed network.
-    ASSERT_TRUE(writeFile(profile + QStringLiteral("/user.js"),
+    ASSERT_TRUE(test::writeFile(profile + QStringLiteral("/user.js"),
         "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
         "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
         "user_pref(\"startup.homepage_welcome_url\", \"\");\n"
@@ -672,12 +477,12 @@ TEST_F(ApplicationsEndToEndTest, FirefoxEsr)
         "user_pref(\"extensions.update.enabled\", false);\n"
         "user_pref(\"browser.search.update\", false);\n"
         "user_pref(\"signon.rememberSignons\", false);\n"));
-    const std::unique_ptr<TargetApplication> firefox
-        = startApplication({ QStringLiteral("firefox-esr"),
-                               { QStringLiteral("--profile"), profile, QStringLiteral("--no-remote"),
-                                   QStringLiteral("--new-instance"), pageUrl() },
-                               {}, QStringLiteral("^Dictation fields") },
-            90s);
+    const std::unique_ptr<TargetApplication> firefox = test::startInstalledApplication(
+        { QStringLiteral("firefox-esr"),
+            { QStringLiteral("--profile"), profile, QStringLiteral("--no-remote"),
+                QStringLiteral("--new-instance"), pageUrl() },
+            {}, QStringLiteral("^Dictation fields") },
+        90s);
     if (!firefox)
         return;
     ASSERT_TRUE(firefox->waitForField([](const FocusedField& f) { return named(f, "line field"); }, 30s))
@@ -708,7 +513,7 @@ TEST_F(ApplicationsEndToEndTest, GtkEntryThatStartsHidingItsText)
     const QString log = scratch->filePath(QStringLiteral("hiding-entry.log"));
     const QString program = QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR"))
                                 .filePath(QStringLiteral("tests/integration/Applications/hiding_entry.py"));
-    const std::unique_ptr<TargetApplication> entry = startApplication(
+    const std::unique_ptr<TargetApplication> entry = test::startInstalledApplication(
         // The system's own interpreter, the one its GTK bindings are installed for.
         { QStringLiteral("/usr/bin/python3"), { program, QStringLiteral("Hiding entry"), log }, {},
             QStringLiteral("^Hiding entry$") },
@@ -755,8 +560,8 @@ TEST_F(ApplicationsEndToEndTest, GtkEntryThatStartsHidingItsText)
 TEST_F(ApplicationsEndToEndTest, Kate)
 {
     const QString note = scratch->filePath(QStringLiteral("kate-notes.txt"));
-    ASSERT_TRUE(writeFile(note, {}));
-    const std::unique_ptr<TargetApplication> kate = startApplication(
+    ASSERT_TRUE(test::writeFile(note, {}));
+    const std::unique_ptr<TargetApplication> kate = test::startInstalledApplication(
         { QStringLiteral("kate"), { QStringLiteral("--new"), note }, {}, QStringLiteral("kate-notes\\.txt") },
         60s);
     if (!kate)
@@ -776,8 +581,8 @@ TEST_F(ApplicationsEndToEndTest, Kate)
 TEST_F(ApplicationsEndToEndTest, KWrite)
 {
     const QString note = scratch->filePath(QStringLiteral("kwrite-notes.txt"));
-    ASSERT_TRUE(writeFile(note, {}));
-    const std::unique_ptr<TargetApplication> kwrite = startApplication(
+    ASSERT_TRUE(test::writeFile(note, {}));
+    const std::unique_ptr<TargetApplication> kwrite = test::startInstalledApplication(
         { QStringLiteral("kwrite"), { note }, {}, QStringLiteral("kwrite-notes\\.txt") }, 60s);
     if (!kwrite)
         return;
@@ -792,13 +597,13 @@ TEST_F(ApplicationsEndToEndTest, KWrite)
 TEST_F(ApplicationsEndToEndTest, Konsole)
 {
     const QString marker = scratch->filePath(QStringLiteral("ran-by-a-line-break"));
-    const std::unique_ptr<TargetApplication> konsole
-        = startApplication({ QStringLiteral("konsole"),
-                               { QStringLiteral("--separate"), QStringLiteral("--nofork"),
-                                   QStringLiteral("--workdir"), scratch->path() },
-                               // Its plain title names the working directory ("<directory> : bash").
-                               {}, QRegularExpression::escape(QFileInfo(scratch->path()).fileName()) },
-            60s);
+    const std::unique_ptr<TargetApplication> konsole = test::startInstalledApplication(
+        { QStringLiteral("konsole"),
+            { QStringLiteral("--separate"), QStringLiteral("--nofork"), QStringLiteral("--workdir"),
+                scratch->path() },
+            // Its plain title names the working directory ("<directory> : bash").
+            {}, QRegularExpression::escape(QFileInfo(scratch->path()).fileName()) },
+        60s);
     if (!konsole)
         return;
     ASSERT_TRUE(showsItsPrompt(*konsole));
@@ -824,7 +629,7 @@ TEST_F(ApplicationsEndToEndTest, GnomeTerminal)
     TargetApplication::Launch launch { QStringLiteral("gnome-terminal"), arguments, locale,
         QStringLiteral("^Dictation terminal$") };
     launch.serverStartedByTheBus = true;
-    const std::unique_ptr<TargetApplication> terminal = startApplication(launch, 60s);
+    const std::unique_ptr<TargetApplication> terminal = test::startInstalledApplication(launch, 60s);
     if (!terminal)
         return;
     ASSERT_TRUE(showsItsPrompt(*terminal));
@@ -838,10 +643,10 @@ TEST_F(ApplicationsEndToEndTest, GnomeTerminal)
 TEST_F(ApplicationsEndToEndTest, Gedit)
 {
     const QString note = scratch->filePath(QStringLiteral("gedit-notes.txt"));
-    ASSERT_TRUE(writeFile(note, {}));
+    ASSERT_TRUE(test::writeFile(note, {}));
     const std::unique_ptr<TargetApplication> gedit
-        = startApplication({ QStringLiteral("gedit"), { QStringLiteral("--standalone"), note }, {},
-                               QStringLiteral("gedit-notes\\.txt") },
+        = test::startInstalledApplication({ QStringLiteral("gedit"), { QStringLiteral("--standalone"), note },
+                                              {}, QStringLiteral("gedit-notes\\.txt") },
             60s);
     if (!gedit)
         return;
@@ -861,20 +666,8 @@ TEST_F(ApplicationsEndToEndTest, LibreOfficeWriterWithALongDocument)
     const QString document = writeLongDocument(scratch->filePath(QStringLiteral("long-report.fodt")));
     ASSERT_FALSE(document.isEmpty());
     // A profile of its own that skips the first-start dialogs.
-    const QString profile = scratch->filePath(QStringLiteral("office-profile"));
-    ASSERT_TRUE(QDir().mkpath(profile + QStringLiteral("/user")));
-    ASSERT_TRUE(writeFile(profile + QStringLiteral("/user/registrymodifications.xcu"),
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
-        "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
-        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
-        "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"ShowTipOfTheDay\" "
-        "oor:op=\"fuse\"><value>false</value></prop></item>\n"
-        "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"FirstRun\" "
-        "oor:op=\"fuse\"><value>false</value></prop></item>\n"
-        "<item oor:path=\"/org.openoffice.Setup/Office\"><prop oor:name=\"ooSetupInstCompleted\" "
-        "oor:op=\"fuse\"><value>true</value></prop></item>\n"
-        "</oor:items>\n"));
+    const QString profile = test::officeProfileArgument(scratch->filePath(QStringLiteral("office-profile")));
+    ASSERT_FALSE(profile.isEmpty());
 
     // This process's own capture, following the focus from before the document opens, with the
     // desktop on a thread of its own, as the application does.
@@ -886,10 +679,10 @@ TEST_F(ApplicationsEndToEndTest, LibreOfficeWriterWithALongDocument)
 
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("gtk3"));
-    const std::unique_ptr<TargetApplication> writer = startApplication(
+    const std::unique_ptr<TargetApplication> writer = test::startInstalledApplication(
         { QStringLiteral("soffice"),
-            { QStringLiteral("-env:UserInstallation=file://") + profile, QStringLiteral("--writer"),
-                QStringLiteral("--norestore"), QStringLiteral("--nologo"), document },
+            { profile, QStringLiteral("--writer"), QStringLiteral("--norestore"), QStringLiteral("--nologo"),
+                document },
             environment, QStringLiteral("long-report.*LibreOffice") },
         120s);
     if (!writer)
@@ -963,7 +756,7 @@ TEST_F(ApplicationsEndToEndTest, LibreOfficeWriterWithALongDocument)
         qint64 pressed = 0;
         dictateInto(
             *writer, text.trimmed(), [&](const FocusedField& f) { return f.text.contains(text.trimmed()); },
-            [&] { return pressed = test::pressShortcutNow(); });
+            [&] { pressed = test::pressShortcutNow(); });
         const std::optional<qint64> recording = recordings.firstSince(pressed);
         ASSERT_TRUE(recording) << "no recording started";
         latency[text.startsWith(u"and") ? 1 : 0] = *recording - pressed;

@@ -12,6 +12,7 @@
 // A page that has just appeared with a large tree (30,000 elements) is still building it when
 // the first press comes: the press is captured all the same and the text lands in its field,
 // never the user's own copy, however late the busy page takes the keys.
+#include "DictationSteps.h"
 #include "FocusedField.h"
 #include "LoopbackPageServer.h"
 #include "TargetApplication.h"
@@ -184,17 +185,10 @@ protected:
         EXPECT_TRUE(pageServer->listening());
         pageServer->serve("/flip.html", flipPage);
         pageServer->serve("/large.html", largePage());
-        QStringList arguments { QStringLiteral("--force-renderer-accessibility"),
-            QStringLiteral("--user-data-dir=") + scratch->filePath(QStringLiteral("chromium-profile")),
-            QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
-            QStringLiteral("--disable-gpu"), QStringLiteral("--disable-background-networking"),
-            QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-            QStringLiteral("--password-store=basic"), QStringLiteral("--window-size=900,600"),
-            pageServer->url("/flip.html") };
-        if (::getuid() == 0)
-            arguments.prepend(QStringLiteral("--no-sandbox"));
-        std::unique_ptr<TargetApplication> started
-            = startApplication({ QStringLiteral("chromium"), arguments, {}, QStringLiteral("^Flipping field") });
+        std::unique_ptr<TargetApplication> started = startApplication({ QStringLiteral("chromium"),
+            test::chromiumArguments(
+                scratch->filePath(QStringLiteral("chromium-profile")), pageServer->url("/flip.html")),
+            {}, QStringLiteral("^Flipping field") });
         if (!started)
             return false;
         browser = started.release();
