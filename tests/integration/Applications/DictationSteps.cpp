@@ -147,6 +147,10 @@ std::unique_ptr<TargetApplication> startInstalledApplication(
             std::cerr << "skipping: " << program << " is not installed\n";
         return nullptr;
     }
+    // On a starved machine a program now and then never comes up as it should: a Qt 5 program
+    // showed its window and never joined the accessibility bus, a terminal kept its window's
+    // first title with no shell behind it. No dictation can help that, so such a program is
+    // started once more.
     std::unique_ptr<TargetApplication> application;
     for (int attempt = 1; attempt <= 2; ++attempt) {
         application = nullptr; // the first attempt's program ends before the second starts
@@ -166,8 +170,10 @@ std::unique_ptr<TargetApplication> startInstalledApplication(
         std::printf("%s; started once more\n", why.c_str());
         std::fflush(stdout);
     }
+    // Its start-up work done (as a person waits for a program to come up).
     EXPECT_TRUE(application->waitUntilSettled(bound, FocusedTextTargetChecks::lookUpBound))
-        << program << " never settled; " << describeAccessibility(application->windowProcess()).toStdString();
+        << program << " never settled; its window is " << (application->isActive() ? "" : "not ") << "active; "
+        << describeAccessibility(application->windowProcess()).toStdString();
     return application;
 }
 

@@ -12,6 +12,7 @@
 // A page that has just appeared with a large tree (30,000 elements) is still building it when
 // the first press comes: the press is captured all the same and the text lands in its field,
 // never the user's own copy, however late the busy page takes the keys.
+#include "DictationSteps.h"
 #include "FocusedField.h"
 #include "LoopbackPageServer.h"
 #include "TargetApplication.h"
@@ -144,6 +145,24 @@ qint64 millisecondsBetween(Clock::time_point from, std::optional<Clock::time_poi
     return to ? std::chrono::duration_cast<std::chrono::milliseconds>(*to - from).count() : -1;
 }
 
+// The lines a log holds so far (none while it cannot be read).
+QStringList linesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                          : QStringList {};
+}
+
+// When the GTK entry, by the `lines` it logged, started hiding its text: the monotonic clock's
+// reading in nanoseconds. Nothing before it said so.
+std::optional<qint64> hiddenAt(const QStringList& lines)
+{
+    const qsizetype hidden = lines.indexOf(QStringLiteral("HIDDEN"));
+    if (hidden < 0 || hidden + 1 >= lines.size() || !lines[hidden + 1].startsWith(u"AT "))
+        return std::nullopt;
+    return lines[hidden + 1].mid(3).toLongLong();
+}
+
 // One row of the sweep.
 struct Row {
     int delay = 0;
@@ -184,17 +203,10 @@ protected:
         EXPECT_TRUE(pageServer->listening());
         pageServer->serve("/flip.html", flipPage);
         pageServer->serve("/large.html", largePage());
-        QStringList arguments { QStringLiteral("--force-renderer-accessibility"),
-            QStringLiteral("--user-data-dir=") + scratch->filePath(QStringLiteral("chromium-profile")),
-            QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
-            QStringLiteral("--disable-gpu"), QStringLiteral("--disable-background-networking"),
-            QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-            QStringLiteral("--password-store=basic"), QStringLiteral("--window-size=900,600"),
-            pageServer->url("/flip.html") };
-        if (::getuid() == 0)
-            arguments.prepend(QStringLiteral("--no-sandbox"));
-        std::unique_ptr<TargetApplication> started
-            = startApplication({ QStringLiteral("chromium"), arguments, {}, QStringLiteral("^Flipping field") });
+        std::unique_ptr<TargetApplication> started = startApplication({ QStringLiteral("chromium"),
+            test::chromiumArguments(
+                scratch->filePath(QStringLiteral("chromium-profile")), pageServer->url("/flip.html")),
+            {}, QStringLiteral("^Flipping field") });
         if (!started)
             return false;
         browser = started.release();
@@ -245,6 +257,24 @@ protected:
         }
         EXPECT_TRUE(application->waitUntilSettled(60s, FocusedTextTargetChecks::lookUpBound));
         return application;
+    }
+
+    // The GTK entry of the tests (hiding_entry.py) in a window titled `title`, its field focused;
+    // it logs every change of its text and every turn to `log`. Nothing when it did not start or
+    // its field never had the focus (a failure recorded), or when it is not installed.
+    std::unique_ptr<TargetApplication> startHidingEntry(const QString& title, const QString& log)
+    {
+        const QString program
+            = QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR"))
+                  .filePath(QStringLiteral("tests/integration/Applications/hiding_entry.py"));
+        std::unique_ptr<TargetApplication> entry = startApplication({ QStringLiteral("/usr/bin/python3"),
+            { program, title, log }, {}, QStringLiteral("^%1$").arg(title) });
+        if (entry
+            && !entry->waitForField([](const FocusedField& f) { return f.name == u"hiding field"; }, 30s)) {
+            ADD_FAILURE() << "the entry's field never had the focus";
+            return nullptr;
+        }
+        return entry;
     }
 
     // One press and one paste of `text`, the field turned into a password field by `flip`
@@ -338,19 +368,9 @@ protected:
 TEST_F(PasswordFlipSweepTest, GtkEntry)
 {
     const QString log = scratch->filePath(QStringLiteral("sweep-entry.log"));
-    const QString program = QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR"))
-                                .filePath(QStringLiteral("tests/integration/Applications/hiding_entry.py"));
-    const std::unique_ptr<TargetApplication> entry = startApplication(
-        { QStringLiteral("/usr/bin/python3"), { program, QStringLiteral("Sweep entry"), log }, {},
-            QStringLiteral("^Sweep entry$") });
+    const std::unique_ptr<TargetApplication> entry = startHidingEntry(QStringLiteral("Sweep entry"), log);
     if (!entry)
         return;
-    ASSERT_TRUE(entry->waitForField([](const FocusedField& f) { return f.name == u"hiding field"; }, 30s));
-    const auto lines = [&] {
-        QFile file(log);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
-                                              : QStringList {};
-    };
     const auto signal = [&](int number) { ::kill(static_cast<pid_t>(entry->windowProcess()), number); };
 
     QList<Row> rows;
@@ -360,20 +380,17 @@ TEST_F(PasswordFlipSweepTest, GtkEntry)
         ASSERT_TRUE(entry->waitForField([](const FocusedField& f) { return f.secure; }, 10s));
         signal(SIGUSR2);
         ASSERT_TRUE(entry->waitForField([](const FocusedField& f) { return !f.secure && f.text.isEmpty(); }, 10s));
-        const qsizetype from = lines().size();
+        const qsizetype from = linesOf(log).size();
         const QString text = QStringLiteral("sweep %1").arg(delay);
         const QString typedLine = QStringLiteral("TEXT ") + QString::fromLatin1(text.toUtf8().toHex());
         rows.append(dictateAndFlip(
             *entry, delay, text, [&] { signal(SIGUSR1); },
             [&]() -> std::optional<Clock::time_point> {
-                const QStringList now = lines().mid(from);
-                const qsizetype hidden = now.indexOf(QStringLiteral("HIDDEN"));
-                if (hidden < 0 || hidden + 1 >= now.size() || !now[hidden + 1].startsWith(u"AT "))
-                    return std::nullopt;
-                return fromMonotonicNanoseconds(now[hidden + 1].mid(3).toLongLong());
+                const std::optional<qint64> at = hiddenAt(linesOf(log).mid(from));
+                return at ? std::optional(fromMonotonicNanoseconds(*at)) : std::nullopt;
             },
             [&] {
-                const QStringList now = lines().mid(from);
+                const QStringList now = linesOf(log).mid(from);
                 const qsizetype hidden = now.indexOf(QStringLiteral("HIDDEN"));
                 const QStringList before = hidden < 0 ? now : now.mid(0, hidden);
                 const QStringList after = hidden < 0 ? QStringList {} : now.mid(hidden);
@@ -601,19 +618,9 @@ TEST_F(PasswordFlipSweepTest, HowLongTheTreeTrailsAFieldTurningIntoAPasswordFiel
 
     // The GTK entry reports its turn on the monotonic clock, in nanoseconds.
     const QString log = scratch->filePath(QStringLiteral("trail-entry.log"));
-    const QString program = QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR"))
-                                .filePath(QStringLiteral("tests/integration/Applications/hiding_entry.py"));
-    const std::unique_ptr<TargetApplication> entry = startApplication(
-        { QStringLiteral("/usr/bin/python3"), { program, QStringLiteral("Trail entry"), log }, {},
-            QStringLiteral("^Trail entry$") });
+    const std::unique_ptr<TargetApplication> entry = startHidingEntry(QStringLiteral("Trail entry"), log);
     if (!entry)
         return;
-    ASSERT_TRUE(entry->waitForField([](const FocusedField& f) { return f.name == u"hiding field"; }, 30s));
-    const auto lines = [&] {
-        QFile file(log);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
-                                              : QStringList {};
-    };
     const auto monotonicMicroseconds = [] {
         return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
     };
@@ -621,15 +628,13 @@ TEST_F(PasswordFlipSweepTest, HowLongTheTreeTrailsAFieldTurningIntoAPasswordFiel
     for (int i = 0; i < turns; ++i) {
         ::kill(static_cast<pid_t>(entry->windowProcess()), SIGUSR2);
         ASSERT_TRUE(entry->waitForField([](const FocusedField& f) { return !f.secure; }, 10s));
-        const qsizetype from = lines().size();
+        const qsizetype from = linesOf(log).size();
         const std::optional<qint64> lag = shownAfter(
-            entry->windowProcess(), [&] { return ::kill(static_cast<pid_t>(entry->windowProcess()), SIGUSR1) == 0; },
+            entry->windowProcess(),
+            [&] { return ::kill(static_cast<pid_t>(entry->windowProcess()), SIGUSR1) == 0; },
             [&]() -> std::optional<qint64> {
-                const QStringList now = lines().mid(from);
-                const qsizetype hidden = now.indexOf(QStringLiteral("HIDDEN"));
-                if (hidden < 0 || hidden + 1 >= now.size() || !now[hidden + 1].startsWith(u"AT "))
-                    return std::nullopt;
-                return now[hidden + 1].mid(3).toLongLong() / 1000;
+                const std::optional<qint64> at = hiddenAt(linesOf(log).mid(from));
+                return at ? std::optional(*at / 1000) : std::nullopt;
             },
             monotonicMicroseconds);
         if (lag)

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <cmath>
 
@@ -25,27 +24,7 @@ void PasteGuardTest::SetUpTestSuite()
     if (prepared)
         return;
     prepared = true;
-    for (const char* tool : { "xdotool", "pactl", "paplay", "espeak-ng", "sox" }) {
-        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-            missing = QLatin1String(tool) + QStringLiteral(" is not installed");
-    }
-    if (missing.isEmpty())
-        missing = DesktopApplicationHarness::missingFacility();
-    if (!missing.isEmpty())
-        return;
-    scratch = new QTemporaryDir(QDir(qEnvironmentVariable("VANTRO_TEST_SCRATCH", QDir::tempPath()))
-                                    .filePath(QStringLiteral("paste-guard-XXXXXX")));
-    QString error;
-    phrase = SpokenPhrase::render(QStringLiteral("one two"), scratch->path(), &error);
-    if (phrase.pcm.isEmpty()) {
-        startError = error;
-        return;
-    }
-    // Signed in and on the ready screen, its shortcut armed: the applications start after it,
-    // as a person opens them while it runs.
-    harness = DesktopApplicationHarness::signedInAndReady(&error);
-    if (!harness)
-        startError = error;
+    startSuite(QStringLiteral("paste-guard-XXXXXX"));
 }
 
 void PasteGuardTest::releaseTargets()
@@ -82,27 +61,13 @@ public:
 
 void PasteGuardTest::SetUp()
 {
-    if (!missing.isEmpty()) {
-        if (qEnvironmentVariable("CI") == u"true")
-            FAIL() << missing.toStdString();
-        GTEST_SKIP() << missing.toStdString();
-    }
-    ASSERT_TRUE(startError.isEmpty()) << startError.toStdString();
+    if (!DesktopApplicationHarness::caseCanRun(missing, startError))
+        return;
     // A case that quits Vantro leaves it to be started again here.
     QString error;
     harness = DesktopApplicationHarness::signedInAndReady(&error);
     ASSERT_NE(harness, nullptr) << error.toStdString();
     holdUserClipboard();
-}
-
-void PasteGuardTest::holdUserClipboard()
-{
-    holder = nullptr;
-    holder = std::make_unique<ChildProgram>(
-        qEnvironmentVariable("PASTE_TARGET_WINDOW"), QStringList { QStringLiteral("--hold-clipboard") });
-    ASSERT_TRUE(holder->waitForLine(QStringLiteral("READY")));
-    userClipboard = printedFormats(holder->lines);
-    ASSERT_TRUE(userClipboard.contains(QStringLiteral("text/plain")));
 }
 
 void PasteGuardTest::expectNoPasteKeyReachedVantro()

@@ -1,19 +1,17 @@
 #pragma once
 
 #include "DeliveredKeys.h"
-#include "DictationSteps.h"
 #include "DesktopApplicationHarness.h"
+#include "DictationIntoApplicationsTest.h"
+#include "DictationSteps.h"
 #include "GuardedForm.h"
 #include "LoopbackPageServer.h"
-#include "SpokenPhrase.h"
 #include "TargetApplication.h"
-#include "support/ChildProgram.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
 #include <QMap>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <functional>
@@ -29,14 +27,12 @@ struct TargetStart {
     bool failed = false;
 };
 
-// The real Vantro, signed in against the local service (its transcript scripted: recognition
-// is not the point here), dictating into real applications while something changes under the
-// paste: the focus, the window, the clipboard, a key still held, a busy target, a quit. The
-// user's clipboard is plain text, HTML and a PNG, held by a program of its own.
+// Dictations into real applications while something changes under the paste: the focus, the
+// window, the clipboard, a key still held, a busy target, a quit.
 //
 // The applications are started on first use and kept for every case after, whichever fixture
 // derived from this one it belongs to.
-class PasteGuardTest : public ::testing::Test {
+class PasteGuardTest : public DictationIntoApplicationsTest {
 public:
     // Ends the shared targets, when the test program ends (or a round of a repeated run).
     static void releaseTargets();
@@ -85,8 +81,6 @@ protected:
     static std::string clipboardDifference(const PasteEnd& end, const QMap<QString, QByteArray>& expected,
         const QStringList& types);
 
-    // The user copies: plain text, HTML and a PNG, held by a program of its own from now on.
-    void holdUserClipboard();
     // No paste key of the dictation since dictate() reached Vantro itself.
     void expectNoPasteKeyReachedVantro();
 
@@ -96,14 +90,6 @@ protected:
     QString scratchFile(const QString& name) const { return scratch->filePath(name); }
 
     static inline bool prepared = false;
-    static inline QString missing;
-    static inline QString startError;
-    static inline QTemporaryDir* scratch = nullptr;
-    static inline SpokenPhrase phrase;
-    static inline DesktopApplicationHarness* harness = nullptr;
-
-    std::unique_ptr<ChildProgram> holder;
-    QMap<QString, QByteArray> userClipboard;
 
 private:
     static inline std::unique_ptr<GuardedForm> gtk;

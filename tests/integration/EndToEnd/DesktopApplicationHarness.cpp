@@ -105,6 +105,22 @@ DesktopApplicationHarness* DesktopApplicationHarness::signedInAndReady(QString* 
     return shared.get();
 }
 
+bool DesktopApplicationHarness::caseCanRun(const QString& missing, const QString& startError)
+{
+    bool canRun = false;
+    // A skip or a fatal failure ends the lambda, and the case with the caller's SetUp.
+    [&] {
+        if (!missing.isEmpty()) {
+            if (qEnvironmentVariable("CI") == u"true")
+                FAIL() << missing.toStdString();
+            GTEST_SKIP() << missing.toStdString();
+        }
+        ASSERT_TRUE(startError.isEmpty()) << startError.toStdString();
+        canRun = true;
+    }();
+    return canRun;
+}
+
 void DesktopApplicationHarness::share(std::unique_ptr<DesktopApplicationHarness> harness)
 {
     sharedHarness() = std::move(harness);
@@ -126,9 +142,11 @@ DesktopApplicationHarness::~DesktopApplicationHarness()
     }
 }
 
-QString DesktopApplicationHarness::missingFacility()
+QString DesktopApplicationHarness::missingFacility(std::initializer_list<const char*> tools)
 {
-    for (const char* tool : { "xdotool", "secret-tool", "dbus-send", "cmake" }) {
+    QList<const char*> needed(tools);
+    needed += QList<const char*> { "xdotool", "secret-tool", "dbus-send", "cmake" };
+    for (const char* tool : needed) {
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
             return QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
     }

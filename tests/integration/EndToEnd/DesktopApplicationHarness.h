@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace vantro::test {
@@ -63,8 +64,9 @@ public:
     DesktopApplicationHarness(const DesktopApplicationHarness&) = delete;
     DesktopApplicationHarness& operator=(const DesktopApplicationHarness&) = delete;
 
-    // A program the harness needs that is not installed (for GTEST_SKIP), or empty.
-    static QString missingFacility();
+    // A program the harness needs, or one of the case's own `tools`, that is not installed (for
+    // GTEST_SKIP), or empty.
+    static QString missingFacility(std::initializer_list<const char*> tools = {});
 
     // The harness every case of the test process shares: signed in and on the ready screen.
     // The first call signs in and passes the onboarding (or takes over a harness a case
@@ -72,6 +74,11 @@ public:
     // again when it is not running. Null, with the reason in `error`, when it cannot get
     // there. It lives until the test program ends.
     static DesktopApplicationHarness* signedInAndReady(QString* error);
+    // For the SetUp of a case: whether it may run. Not when `missing` (from missingFacility())
+    // names what this desktop lacks: the case is skipped, or failed under CI, where the setup
+    // script installs everything; nor when its suite could not start (`startError`): the case
+    // fails with that.
+    static bool caseCanRun(const QString& missing, const QString& startError);
     // Hands a harness that is signed in and ready over to later cases (see above).
     static void share(std::unique_ptr<DesktopApplicationHarness> harness);
 

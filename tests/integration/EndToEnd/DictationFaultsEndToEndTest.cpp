@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -99,12 +98,8 @@ protected:
     // faults.
     static void SetUpTestSuite()
     {
-        for (const char* tool : { "yad", "pacat", "pactl", "espeak-ng", "sox", "xdotool" }) {
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                missing = QLatin1String(tool) + QStringLiteral(" is not installed");
-        }
-        if (missing.isEmpty())
-            missing = DesktopApplicationHarness::missingFacility();
+        missing = DesktopApplicationHarness::missingFacility(
+            { "yad", "pacat", "pactl", "espeak-ng", "sox", "xdotool" });
         if (!missing.isEmpty())
             return;
         scratch = new QTemporaryDir; // outside HOME: the test's own files are no evidence
@@ -147,13 +142,8 @@ protected:
 
     void SetUp() override
     {
-        if (!missing.isEmpty()) {
-            // Under CI every tool is installed by the setup script: a missing one is a failure.
-            if (qEnvironmentVariable("CI") == u"true")
-                GTEST_FAIL() << missing.toStdString();
-            GTEST_SKIP() << missing.toStdString();
-        }
-        ASSERT_TRUE(startError.isEmpty()) << startError.toStdString();
+        if (!DesktopApplicationHarness::caseCanRun(missing, startError))
+            return;
         QString error;
         harness = DesktopApplicationHarness::signedInAndReady(&error); // launched again if it quit
         ASSERT_NE(harness, nullptr) << error.toStdString();

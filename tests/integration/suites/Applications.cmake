@@ -4,8 +4,12 @@
 set(VANTRO_APPLICATIONS_DIR ${CMAKE_CURRENT_LIST_DIR}/../Applications)
 set(VANTRO_APPLICATIONS_E2E_DIR ${CMAKE_CURRENT_LIST_DIR}/../EndToEnd)
 set(VANTRO_APPLICATIONS_SOURCES
-  ${VANTRO_APPLICATIONS_DIR}/ApplicationsEndToEndTest.cpp
+  ${VANTRO_APPLICATIONS_DIR}/ApplicationsEndToEndTest.cpp ${VANTRO_APPLICATIONS_DIR}/ApplicationsEndToEndTest.h
+  ${VANTRO_APPLICATIONS_DIR}/FormFieldsTest.cpp
+  ${VANTRO_APPLICATIONS_DIR}/EditorsAndTerminalsTest.cpp
   ${VANTRO_APPLICATIONS_DIR}/DeliveredKeys.cpp ${VANTRO_APPLICATIONS_DIR}/DeliveredKeys.h
+  ${VANTRO_APPLICATIONS_DIR}/DictationIntoApplicationsTest.cpp ${VANTRO_APPLICATIONS_DIR}/DictationIntoApplicationsTest.h
+  ${VANTRO_APPLICATIONS_DIR}/DictationSteps.cpp ${VANTRO_APPLICATIONS_DIR}/DictationSteps.h
   ${VANTRO_APPLICATIONS_DIR}/FocusedField.cpp ${VANTRO_APPLICATIONS_DIR}/FocusedField.h
   ${VANTRO_APPLICATIONS_DIR}/PasswordFlipSweepTest.cpp
   ${VANTRO_APPLICATIONS_DIR}/LoopbackPageServer.cpp ${VANTRO_APPLICATIONS_DIR}/LoopbackPageServer.h

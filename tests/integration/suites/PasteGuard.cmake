@@ -13,6 +13,7 @@ set(VANTRO_PASTE_GUARD_SOURCES
   ${VANTRO_PASTE_GUARD_DIR}/LateTargetTest.cpp
   ${VANTRO_PASTE_GUARD_DIR}/PasteGuardTest.cpp ${VANTRO_PASTE_GUARD_DIR}/PasteGuardTest.h
   ${VANTRO_PASTE_GUARD_DIR}/GuardedForm.cpp ${VANTRO_PASTE_GUARD_DIR}/GuardedForm.h
+  ${VANTRO_PASTE_GUARD_DIR}/DictationIntoApplicationsTest.cpp ${VANTRO_PASTE_GUARD_DIR}/DictationIntoApplicationsTest.h
   ${VANTRO_PASTE_GUARD_DIR}/DictationSteps.cpp ${VANTRO_PASTE_GUARD_DIR}/DictationSteps.h
   ${VANTRO_PASTE_GUARD_DIR}/DeliveredKeys.cpp ${VANTRO_PASTE_GUARD_DIR}/DeliveredKeys.h
   ${VANTRO_PASTE_GUARD_DIR}/FocusedField.cpp ${VANTRO_PASTE_GUARD_DIR}/FocusedField.h

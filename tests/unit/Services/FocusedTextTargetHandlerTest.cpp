@@ -807,12 +807,7 @@ TEST(FocusedTextTargetHandlerTest, ABusyPageIsLookedForAtThePasteAndABuiltOneRef
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         World world;
-        world.desktop->window = browserWindow;
-        world.disablePasteCommand();
-        AccessibleElementAttributes document = plain(u"AXWebArea"_s);
-        document.busy = c.busy;
-        world.desktop->objects[u"/document"_s] = Object { editor, document, {}, {}, c.betweenPages };
-        world.desktop->applications[editor].focusedElement = u"/document"_s;
+        world.showPageDocument(browserWindow, c.busy, c.betweenPages);
         const DictationTargetCaptureOutcome captured = world.capture();
         ASSERT_EQ(captured.kind(), c.atPress);
         EXPECT_EQ(world.diagnostics->events, c.pressEvents);

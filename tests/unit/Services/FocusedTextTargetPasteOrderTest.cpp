@@ -236,12 +236,7 @@ TEST(FocusedTextTargetPasteOrderTest, APageStillBuildingAtThePasteIsWaitedForWit
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         World world;
-        world.desktop->window = 0x2a00007;
-        world.disablePasteCommand();
-        AccessibleElementAttributes document = plain(u"AXWebArea"_s);
-        document.busy = true;
-        world.desktop->objects[u"/document"_s] = Object { editor, document, {}, {} };
-        world.desktop->applications[editor].focusedElement = u"/document"_s;
+        world.showPageDocument(0x2a00007, true);
         const DictationTargetCaptureOutcome captured = world.capture();
         ASSERT_EQ(captured.kind(), DictationTargetCaptureOutcome::Kind::captured);
         world.diagnostics->events.clear();

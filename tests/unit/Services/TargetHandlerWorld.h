@@ -117,6 +117,19 @@ struct World {
     }
 
     void disablePasteCommand() { desktop->objects[u"/paste"_s].attributes.enabled = false; }
+
+    // The editor as a browser showing a page in `window`: the page's document (which takes no
+    // text, nor does a Paste item take it for it) holds the focus, saying it is still building
+    // its tree when `busy`, or left behind between two pages when `betweenPages`.
+    void showPageDocument(quint32 window, bool busy, bool betweenPages = false)
+    {
+        desktop->window = window;
+        disablePasteCommand();
+        AccessibleElementAttributes document = plain(u"AXWebArea"_s);
+        document.busy = busy;
+        desktop->objects[u"/document"_s] = Object { editor, document, {}, {}, betweenPages };
+        desktop->applications[editor].focusedElement = u"/document"_s;
+    }
     void dropHandler() { m_handler.reset(); }
 
     FocusedTextTargetHandler& handler()
