@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
@@ -338,6 +339,41 @@ bool ApplicationsEndToEndTest::tabTo(
         return false;
     harness->pressKeys(QStringLiteral("Tab"));
     return target.waitForField(condition, 10s);
+}
+
+bool ApplicationsEndToEndTest::dictateThroughThePage(TargetApplication& browser, const QString& name)
+{
+    bool through = false;
+    // A failed assertion ends the lambda, and the caller's case after it.
+    [&] {
+        ASSERT_TRUE(browser.waitForField([](const FocusedField& f) { return named(f, "line field"); }, 30s))
+            << "the page's first field did not take the focus";
+        const QString line = name + QStringLiteral(" line, 落地 one");
+        dictateInto(browser, line, [&](const FocusedField& f) { return holdsExactly(f, line); });
+        ASSERT_TRUE(tabTo(browser, [](const FocusedField& f) { return named(f, "area field"); }));
+        const QString area = name + QStringLiteral(" text area two");
+        dictateInto(browser, area, [&](const FocusedField& f) { return holdsExactly(f, area); });
+        ASSERT_TRUE(tabTo(browser, [](const FocusedField& f) { return named(f, "rich field"); }));
+        const QString rich = name + QStringLiteral(" rich editor three");
+        dictateInto(browser, rich, [&](const FocusedField& f) { return holdsExactly(f, rich); });
+        ASSERT_TRUE(tabTo(browser, [](const FocusedField& f) { return f.secure; }));
+        expectRefusals(browser, 3);
+        // The focus inside a frame of its own document.
+        ASSERT_TRUE(tabTo(browser, [](const FocusedField& f) { return named(f, "framed secret field"); }));
+        expectRefusals(browser, 2);
+        through = true;
+    }();
+    return through;
+}
+
+void ApplicationsEndToEndTest::dictateTwoLinesAtThePrompt(TargetApplication& terminal, const QString& marker)
+{
+    ASSERT_TRUE(showsItsPrompt(terminal));
+    const QString transcript = QStringLiteral("touch ") + marker + QStringLiteral("\necho dictated");
+    const QString joined = QStringLiteral("touch ") + marker + QStringLiteral(" echo dictated");
+    dictateInto(terminal, transcript, [&](const FocusedField& f) { return f.text.contains(joined); });
+    DesktopApplicationHarness::waitFor([] { return false; }, 500ms);
+    EXPECT_FALSE(QFile::exists(marker)) << "a line break of the text ran a command";
 }
 
 QString ApplicationsEndToEndTest::pageUrl()

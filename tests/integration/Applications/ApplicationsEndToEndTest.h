@@ -69,6 +69,16 @@ protected:
     // Moves the focus with Tab until `condition` holds of the focused field.
     static bool tabTo(TargetApplication& target, const std::function<bool(const FocusedField&)>& condition);
 
+    // In `browser` on the page of fields, its first field focused: a dictation into its line, its
+    // text area and its rich editor (their texts named by `name`), then the presses refused in
+    // its password field and in the one of its sign-in frame. False when the focus did not get
+    // to one of them (a fatal failure recorded).
+    bool dictateThroughThePage(TargetApplication& browser, const QString& name);
+
+    // Two lines dictated at the terminal's prompt, once it shows, the first a command that would
+    // create `marker`: they arrive as one line, and nobody runs them.
+    void dictateTwoLinesAtThePrompt(TargetApplication& terminal, const QString& marker);
+
     // The page of fields the browsers open: a line, a text area, a rich editor, password fields
     // (one in a frame of its own) and a field the page turns into a password field.
     static QString pageUrl();

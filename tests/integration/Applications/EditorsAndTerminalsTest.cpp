@@ -25,21 +25,10 @@
 #include <memory>
 #include <optional>
 
-namespace vantro {
+namespace vantro::test {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ApplicationsEndToEndTest;
-using test::DesktopApplicationHarness;
-using test::FocusedField;
-using test::holdsExactly;
-using test::named;
-using test::RecordingStarts;
-using test::TargetApplication;
-
-// An application is ready for a press once it answers about its field within the time a
-// capture gives each look-up.
-constexpr std::chrono::milliseconds lookUpBound = FocusedTextTargetChecks::lookUpBound;
 
 // A long office document: many paragraphs, so its accessibility tree is large.
 QString writeLongDocument(const QString& path)
@@ -59,11 +48,12 @@ QString writeLongDocument(const QString& path)
         + body + "</office:text></office:body></office:document>\n");
     return path;
 }
+
 TEST_F(ApplicationsEndToEndTest, Kate)
 {
     const QString note = scratch->filePath(QStringLiteral("kate-notes.txt"));
-    ASSERT_TRUE(test::writeFile(note, {}));
-    const std::unique_ptr<TargetApplication> kate = test::startInstalledApplication(
+    ASSERT_TRUE(writeFile(note, {}));
+    const std::unique_ptr<TargetApplication> kate = startInstalledApplication(
         { QStringLiteral("kate"), { QStringLiteral("--new"), note }, {}, QStringLiteral("kate-notes\\.txt") },
         60s);
     if (!kate)
@@ -83,8 +73,8 @@ TEST_F(ApplicationsEndToEndTest, Kate)
 TEST_F(ApplicationsEndToEndTest, KWrite)
 {
     const QString note = scratch->filePath(QStringLiteral("kwrite-notes.txt"));
-    ASSERT_TRUE(test::writeFile(note, {}));
-    const std::unique_ptr<TargetApplication> kwrite = test::startInstalledApplication(
+    ASSERT_TRUE(writeFile(note, {}));
+    const std::unique_ptr<TargetApplication> kwrite = startInstalledApplication(
         { QStringLiteral("kwrite"), { note }, {}, QStringLiteral("kwrite-notes\\.txt") }, 60s);
     if (!kwrite)
         return;
@@ -99,7 +89,7 @@ TEST_F(ApplicationsEndToEndTest, KWrite)
 TEST_F(ApplicationsEndToEndTest, Konsole)
 {
     const QString marker = scratch->filePath(QStringLiteral("ran-by-a-line-break"));
-    const std::unique_ptr<TargetApplication> konsole = test::startInstalledApplication(
+    const std::unique_ptr<TargetApplication> konsole = startInstalledApplication(
         { QStringLiteral("konsole"),
             { QStringLiteral("--separate"), QStringLiteral("--nofork"), QStringLiteral("--workdir"),
                 scratch->path() },
@@ -108,12 +98,7 @@ TEST_F(ApplicationsEndToEndTest, Konsole)
         60s);
     if (!konsole)
         return;
-    ASSERT_TRUE(showsItsPrompt(*konsole));
-    const QString transcript = QStringLiteral("touch ") + marker + QStringLiteral("\necho dictated");
-    const QString joined = QStringLiteral("touch ") + marker + QStringLiteral(" echo dictated");
-    dictateInto(*konsole, transcript, [&](const FocusedField& f) { return f.text.contains(joined); });
-    DesktopApplicationHarness::waitFor([] { return false; }, 500ms);
-    EXPECT_FALSE(QFile::exists(marker)) << "a line break of the text ran a command";
+    dictateTwoLinesAtThePrompt(*konsole, marker);
 }
 
 // GNOME Terminal as a person starts it: the command asks the session bus for the terminal
@@ -131,24 +116,19 @@ TEST_F(ApplicationsEndToEndTest, GnomeTerminal)
     TargetApplication::Launch launch { QStringLiteral("gnome-terminal"), arguments, locale,
         QStringLiteral("^Dictation terminal$") };
     launch.serverStartedByTheBus = true;
-    const std::unique_ptr<TargetApplication> terminal = test::startInstalledApplication(launch, 60s);
+    const std::unique_ptr<TargetApplication> terminal = startInstalledApplication(launch, 60s);
     if (!terminal)
         return;
-    ASSERT_TRUE(showsItsPrompt(*terminal));
-    const QString transcript = QStringLiteral("touch ") + marker + QStringLiteral("\necho dictated");
-    const QString joined = QStringLiteral("touch ") + marker + QStringLiteral(" echo dictated");
-    dictateInto(*terminal, transcript, [&](const FocusedField& f) { return f.text.contains(joined); });
-    DesktopApplicationHarness::waitFor([] { return false; }, 500ms);
-    EXPECT_FALSE(QFile::exists(marker)) << "a line break of the text ran a command";
+    dictateTwoLinesAtThePrompt(*terminal, marker);
 }
 
 TEST_F(ApplicationsEndToEndTest, Gedit)
 {
     const QString note = scratch->filePath(QStringLiteral("gedit-notes.txt"));
-    ASSERT_TRUE(test::writeFile(note, {}));
+    ASSERT_TRUE(writeFile(note, {}));
     const std::unique_ptr<TargetApplication> gedit
-        = test::startInstalledApplication({ QStringLiteral("gedit"), { QStringLiteral("--standalone"), note },
-                                              {}, QStringLiteral("gedit-notes\\.txt") },
+        = startInstalledApplication({ QStringLiteral("gedit"), { QStringLiteral("--standalone"), note }, {},
+                                        QStringLiteral("gedit-notes\\.txt") },
             60s);
     if (!gedit)
         return;
@@ -168,7 +148,7 @@ TEST_F(ApplicationsEndToEndTest, LibreOfficeWriterWithALongDocument)
     const QString document = writeLongDocument(scratch->filePath(QStringLiteral("long-report.fodt")));
     ASSERT_FALSE(document.isEmpty());
     // A profile of its own that skips the first-start dialogs.
-    const QString profile = test::officeProfileArgument(scratch->filePath(QStringLiteral("office-profile")));
+    const QString profile = officeProfileArgument(scratch->filePath(QStringLiteral("office-profile")));
     ASSERT_FALSE(profile.isEmpty());
 
     // This process's own capture, following the focus from before the document opens, with the
@@ -181,12 +161,12 @@ TEST_F(ApplicationsEndToEndTest, LibreOfficeWriterWithALongDocument)
 
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("gtk3"));
-    const std::unique_ptr<TargetApplication> writer = test::startInstalledApplication(
-        { QStringLiteral("soffice"),
-            { profile, QStringLiteral("--writer"), QStringLiteral("--norestore"), QStringLiteral("--nologo"),
-                document },
-            environment, QStringLiteral("long-report.*LibreOffice") },
-        120s);
+    const std::unique_ptr<TargetApplication> writer
+        = startInstalledApplication({ QStringLiteral("soffice"),
+                                        { profile, QStringLiteral("--writer"), QStringLiteral("--norestore"),
+                                            QStringLiteral("--nologo"), document },
+                                        environment, QStringLiteral("long-report.*LibreOffice") },
+            120s);
     if (!writer)
         return;
     ASSERT_TRUE(writer->waitForField([](const FocusedField& f) { return f.role == u"paragraph"; }, 60s))
@@ -205,12 +185,12 @@ TEST_F(ApplicationsEndToEndTest, LibreOfficeWriterWithALongDocument)
         ticker.start();
         QTimer::singleShot(20, [&] { capturing.emplace(capture.capture()); });
         // The event loop turns all along: the harness's own wait sleeps between its looks.
-        if (test::runUntil([&] { return capturing && capturing->isReady(); }, 10s)) {
-            *outcome = test::runUntilFinished(std::move(*capturing));
+        if (runUntil([&] { return capturing && capturing->isReady(); }, 10s)) {
+            *outcome = runUntilFinished(std::move(*capturing));
             if (outcome->target())
                 capture.discard(*outcome->target());
         }
-        test::runFor(50ms);
+        runFor(50ms);
         longest = std::max(longest, sinceLastTurn.elapsed());
         ticker.stop();
         return longest;
@@ -218,7 +198,8 @@ TEST_F(ApplicationsEndToEndTest, LibreOfficeWriterWithALongDocument)
     ASSERT_TRUE(writer->activate());
     // The figures are those of a person at work in the document, not of its loading: the
     // office suite lays out the rest of the document for a while after it shows.
-    EXPECT_TRUE(writer->waitUntilSettled(60s, lookUpBound)) << "the document never settled";
+    EXPECT_TRUE(writer->waitUntilSettled(60s, FocusedTextTargetChecks::lookUpBound))
+        << "the document never settled";
     qint64 announced = 0;
     qint64 searched = 0;
     for (int round = 0; round < 3; ++round) {
@@ -258,7 +239,7 @@ TEST_F(ApplicationsEndToEndTest, LibreOfficeWriterWithALongDocument)
         qint64 pressed = 0;
         dictateInto(
             *writer, text.trimmed(), [&](const FocusedField& f) { return f.text.contains(text.trimmed()); },
-            [&] { pressed = test::pressShortcutNow(); });
+            [&] { pressed = pressShortcutNow(); });
         const std::optional<qint64> recording = recordings.firstSince(pressed);
         ASSERT_TRUE(recording) << "no recording started";
         latency[text.startsWith(u"and") ? 1 : 0] = *recording - pressed;
@@ -273,4 +254,4 @@ TEST_F(ApplicationsEndToEndTest, LibreOfficeWriterWithALongDocument)
 }
 
 } // namespace
-} // namespace vantro
+} // namespace vantro::test

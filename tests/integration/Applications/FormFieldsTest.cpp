@@ -13,41 +13,20 @@
 #include <csignal>
 #include <memory>
 
-namespace vantro {
+namespace vantro::test {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ApplicationsEndToEndTest;
-using test::DesktopApplicationHarness;
-using test::FocusedField;
-using test::holdsExactly;
-using test::named;
-using test::TargetApplication;
 
 TEST_F(ApplicationsEndToEndTest, Chromium)
 {
-    const std::unique_ptr<TargetApplication> chromium = test::startInstalledApplication(
+    const std::unique_ptr<TargetApplication> chromium = startInstalledApplication(
         { QStringLiteral("chromium"),
-            test::chromiumArguments(scratch->filePath(QStringLiteral("chromium-profile")), pageUrl()), {},
+            chromiumArguments(scratch->filePath(QStringLiteral("chromium-profile")), pageUrl()), {},
             QStringLiteral("^Dictation fields") },
         120s);
-    if (!chromium)
+    if (!chromium || !dictateThroughThePage(*chromium, QStringLiteral("Chromium")))
         return;
-    ASSERT_TRUE(chromium->waitForField([](const FocusedField& f) { return named(f, "line field"); }, 30s))
-        << "the page's first field did not take the focus";
-    const QString line = QStringLiteral("Chromium line, 落地 one");
-    dictateInto(*chromium, line, [&](const FocusedField& f) { return holdsExactly(f, line); });
-    ASSERT_TRUE(tabTo(*chromium, [](const FocusedField& f) { return named(f, "area field"); }));
-    const QString area = QStringLiteral("Chromium text area two");
-    dictateInto(*chromium, area, [&](const FocusedField& f) { return holdsExactly(f, area); });
-    ASSERT_TRUE(tabTo(*chromium, [](const FocusedField& f) { return named(f, "rich field"); }));
-    const QString rich = QStringLiteral("Chromium rich editor three");
-    dictateInto(*chromium, rich, [&](const FocusedField& f) { return holdsExactly(f, rich); });
-    ASSERT_TRUE(tabTo(*chromium, [](const FocusedField& f) { return f.secure; }));
-    expectRefusals(*chromium, 3);
-    // The focus inside a frame of its own document.
-    ASSERT_TRUE(tabTo(*chromium, [](const FocusedField& f) { return named(f, "framed secret field"); }));
-    expectRefusals(*chromium, 2);
     // A sign-in form that turns its field into a password input (the page sets its type) while
     // the user speaks: the page's key F8 does it here.
     ASSERT_TRUE(tabTo(*chromium, [](const FocusedField& f) { return named(f, "turning field"); }));
@@ -60,7 +39,7 @@ TEST_F(ApplicationsEndToEndTest, FirefoxEsr)
     const QString profile = scratch->filePath(QStringLiteral("firefox-profile"));
     ASSERT_TRUE(QDir().mkpath(profile));
     // A first start without its welcome pages, and nothing that reaches for the closed network.
-    ASSERT_TRUE(test::writeFile(profile + QStringLiteral("/user.js"),
+    ASSERT_TRUE(writeFile(profile + QStringLiteral("/user.js"),
         "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
         "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
         "user_pref(\"startup.homepage_welcome_url\", \"\");\n"
@@ -77,29 +56,14 @@ TEST_F(ApplicationsEndToEndTest, FirefoxEsr)
         "user_pref(\"extensions.update.enabled\", false);\n"
         "user_pref(\"browser.search.update\", false);\n"
         "user_pref(\"signon.rememberSignons\", false);\n"));
-    const std::unique_ptr<TargetApplication> firefox = test::startInstalledApplication(
-        { QStringLiteral("firefox-esr"),
-            { QStringLiteral("--profile"), profile, QStringLiteral("--no-remote"),
-                QStringLiteral("--new-instance"), pageUrl() },
-            {}, QStringLiteral("^Dictation fields") },
-        90s);
-    if (!firefox)
-        return;
-    ASSERT_TRUE(firefox->waitForField([](const FocusedField& f) { return named(f, "line field"); }, 30s))
-        << "the page's first field did not take the focus";
-    const QString line = QStringLiteral("Firefox line, 落地 one");
-    dictateInto(*firefox, line, [&](const FocusedField& f) { return holdsExactly(f, line); });
-    ASSERT_TRUE(tabTo(*firefox, [](const FocusedField& f) { return named(f, "area field"); }));
-    const QString area = QStringLiteral("Firefox text area two");
-    dictateInto(*firefox, area, [&](const FocusedField& f) { return holdsExactly(f, area); });
-    ASSERT_TRUE(tabTo(*firefox, [](const FocusedField& f) { return named(f, "rich field"); }));
-    const QString rich = QStringLiteral("Firefox rich editor three");
-    dictateInto(*firefox, rich, [&](const FocusedField& f) { return holdsExactly(f, rich); });
-    ASSERT_TRUE(tabTo(*firefox, [](const FocusedField& f) { return f.secure; }));
-    expectRefusals(*firefox, 3);
-    // The focus inside a frame of its own document.
-    ASSERT_TRUE(tabTo(*firefox, [](const FocusedField& f) { return named(f, "framed secret field"); }));
-    expectRefusals(*firefox, 2);
+    const std::unique_ptr<TargetApplication> firefox
+        = startInstalledApplication({ QStringLiteral("firefox-esr"),
+                                        { QStringLiteral("--profile"), profile, QStringLiteral("--no-remote"),
+                                            QStringLiteral("--new-instance"), pageUrl() },
+                                        {}, QStringLiteral("^Dictation fields") },
+            90s);
+    if (firefox)
+        dictateThroughThePage(*firefox, QStringLiteral("Firefox"));
 }
 
 // A GTK entry that starts hiding its text (a dialog's "show password" switch turned off) is a
@@ -113,7 +77,7 @@ TEST_F(ApplicationsEndToEndTest, GtkEntryThatStartsHidingItsText)
     const QString log = scratch->filePath(QStringLiteral("hiding-entry.log"));
     const QString program = QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR"))
                                 .filePath(QStringLiteral("tests/integration/Applications/hiding_entry.py"));
-    const std::unique_ptr<TargetApplication> entry = test::startInstalledApplication(
+    const std::unique_ptr<TargetApplication> entry = startInstalledApplication(
         // The system's own interpreter, the one its GTK bindings are installed for.
         { QStringLiteral("/usr/bin/python3"), { program, QStringLiteral("Hiding entry"), log }, {},
             QStringLiteral("^Hiding entry$") },
@@ -159,4 +123,4 @@ TEST_F(ApplicationsEndToEndTest, GtkEntryThatStartsHidingItsText)
 }
 
 } // namespace
-} // namespace vantro
+} // namespace vantro::test
