@@ -29,4 +29,15 @@ std::vector<LoggedLine>& LogCapture::lines()
     return captured;
 }
 
+QStringList LogCapture::textsOf(QStringView category, std::size_t from)
+{
+    QStringList texts;
+    const std::vector<LoggedLine>& captured = lines();
+    for (std::size_t i = from; i < captured.size(); ++i) {
+        if (captured[i].category == category)
+            texts << captured[i].text;
+    }
+    return texts;
+}
+
 } // namespace vantro::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <vector>
@@ -23,6 +24,8 @@ public:
     ~LogCapture();
 
     static std::vector<LoggedLine>& lines();
+    // The texts of the lines of `category`, from the `from`th line captured on.
+    static QStringList textsOf(QStringView category, std::size_t from = 0);
 
 private:
     QtMessageHandler m_previous = nullptr;

@@ -37,13 +37,7 @@ constexpr const char* account = "current-session";
 // The secret store's lines logged since `from`, oldest first.
 QStringList secretServiceLines(std::size_t from)
 {
-    QStringList lines;
-    const std::vector<test::LoggedLine>& logged = test::LogCapture::lines();
-    for (std::size_t i = from; i < logged.size(); ++i) {
-        if (logged[i].category == u"com.halvorane.macos.secret-service")
-            lines << logged[i].text;
-    }
-    return lines;
+    return test::LogCapture::textsOf(u"com.halvorane.macos.secret-service", from);
 }
 
 class BareKeyringTest : public ::testing::Test {

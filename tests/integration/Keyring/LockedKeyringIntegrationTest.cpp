@@ -109,11 +109,7 @@ TEST_F(LockedKeyringTest, UnansweredPromptFailsAsLockedAtTheDeadline)
                   << " ms\n";
         EXPECT_LT(elapsed, deadline + 3s);
         EXPECT_EQ(test::secretItemCount(service, account), 1);
-        QStringList logged;
-        for (const test::LoggedLine& line : test::LogCapture::lines()) {
-            if (line.category == u"com.halvorane.macos.secret-service")
-                logged << line.text;
-        }
+        const QStringList logged = test::LogCapture::textsOf(u"com.halvorane.macos.secret-service");
         // The first call's prompt is left up for the user (gnome-keyring aborts when an
         // unlock prompt is dismissed); the later calls wait for its answer instead of
         // queueing prompts of their own behind it.

@@ -43,4 +43,22 @@ PrivateBus::~PrivateBus()
     m_daemon.waitForFinished(5000);
 }
 
+void PrivateBusTest::SetUp()
+{
+    ASSERT_FALSE(m_bus.address().isEmpty()) << "no dbus-daemon of the test's own";
+    m_serving = std::make_unique<QDBusConnection>(
+        QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("serving")));
+    m_client
+        = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("client")));
+    ASSERT_TRUE(m_serving->isConnected() && m_client->isConnected());
+}
+
+void PrivateBusTest::TearDown()
+{
+    m_serving.reset();
+    m_client.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("serving"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+}
+
 } // namespace vantro::test

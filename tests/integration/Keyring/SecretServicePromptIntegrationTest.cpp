@@ -41,25 +41,12 @@ const QString lockedItemPath = collectionPath + QStringLiteral("/1");
 const SecretItemKey lockedKey { "org.vantro.test", "locked" };
 const SecretItemKey newKey { "org.vantro.test", "new" };
 
-class SecretServicePromptTest : public ::testing::Test {
+class SecretServicePromptTest : public test::PrivateBusTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(m_bus.address().isEmpty()) << "no dbus-daemon of the test's own";
-        m_serving = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("serving")));
-        m_client = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("client")));
-        ASSERT_TRUE(m_serving->isConnected() && m_client->isConnected());
-    }
-
     void TearDown() override
     {
         m_service.reset();
-        m_serving.reset();
-        m_client.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("serving"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+        PrivateBusTest::TearDown();
     }
 
     // One item, in a locked collection, written by someone else earlier.
@@ -89,9 +76,6 @@ protected:
         return std::nullopt;
     }
 
-    test::PrivateBus m_bus;
-    std::unique_ptr<QDBusConnection> m_serving;
-    std::unique_ptr<QDBusConnection> m_client;
     std::unique_ptr<PromptingSecretService> m_service;
 };
 
@@ -136,11 +120,7 @@ TEST_F(SecretServicePromptTest, WhatStaysLockedFailsAsLockedAndKeepsTheItem)
         SecretServiceItemStore store = makeStore();
         const test::LogCapture log;
         EXPECT_EQ(failureOf([&] { runUntilFinished(store.load(lockedKey, {}), 30s); }), Code::locked);
-        QStringList logged;
-        for (const test::LoggedLine& line : test::LogCapture::lines()) {
-            if (line.category == u"com.halvorane.macos.secret-service")
-                logged << line.text;
-        }
+        const QStringList logged = test::LogCapture::textsOf(u"com.halvorane.macos.secret-service");
         EXPECT_EQ(logged,
             (QStringList { QStringLiteral("the Secret Service prompts the user to unlock the keyring"),
                 QStringLiteral("the user declined the prompt to unlock the keyring") }));

@@ -45,13 +45,7 @@ SecretItemContent content(const char* secret)
 // The secret store's log lines since `from`.
 QStringList loggedSince(std::size_t from)
 {
-    QStringList lines;
-    const std::vector<test::LoggedLine>& logged = test::LogCapture::lines();
-    for (std::size_t i = from; i < logged.size(); ++i) {
-        if (logged[i].category == u"com.halvorane.macos.secret-service")
-            lines << logged[i].text;
-    }
-    return lines;
+    return test::LogCapture::textsOf(u"com.halvorane.macos.secret-service", from);
 }
 
 // What a finished write ended with: its failure's code, or none.
@@ -65,26 +59,13 @@ std::optional<Code> outcomeOf(const Task<>& write)
     return std::nullopt;
 }
 
-class SecretServicePromptWaitTest : public ::testing::Test {
+class SecretServicePromptWaitTest : public test::PrivateBusTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(m_bus.address().isEmpty()) << "no dbus-daemon of the test's own";
-        m_serving = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("serving")));
-        m_client = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("client")));
-        ASSERT_TRUE(m_serving->isConnected() && m_client->isConnected());
-    }
-
     void TearDown() override
     {
         m_stores.clear();
         m_service.reset();
-        m_serving.reset();
-        m_client.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("serving"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+        PrivateBusTest::TearDown();
     }
 
     // No keyring yet; its prompts stay up until answered or dismissed.
@@ -110,9 +91,26 @@ protected:
         return spawn([&into, secret](std::stop_token token) { return into.replace(key, content(secret), token); });
     }
 
-    test::PrivateBus m_bus;
-    std::unique_ptr<QDBusConnection> m_serving;
-    std::unique_ptr<QDBusConnection> m_client;
+    // A write, then its retry, each ending at `deadline` without a keyring and without waiting
+    // to dismiss the prompt, which stays up: the one prompt of the first write, none asked for
+    // by the retry.
+    void writeTwiceWhileThePromptStaysUp(PromptingSecretService& service, std::chrono::milliseconds deadline)
+    {
+        for (const char* attempt : { "first", "retried while the prompt is up" }) {
+            SCOPED_TRACE(attempt);
+            QElapsedTimer timer;
+            timer.start();
+            const Task<> writing = write(store(deadline), attempt);
+            ASSERT_TRUE(runUntil([&] { return writing.isFinished(); }, deadline + 5s));
+            EXPECT_EQ(outcomeOf(writing), Code::noKeyring);
+            EXPECT_LT(std::chrono::milliseconds(timer.elapsed()), deadline + 1500ms) << "it waited to dismiss";
+            EXPECT_TRUE(service.dismissals().empty());
+            EXPECT_EQ(service.promptsShown(), 1);
+            EXPECT_EQ(service.collectionsAskedFor.size(), 1);
+            EXPECT_EQ(service.openPrompts(), 1);
+        }
+    }
+
     std::unique_ptr<PromptingSecretService> m_service;
     std::vector<std::unique_ptr<SecretServiceItemStore>> m_stores;
 };
@@ -171,18 +169,7 @@ TEST_F(SecretServicePromptWaitTest, APromptIsDismissedOnlyOnceAPrompterHasTakenI
     PromptingSecretService& service = startService({ .prompterRunning = false });
     const test::LogCapture log;
     constexpr auto deadline = 1s;
-    for (const char* attempt : { "first", "retried meanwhile" }) {
-        SCOPED_TRACE(attempt);
-        QElapsedTimer timer;
-        timer.start();
-        const Task<> writing = write(store(deadline), attempt);
-        ASSERT_TRUE(runUntil([&] { return writing.isFinished(); }, deadline + 5s));
-        EXPECT_EQ(outcomeOf(writing), Code::noKeyring);
-        EXPECT_LT(std::chrono::milliseconds(timer.elapsed()), deadline + 1500ms);
-        EXPECT_TRUE(service.dismissals().empty());
-        EXPECT_EQ(service.promptsShown(), 1);
-        EXPECT_EQ(service.openPrompts(), 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(writeTwiceWhileThePromptStaysUp(service, deadline));
     EXPECT_TRUE(loggedSince(0).contains(QStringLiteral("the prompt to make a keyring is dismissed once it is shown")))
         << loggedSince(0).join(u'\n').toStdString();
 
@@ -270,18 +257,7 @@ TEST_F(SecretServicePromptWaitTest, AServiceThatKeepsItsDialogsIsFollowedNotDism
     PromptingSecretService& service = startService({ .keepsItsDialogs = true });
     const test::LogCapture log;
     constexpr auto deadline = 1s;
-    for (const char* attempt : { "first", "retried while the dialog is up" }) {
-        SCOPED_TRACE(attempt);
-        QElapsedTimer timer;
-        timer.start();
-        const Task<> writing = write(store(deadline), attempt);
-        ASSERT_TRUE(runUntil([&] { return writing.isFinished(); }, deadline + 5s));
-        EXPECT_EQ(outcomeOf(writing), Code::noKeyring);
-        EXPECT_LT(std::chrono::milliseconds(timer.elapsed()), deadline + 1500ms) << "it waited to dismiss";
-        EXPECT_EQ(service.promptsShown(), 1);
-        EXPECT_EQ(service.collectionsAskedFor.size(), 1);
-        EXPECT_EQ(service.openPrompts(), 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(writeTwiceWhileThePromptStaysUp(service, deadline));
     const QStringList lines = loggedSince(0);
     EXPECT_TRUE(lines.contains(QStringLiteral("the prompt to make a keyring stays up until the user answers it")))
         << lines.join(u'\n').toStdString();

@@ -555,11 +555,8 @@ TEST(FocusedTextTargetHandlerTest, APasteIsCheckedAgainWhileTheFocusMayStillCome
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         World world;
-        if (c.windowAnchor)
-            world.desktop->applications[editor].focusedElement.reset();
-        const DictationTargetCaptureOutcome captured = world.capture();
-        ASSERT_TRUE(captured.target());
-        world.diagnostics->events.clear();
+        const std::optional<DictationTarget> target = world.capturedForPaste(c.windowAnchor);
+        ASSERT_TRUE(target);
         const qsizetype pausesBefore = world.pauses.size();
         const qsizetype limitsBefore = world.desktop->limits.size();
         // The last look before the keys sets a limit of its own.
@@ -570,7 +567,7 @@ TEST(FocusedTextTargetHandlerTest, APasteIsCheckedAgainWhileTheFocusMayStillCome
         };
         c.away(world, true);
 
-        QCoro::Task<bool> inserting = world.handler().insert(u"dictated"_s, *captured.target());
+        QCoro::Task<bool> inserting = world.handler().insert(u"dictated"_s, *target);
         while (!World::settled(inserting) && checks() < FocusedTextTargetHandler::pasteChecks) {
             if (checks() >= c.checksAway)
                 c.away(world, false);

@@ -181,11 +181,8 @@ TEST(FocusedTextTargetPasteOrderTest, TheLastLookAndTheKeysGoTogether)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         World world;
-        if (c.windowAnchor)
-            world.desktop->applications[editor].focusedElement.reset();
-        const DictationTargetCaptureOutcome captured = world.capture();
-        ASSERT_TRUE(captured.target());
-        world.diagnostics->events.clear();
+        const std::optional<DictationTarget> target = world.capturedForPaste(c.windowAnchor);
+        ASSERT_TRUE(target);
         qsizetype keysBeforeTheLook = -1;
         world.desktop->onCurrentLook = [&] {
             keysBeforeTheLook = world.poster->posted.size();
@@ -195,7 +192,7 @@ TEST(FocusedTextTargetPasteOrderTest, TheLastLookAndTheKeysGoTogether)
         if (c.server)
             world.poster->outcome = *c.server;
 
-        EXPECT_EQ(world.finish(world.handler().insert(u"dictated"_s, *captured.target())), c.result);
+        EXPECT_EQ(world.finish(world.handler().insert(u"dictated"_s, *target)), c.result);
         EXPECT_EQ(keysBeforeTheLook, 0);
         EXPECT_TRUE(sameItems(world.diagnostics->events, c.events));
         EXPECT_TRUE(sameItems(world.diagnostics->notices, c.notices));

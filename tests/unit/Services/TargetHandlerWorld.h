@@ -97,6 +97,17 @@ struct World {
     // One capture as a press makes it, awaited.
     DictationTargetCaptureOutcome capture() { return test::runUntilFinished(handler().capture()); }
 
+    // The editor's field captured, or its window when `windowAnchor` (no focused object taking
+    // text), the capture's own events forgotten: what a paste starts from.
+    std::optional<DictationTarget> capturedForPaste(bool windowAnchor)
+    {
+        if (windowAnchor)
+            desktop->applications[editor].focusedElement.reset();
+        const DictationTargetCaptureOutcome captured = capture();
+        diagnostics->events.clear();
+        return captured.target();
+    }
+
     // Lets an insertion run to its end: the fetch is answered, the grace passes.
     bool finish(QCoro::Task<bool> inserting)
     {
