@@ -25,6 +25,19 @@ std::chrono::milliseconds left(const QDeadlineTimer& deadline)
 LastLookBeforeKeys::Verdict LastLookBeforeKeys::look(
     AccessibilityDesktop& desktop, const AccessibleElement& field, const std::optional<AccessibleElement>& focused)
 {
+    for (int attempt = 1;; ++attempt) {
+        const int unansweredBefore = desktop.unansweredQuestions();
+        Verdict verdict = lookOnce(desktop, field, focused);
+        const bool slow = verdict.notice == InsertionNotice::fieldUnanswered
+            && desktop.unansweredQuestions() > unansweredBefore;
+        if (!slow || attempt == attempts)
+            return verdict;
+    }
+}
+
+LastLookBeforeKeys::Verdict LastLookBeforeKeys::lookOnce(
+    AccessibilityDesktop& desktop, const AccessibleElement& field, const std::optional<AccessibleElement>& focused)
+{
     const QDeadlineTimer deadline(bound);
     // The look's questions do not queue behind the scout's.
     desktop.limitQuestions(bound);

@@ -20,11 +20,16 @@ class AccessibilityDesktop;
 // to another object, that is gone or did not answer in time gets no keys. Whether the keyboard
 // itself is still in the field's window is the X server's to say, with the keys (PasteGuard).
 //
+// A field that lets a look's bound pass without an answer is slow, not gone (a browser merging
+// a large page's tree after its renderer stalled answers late for a moment): it is looked at
+// again, up to `attempts` looks in all. The keys still go only right after an answer.
+//
 // Blocks for its questions: on the desktop's own thread, in a job given to
 // AccessibilityDesktop::post().
 class LastLookBeforeKeys {
 public:
     static constexpr std::chrono::milliseconds bound { 240 };
+    static constexpr int attempts = 4;
 
     struct Verdict {
         bool fit = false;
@@ -36,6 +41,11 @@ public:
     // when the check found the field (the field itself, or an object inside it), none for a
     // window anchor.
     static Verdict look(
+        AccessibilityDesktop& desktop, const AccessibleElement& field, const std::optional<AccessibleElement>& focused);
+
+private:
+    // One look, within `bound`.
+    static Verdict lookOnce(
         AccessibilityDesktop& desktop, const AccessibleElement& field, const std::optional<AccessibleElement>& focused);
 };
 

@@ -163,6 +163,15 @@ std::optional<qint64> hiddenAt(const QStringList& lines)
     return lines[hidden + 1].mid(3).toLongLong();
 }
 
+// What the paste noted beside its events (why its keys were held back), for a failure's message.
+std::string noticesOf(const FakeInsertionDiagnosticRecorder& diagnostics)
+{
+    std::string text;
+    for (const InsertionNotice notice : diagnostics.notices)
+        text += " paste=" + logText(notice).toString().toStdString();
+    return text;
+}
+
 // One row of the sweep.
 struct Row {
     int delay = 0;
@@ -525,8 +534,9 @@ TEST_F(PasswordFlipSweepTest, ChromiumLargePageFirstPress)
         EXPECT_TRUE(pageAnswers(90s, true)) << "the page never answered at once";
         const QString text = QStringLiteral("large page, first press %1").arg(load);
         const Clock::time_point asked = Clock::now();
+        diagnostics->notices.clear();
         EXPECT_TRUE(test::runUntilFinished(handler->insert(text, *captured.target()), 15s))
-            << testing::PrintToString(diagnostics->events);
+            << testing::PrintToString(diagnostics->events) << noticesOf(*diagnostics);
         const Clock::time_point pasted = Clock::now();
         // However late the page takes the keys, as long as the text stays on offer for it.
         EXPECT_TRUE(server.said(from, "TEXT " + text.toUtf8(), TransientPasteInserter::landingBound + 2s))

@@ -634,8 +634,9 @@ TEST(FocusedTextTargetHandlerTest, AFieldTooSlowToFindAtThePressIsLookedForAtThe
 // the target given its time first. So the field is asked once more right then, after the
 // clipboard was taken and before any key, and a field that has become a password field in the
 // meantime (its role, or the subrole that a password role or a page's password input type
-// gives it), is gone, or cannot say in time what it is now, gets nothing: the user's clipboard
-// is put back and the text stays with the caller.
+// gives it), is gone, or cannot say in any of its looks what it is now, gets nothing: the
+// user's clipboard is put back and the text stays with the caller. A field that was only slow
+// to answer one look is asked again, and its next answer decides.
 TEST(FocusedTextTargetHandlerTest, TheLastLookBeforeTheKeysRefusesAFieldThatBecameAPasswordField)
 {
     using namespace std::chrono_literals;
@@ -646,6 +647,7 @@ TEST(FocusedTextTargetHandlerTest, TheLastLookBeforeTheKeysRefusesAFieldThatBeca
         std::function<void(World&)> meanwhile;
         bool typed;
         QList<Event> events;
+        int looks = 1;
     } cases[] = {
         { "still a plain field", {}, true, { Event::pasteFallbackStarted, Event::pasteAccepted } },
         { "its role became a password text",
@@ -655,11 +657,26 @@ TEST(FocusedTextTargetHandlerTest, TheLastLookBeforeTheKeysRefusesAFieldThatBeca
             [](World& w) { w.desktop->objects[u"/entry"_s].attributes.subrole = u"AXSecureTextField"_s; },
             false, refused },
         { "gone", [](World& w) { w.desktop->objects.remove(u"/entry"_s); }, false, refused },
-        { "no answer within the look's bound",
+        { "no answer within any look's bound",
             [](World& w) {
                 w.desktop->applications[editor].freshLookTakes = LastLookBeforeKeys::bound + 1ms;
             },
-            false, refused },
+            false, refused, LastLookBeforeKeys::attempts },
+        { "no answer to the first look, a plain field to the next",
+            [](World& w) {
+                w.desktop->applications[editor].freshLookTakes = w.desktop->currentLooks.size() == 1
+                    ? std::optional(LastLookBeforeKeys::bound + 1ms)
+                    : std::nullopt;
+            },
+            true, { Event::pasteFallbackStarted, Event::pasteAccepted }, 2 },
+        { "no answer to the first look, a password field to the next",
+            [](World& w) {
+                w.desktop->applications[editor].freshLookTakes = w.desktop->currentLooks.size() == 1
+                    ? std::optional(LastLookBeforeKeys::bound + 1ms)
+                    : std::nullopt;
+                w.desktop->objects[u"/entry"_s].attributes.subrole = u"AXSecureTextField"_s;
+            },
+            false, refused, 2 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -679,7 +696,7 @@ TEST(FocusedTextTargetHandlerTest, TheLastLookBeforeTheKeysRefusesAFieldThatBeca
 
         EXPECT_EQ(world.finish(world.handler().insert(u"dictated"_s, *captured.target())), c.typed);
 
-        EXPECT_EQ(world.desktop->currentLooks, QList<QString> { u"/entry"_s });
+        EXPECT_EQ(world.desktop->currentLooks, QList<QString>(c.looks, u"/entry"_s));
         EXPECT_TRUE(clipboardTakenBeforeTheLook);
         EXPECT_EQ(keysBeforeTheLook, 0);
         EXPECT_EQ(world.diagnostics->events, c.events);

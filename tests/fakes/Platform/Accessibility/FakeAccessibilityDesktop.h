@@ -115,8 +115,10 @@ public:
         if (it != applications.cend() && it->freshLookTakes) {
             if (spend)
                 spend(std::min(*it->freshLookTakes, budget));
-            if (*it->freshLookTakes > budget)
+            if (*it->freshLookTakes > budget) {
+                ++unanswered;
                 return std::nullopt;
+            }
         }
         AccessibleElementAttributes now = found->attributes;
         if (it != applications.cend()) {
