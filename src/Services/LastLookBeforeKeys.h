@@ -21,15 +21,16 @@ class AccessibilityDesktop;
 // itself is still in the field's window is the X server's to say, with the keys (PasteGuard).
 //
 // A field that lets a look's bound pass without an answer is slow, not gone (a browser merging
-// a large page's tree after its renderer stalled answers late for a moment): it is looked at
-// again, up to `attempts` looks in all. The keys still go only right after an answer.
+// a large page's tree after its renderer stalled was seen silent for over a second): it is
+// looked at again, up to `attempts` looks in all (about three seconds). The keys still go only
+// right after an answer.
 //
 // Blocks for its questions: on the desktop's own thread, in a job given to
 // AccessibilityDesktop::post().
 class LastLookBeforeKeys {
 public:
     static constexpr std::chrono::milliseconds bound { 240 };
-    static constexpr int attempts = 4;
+    static constexpr int attempts = 12;
 
     struct Verdict {
         bool fit = false;
