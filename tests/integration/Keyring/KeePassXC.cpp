@@ -344,7 +344,9 @@ bool KeePassXC::dismiss(const char* title)
             { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                 QString::fromUtf8(title), QStringLiteral("windowfocus"), QStringLiteral("--sync"),
                 QStringLiteral("%1"), QStringLiteral("key"), QStringLiteral("Escape") });
-        waitFor([&] { return !showsWindow(title); }, 3s);
+        // Long enough for a busy KeePassXC: an Escape sent again while the first is still on
+        // its way closes the window that comes next (the next wizard) instead.
+        waitFor([&] { return !showsWindow(title); }, 15s);
     }
     return !showsWindow(title);
 }
