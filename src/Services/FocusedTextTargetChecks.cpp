@@ -414,6 +414,7 @@ FocusedTextTargetChecks::Check FocusedTextTargetChecks::check(const StoredTarget
     m_checkingPaste = false;
     const bool slow = m_desktop->unansweredQuestions() > unansweredBefore;
     result.askAgain = !result.paste && (slow || m_focusMayReturn);
+    result.slow = slow;
     // A page that was too slow at the press may be slow still: its field is looked for while it
     // is being built, between pages, or too slow to answer.
     result.pageBusy = result.askAgain && ((stored.fieldFoundAtPaste && slow) || m_pageBusy);

@@ -118,6 +118,8 @@ public:
         std::optional<Paste> paste;
         bool askAgain = false;
         bool pageBusy = false;
+        // Some of the check's questions went unanswered in time: the application is slow.
+        bool slow = false;
         QList<InsertionDiagnosticEvent> events;
     };
 

@@ -150,8 +150,10 @@ QCoro::Task<bool> FocusedTextTargetHandler::insert(const QString& dictated, cons
         paste = checked.paste;
         if (checked.pageBusy)
             checks = 0;
+        const auto since = clock->now() - released;
         const bool again = checked.askAgain
-            && (checked.pageBusy ? clock->now() - released < foundAtPasteBound : checks < pasteChecks);
+            && (checked.pageBusy ? since < foundAtPasteBound
+                                 : checks < pasteChecks || (checked.slow && since < slowTargetBound));
         // Only the last check's events are recorded.
         if (!again) {
             record(checked.events);

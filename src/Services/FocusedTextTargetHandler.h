@@ -82,6 +82,10 @@ public:
     // accessibility bus on a busy machine, takes seconds), and `pasteChecks` checks more once
     // it has stopped being busy.
     static constexpr std::chrono::milliseconds foundAtPasteBound { 30000 };
+    // An application that lets the check's questions go unanswered (a browser merging a large
+    // page's tree after its renderer stalled was seen silent for seconds on a busy machine) is
+    // asked again up to this long after the keys came up, `pasteChecks` checks at the least.
+    static constexpr std::chrono::milliseconds slowTargetBound { 3000 };
     // The watch for the text arriving in the field: how long its questions may take.
     static constexpr std::chrono::milliseconds landingQuestionBudget { 150 };
 

@@ -511,8 +511,8 @@ TEST(FocusedTextTargetHandlerTest, AFieldThatTakesTextGivesTheMenusAGlance)
 // machine) is asked again after a pause, and its text lands once it answers; only the last
 // check's events are recorded. So is one still in front whose field does not have the focus
 // (the shortcut's key grab took it for a moment), or none of whose windows is active. A
-// password field or another application in front is a final answer, and one that stays slow
-// or away gives up after the last check.
+// password field or another application in front is a final answer; one that stays away gives
+// up after the last check, one that stays slow once its time after the keys came up is over.
 TEST(FocusedTextTargetHandlerTest, APasteIsCheckedAgainWhileTheFocusMayStillComeBack)
 {
     using namespace std::chrono_literals;
@@ -533,6 +533,8 @@ TEST(FocusedTextTargetHandlerTest, APasteIsCheckedAgainWhileTheFocusMayStillCome
     const QList<Event> pasted { Event::pasteFallbackStarted, Event::pasteAccepted };
     const QList<Event> noField { Event::accessibilityPreparationStarted, Event::insertionFocusedProcessChanged };
     constexpr int last = FocusedTextTargetHandler::pasteChecks;
+    // As many checks as fit in the time a slow application is given.
+    constexpr int untilTheSlowBound = -1;
     const struct {
         std::string name;
         std::function<void(World&, bool)> away; // the application's state during the first checks, or not
@@ -544,7 +546,10 @@ TEST(FocusedTextTargetHandlerTest, APasteIsCheckedAgainWhileTheFocusMayStillCome
     } cases[] = {
         { "slow once", slow, 1, false, true, 2, pasted },
         { "slow for all but the last", slow, last - 1, false, true, last, pasted },
-        { "always slow", slow, last, false, false, last, noField },
+        // A slow application is asked for longer than a field that is not back.
+        { "slow for more than the checks of a field not back", slow, last + 2, false, true, last + 3,
+            pasted },
+        { "always slow", slow, 1000, false, false, untilTheSlowBound, noField },
         { "the field's focus back after a pause", fieldUnfocused, 1, false, true, 2, pasted },
         { "the field's focus never back", fieldUnfocused, last, false, false, last, noField },
         { "its window active again after a pause", noWindowActive, 2, true, true, 3, pasted },
@@ -567,15 +572,23 @@ TEST(FocusedTextTargetHandlerTest, APasteIsCheckedAgainWhileTheFocusMayStillCome
         };
         c.away(world, true);
 
+        const auto released = world.clock->now();
         QCoro::Task<bool> inserting = world.handler().insert(u"dictated"_s, *target);
-        while (!World::settled(inserting) && checks() < FocusedTextTargetHandler::pasteChecks) {
+        while (!World::settled(inserting)
+            && world.clock->now() - released < 2 * FocusedTextTargetHandler::slowTargetBound) {
             if (checks() >= c.checksAway)
                 c.away(world, false);
             world.clock->advance(FocusedTextTargetHandler::pasteCheckPause);
         }
         EXPECT_EQ(world.finish(std::move(inserting)), c.result);
 
-        EXPECT_EQ(checks(), c.checks);
+        if (c.checks == untilTheSlowBound) {
+            EXPECT_GT(checks(), FocusedTextTargetHandler::pasteChecks);
+            EXPECT_GE(world.clock->now() - released, FocusedTextTargetHandler::slowTargetBound);
+            EXPECT_LT(world.clock->now() - released, FocusedTextTargetHandler::slowTargetBound + 1s);
+        } else {
+            EXPECT_EQ(checks(), c.checks);
+        }
         EXPECT_EQ(world.diagnostics->events, c.events);
         EXPECT_EQ(world.poster->posted.size(), c.result ? 1 : 0);
         EXPECT_EQ(world.handler().storedTargetCount(), 0) << "the target serves one paste";
