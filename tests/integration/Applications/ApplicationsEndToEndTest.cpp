@@ -151,9 +151,16 @@ void ApplicationsEndToEndTest::dictateInto(TargetApplication& target, const QStr
 bool ApplicationsEndToEndTest::showsItsPrompt(TargetApplication& terminal)
 {
     std::optional<FocusedField> read;
-    const bool shown = terminal.waitForField(
-        [](const FocusedField& f) { return f.role == u"terminal" && !f.text.trimmed().isEmpty(); }, 30s,
-        &read);
+    const auto prompt
+        = [](const FocusedField& f) { return f.role == u"terminal" && !f.text.trimmed().isEmpty(); };
+    // On a busy machine a terminal was once seen blank on the bus for good, its shell running:
+    // its accessible text missed the first prompt. A person facing a blank terminal presses
+    // Return, and so the next prompt shows.
+    bool shown = terminal.waitForField(prompt, 20s, &read);
+    if (!shown && read && read->role == u"terminal" && terminal.activate()) {
+        DesktopApplicationHarness::run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
+        shown = terminal.waitForField(prompt, 20s, &read);
+    }
     EXPECT_TRUE(shown) << "no prompt; the focused field "
                        << (read ? read->role.toStdString() + " \"" + read->text.toStdString() + '"' : "none")
                        << "; the window " << (terminal.isActive() ? "" : "not ")
