@@ -1,6 +1,7 @@
 #include "Platform/Secrets/SecretServiceConversation.h"
 
 #include "Platform/Secrets/SecretServiceLog.h"
+#include "Platform/Secrets/SecretServiceNames.h"
 #include "Platform/Secrets/SecretServicePrompt.h"
 #include "Platform/Secrets/SecretServicePromptGate.h"
 #include "Platform/Secrets/SecretStoreError.h"
@@ -26,12 +27,10 @@ namespace {
 
 using Code = SecretStoreError::Code;
 
-const QString serviceName = QStringLiteral("org.freedesktop.secrets");
 const QString servicePath = QStringLiteral("/org/freedesktop/secrets");
 const QString serviceInterface = QStringLiteral("org.freedesktop.Secret.Service");
 const QString collectionInterface = QStringLiteral("org.freedesktop.Secret.Collection");
 const QString itemInterface = QStringLiteral("org.freedesktop.Secret.Item");
-const QString promptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
 const QString sessionInterface = QStringLiteral("org.freedesktop.Secret.Session");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 // What the service answers for "no prompt needed" and "no such collection".
@@ -155,7 +154,7 @@ SecretServiceConversation::Session::~Session()
         return;
     // Nothing waits for the answer: a session the service fails to close ends with our
     // connection anyway.
-    QDBusMessage close = QDBusMessage::createMethodCall(serviceName, m_path.path(), sessionInterface,
+    QDBusMessage close = QDBusMessage::createMethodCall(secretServiceName, m_path.path(), sessionInterface,
         QStringLiteral("Close"));
     close.setAutoStartService(false);
     m_bus.send(close);
@@ -197,7 +196,7 @@ QCoro::Task<QDBusMessage> SecretServiceConversation::call(
     throwIfCancelled(m_token);
     if (!m_bus.isConnected())
         throw SecretStoreError(Code::unavailable);
-    QDBusMessage message = QDBusMessage::createMethodCall(serviceName, path, interface, method);
+    QDBusMessage message = QDBusMessage::createMethodCall(secretServiceName, path, interface, method);
     message.setArguments(arguments);
     QDBusPendingCallWatcher watcher(m_bus.asyncCall(message, timeoutOf(m_deadline)));
     if (!watcher.isFinished())
@@ -230,7 +229,8 @@ QCoro::Task<std::optional<QVariant>> SecretServiceConversation::prompt(
     m_unansweredPrompt = purpose;
     // No parent window: the prompt is the desktop's own.
     QCoro::Task<QDBusMessage> asking = call(
-        path.path(), promptInterface, QStringLiteral("Prompt"), { QString() }, QString(), Wait::mayAskTheUser);
+        path.path(), secretPromptInterface, QStringLiteral("Prompt"), { QString() }, QString(),
+        Wait::mayAskTheUser);
     const Attempt<QDBusMessage> asked = co_await attempt(std::move(asking));
     if (asked.failed() && !asked.cancelled()) {
         // The prompt could not be shown: what it was to unlock stays locked.
@@ -320,7 +320,7 @@ QCoro::Task<bool> SecretServiceConversation::serviceKeepsItsDialogs()
             co_return QString();
         co_return reply.arguments().at(0).toString();
     };
-    const QString service = co_await ownerOf(serviceName);
+    const QString service = co_await ownerOf(secretServiceName);
     const QString keePassXC = co_await ownerOf(keePassXCWindowName);
     m_serviceKeepsItsDialogs = !service.isEmpty() && service == keePassXC;
     co_return *m_serviceKeepsItsDialogs;

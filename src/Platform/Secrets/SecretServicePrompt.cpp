@@ -1,6 +1,7 @@
 #include "Platform/Secrets/SecretServicePrompt.h"
 
 #include "Platform/Secrets/SecretServiceLog.h"
+#include "Platform/Secrets/SecretServiceNames.h"
 #include "Support/Attempt.h"
 #include "Support/AwaitSignal.h"
 #include "Support/Spawn.h"
@@ -16,8 +17,6 @@ namespace vantro {
 
 namespace {
 
-const QString serviceName = QStringLiteral("org.freedesktop.secrets");
-const QString promptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
 const QString completedSignal = QStringLiteral("Completed");
 // The name under which gnome-keyring reaches the desktop's prompter (gcr's, or GNOME Shell's).
 const QString prompterName = QStringLiteral("org.gnome.keyring.SystemPrompter");
@@ -77,14 +76,14 @@ SecretServicePrompt::SecretServicePrompt(
     , m_dismissible(dismissible)
 {
     // Followed before it is asked for, so that its answer cannot slip by.
-    m_followed = m_bus.connect(serviceName, m_path.path(), promptInterface, completedSignal, this,
+    m_followed = m_bus.connect(secretServiceName, m_path.path(), secretPromptInterface, completedSignal, this,
         SLOT(complete(bool, QDBusVariant)));
 }
 
 SecretServicePrompt::~SecretServicePrompt()
 {
     if (m_followed) {
-        m_bus.disconnect(serviceName, m_path.path(), promptInterface, completedSignal, this,
+        m_bus.disconnect(secretServiceName, m_path.path(), secretPromptInterface, completedSignal, this,
             SLOT(complete(bool, QDBusVariant)));
     }
 }
@@ -137,7 +136,8 @@ void SecretServicePrompt::dismiss()
         return;
     m_dismissed = true;
     QDBusMessage dismissal
-        = QDBusMessage::createMethodCall(serviceName, m_path.path(), promptInterface, QStringLiteral("Dismiss"));
+        = QDBusMessage::createMethodCall(
+            secretServiceName, m_path.path(), secretPromptInterface, QStringLiteral("Dismiss"));
     dismissal.setAutoStartService(false);
     // The answer that counts is the prompt's Completed signal.
     m_bus.send(dismissal);
