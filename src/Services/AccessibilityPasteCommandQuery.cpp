@@ -43,12 +43,15 @@ bool AccessibilityPasteCommandQuery::isPlainTextPasteCommandEnabled(
     const QList<qint32>& processIdentifiers, std::chrono::milliseconds budget, PasteChord chord)
 {
     m_deadline = m_clock->now().time_since_epoch() + std::min(walkBound, budget);
+    m_cutShort = false;
     for (const qint32 pid : processIdentifiers) {
         if (remaining() <= std::chrono::milliseconds::zero())
-            return false;
+            break;
         if (pid > 1 && offersPaste(pid, chord))
             return true;
     }
+    // A walk that ended with the time, or processes left unasked, could not tell.
+    m_cutShort = remaining() <= std::chrono::milliseconds::zero();
     return false;
 }
 

@@ -32,6 +32,7 @@ public:
 
     bool isPlainTextPasteCommandEnabled(
         const QList<qint32>& processIdentifiers, std::chrono::milliseconds budget, PasteChord chord) override;
+    bool lastAnswerCutShort() const override { return m_cutShort; }
 
 private:
     bool offersPaste(qint32 processIdentifier, PasteChord chord);
@@ -41,6 +42,7 @@ private:
     std::shared_ptr<MonotonicClock> m_clock;
     // The end of the answer under way, on m_clock.
     std::chrono::nanoseconds m_deadline {};
+    bool m_cutShort = false;
     // Each process's paste item found last.
     QHash<qint32, AccessibleElement> m_pasteItems;
 };

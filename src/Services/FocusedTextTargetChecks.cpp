@@ -161,9 +161,11 @@ bool FocusedTextTargetChecks::canPaste(
     const QList<qint32>& candidates, std::optional<std::chrono::milliseconds> atMost)
 {
     // In a terminal the paste is Control+Shift+V, and its menu says so.
-    return m_pasteCapabilityProbe->canPastePlainText(candidates,
+    const bool enabled = m_pasteCapabilityProbe->canPastePlainText(candidates,
         std::min(checkRemaining(), atMost.value_or(checkBound)),
         frontmostIsTerminal() ? PasteChord::controlShiftV : PasteChord::controlV);
+    m_menusCutShort = m_menusCutShort || m_pasteCapabilityProbe->lastAnswerCutShort();
+    return enabled;
 }
 
 bool FocusedTextTargetChecks::frontmostIsTerminal()
@@ -265,7 +267,7 @@ FocusedTextTargetChecks::Capture FocusedTextTargetChecks::capture()
 
 bool FocusedTextTargetChecks::ranOutOfTime() const
 {
-    return m_desktop->unansweredQuestions() > m_unansweredAtStart || m_lookUpRanOut;
+    return m_desktop->unansweredQuestions() > m_unansweredAtStart || m_lookUpRanOut || m_menusCutShort;
 }
 
 DictationTargetCaptureOutcome FocusedTextTargetChecks::storeFoundAtPaste(
@@ -282,6 +284,7 @@ DictationTargetCaptureOutcome FocusedTextTargetChecks::look()
 {
     m_unansweredAtStart = m_desktop->unansweredQuestions();
     m_lookUpRanOut = false;
+    m_menusCutShort = false;
     startCheck();
     const auto lifted = qScopeGuard([this] { m_desktop->limitQuestions(std::nullopt); });
     if (std::optional<DictationTargetCaptureOutcome> refused = refusal())
@@ -303,7 +306,7 @@ DictationTargetCaptureOutcome FocusedTextTargetChecks::look()
     if (!canPaste(family->candidates)) {
         // Too slow to answer is not "no field": the microphone cannot wait, so the field is
         // looked for at the paste, which refuses anything but a field that takes text.
-        if (m_desktop->unansweredQuestions() > m_unansweredAtStart)
+        if (ranOutOfTime())
             return storeFoundAtPaste(*family, std::nullopt);
         record(Event::captureFocusedElementUnavailable);
         return DictationTargetCaptureOutcome::unavailable();
@@ -342,12 +345,16 @@ DictationTargetCaptureOutcome FocusedTextTargetChecks::captureElement(
         // it is busy, before its field has the focus; and a browser between two pages answers
         // with the document of the page it left, or of the new page before its content. All are
         // too slow, not unsupported: the field is looked for at the paste, in this window and in
-        // the process that answered. A built page that holds the focus itself is refused here.
-        // The walk up the page's objects goes last: it is the one question that waits.
+        // the process that answered. So is an object that takes no text where the menus could
+        // not all be read in time: they may hold the Paste that makes it a target. A built page
+        // that holds the focus itself is refused here. The walk up the page's objects goes
+        // last: it is the one question that waits, and one cut short by the bound cannot tell.
         const std::optional<qint32> process = m_desktop->processIdentifier(element);
+        const auto tooSlowToTell = [&] {
+            return ranOutOfTime() || focused.busy || m_desktop->isBetweenPages(element) || ranOutOfTime();
+        };
         if (process && *process >= 1 && *process != m_own
-            && ProcessAncestry::related(family.canonical, *process, m_parentOf)
-            && (ranOutOfTime() || focused.busy || m_desktop->isBetweenPages(element)))
+            && ProcessAncestry::related(family.canonical, *process, m_parentOf) && tooSlowToTell())
             return storeFoundAtPaste(family, process);
         record(Event::captureTargetUnsupported);
         return DictationTargetCaptureOutcome::unavailable();

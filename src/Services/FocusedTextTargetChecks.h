@@ -219,10 +219,11 @@ private:
     // one that found its page still being built or the browser between pages.
     bool m_focusMayReturn = false;
     bool m_pageBusy = false;
-    // Unanswered questions when the capture under way began, and whether its last look-up of
-    // the focus ended only with its bound.
+    // Unanswered questions when the capture under way began, whether its last look-up of the
+    // focus ended only with its bound, and whether a look at the menus did.
     int m_unansweredAtStart = 0;
     bool m_lookUpRanOut = false;
+    bool m_menusCutShort = false;
     // While a check before a paste runs: its look-ups do not pause (the check is made again).
     bool m_checkingPaste = false;
 };

@@ -12,8 +12,16 @@ TextPasteCapabilityProbe::TextPasteCapabilityProbe(std::shared_ptr<TextPasteComm
 bool TextPasteCapabilityProbe::canPastePlainText(
     const QList<qint32>& processIdentifiers, std::chrono::milliseconds budget, PasteChord chord)
 {
-    return !processIdentifiers.isEmpty() && budget > std::chrono::milliseconds::zero()
-        && m_query->isPlainTextPasteCommandEnabled(processIdentifiers, budget, chord);
+    m_cutShort = false;
+    if (processIdentifiers.isEmpty())
+        return false;
+    if (budget <= std::chrono::milliseconds::zero()) {
+        m_cutShort = true;
+        return false;
+    }
+    const bool enabled = m_query->isPlainTextPasteCommandEnabled(processIdentifiers, budget, chord);
+    m_cutShort = !enabled && m_query->lastAnswerCutShort();
+    return enabled;
 }
 
 } // namespace vantro

@@ -22,9 +22,12 @@ public:
     // `chord` is how the paste would be pressed: its menu item is the one looked for.
     bool canPastePlainText(const QList<qint32>& processIdentifiers, std::chrono::milliseconds budget,
         PasteChord chord = PasteChord::controlV);
+    // Whether the last "no" came from time running out rather than from the menus.
+    bool lastAnswerCutShort() const { return m_cutShort; }
 
 private:
     std::shared_ptr<TextPasteCommandCapabilityQuerying> m_query;
+    bool m_cutShort = false;
 };
 
 } // namespace vantro

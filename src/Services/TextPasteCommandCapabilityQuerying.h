@@ -18,6 +18,9 @@ public:
     virtual bool isPlainTextPasteCommandEnabled(
         const QList<qint32>& processIdentifiers, std::chrono::milliseconds budget, PasteChord chord)
         = 0;
+    // Whether the last answer was "no" only because its time ran out before every menu that
+    // might hold the item was read: too slow to tell, not a menu without paste.
+    virtual bool lastAnswerCutShort() const { return false; }
 };
 
 } // namespace vantro

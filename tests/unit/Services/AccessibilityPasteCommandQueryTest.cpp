@@ -108,8 +108,9 @@ TEST(AccessibilityPasteCommandQueryTest, LooksForTheItemOfThePastesChord)
 }
 
 // Menus that answer slowly are read for the bound (or the shorter budget given) and no
-// longer; what was not read offers no paste. Each question about an item is itself held to
-// what is left of that time, so one slow item cannot stretch a glance at the menus.
+// longer; what was not read offers no paste, and the answer says it was cut short. Each
+// question about an item is itself held to what is left of that time, so one slow item cannot
+// stretch a glance at the menus.
 TEST(AccessibilityPasteCommandQueryTest, EndsWithinItsBound)
 {
     const struct {
@@ -127,6 +128,7 @@ TEST(AccessibilityPasteCommandQueryTest, EndsWithinItsBound)
         menus.desktop->onQuery = [&] { menus.clock->advance(c.perObject); };
         const Clock::Instant start = menus.clock->now();
         EXPECT_EQ(menus.query.isPlainTextPasteCommandEnabled({ editor }, c.budget, PasteChord::controlV), c.offers);
+        EXPECT_EQ(menus.query.lastAnswerCutShort(), !c.offers);
         const auto bound = std::min(c.budget, AccessibilityPasteCommandQuery::walkBound);
         EXPECT_LE(menus.clock->now() - start, bound + 2 * c.perObject);
         EXPECT_EQ(menus.desktop->menuBudgets.value(0), bound);
@@ -144,7 +146,9 @@ TEST(AccessibilityPasteCommandQueryTest, NoMenuBarOrNoProcessOffersNoPaste)
     Menus menus;
     menus.desktop->applications[editor].menuBar.reset();
     EXPECT_FALSE(menus.query.isPlainTextPasteCommandEnabled({ editor }, budget, PasteChord::controlV));
+    EXPECT_FALSE(menus.query.lastAnswerCutShort()) << "a menu bar that is not there is an answer";
     EXPECT_FALSE(menus.query.isPlainTextPasteCommandEnabled({ 1, 0 }, budget, PasteChord::controlV));
+    EXPECT_FALSE(menus.query.lastAnswerCutShort());
     EXPECT_TRUE(menus.desktop->attributesAsked.isEmpty());
 }
 

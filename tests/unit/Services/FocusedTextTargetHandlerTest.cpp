@@ -599,12 +599,36 @@ TEST(FocusedTextTargetHandlerTest, APasteIsCheckedAgainWhileTheFocusMayStillCome
 }
 
 // An application too slow to say where its focus is at the press (no answer from its tree or
-// its menus within the capture's bound) is captured all the same, the microphone not kept
-// waiting; at the paste its focused field is found and checked as any other, so the text lands
-// only in a field of the same application that takes text and is no password field.
+// its menus within the capture's bound), or one that shows an object taking no text there while
+// its menus are too slow to say whether Paste would take it, is captured all the same, the
+// microphone not kept waiting; at the paste its focused field is found and checked as any other,
+// so the text lands only in a field of the same application that takes text and is no password
+// field.
 TEST(FocusedTextTargetHandlerTest, AFieldTooSlowToFindAtThePressIsLookedForAtThePaste)
 {
     using namespace std::chrono_literals;
+    const struct {
+        std::string name;
+        std::function<void(World&)> atPress;
+        QList<Event> events;
+        std::function<void(World&)> answersAgain;
+    } slowAtPress[] = {
+        { "the focus",
+            [](World& w) {
+                w.desktop->applications[editor].focusTakes = 700ms;
+                w.desktop->onQuery = [&w] { w.clock->advance(30ms); };
+            },
+            { Event::accessibilityPreparationStarted, Event::captureSucceeded },
+            [](World& w) { w.desktop->applications[editor].focusTakes.reset(); } },
+        { "the menus, a panel focused",
+            [](World& w) {
+                w.desktop->objects[u"/panel"_s] = Object { editor, plain(u"AXGroup"_s), {}, {} };
+                w.desktop->applications[editor].focusedElement = u"/panel"_s;
+                w.desktop->onQuery = [&w] { w.clock->advance(50ms); };
+            },
+            { Event::captureSucceeded },
+            [](World& w) { w.desktop->applications[editor].focusedElement = u"/entry"_s; } },
+    };
     const struct {
         std::string name;
         std::function<void(World&)> atPaste;
@@ -621,26 +645,34 @@ TEST(FocusedTextTargetHandlerTest, AFieldTooSlowToFindAtThePressIsLookedForAtThe
         { "another application in front", [](World& w) { w.desktop->frontmost = stranger; }, false,
             { Event::insertionFrontmostChanged } },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        World world;
-        world.desktop->applications[editor].focusTakes = 700ms;
-        world.desktop->onQuery = [&] { world.clock->advance(30ms); };
-        const DictationTargetCaptureOutcome captured = world.capture();
-        ASSERT_EQ(captured.kind(), DictationTargetCaptureOutcome::Kind::captured);
-        EXPECT_EQ(world.diagnostics->events,
-            (QList<Event> { Event::accessibilityPreparationStarted, Event::captureSucceeded }));
-        world.diagnostics->events.clear();
-        world.desktop->applications[editor].focusTakes.reset();
-        world.desktop->onQuery = {};
-        if (c.atPaste)
-            c.atPaste(world);
+    for (const auto& slow : slowAtPress) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(slow.name + ", " + c.name);
+            World world;
+            slow.atPress(world);
+            const DictationTargetCaptureOutcome captured = world.capture();
+            ASSERT_EQ(captured.kind(), DictationTargetCaptureOutcome::Kind::captured);
+            EXPECT_EQ(world.diagnostics->events, slow.events);
+            world.diagnostics->events.clear();
+            slow.answersAgain(world);
+            world.desktop->onQuery = {};
+            if (c.atPaste)
+                c.atPaste(world);
 
-        EXPECT_EQ(world.finish(world.handler().insert(u"dictated"_s, *captured.target())), c.result);
-        EXPECT_EQ(world.diagnostics->events, c.events);
-        EXPECT_EQ(world.poster->posted.size(), c.result ? 1 : 0);
-        EXPECT_EQ(world.selection->contents, userClipboard);
+            EXPECT_EQ(world.finish(world.handler().insert(u"dictated"_s, *captured.target())), c.result);
+            EXPECT_EQ(world.diagnostics->events, c.events);
+            EXPECT_EQ(world.poster->posted.size(), c.result ? 1 : 0);
+            EXPECT_EQ(world.selection->contents, userClipboard);
+        }
     }
+
+    // Menus read to the end without a Paste item leave the object as unsupported as before.
+    World world;
+    slowAtPress[1].atPress(world);
+    world.desktop->onQuery = {};
+    world.disablePasteCommand();
+    EXPECT_EQ(world.capture().kind(), DictationTargetCaptureOutcome::Kind::unavailable);
+    EXPECT_EQ(world.diagnostics->events, QList<Event> { Event::captureTargetUnsupported });
 }
 
 // The check before the paste is a while old when the keys go out: the clipboard is served and
