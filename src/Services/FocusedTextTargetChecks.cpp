@@ -341,20 +341,22 @@ DictationTargetCaptureOutcome FocusedTextTargetChecks::captureElement(
     }
     if (!systemPaste) {
         // A search cut short by the bound finds what holds the focus around the field, not the
-        // field; a page still building its tree answers at once with its document, which says
-        // it is busy, before its field has the focus; and a browser between two pages answers
-        // with the document of the page it left, or of the new page before its content. All are
-        // too slow, not unsupported: the field is looked for at the paste, in this window and in
-        // the process that answered. So is an object that takes no text where the menus could
-        // not all be read in time: they may hold the Paste that makes it a target. A built page
-        // that holds the focus itself is refused here. The walk up the page's objects goes
-        // last: it is the one question that waits, and one cut short by the bound cannot tell.
+        // field; a page answers with its document before its field has the focus while it
+        // builds its tree, and for a while after its script has given the field the focus (the
+        // tree trails the page, by seconds for a large page on a busy machine); and a browser
+        // between two pages answers with the document of the page it left. All are too slow,
+        // not unsupported: the field is looked for at the paste, in this window and in the
+        // process that answered. So is an object that takes no text where the menus could not
+        // all be read in time: they may hold the Paste that makes it a target. The walk up the
+        // page's objects goes last: it is the one question that waits, and one cut short by the
+        // bound cannot tell.
         const std::optional<qint32> process = m_desktop->processIdentifier(element);
-        const auto tooSlowToTell = [&] {
-            return ranOutOfTime() || focused.busy || m_desktop->isBetweenPages(element) || ranOutOfTime();
+        const auto fieldMayFollow = [&] {
+            return focused.role == u"AXWebArea"_s || focused.busy || ranOutOfTime()
+                || m_desktop->isBetweenPages(element) || ranOutOfTime();
         };
         if (process && *process >= 1 && *process != m_own
-            && ProcessAncestry::related(family.canonical, *process, m_parentOf) && tooSlowToTell())
+            && ProcessAncestry::related(family.canonical, *process, m_parentOf) && fieldMayFollow())
             return storeFoundAtPaste(family, process);
         record(Event::captureTargetUnsupported);
         return DictationTargetCaptureOutcome::unavailable();

@@ -759,12 +759,12 @@ TEST(FocusedTextTargetHandlerTest, TheLastLookBeforeTheKeysRefusesAFieldThatBeca
 }
 
 // A page still building a large tree: the search for its focused field runs out of time and
-// finds only what holds the focus around it (the document), which takes no text. That is too
+// finds only what holds the focus around it (a pane), which takes no text. That is too
 // slow, not unsupported: the press is captured, the microphone not kept waiting, and the field
 // is looked for at the paste, in the window in front at the press and in the process that
 // answered then. Anything else (no field by then, another window or process, a password field)
-// sends the text to the result window. A page that answered in time with such an object is
-// still unsupported.
+// sends the text to the result window. An application that answered in time with such an
+// object is still unsupported.
 TEST(FocusedTextTargetHandlerTest, APageStillBuildingItsTreeIsLookedForAtThePaste)
 {
     using namespace std::chrono_literals;
@@ -772,7 +772,7 @@ TEST(FocusedTextTargetHandlerTest, APageStillBuildingItsTreeIsLookedForAtThePast
     const auto buildingPage = [](World& w) {
         w.desktop->window = browserWindow;
         w.disablePasteCommand();
-        w.desktop->objects[u"/document"_s] = Object { editor, plain(u"atspi:95"_s), {}, {} };
+        w.desktop->objects[u"/document"_s] = Object { editor, plain(u"AXGroup"_s), {}, {} };
         w.desktop->objects[u"/renderer-entry"_s] = Object { renderer, field(), {}, {} };
         w.desktop->applications[editor].focusTakes = 700ms;
         w.desktop->applications[editor].focusedWhenTooSlow = u"/document"_s;
@@ -833,11 +833,12 @@ TEST(FocusedTextTargetHandlerTest, APageStillBuildingItsTreeIsLookedForAtThePast
 
 // A page still building its tree answers at once, with its document holding the focus and
 // saying it is busy, before its field has the focus; a browser between two pages answers with
-// the document of the page it left or of the new page before its content. Both are too slow as
-// well, not unsupported: the press is captured and the text lands only when a field of that
-// window and process is focused at the paste. A built page whose document holds the focus
-// (nothing busy, no page change under way) is refused at the press, as before.
-TEST(FocusedTextTargetHandlerTest, ABusyPageIsLookedForAtThePasteAndABuiltOneRefused)
+// the document of the page it left or of the new page before its content; and a built page
+// whose script has just given its field the focus still shows its document focused until its
+// tree catches up. All are too slow, not unsupported: the press is captured and the text lands
+// only when a field of that window and process is focused at the paste; a document that still
+// holds the focus then sends the text to the result window.
+TEST(FocusedTextTargetHandlerTest, APageWhoseDocumentHoldsTheFocusIsLookedForAtThePaste)
 {
     static constexpr quint32 browserWindow = 0x2a00009;
     const struct {
@@ -860,8 +861,12 @@ TEST(FocusedTextTargetHandlerTest, ABusyPageIsLookedForAtThePasteAndABuiltOneRef
         { "between two pages, a field focused at the paste", false, true, u"/entry"_s,
             DictationTargetCaptureOutcome::Kind::captured, { Event::captureSucceeded }, true,
             { Event::pasteFallbackStarted, Event::pasteAccepted } },
-        { "built, no field focused", false, false, u"/document"_s, DictationTargetCaptureOutcome::Kind::unavailable,
-            { Event::captureTargetUnsupported }, false, {} },
+        { "built, the field focused by the paste", false, false, u"/entry"_s,
+            DictationTargetCaptureOutcome::Kind::captured, { Event::captureSucceeded }, true,
+            { Event::pasteFallbackStarted, Event::pasteAccepted } },
+        { "built, still no field at the paste", false, false, u"/document"_s,
+            DictationTargetCaptureOutcome::Kind::captured, { Event::captureSucceeded }, false,
+            { Event::insertionFocusedProcessChanged } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
