@@ -63,14 +63,15 @@ public:
     {
     }
 
-    // Until its window is up and holds the keyboard focus.
+    // Until its window is up and holds the keyboard focus. On a starved machine a toolkit that
+    // joins the accessibility bus as it starts was seen to take more than 30 s for it.
     bool activate()
     {
-        if (!waitForLine(QStringLiteral("READY"), 30s))
+        if (!waitForLine(QStringLiteral("READY"), 60s))
             return false;
         QList<QByteArray> windows;
         DesktopApplicationHarness::waitFor(
-            [&] { return !(windows = DesktopApplicationHarness::windowsNamed(m_title)).isEmpty(); }, 10s);
+            [&] { return !(windows = DesktopApplicationHarness::windowsNamed(m_title)).isEmpty(); }, 20s);
         return !windows.isEmpty() && DesktopApplicationHarness::activate(windows.first());
     }
 

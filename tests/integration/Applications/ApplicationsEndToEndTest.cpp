@@ -148,19 +148,25 @@ void ApplicationsEndToEndTest::dictateInto(TargetApplication& target, const QStr
     }
 }
 
-bool ApplicationsEndToEndTest::showsItsPrompt(TargetApplication& terminal)
+bool ApplicationsEndToEndTest::promptShows(TargetApplication& terminal, std::optional<FocusedField>* read)
 {
-    std::optional<FocusedField> read;
     const auto prompt
         = [](const FocusedField& f) { return f.role == u"terminal" && !f.text.trimmed().isEmpty(); };
     // On a busy machine a terminal was once seen blank on the bus for good, its shell running:
     // its accessible text missed the first prompt. A person facing a blank terminal presses
     // Return, and so the next prompt shows.
-    bool shown = terminal.waitForField(prompt, 20s, &read);
-    if (!shown && read && read->role == u"terminal" && terminal.activate()) {
-        DesktopApplicationHarness::run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
-        shown = terminal.waitForField(prompt, 20s, &read);
-    }
+    if (terminal.waitForField(prompt, 20s, read))
+        return true;
+    if (!*read || (*read)->role != u"terminal" || !terminal.activate())
+        return false;
+    DesktopApplicationHarness::run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
+    return terminal.waitForField(prompt, 20s, read);
+}
+
+bool ApplicationsEndToEndTest::showsItsPrompt(TargetApplication& terminal)
+{
+    std::optional<FocusedField> read;
+    const bool shown = promptShows(terminal, &read);
     EXPECT_TRUE(shown) << "no prompt; the focused field "
                        << (read ? read->role.toStdString() + " \"" + read->text.toStdString() + '"' : "none")
                        << "; the window " << (terminal.isActive() ? "" : "not ")

@@ -43,6 +43,8 @@ protected:
 
     // Whether the terminal's shell has put up its prompt within a generous bound; what the
     // terminal showed instead goes into the failure.
+    // Whether the terminal shows a prompt, Return pressed once if it stays blank; what it shows.
+    static bool promptShows(TargetApplication& terminal, std::optional<FocusedField>* read);
     static bool showsItsPrompt(TargetApplication& terminal);
 
     // A dictation whose stop press stays down for `hold` (its keys come up after the test looked

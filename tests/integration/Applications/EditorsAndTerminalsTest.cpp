@@ -120,18 +120,14 @@ TEST_F(ApplicationsEndToEndTest, GnomeTerminal)
     if (!first)
         return;
     // On a starved machine the server's first start can outlast the command's own wait for it
-    // ("Timeout was reached"): the window opens with no shell in it, and never gets one. A
-    // person closes that window and opens another terminal, which the server, running by then,
-    // gives its shell at once. The first window goes with the server at the end.
-    const auto hasShell = [](qint64 server) {
-        ProcfsProcessTable table;
-        const QList<qint32> all = table.allProcessIdentifiers();
-        return std::any_of(all.begin(), all.end(), [&](qint32 pid) { return table.parentOf(pid) == server; });
-    };
+    // ("Timeout was reached"): the window opens with no shell in it, or with one whose prompt
+    // never shows, Return or not. A person closes that window and opens another terminal, which
+    // the server, running by then, starts at once. The first window goes with the server at the
+    // end.
     std::unique_ptr<TargetApplication> again;
     TargetApplication* terminal = first.get();
-    if (!DesktopApplicationHarness::waitFor([&] { return hasShell(first->windowProcess()); }, 30s)) {
-        std::printf("GNOME Terminal: the first window got no shell; opening another\n");
+    if (std::optional<FocusedField> read; !promptShows(*first, &read)) {
+        std::printf("GNOME Terminal: the first window showed no prompt; opening another\n");
         std::fflush(stdout);
         TargetApplication::Launch another = launch;
         another.arguments.first() = QStringLiteral("--title=Dictation terminal, again");
