@@ -41,10 +41,10 @@ protected:
         const std::function<bool(const FocusedField&)>& landed, const std::function<void()>& press = {},
         StopHold stopHold = {});
 
-    // Whether the terminal's shell has put up its prompt within a generous bound; what the
-    // terminal showed instead goes into the failure.
     // Whether the terminal shows a prompt, Return pressed once if it stays blank; what it shows.
     static bool promptShows(TargetApplication& terminal, std::optional<FocusedField>* read);
+    // Whether the terminal's shell has put up its prompt within a generous bound; what the
+    // terminal showed instead goes into the failure.
     static bool showsItsPrompt(TargetApplication& terminal);
 
     // A dictation whose stop press stays down for `hold` (its keys come up after the test looked

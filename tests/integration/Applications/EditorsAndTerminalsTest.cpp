@@ -121,9 +121,9 @@ TEST_F(ApplicationsEndToEndTest, GnomeTerminal)
         return;
     // On a starved machine the server's first start can outlast the command's own wait for it
     // ("Timeout was reached"): the window opens with no shell in it, or with one whose prompt
-    // never shows, Return or not. A person closes that window and opens another terminal, which
-    // the server, running by then, starts at once. The first window goes with the server at the
-    // end.
+    // never shows, Return or not. A person gives up on that window and opens another terminal,
+    // which the server, running by then, starts at once. The first window is left open and goes
+    // with the server at the end.
     std::unique_ptr<TargetApplication> again;
     TargetApplication* terminal = first.get();
     if (std::optional<FocusedField> read; !promptShows(*first, &read)) {
