@@ -46,6 +46,37 @@ bool LoopbackPageServer::said(qsizetype from, const QByteArray& line, std::chron
         bound);
 }
 
+bool LoopbackPageServer::tell(
+    const QByteArray& event, const QByteArray& answer, std::chrono::milliseconds bound)
+{
+    using namespace std::chrono_literals;
+    const qsizetype from = m_lines.size();
+    const auto heard = [&] {
+        const QList<Line> since = m_lines.mid(from);
+        return std::any_of(since.begin(), since.end(), [&](const Line& l) { return l.text == answer; });
+    };
+    const auto since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - since < bound) {
+        send(event);
+        for (const auto sent = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - sent < 3s
+             && std::chrono::steady_clock::now() - since < bound;) {
+            runFor(20ms);
+            if (heard())
+                return true;
+        }
+    }
+    return heard();
+}
+
+std::string LoopbackPageServer::describe() const
+{
+    QByteArrayList latest;
+    for (const Line& line : m_lines.mid(std::max<qsizetype>(0, m_lines.size() - 5)))
+        latest.append(line.text.left(80));
+    return std::to_string(listeners())
+        + " event streams open, the page's latest lines: " + latest.join(" | ").toStdString();
+}
+
 bool LoopbackPageServer::send(const QByteArray& event)
 {
     bool sent = false;
@@ -91,7 +122,8 @@ void LoopbackPageServer::answer(
         return;
     }
     if (path == "/events") {
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n\r\n");
+        socket->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n\r\n");
         socket->flush();
         m_streams.append(socket);
         return;

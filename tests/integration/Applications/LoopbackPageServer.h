@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 
 #include <chrono>
+#include <string>
 
 namespace vantro::test {
 
@@ -36,6 +37,12 @@ public:
     // Whether a page posts `line` within `bound` (the event loop turning meanwhile), counting
     // from the log's line `from` on.
     bool said(qsizetype from, const QByteArray& line, std::chrono::milliseconds bound) const;
+    // Sends `event` until a page posts `answer`, within `bound`: a busy browser drops an event
+    // stream now and then and its page opens a new one, and what was sent on the old one is
+    // lost. Only for events a page may hear twice.
+    bool tell(const QByteArray& event, const QByteArray& answer, std::chrono::milliseconds bound);
+    // What a failed exchange leaves to go by: the streams open and the page's latest lines.
+    std::string describe() const;
 
 private:
     void read(QTcpSocket* socket);

@@ -108,8 +108,8 @@ QByteArray largePage()
 {
     QByteArray rows;
     for (int i = 0; i < 10000; ++i)
-        rows += "<div><b>Row " + QByteArray::number(i) + "</b> <a href=\"#r" + QByteArray::number(i) + "\">entry "
-            + QByteArray::number(i) + "</a></div>\n";
+        rows += "<div><b>Row " + QByteArray::number(i) + "</b> <a href=\"#r" + QByteArray::number(i)
+            + "\">entry " + QByteArray::number(i) + "</a></div>\n";
     return R"(<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>Large page</title></head>
 <body>
@@ -137,7 +137,8 @@ QByteArray largePage()
 Clock::time_point fromMonotonicNanoseconds(qint64 nanoseconds)
 {
     // The steady clock is the monotonic clock.
-    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(nanoseconds)));
+    return Clock::time_point(
+        std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(nanoseconds)));
 }
 
 qint64 millisecondsBetween(Clock::time_point from, std::optional<Clock::time_point> to)
@@ -212,10 +213,12 @@ protected:
         EXPECT_TRUE(pageServer->listening());
         pageServer->serve("/flip.html", flipPage);
         pageServer->serve("/large.html", largePage());
-        std::unique_ptr<TargetApplication> started = startApplication({ QStringLiteral("chromium"),
-            test::chromiumArguments(
-                scratch->filePath(QStringLiteral("chromium-profile")), pageServer->url("/flip.html")),
-            {}, QStringLiteral("^Flipping field") });
+        std::unique_ptr<TargetApplication> started = test::startInstalledApplication(
+            { QStringLiteral("chromium"),
+                test::chromiumArguments(
+                    scratch->filePath(QStringLiteral("chromium-profile")), pageServer->url("/flip.html")),
+                {}, QStringLiteral("^Flipping field") },
+            90s);
         if (!started)
             return false;
         browser = started.release();
@@ -234,7 +237,8 @@ protected:
         desktop = makeSystemAccessibilityDesktop();
         inserter = std::make_shared<TransientPasteInserter>(
             std::make_shared<SystemPasteboardTransaction>(std::make_shared<X11ClipboardSelection>()),
-            std::make_shared<XTestPasteCommandPoster>(), std::make_shared<SystemMonotonicClock>(), diagnostics);
+            std::make_shared<XTestPasteCommandPoster>(), std::make_shared<SystemMonotonicClock>(),
+            diagnostics);
         handler = std::make_unique<FocusedTextTargetHandler>(FocusedTextTargetHandler::Collaborators {
             desktop, std::make_shared<ProcfsProcessTable>(), diagnostics, inserter, {}, {}, {}, {} });
         // As the application does while its shortcut is armed.
@@ -248,26 +252,6 @@ protected:
         handler.reset();
     }
 
-    // The application, started and settled; nothing (the test skipped, or failed under CI) when
-    // its program is not installed.
-    std::unique_ptr<TargetApplication> startApplication(const TargetApplication::Launch& launch)
-    {
-        if (QStandardPaths::findExecutable(launch.program).isEmpty()) {
-            if (qEnvironmentVariable("CI") == u"true")
-                ADD_FAILURE() << launch.program.toStdString() << " is not installed";
-            return nullptr;
-        }
-        auto application = std::make_unique<TargetApplication>(launch);
-        if (!application->start(90s)
-            || !DesktopApplicationHarness::waitFor(
-                [&] { return test::joinedAccessibilityBus(application->windowProcess()); }, 60s)) {
-            ADD_FAILURE() << launch.program.toStdString() << " did not come up: " << application->error().toStdString();
-            return nullptr;
-        }
-        EXPECT_TRUE(application->waitUntilSettled(60s, FocusedTextTargetChecks::lookUpBound));
-        return application;
-    }
-
     // The GTK entry of the tests (hiding_entry.py) in a window titled `title`, its field focused;
     // it logs every change of its text and every turn to `log`. Nothing when it did not start or
     // its field never had the focus (a failure recorded), or when it is not installed.
@@ -276,8 +260,10 @@ protected:
         const QString program
             = QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR"))
                   .filePath(QStringLiteral("tests/integration/Applications/hiding_entry.py"));
-        std::unique_ptr<TargetApplication> entry = startApplication({ QStringLiteral("/usr/bin/python3"),
-            { program, title, log }, {}, QStringLiteral("^%1$").arg(title) });
+        std::unique_ptr<TargetApplication> entry
+            = test::startInstalledApplication({ QStringLiteral("/usr/bin/python3"), { program, title, log },
+                                                  {}, QStringLiteral("^%1$").arg(title) },
+                90s);
         if (entry
             && !entry->waitForField([](const FocusedField& f) { return f.name == u"hiding field"; }, 30s)) {
             ADD_FAILURE() << "the entry's field never had the focus";
@@ -289,8 +275,8 @@ protected:
     // One press and one paste of `text`, the field turned into a password field by `flip`
     // `delay` ms after the text is ready; `flipped` reads when the application made the turn,
     // `typed` what reached the field before and after it.
-    Row dictateAndFlip(TargetApplication& target, int delay, const QString& text, const std::function<void()>& flip,
-        const std::function<std::optional<Clock::time_point>()>& flipped,
+    Row dictateAndFlip(TargetApplication& target, int delay, const QString& text,
+        const std::function<void()>& flip, const std::function<std::optional<Clock::time_point>()>& flipped,
         const std::function<std::pair<bool, bool>()>& typed)
     {
         Row row;
@@ -316,7 +302,8 @@ protected:
         row.looked = steps.fieldLooked;
         row.keys = steps.keystrokePosted;
         const qsizetype started = diagnostics->events.indexOf(Event::pasteFallbackStarted);
-        row.refusedAtLastLook = started >= 0 && diagnostics->events.indexOf(Event::insertionFocusedProcessChanged) > started;
+        row.refusedAtLastLook
+            = started >= 0 && diagnostics->events.indexOf(Event::insertionFocusedProcessChanged) > started;
         // The flip has come and the field has had its time for a late paste.
         EXPECT_TRUE(test::runUntil([&] { return flipped().has_value(); }, 10s)) << "the field never turned";
         test::runFor(400ms);
@@ -327,10 +314,10 @@ protected:
             static_cast<long long>(row.flipped ? millisecondsBetween(ready, row.flipped) : -1),
             static_cast<long long>(millisecondsBetween(ready, row.looked)),
             static_cast<long long>(millisecondsBetween(ready, row.keys)),
-            row.typedHidden         ? "TYPED INTO THE PASSWORD FIELD"
-                : row.typedPlain    ? "landed while plain"
+            row.typedHidden             ? "TYPED INTO THE PASSWORD FIELD"
+                : row.typedPlain        ? "landed while plain"
                 : row.refusedAtLastLook ? "refused at the last look"
-                                    : "refused by the check");
+                                        : "refused by the check");
         std::fflush(stdout);
         return row;
     }
@@ -342,7 +329,8 @@ protected:
         for (const Row& row : rows) {
             SCOPED_TRACE(row.delay);
             if (row.looked && row.keys)
-                windows.append(std::chrono::duration_cast<std::chrono::microseconds>(*row.keys - *row.looked).count());
+                windows.append(
+                    std::chrono::duration_cast<std::chrono::microseconds>(*row.keys - *row.looked).count());
             // A flip made before the last look never gets the text.
             if (row.flipped && row.looked && *row.flipped + reportSlack < *row.looked)
                 EXPECT_FALSE(row.typedHidden) << "a flip before the last look was typed into";
@@ -356,7 +344,8 @@ protected:
         }
         ASSERT_FALSE(windows.isEmpty()) << "no paste got as far as its keys";
         std::sort(windows.begin(), windows.end());
-        std::printf("the last look's answer to the keys: min %.1f ms, median %.1f ms, max %.1f ms (%lld pastes)\n",
+        std::printf(
+            "the last look's answer to the keys: min %.1f ms, median %.1f ms, max %.1f ms (%lld pastes)\n",
             windows.first() / 1000.0, windows[windows.size() / 2] / 1000.0, windows.last() / 1000.0,
             static_cast<long long>(windows.size()));
         std::fflush(stdout);
@@ -369,7 +358,8 @@ protected:
     static inline test::LoopbackPageServer* pageServer = nullptr;
     static inline TargetApplication* browser = nullptr;
     std::shared_ptr<AccessibilityDesktop> desktop;
-    std::shared_ptr<FakeInsertionDiagnosticRecorder> diagnostics = std::make_shared<FakeInsertionDiagnosticRecorder>();
+    std::shared_ptr<FakeInsertionDiagnosticRecorder> diagnostics
+        = std::make_shared<FakeInsertionDiagnosticRecorder>();
     std::shared_ptr<TransientPasteInserter> inserter;
     std::unique_ptr<FocusedTextTargetHandler> handler;
 };
@@ -388,7 +378,8 @@ TEST_F(PasswordFlipSweepTest, GtkEntry)
         signal(SIGUSR1);
         ASSERT_TRUE(entry->waitForField([](const FocusedField& f) { return f.secure; }, 10s));
         signal(SIGUSR2);
-        ASSERT_TRUE(entry->waitForField([](const FocusedField& f) { return !f.secure && f.text.isEmpty(); }, 10s));
+        ASSERT_TRUE(
+            entry->waitForField([](const FocusedField& f) { return !f.secure && f.text.isEmpty(); }, 10s));
         const qsizetype from = linesOf(log).size();
         const QString text = QStringLiteral("sweep %1").arg(delay);
         const QString typedLine = QStringLiteral("TEXT ") + QString::fromLatin1(text.toUtf8().toHex());
@@ -421,11 +412,12 @@ TEST_F(PasswordFlipSweepTest, Chromium)
 
     QList<Row> rows;
     for (int delay = firstDelay; delay <= lastDelay; delay += delayStep) {
-        const qsizetype shownFrom = server.lines().size();
-        ASSERT_TRUE(server.send("show"));
-        ASSERT_TRUE(server.said(shownFrom, "SHOWN", 10s));
+        ASSERT_TRUE(server.tell("show", "SHOWN", 30s)) << server.describe();
         ASSERT_TRUE(chromium->waitForField(
-            [](const FocusedField& f) { return f.name == u"flipping field" && !f.secure && f.text.isEmpty(); }, 10s));
+            [](const FocusedField& f) {
+                return f.name == u"flipping field" && !f.secure && f.text.isEmpty();
+            },
+            10s));
         const qsizetype from = server.lines().size();
         const QString text = QStringLiteral("sweep %1").arg(delay);
         rows.append(dictateAndFlip(
@@ -464,7 +456,8 @@ TEST_F(PasswordFlipSweepTest, ChromiumLargePageFirstPress)
     ASSERT_TRUE(chromium->activate());
     const auto logged = [&](qsizetype from) { return server.lines().mid(from); };
     // The user's own copy, which must never be what lands in the field.
-    test::ChildProgram holder(qEnvironmentVariable("PASTE_TARGET_WINDOW"), { QStringLiteral("--hold-clipboard") });
+    test::ChildProgram holder(
+        qEnvironmentVariable("PASTE_TARGET_WINDOW"), { QStringLiteral("--hold-clipboard") });
     ASSERT_TRUE(holder.waitForLine(QStringLiteral("READY")));
     const QMap<QString, QByteArray> userClipboard = test::printedFormats(holder.lines);
     const QByteArray userText = userClipboard.value(QStringLiteral("text/plain"));
@@ -507,9 +500,8 @@ TEST_F(PasswordFlipSweepTest, ChromiumLargePageFirstPress)
     for (int load = 1; load <= 2; ++load) {
         SCOPED_TRACE(load);
         if (load == 1) {
-            const qsizetype asked = server.lines().size();
-            ASSERT_TRUE(server.send("blur"));
-            ASSERT_TRUE(server.said(asked, "BLURRED", 10s)) << "the page's field kept the focus";
+            ASSERT_TRUE(server.tell("blur", "BLURRED", 30s))
+                << "the page's field kept the focus; " << server.describe();
         } else {
             // The page before hears what it is told (its event stream may still be connecting).
             ASSERT_TRUE(pageAnswers(60s)) << "the page never answered";
@@ -543,28 +535,36 @@ TEST_F(PasswordFlipSweepTest, ChromiumLargePageFirstPress)
             << "the text did not land in the large page's field; the keys "
             << millisecondsBetween(sent, inserter->lastSteps().keystrokePosted) << " ms, the text fetched "
             << millisecondsBetween(sent, inserter->lastSteps().textFetched) << " ms, the clipboard back "
-            << millisecondsBetween(sent, inserter->lastSteps().clipboardRestored) << " ms, the insertion ended "
-            << millisecondsBetween(sent, pasted) << " ms after the page was asked for; its focused field "
-            << [&] {
-                   const std::optional<FocusedField> field = test::focusedField(chromium->windowProcess());
-                   return field ? (field->role + u" \""_s + field->name + u"\" holding \""_s + field->text + u'"').toStdString()
-                                : std::string("none");
-               }()
+            << millisecondsBetween(sent, inserter->lastSteps().clipboardRestored)
+            << " ms, the insertion ended " << millisecondsBetween(sent, pasted)
+            << " ms after the page was asked for; its focused field " <<
+            [&] {
+                const std::optional<FocusedField> field = test::focusedField(chromium->windowProcess());
+                return field
+                    ? (field->role + u" \""_s + field->name + u"\" holding \""_s + field->text + u'"')
+                          .toStdString()
+                    : std::string("none");
+            }()
             << "; the page said " << [&] {
                    std::string said;
                    for (const auto& line : logged(from))
-                       said += " [" + std::to_string(millisecondsBetween(sent, line.arrived)) + " ms] " + line.text.toStdString();
+                       said += " [" + std::to_string(millisecondsBetween(sent, line.arrived)) + " ms] "
+                           + line.text.toStdString();
                    return said;
                }();
         // Whatever the page does late, the user's copy never reaches the field.
         test::runFor(1s);
         for (const auto& line : logged(from))
-            EXPECT_FALSE(line.text.startsWith("TEXT ") && line.text.contains(userText)) << line.text.toStdString();
-        std::printf("large page, load %d: its field shown %lld ms after it was asked for; the first press captured in %lld ms "
-                    "with %s; the paste asked %lld ms after the field showed, the keys %lld ms, the fetch %lld ms and "
+            EXPECT_FALSE(line.text.startsWith("TEXT ") && line.text.contains(userText))
+                << line.text.toStdString();
+        std::printf("large page, load %d: its field shown %lld ms after it was asked for; the first press "
+                    "captured in %lld ms "
+                    "with %s; the paste asked %lld ms after the field showed, the keys %lld ms, the fetch "
+                    "%lld ms and "
                     "the clipboard back %lld ms after that, with %s\n",
-            load, static_cast<long long>(millisecondsBetween(sent, loadedAt)), static_cast<long long>(captureTook),
-            testing::PrintToString(captureEvents).c_str(), static_cast<long long>(millisecondsBetween(loadedAt, asked)),
+            load, static_cast<long long>(millisecondsBetween(sent, loadedAt)),
+            static_cast<long long>(captureTook), testing::PrintToString(captureEvents).c_str(),
+            static_cast<long long>(millisecondsBetween(loadedAt, asked)),
             static_cast<long long>(millisecondsBetween(asked, inserter->lastSteps().keystrokePosted)),
             static_cast<long long>(millisecondsBetween(asked, inserter->lastSteps().textFetched)),
             static_cast<long long>(millisecondsBetween(asked, inserter->lastSteps().clipboardRestored)),
@@ -573,9 +573,10 @@ TEST_F(PasswordFlipSweepTest, ChromiumLargePageFirstPress)
     }
     // The user's copy is theirs again, byte for byte, once the last paste's text is no longer
     // on offer.
-    EXPECT_TRUE(test::runUntil([&] { return !inserter->activeTransactionIdentifier(); },
-        TransientPasteInserter::landingBound + 2s));
-    test::ChildProgram dump(qEnvironmentVariable("PASTE_TARGET_WINDOW"), { QStringLiteral("--dump-clipboard") });
+    EXPECT_TRUE(test::runUntil(
+        [&] { return !inserter->activeTransactionIdentifier(); }, TransientPasteInserter::landingBound + 2s));
+    test::ChildProgram dump(
+        qEnvironmentVariable("PASTE_TARGET_WINDOW"), { QStringLiteral("--dump-clipboard") });
     ASSERT_TRUE(dump.waitForLine(QStringLiteral("END"), 5s));
     const QMap<QString, QByteArray> restored = test::printedFormats(dump.lines);
     for (const QString& type : userClipboard.keys())
@@ -663,9 +664,7 @@ TEST_F(PasswordFlipSweepTest, HowLongTheTreeTrailsAFieldTurningIntoAPasswordFiel
     ASSERT_TRUE(server.said(backFrom, "READY", 60s)) << "the flipping page did not come back";
     QList<qint64> chromium;
     for (int i = 0; i < turns; ++i) {
-        const qsizetype shownFrom = server.lines().size();
-        ASSERT_TRUE(server.send("show"));
-        ASSERT_TRUE(server.said(shownFrom, "SHOWN", 10s));
+        ASSERT_TRUE(server.tell("show", "SHOWN", 30s)) << server.describe();
         ASSERT_TRUE(browser->waitForField(
             [](const FocusedField& f) { return f.name == u"flipping field" && !f.secure; }, 10s));
         const qsizetype from = server.lines().size();

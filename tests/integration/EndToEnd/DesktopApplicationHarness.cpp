@@ -318,7 +318,8 @@ QProcessEnvironment DesktopApplicationHarness::trialEnvironment() const
     // Named relative to the project, as the script names the build it makes itself: what it
     // prints must still work from any folder.
     environment.insert(QStringLiteral("VANTRO_TRIAL_BUILD_DIR"),
-        QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR")).relativeFilePath(QStringLiteral(VANTRO_BUILD_DIRECTORY)));
+        QDir(qEnvironmentVariable("VANTRO_SOURCE_DIR"))
+            .relativeFilePath(QStringLiteral(VANTRO_BUILD_DIRECTORY)));
     // A trial quits and starts its Vantro again and again (updates, scripts/run started anew).
     // In a sanitized build each exit's leak check stops every thread and scans the whole heap,
     // which on two starved cores took tens of seconds and ran into the relaunch's waits. The
@@ -566,9 +567,37 @@ bool DesktopApplicationHarness::dictate(const SpokenPhrase& phrase)
     const auto count = [&](const char* key) { return m_emulator.status().value(QLatin1String(key)).toInt(); };
     const int connectionsBefore = count("realtimeConnections");
     const int listeningBefore = count("dictationsWithAudio");
+    // The application's log from here on (it starts afresh only when full).
+    const QString log = home() + QStringLiteral("/.local/state/Vantro/Vantro.log");
+    const qint64 logBefore = QFileInfo(log).size();
+    const auto captured = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) && file.seek(std::min(logBefore, file.size()))
+            && file.readAll().contains("stage=focused_target_capture");
+    };
+    QElapsedTimer sincePress;
+    qint64 capturedAt = -1;
+    qint64 connectedAt = -1;
+    const auto started = [&] {
+        if (capturedAt < 0 && captured())
+            capturedAt = sincePress.elapsed();
+        if (connectedAt < 0 && count("realtimeConnections") > connectionsBefore)
+            connectedAt = sincePress.elapsed();
+        return connectedAt >= 0;
+    };
+    sincePress.start();
     pressKeys(QLatin1String(dictationKeys));
-    if (!waitFor([&] { return count("realtimeConnections") > connectionsBefore; }, 10s))
-        return fail(QStringLiteral("the shortcut started no dictation"));
+    if (!waitFor(started, 10s)) {
+        // Whether the dictation only came late, and which step kept it: the target's capture
+        // comes first, then the recording and the connection.
+        waitFor(started, 50s);
+        const auto when = [](qint64 at) {
+            return at < 0 ? QStringLiteral("never") : QStringLiteral("%1 ms after the press").arg(at);
+        };
+        return fail(QStringLiteral("the shortcut started no dictation within 10 s (the capture's log line: "
+                                   "%1; the connection: %2)")
+                        .arg(when(capturedAt), when(connectedAt)));
+    }
     // The microphone is open once the service hears audio (the virtual one hears silence
     // until the phrase plays); a little more silence before the speech, as a person leaves it
     // (a pause of the speaker's, not a wait for the application).
@@ -718,7 +747,8 @@ void DesktopApplicationHarness::reportFailure(const QString& name)
         for (const QByteArray& line : insertion.mid(std::max<qsizetype>(0, insertion.size() - latest)))
             std::fprintf(stderr, "%s\n", line.constData());
     }
-    std::fprintf(stderr, "%s\n", QJsonDocument(m_emulator.status()).toJson(QJsonDocument::Compact).constData());
+    std::fprintf(
+        stderr, "%s\n", QJsonDocument(m_emulator.status()).toJson(QJsonDocument::Compact).constData());
 }
 
 QByteArray DesktopApplicationHarness::run(const QString& program, const QStringList& arguments, int* exitCode)
