@@ -1,6 +1,10 @@
 #include "support/ProcessStatus.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstdio>
 
 namespace vantro::test {
 
@@ -30,6 +34,20 @@ QString describeProcess(qint64 pid)
         return text.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(text);
     };
     return QStringLiteral("stat %1, wchan %2, syscall %3").arg(read("stat"), read("wchan"), read("syscall"));
+}
+
+void printThreads(qint64 pid)
+{
+    if (pid <= 0 || QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
+        return;
+    QProcess gdb;
+    gdb.setProcessChannelMode(QProcess::MergedChannels);
+    gdb.start(QStringLiteral("gdb"),
+        { QStringLiteral("-p"), QString::number(pid), QStringLiteral("-batch"), QStringLiteral("-ex"),
+            QStringLiteral("thread apply all bt 25") });
+    gdb.waitForFinished(60000);
+    std::fprintf(
+        stderr, "The threads of process %lld:\n%s\n", static_cast<long long>(pid), gdb.readAll().constData());
 }
 
 } // namespace vantro::test

@@ -21,4 +21,9 @@ QByteArray processCommand(qint64 pid);
 // system call).
 QString describeProcess(qint64 pid);
 
+// For a failure's report: where each thread of the process is now (a debugger's backtraces),
+// printed on standard error; nothing when no debugger is installed. The process (this one
+// too) stands still while it is read.
+void printThreads(qint64 pid);
+
 } // namespace vantro::test

@@ -89,15 +89,24 @@ TEST_F(ApplicationsEndToEndTest, KWrite)
 TEST_F(ApplicationsEndToEndTest, Konsole)
 {
     const QString marker = scratch->filePath(QStringLiteral("ran-by-a-line-break"));
-    const std::unique_ptr<TargetApplication> konsole = startInstalledApplication(
-        { QStringLiteral("konsole"),
-            { QStringLiteral("--separate"), QStringLiteral("--nofork"), QStringLiteral("--workdir"),
-                scratch->path() },
-            // Its plain title names the working directory ("<directory> : bash").
-            {}, QRegularExpression::escape(QFileInfo(scratch->path()).fileName()) },
-        60s);
+    const TargetApplication::Launch launch { QStringLiteral("konsole"),
+        { QStringLiteral("--separate"), QStringLiteral("--nofork"), QStringLiteral("--workdir"),
+            scratch->path() },
+        // Its plain title names the working directory ("<directory> : bash").
+        {}, QRegularExpression::escape(QFileInfo(scratch->path()).fileName()) };
+    std::unique_ptr<TargetApplication> konsole = startInstalledApplication(launch, 60s);
     if (!konsole)
         return;
+    // On a starved machine a Konsole was once seen with its shell running and nothing but line
+    // breaks on the bus, Return or not. A person gives up on that window and opens another.
+    if (std::optional<FocusedField> read; !promptShows(*konsole, &read)) {
+        std::printf("Konsole: the first window showed no prompt; opening another\n");
+        std::fflush(stdout);
+        konsole = nullptr; // the first one goes before the second starts, both having one title
+        konsole = startInstalledApplication(launch, 60s);
+        if (!konsole)
+            return;
+    }
     dictateTwoLinesAtThePrompt(*konsole, marker);
 }
 

@@ -30,9 +30,11 @@
 #include "Support/SystemMonotonicClock.h"
 #include "support/ChildProgram.h"
 #include "support/EventLoop.h"
+#include "support/ProcessStatus.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -272,6 +274,18 @@ protected:
         return entry;
     }
 
+    // The press's capture of the target in front. One that outlasts its bound by far prints
+    // where this process's threads are, for the failure's report.
+    DictationTargetCaptureOutcome captureNow()
+    {
+        try {
+            return test::runUntilFinished(handler->capture(), 10s);
+        } catch (const test::TimedOut&) {
+            test::printThreads(QCoreApplication::applicationPid());
+            throw;
+        }
+    }
+
     // One press and one paste of `text`, the field turned into a password field by `flip`
     // `delay` ms after the text is ready; `flipped` reads when the application made the turn,
     // `typed` what reached the field before and after it.
@@ -283,7 +297,7 @@ protected:
         row.delay = delay;
         EXPECT_TRUE(target.activate());
         diagnostics->events.clear();
-        const DictationTargetCaptureOutcome captured = test::runUntilFinished(handler->capture(), 10s);
+        const DictationTargetCaptureOutcome captured = captureNow();
         EXPECT_EQ(captured.kind(), DictationTargetCaptureOutcome::Kind::captured)
             << testing::PrintToString(diagnostics->events);
         if (!captured.target())
@@ -512,7 +526,7 @@ TEST_F(PasswordFlipSweepTest, ChromiumLargePageFirstPress)
         ASSERT_TRUE(server.said(from, "LARGE PAGE SHOWN", 30s)) << "the large page never showed its field";
         const Clock::time_point loadedAt = Clock::now();
         diagnostics->events.clear();
-        const DictationTargetCaptureOutcome captured = test::runUntilFinished(handler->capture(), 10s);
+        const DictationTargetCaptureOutcome captured = captureNow();
         const qint64 captureTook = millisecondsBetween(loadedAt, Clock::now());
         const QList<Event> captureEvents = diagnostics->events;
         ASSERT_EQ(captured.kind(), DictationTargetCaptureOutcome::Kind::captured)

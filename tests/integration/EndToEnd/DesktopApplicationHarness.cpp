@@ -590,7 +590,7 @@ bool DesktopApplicationHarness::dictate(const SpokenPhrase& phrase)
     if (!waitFor(started, 10s)) {
         // Whether the dictation only came late, and which step kept it: the target's capture
         // comes first, then the recording and the connection.
-        printThreads();
+        test::printThreads(m_application.processId());
         waitFor(started, 50s);
         const auto when = [](qint64 at) {
             return at < 0 ? QStringLiteral("never") : QStringLiteral("%1 ms after the press").arg(at);
@@ -750,19 +750,6 @@ void DesktopApplicationHarness::reportFailure(const QString& name)
     }
     std::fprintf(
         stderr, "%s\n", QJsonDocument(m_emulator.status()).toJson(QJsonDocument::Compact).constData());
-}
-
-void DesktopApplicationHarness::printThreads()
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty() || m_application.processId() <= 0)
-        return;
-    QProcess gdb;
-    gdb.setProcessChannelMode(QProcess::MergedChannels);
-    gdb.start(QStringLiteral("gdb"),
-        { QStringLiteral("-p"), QString::number(m_application.processId()), QStringLiteral("-batch"),
-            QStringLiteral("-ex"), QStringLiteral("thread apply all bt 25") });
-    gdb.waitForFinished(60000);
-    std::fprintf(stderr, "The application's threads:\n%s\n", gdb.readAll().constData());
 }
 
 QByteArray DesktopApplicationHarness::run(const QString& program, const QStringList& arguments, int* exitCode)

@@ -172,9 +172,6 @@ public:
     // After a failed case: a screenshot named `name`, what the service saw, and the
     // application's own account of its captures and insertions (its log holds no content).
     void reportFailure(const QString& name);
-    // Where each of the application's threads is now, on standard error, when a debugger is
-    // installed: what a press that started nothing is waiting for.
-    void printThreads();
 
     EmulatorProcess& emulator() { return m_emulator; }
     QProcess& application() { return m_application; }
