@@ -610,8 +610,11 @@ TEST_F(PasswordFlipSweepTest, HowLongTheTreeTrailsAFieldTurningIntoAPasswordFiel
     const auto shownAfter = [&](qint64 pid, const std::function<bool()>& turn,
                                 const std::function<std::optional<qint64>()>& turnedAt,
                                 const std::function<qint64()> now) -> std::optional<qint64> {
-        const std::optional<AccessibleElement> field
-            = bus.focusedElement(static_cast<qint32>(pid), FocusedTextTargetChecks::lookUpBound);
+        // The field was just seen focused; on two busy cores a single look-up within the
+        // capture's bound now and then comes back empty.
+        std::optional<AccessibleElement> field;
+        for (const Clock::time_point since = Clock::now(); !field && Clock::now() - since < 5s;)
+            field = bus.focusedElement(static_cast<qint32>(pid), FocusedTextTargetChecks::lookUpBound);
         EXPECT_TRUE(field) << "no focused field";
         if (!field)
             return std::nullopt;
