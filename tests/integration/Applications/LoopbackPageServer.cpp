@@ -36,14 +36,15 @@ int LoopbackPageServer::listeners() const
     return count;
 }
 
+bool LoopbackPageServer::heard(qsizetype from, const QByteArray& line) const
+{
+    const QList<Line> since = m_lines.mid(from);
+    return std::any_of(since.begin(), since.end(), [&](const Line& l) { return l.text == line; });
+}
+
 bool LoopbackPageServer::said(qsizetype from, const QByteArray& line, std::chrono::milliseconds bound) const
 {
-    return runUntil(
-        [&] {
-            const QList<Line> since = m_lines.mid(from);
-            return std::any_of(since.begin(), since.end(), [&](const Line& l) { return l.text == line; });
-        },
-        bound);
+    return runUntil([&] { return heard(from, line); }, bound);
 }
 
 bool LoopbackPageServer::tell(
@@ -51,21 +52,17 @@ bool LoopbackPageServer::tell(
 {
     using namespace std::chrono_literals;
     const qsizetype from = m_lines.size();
-    const auto heard = [&] {
-        const QList<Line> since = m_lines.mid(from);
-        return std::any_of(since.begin(), since.end(), [&](const Line& l) { return l.text == answer; });
-    };
     const auto since = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - since < bound) {
         send(event);
         for (const auto sent = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - sent < 3s
              && std::chrono::steady_clock::now() - since < bound;) {
             runFor(20ms);
-            if (heard())
+            if (heard(from, answer))
                 return true;
         }
     }
-    return heard();
+    return heard(from, answer);
 }
 
 std::string LoopbackPageServer::describe() const

@@ -45,6 +45,8 @@ public:
     std::string describe() const;
 
 private:
+    // Whether a page posted `line` since the log's line `from`.
+    bool heard(qsizetype from, const QByteArray& line) const;
     void read(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const QByteArray& method, const QByteArray& path, const QByteArray& body);
 
