@@ -15,13 +15,14 @@ namespace vantro {
 
 namespace {
 
-constexpr RawValueTable<AuthenticationDiagnosticLogger::Operation, 6> operationRawValues { {
+constexpr RawValueTable<AuthenticationDiagnosticLogger::Operation, 7> operationRawValues { {
     u"application",
     u"sms_challenge_request",
     u"sms_challenge_verification",
     u"enrollment_code_request",
     u"enrollment_verification",
     u"session_refresh",
+    u"account_lookup",
 } };
 
 using Operation = AuthenticationDiagnosticLogger::Operation;

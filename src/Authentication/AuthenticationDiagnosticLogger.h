@@ -28,6 +28,9 @@ public:
         // The session manager's refresh of the signed-in session, written when the service
         // refused it and so ended the session.
         sessionRefresh,
+        // Its questions about the signed-in account (who it is, its identity), written when
+        // the service refused one and so ended the session.
+        accountLookup,
     };
 
     static QString rawValue(Operation operation);

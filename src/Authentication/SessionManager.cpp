@@ -16,6 +16,7 @@ namespace {
 Q_LOGGING_CATEGORY(sessionLog, "com.halvorane.macos.authentication")
 
 using Code = AuthenticationServiceError::Code;
+using Operation = AuthenticationDiagnosticLogger::Operation;
 
 } // namespace
 
@@ -203,8 +204,8 @@ QCoro::Task<QString> SessionManager::consume(RefreshFlight flight)
     if (attempted.failed()) {
         if (isCurrent(flight)) {
             m_refreshFlight.reset();
-            logRefusedRefresh(attempted.error());
-            co_await invalidateIfRequired(attempted.error());
+            // Once per refusal: only the flight's first waiter to resume finds it current.
+            co_await invalidateIfRequired(Operation::sessionRefresh, attempted.error());
         }
         attempted.rethrow();
     }
@@ -241,23 +242,16 @@ QCoro::Task<QString> SessionManager::consume(RefreshFlight flight)
     co_return copy;
 }
 
-void SessionManager::logRefusedRefresh(const std::exception_ptr& error) const
-{
-    const AuthenticationServiceError* authentication = exceptionAs<AuthenticationServiceError>(error);
-    if (!authentication || !authentication->isSessionEnding())
-        return;
-    // Once per refusal: only the flight's first waiter to resume finds it current.
-    m_diagnosticLog.recordPresentedFailure(AuthenticationDiagnosticLogger::Operation::sessionRefresh, error);
-    qCInfo(sessionLog, "the service refused the session's refresh (%s): the session has ended",
-        qUtf8Printable(AuthenticationDiagnosticLogger::presentationFailureWord(error)));
-}
-
-QCoro::Task<> SessionManager::invalidateIfRequired(std::exception_ptr error)
+QCoro::Task<> SessionManager::invalidateIfRequired(Operation operation, std::exception_ptr error)
 {
     const AuthenticationServiceError* authentication = exceptionAs<AuthenticationServiceError>(error);
     if (!authentication || !authentication->isSessionEnding())
         co_return;
     const AuthenticationServiceError ending = *authentication;
+    m_diagnosticLog.recordPresentedFailure(operation, error);
+    qCInfo(sessionLog, "the service refused %s (%s): the session has ended",
+        operation == Operation::sessionRefresh ? "the session's refresh" : "the session's account",
+        qUtf8Printable(AuthenticationDiagnosticLogger::presentationFailureWord(error)));
 
     advanceGeneration();
     co_await m_store->deleteCredential();
@@ -301,7 +295,7 @@ QCoro::Task<std::optional<AccountSummary>> SessionManager::restore()
     Attempt<AccountSummary> restored = co_await std::move(restoring);
     if (restored.failed()) {
         if (generation == m_sessionGeneration)
-            co_await invalidateIfRequired(restored.error());
+            co_await invalidateIfRequired(Operation::accountLookup, restored.error());
         restored.rethrow();
     }
     co_return std::optional<AccountSummary>(std::move(restored).value());
@@ -352,7 +346,7 @@ QCoro::Task<AccountIdentity> SessionManager::resolveAccountIdentity()
     Attempt<QString> accountID = co_await std::move(attempting);
     if (accountID.failed()) {
         // A stale answer is a cancellation, which invalidates nothing.
-        co_await invalidateIfRequired(accountID.error());
+        co_await invalidateIfRequired(Operation::accountLookup, accountID.error());
         accountID.rethrow();
     }
     const AccountIdentity identity = AccountIdentity::make(*m_backendURL, accountID.value());

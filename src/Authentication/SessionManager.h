@@ -122,9 +122,10 @@ private:
     QCoro::Task<std::optional<StoredRefreshCredential>> loadCredentialIfNeeded();
     QCoro::Task<QString> refreshedAccessToken(StoredRefreshCredential credential);
     QCoro::Task<QString> consume(RefreshFlight flight);
-    QCoro::Task<> invalidateIfRequired(std::exception_ptr error);
-    // Writes why the current flight failed when the service refused it and so ended the session.
-    void logRefusedRefresh(const std::exception_ptr& error) const;
+    // Ends the session when `error` is a refusal that ends it, after writing why: what the
+    // service refused (`operation`) and its answer.
+    QCoro::Task<> invalidateIfRequired(
+        AuthenticationDiagnosticLogger::Operation operation, std::exception_ptr error);
     // The account `token` belongs to, with its identity when that resolves; restore()'s work.
     QCoro::Task<AccountSummary> restoredAccount(quint64 generation, QString token);
     QCoro::Task<> retryUnsavedCredential();

@@ -304,6 +304,7 @@ TEST(AuthenticationDiagnosticLoggerTest, OperationRawValuesRoundTrip)
         { Operation::enrollmentCodeRequest, "enrollment_code_request" },
         { Operation::enrollmentVerification, "enrollment_verification" },
         { Operation::sessionRefresh, "session_refresh" },
+        { Operation::accountLookup, "account_lookup" },
     };
     for (const auto& [operation, raw] : cases) {
         EXPECT_EQ(AuthenticationDiagnosticLogger::rawValue(operation), raw);

@@ -1,9 +1,9 @@
 // The session manager over the production service and transport, against a loopback server
-// that answers the refresh of an expired access token, with the log file as the application
-// writes it (the authentication log and the product's diagnostic channels in one file). A
-// refusal that ends the session leaves one line of each kind, whoever waited for the refresh;
-// an answer that leaves the session as it was leaves none. No line holds anything of the
-// session.
+// that answers one of the session's calls (the refresh of an expired access token, the
+// account asked at restore, its identity), with the log file as the application writes it
+// (the authentication log and the product's diagnostic channels in one file). A refusal that
+// ends the session leaves one line of each kind, whoever waited for it; an answer that leaves
+// the session as it was leaves none. No line holds anything of the session.
 #include "API/NetworkAPITransport.h"
 #include "Authentication/OpenAPIAuthenticationService.h"
 #include "Authentication/SessionManager.h"
@@ -24,7 +24,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace vantro {
 namespace {
@@ -44,27 +46,64 @@ QJsonObject error(const char* code, const QString& message)
     return { { QStringLiteral("code"), QLatin1String(code) }, { QStringLiteral("message"), message } };
 }
 
-struct RefreshAnswerCase {
+// A call the service refuses, the words its lines name it by (the operation, and what the
+// channel's line says was refused), and who waits for it.
+struct RefusedCall {
+    QByteArray path;
+    QByteArray operation;
+    QByteArray what;
+    std::function<std::vector<QCoro::Task<>>(SessionManager&)> callers;
+};
+
+const RefusedCall refresh { "/v1/auth/refresh", "session_refresh", "the session's refresh",
+    [](SessionManager& manager) {
+        // A dictation and the usage figures ask at the same moment, with the access token run out.
+        auto token = [](SessionManager& manager) -> QCoro::Task<> { co_await manager.accessToken(); };
+        std::vector<QCoro::Task<>> callers;
+        callers.push_back(token(manager));
+        callers.push_back(token(manager));
+        return callers;
+    } };
+
+const RefusedCall account { "/v1/auth/me", "account_lookup", "the session's account",
+    [](SessionManager& manager) {
+        auto restore = [](SessionManager& manager) -> QCoro::Task<> { co_await manager.restore(); };
+        std::vector<QCoro::Task<>> callers;
+        callers.push_back(restore(manager));
+        return callers;
+    } };
+
+const RefusedCall identity { "/v1/auth/account-context", "account_lookup", "the session's account",
+    [](SessionManager& manager) {
+        auto resolve
+            = [](SessionManager& manager) -> QCoro::Task<> { co_await manager.resolveAccountIdentity(); };
+        std::vector<QCoro::Task<>> callers;
+        callers.push_back(resolve(manager));
+        return callers;
+    } };
+
+struct RefusalCase {
     const char* name;
+    const RefusedCall* call;
     LoopbackHttpResponse answer;
     Code thrown;
     // The failure word of the refusal's lines; none when the session goes on.
     std::optional<QByteArray> logged;
 };
 
-void PrintTo(const RefreshAnswerCase& c, std::ostream* out)
+void PrintTo(const RefusalCase& c, std::ostream* out)
 {
     *out << c.name;
 }
 
-class SessionManagerRefusedRefreshLogTest : public ::testing::TestWithParam<RefreshAnswerCase> {
+class SessionManagerRefusalLogTest : public ::testing::TestWithParam<RefusalCase> {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(directory.isValid());
         ASSERT_TRUE(server.listen(authority.serverConfiguration()));
         server.setHandler([](const LoopbackHttpRequest& request) {
-            if (request.target == "/v1/auth/refresh")
+            if (request.target == GetParam().call->path)
                 return GetParam().answer;
             return LoopbackHttpResponse::status(204);
         });
@@ -88,10 +127,11 @@ protected:
                 co_return;
             },
             log);
-        // Signed in with an access token that has already run out: the next token asks for a
-        // refresh.
+        // Signed in; the refresh cases come when the access token has run out.
         test::runUntilFinished(manager->install(test::SessionManagerFixture::verified(
-            QStringLiteral("access-secret-1"), QStringLiteral("refresh-secret-1"), 0)));
+            QStringLiteral("access-secret-1"), QStringLiteral("refresh-secret-1"), 900)));
+        if (GetParam().call == &refresh)
+            clock->advance(std::chrono::seconds(900));
     }
 
     QString logPath() const { return directory.filePath(QStringLiteral("state/Vantro/Vantro.log")); }
@@ -112,43 +152,41 @@ protected:
     std::unique_ptr<SessionManager> manager;
 };
 
-TEST_P(SessionManagerRefusedRefreshLogTest, ARefusalThatEndsTheSessionLeavesItsLinesOnce)
+TEST_P(SessionManagerRefusalLogTest, ARefusalThatEndsTheSessionLeavesItsLinesOnce)
 {
-    const RefreshAnswerCase& c = GetParam();
-    // A dictation and the usage figures ask at the same moment: they share one refresh.
-    QCoro::Task<QString> first = manager->accessToken();
-    QCoro::Task<QString> second = manager->accessToken();
-    for (QCoro::Task<QString>* waiter : { &first, &second }) {
+    const RefusalCase& c = GetParam();
+    std::vector<QCoro::Task<>> callers = c.call->callers(*manager);
+    for (QCoro::Task<>& caller : callers) {
         try {
-            test::runUntilFinished(std::move(*waiter), 20s);
-            ADD_FAILURE() << "the refresh was not refused";
+            test::runUntilFinished(std::move(caller), 20s);
+            ADD_FAILURE() << "the call was not refused";
         } catch (const AuthenticationServiceError& refused) {
             EXPECT_EQ(refused.code(), c.thrown);
         }
     }
-    int refreshes = 0;
+    int asked = 0;
     for (const LoopbackHttpRequest& request : server.requests())
-        refreshes += request.target == "/v1/auth/refresh";
-    // A service that is unavailable is asked once more before the callers hear it.
-    EXPECT_EQ(refreshes, c.thrown == Code::serviceUnavailable ? 2 : 1);
+        asked += request.target == c.call->path;
+    // An unavailable service is asked for a refresh once more before the callers hear it.
+    EXPECT_EQ(asked, c.call == &refresh && c.thrown == Code::serviceUnavailable ? 2 : 1);
 
     const QByteArray log = logFile();
     const QList<QByteArray> lines = log.split('\n');
     qsizetype authenticationLines = 0;
     qsizetype channelLines = 0;
     for (const QByteArray& line : lines) {
-        authenticationLines += line.contains("operation=session_refresh");
+        authenticationLines += line.contains("operation=");
         channelLines += line.contains("channel=com.halvorane.macos.authentication");
     }
     if (c.logged) {
         EXPECT_EQ(invalidations, std::vector<Code> { c.thrown });
-        EXPECT_TRUE(log.contains(
-            "app=1.0.2 build=2 operation=session_refresh stage=presentation failure=" + *c.logged + '\n'))
+        EXPECT_TRUE(log.contains("app=1.0.2 build=2 operation=" + c.call->operation
+            + " stage=presentation failure=" + *c.logged + '\n'))
             << log.toStdString();
         EXPECT_TRUE(
             log.contains("app=1.0.2 build=2 channel=com.halvorane.macos.authentication level=info the "
-                         "service refused the session's refresh ("
-                + *c.logged + "): the session has ended\n"))
+                         "service refused "
+                + c.call->what + " (" + *c.logged + "): the session has ended\n"))
             << log.toStdString();
         EXPECT_EQ(authenticationLines, 1) << log.toStdString();
         EXPECT_EQ(channelLines, 1) << log.toStdString();
@@ -163,22 +201,33 @@ TEST_P(SessionManagerRefusedRefreshLogTest, ARefusalThatEndsTheSessionLeavesItsL
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, SessionManagerRefusedRefreshLogTest,
-    ::testing::Values(RefreshAnswerCase { "ForgottenAccount",
-                          json(401, error("SESSION_EXPIRED", QStringLiteral("会话已过期"))),
+const LoopbackHttpResponse expired = json(401, error("SESSION_EXPIRED", QStringLiteral("会话已过期")));
+const LoopbackHttpResponse replaced
+    = json(401, error("SESSION_REPLACED", QStringLiteral("账号已在其他设备登录")));
+const LoopbackHttpResponse disabled = json(403, error("ACCOUNT_DISABLED", QStringLiteral("账户当前不可用")));
+const LoopbackHttpResponse unavailable
+    = json(503, error("SERVICE_UNAVAILABLE", QStringLiteral("服务暂时不可用，请稍后再试")));
+
+INSTANTIATE_TEST_SUITE_P(Answers, SessionManagerRefusalLogTest,
+    ::testing::Values(RefusalCase { "RefreshOfAForgottenAccount", &refresh, expired,
                           Code::authenticationRequired, QByteArray("authentication_required") },
-        RefreshAnswerCase { "SignedInElsewhere",
-            json(401, error("SESSION_REPLACED", QStringLiteral("账号已在其他设备登录"))),
-            Code::sessionReplaced, QByteArray("session_replaced") },
-        RefreshAnswerCase { "AccountDisabled",
-            json(403, error("ACCOUNT_DISABLED", QStringLiteral("账户当前不可用"))), Code::accountDisabled,
+        RefusalCase { "RefreshSignedInElsewhere", &refresh, replaced, Code::sessionReplaced,
+            QByteArray("session_replaced") },
+        RefusalCase { "RefreshOfADisabledAccount", &refresh, disabled, Code::accountDisabled,
             QByteArray("account_disabled") },
-        RefreshAnswerCase { "Replayed",
+        RefusalCase { "RefreshReplayed", &refresh,
             json(409, error("SESSION_REPLAYED", QStringLiteral("会话已失效，请重新验证手机号"))),
             Code::sessionReplayed, QByteArray("session_replayed") },
-        RefreshAnswerCase { "Unavailable",
-            json(503, error("SERVICE_UNAVAILABLE", QStringLiteral("服务暂时不可用，请稍后再试"))),
-            Code::serviceUnavailable, std::nullopt }),
+        RefusalCase { "RefreshUnavailable", &refresh, unavailable, Code::serviceUnavailable, std::nullopt },
+        RefusalCase { "RestoreOfADisabledAccount", &account, disabled, Code::accountDisabled,
+            QByteArray("account_disabled") },
+        RefusalCase { "RestoreSignedInElsewhere", &account, replaced, Code::sessionReplaced,
+            QByteArray("session_replaced") },
+        RefusalCase { "RestoreUnavailable", &account, unavailable, Code::serviceUnavailable, std::nullopt },
+        RefusalCase { "IdentityOfAForgottenAccount", &identity, expired, Code::authenticationRequired,
+            QByteArray("authentication_required") },
+        RefusalCase { "IdentityOfADisabledAccount", &identity, disabled, Code::accountDisabled,
+            QByteArray("account_disabled") }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
