@@ -75,7 +75,8 @@ protected:
 TEST_F(KeePassXCWizardTest, TwoWritesWithNoDatabaseShowOneWizard)
 {
     KeePassXC* keepass = m_keepass.get();
-    const auto wizards = [&] { return keepass->windowTitles().filter(QString::fromUtf8(KeePassXC::newDatabase)).size(); };
+    const auto wizards
+        = [&] { return keepass->windowTitles().filter(QString::fromUtf8(KeePassXC::newDatabase)).size(); };
     // As the application's launch finds it: nothing stored, nothing asked.
     const std::shared_ptr<KeychainCredentialStore> signIn = credentials(deadline);
     EXPECT_EQ(runUntilFinished(signIn->load(), deadline + 10s), std::nullopt);
@@ -107,8 +108,14 @@ TEST_F(KeePassXCWizardTest, TwoWritesWithNoDatabaseShowOneWizard)
     const std::shared_ptr<KeychainCredentialStore> later = credentials(60s);
     QCoro::Task<> writing = later->replace(test::CredentialStoreContract::first());
     ASSERT_TRUE(test::runUntil([&] { return wizards() == 1; }, 30s)) << "the next write offered no database";
-    test::runFor(1s);
-    EXPECT_EQ(wizards(), 1);
+    // Only one, however long it stays: KeePassXC sometimes takes this wizard down by itself
+    // within a second (its prompt then says declined), which is its own affair.
+    qsizetype most = 1;
+    for (int look = 0; look < 5; ++look) {
+        test::runFor(200ms);
+        most = std::max(most, wizards());
+    }
+    EXPECT_EQ(most, 1) << keepass->windowTitles().join(QStringLiteral(", ")).toStdString();
     ASSERT_TRUE(keepass->dismiss(KeePassXC::newDatabase));
     EXPECT_THROW(runUntilFinished(std::move(writing), 10s), KeychainCredentialStore::Error);
 }
