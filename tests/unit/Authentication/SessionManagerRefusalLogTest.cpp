@@ -47,40 +47,24 @@ QJsonObject error(const char* code, const QString& message)
 }
 
 // A call the service refuses, the words its lines name it by (the operation, and what the
-// channel's line says was refused), and who waits for it.
+// channel's line says was refused), and how many callers wait for it at once.
 struct RefusedCall {
     QByteArray path;
     QByteArray operation;
     QByteArray what;
-    std::function<std::vector<QCoro::Task<>>(SessionManager&)> callers;
+    std::function<QCoro::Task<>(SessionManager&)> call;
+    int callers = 1;
 };
 
+// A dictation and the usage figures ask at the same moment, with the access token run out.
 const RefusedCall refresh { "/v1/auth/refresh", "session_refresh", "the session's refresh",
-    [](SessionManager& manager) {
-        // A dictation and the usage figures ask at the same moment, with the access token run out.
-        auto token = [](SessionManager& manager) -> QCoro::Task<> { co_await manager.accessToken(); };
-        std::vector<QCoro::Task<>> callers;
-        callers.push_back(token(manager));
-        callers.push_back(token(manager));
-        return callers;
-    } };
+    [](SessionManager& manager) -> QCoro::Task<> { co_await manager.accessToken(); }, 2 };
 
 const RefusedCall account { "/v1/auth/me", "account_lookup", "the session's account",
-    [](SessionManager& manager) {
-        auto restore = [](SessionManager& manager) -> QCoro::Task<> { co_await manager.restore(); };
-        std::vector<QCoro::Task<>> callers;
-        callers.push_back(restore(manager));
-        return callers;
-    } };
+    [](SessionManager& manager) -> QCoro::Task<> { co_await manager.restore(); } };
 
 const RefusedCall identity { "/v1/auth/account-context", "account_lookup", "the session's account",
-    [](SessionManager& manager) {
-        auto resolve
-            = [](SessionManager& manager) -> QCoro::Task<> { co_await manager.resolveAccountIdentity(); };
-        std::vector<QCoro::Task<>> callers;
-        callers.push_back(resolve(manager));
-        return callers;
-    } };
+    [](SessionManager& manager) -> QCoro::Task<> { co_await manager.resolveAccountIdentity(); } };
 
 struct RefusalCase {
     const char* name;
@@ -155,7 +139,9 @@ protected:
 TEST_P(SessionManagerRefusalLogTest, ARefusalThatEndsTheSessionLeavesItsLinesOnce)
 {
     const RefusalCase& c = GetParam();
-    std::vector<QCoro::Task<>> callers = c.call->callers(*manager);
+    std::vector<QCoro::Task<>> callers;
+    for (int caller = 0; caller < c.call->callers; ++caller)
+        callers.push_back(c.call->call(*manager));
     for (QCoro::Task<>& caller : callers) {
         try {
             test::runUntilFinished(std::move(caller), 20s);
